@@ -1,0 +1,25 @@
+#pragma once
+// The three logs in the data folder: "Quolmar.log" (scan results, deletions), "error.log"
+// (error reports) and "debug.log" (failing system calls). Each entry is appended with one write()
+// and the file is closed again, so a log is complete on disk after every entry.
+#include "foundation/TextValue.h"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// Appends date, " - " and the text to "Quolmar.log".
+void LogProtokoll(std::string_view text);
+
+// Appends the text to "error.log", with date and " - " in front when withDate, and an empty line
+// after it when withBlankLine. Never reports a failure: it is the error report's own writer.
+void LogError(std::string_view text, bool withBlankLine, bool withDate);
+
+// Appends date, " - ", the routine text and ", " + each value to "debug.log".
+void LogDebug(std::string_view routineText, std::initializer_list<TextValue> values = {});
+
+// The present local time as the logs write it: the locale's short date, a blank, its time.
+std::string logDateTime();
+
+// Lets tests start from a clean state: failures are reported once per run and log file.
+void resetLogFailureMemory();

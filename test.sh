@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Sets everything up on a fresh Debian 12 machine, builds, and runs every test through CTest.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh build
+ctest --test-dir build --output-on-failure -j "$(nproc)"
