@@ -1,0 +1,56 @@
+#include "grid/ListRows.h"
+
+#include "foundation/FileOperations.h"
+#include "foundation/NumberFormat.h"
+#include "foundation/SizeTexts.h"
+
+namespace {
+std::string upperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+} // namespace
+
+CellValue FileRow::cell(std::string_view key) const {
+    if (key.empty()) return CellValue(name);
+    switch (key[0]) {
+    case 's':
+        if (key == "size") return CellValue(size);
+        if (key == "sizeK") return CellValue(roundHalfEven2(static_cast<double>(size) / 1024.0));
+        if (key == "sizeM") return CellValue(roundHalfEven2(static_cast<double>(size) / 1048576.0));
+        if (key == "sizeG") return CellValue(roundHalfEven2(static_cast<double>(size) / 1073741824.0));
+        break;
+    case 'd':
+        if (key == "date") return CellValue(writeTime);
+        if (key == "dateE") return CellValue(birthTime);
+        if (key == "dateZ") return CellValue(accessTime);
+        break;
+    case 'p':
+        if (key == "path") return CellValue(path);
+        break;
+    case 't':
+        if (key == "type") return type.empty() ? CellValue() : CellValue(type);
+        break;
+    case 'e':
+        if (key == "ext") return CellValue(upperAscii(xGetExtension(name)));
+        break;
+    case 'a':
+        if (key == "attr") return CellValue(xFormatFileAttribute(attributes));
+        break;
+    case 'l':
+        if (key == "links") return CellValue(static_cast<std::int64_t>(links));
+        break;
+    case 'i':
+        if (key == "id") return CellValue(id);
+        break;
+    }
+    return {};
+}
+
+CellValue JunctionRow::cell(std::string_view key) const {
+    if (key.empty()) return CellValue(path);
+    if (key == "target") return CellValue(target);
+    if (key == "type") return CellValue(type);
+    return {};
+}

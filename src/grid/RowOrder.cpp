@@ -1,0 +1,47 @@
+#include "grid/RowOrder.h"
+
+#include <algorithm>
+
+namespace {
+inline unsigned char fold(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
+}
+} // namespace
+
+int compareTextNoCase(std::string_view a, std::string_view b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = fold(static_cast<unsigned char>(a[i]));
+        unsigned char y = fold(static_cast<unsigned char>(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int compareCells(const CellValue& a, const CellValue& b, SortType type) {
+    if (a.isEmpty() || b.isEmpty()) return a.isEmpty() == b.isEmpty() ? 0 : (a.isEmpty() ? -1 : 1);
+    if (type == SortType::Numeric) {
+        if (a.isInteger() && b.isInteger()) {
+            auto x = a.integer(), y = b.integer();
+            return x == y ? 0 : (x < y ? -1 : 1);
+        }
+        double x = a.number(), y = b.number();
+        if (x != y) return x < y ? -1 : 1;
+        if (a.isText() && b.isText()) return compareTextNoCase(a.text(), b.text());
+        return 0;
+    }
+    return compareTextNoCase(a.isText() ? a.text() : a.plainText(), b.isText() ? b.text() : b.plainText());
+}
+
+bool textMatches(std::string_view text, std::string_view search) {
+    if (search.empty()) return false;
+    if (search.size() > text.size()) return false;
+    for (size_t i = 0; i + search.size() <= text.size(); ++i) {
+        size_t j = 0;
+        while (j < search.size() &&
+               fold(static_cast<unsigned char>(text[i + j])) == fold(static_cast<unsigned char>(search[j])))
+            ++j;
+        if (j == search.size()) return true;
+    }
+    return false;
+}
