@@ -1,0 +1,88 @@
+#pragma once
+// The file-system services every part of the program uses: existence tests, rename, deletion of a
+// file or of a folder tree, error texts and small path helpers. No function here throws; an
+// unexpected fault goes to the error report (module "z_Filesystem") and the neutral result comes
+// back. Paths are byte-exact and may be longer than PATH_MAX.
+#include "foundation/EntryInfo.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class MountTable;
+
+// True when an entry of any kind (file, folder, link, also a dangling link) has this path.
+bool xExistFile(const std::string& path);
+
+// True only when the path is a folder, or a symbolic link to one. Empty path: false.
+bool xExistFolder(const std::string& path);
+bool xExistFolder_W(const std::string& path);
+
+// Renames or moves within one file system. Never replaces an existing destination, never copies
+// (a move to another file system gives the EXDEV text). Refuses a destination whose last component
+// is empty, "." or "..", and paths holding NUL. "" on success, else the error text "#code - text".
+std::string xMoveFile_W(const std::string& source, const std::string& destination);
+
+// For callers that take a bare new name (rename in place): "" when the name is usable, else the
+// error text. Refused: empty, ".", "..", a "/" or a NUL anywhere.
+std::string validateNewName(std::string_view name);
+
+// Deletes one file (or symbolic link, never its target). A missing file counts as deleted.
+// force: on a permission failure in a folder we own, the folder gets owner write permission for one
+// more try and then its old mode back. Returns nonzero when deleted; errorText is "" then, else
+// "#code - text (path)", with " SetFA: #code - text" appended when the folder mode could not be set.
+int xDeleteFile_W(const std::string& path, bool force, std::string& errorText);
+
+// Deletes a folder tree, going through directory descriptors. A symbolic link is removed itself and
+// never followed (also when path itself is one). A mounted file system met inside is not entered:
+// it stays, its path is named in the error text, and the walk never leaves the file system it
+// started on. Failures do not stop the walk; errorText collects one text per entry that stayed:
+// "#code - text (file) " for files and "#code - text(folder) " for folders.
+// xDeleteFolder_W also counts a folder that is gone in the end as removed. `reserved` is unused.
+// Returns nonzero when the folder is removed.
+int xDeleteFolder_W(const std::string& path, std::string& errorText, bool reserved = false);
+int xDeleteFolderR_W(const std::string& path, std::string& errorText, bool reserved = false);
+
+// Decides which folders met during a deletion count as mount points besides those the kernel marks.
+using MountPointCheck = std::function<bool(const std::string& folderPath)>;
+
+// The tree deletion of xDeleteFolderR_W with an extra mount-point check (tests pass their own).
+int deleteFolderTree(const std::string& path, std::string& errorText, const MountPointCheck& alsoMountPoint);
+
+// Removes one empty folder; on a permission failure in a parent we own, gives the parent owner
+// write permission for one more try (and its old mode back). Nonzero when removed.
+int RemoveDirectoryForce_W(const std::string& path);
+
+// The size of a found entry in bytes (its own st_size).
+std::int64_t xGetFileSizeByWFD_W(const EntryInfo& entry);
+
+// "#" code " - " the system's text for an errno code (withNumber), or the text alone. Code -1 means
+// the present errno. Code 0 gives "#0 - No information available" in both forms. No line breaks.
+std::string GetAPIErrorText(bool withNumber, int code);
+
+// The text after the last "." of the last path component, "" when it has none ("dir.x/file").
+std::string xGetExtension(std::string_view fileName);
+
+// The mount point that holds an absolute path ("/" or e.g. "/media/usb", no trailing "/");
+// "" for a relative path or when the mount table cannot be read.
+std::string xGetDrive(const std::string& path);
+std::string xGetDrive(const std::string& path, const MountTable& mounts);
+
+// Appends "/" when the path does not end in one; "" becomes "/". Changes the caller's variable and
+// returns it. Blanks are kept.
+std::string xAddBackslash(std::string& path);
+// As xAddBackslash, but "" stays "".
+std::string xAddBackslashNotEmpty(const std::string& path);
+// Removes one trailing "/"; "/" itself stays "/".
+std::string xRemoveBackslash(const std::string& path);
+
+// Wraps the text in double quotes unless it already holds a double quote anywhere.
+std::string QuotePath(std::string_view text);
+// The text up to its first NUL.
+std::string StrFromPtrW(std::string_view text);
+// Always false: the program never runs inside a development environment's interpreter.
+bool InIDE();
+
+// folder + "/" + name without ever producing "//"; an empty folder gives the name alone.
+std::string joinPath(std::string_view folder, std::string_view name);

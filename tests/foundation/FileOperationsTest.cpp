@@ -1,0 +1,387 @@
+#include "foundation/FileOperations.h"
+
+#include "foundation/MountTable.h"
+#include "support/TempTree.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+// Sets the immutable flag on a file for as long as the object lives, so that not even root can
+// delete it. ok() is false where the file system or our rights do not allow it.
+class ImmutableFile {
+public:
+    explicit ImmutableFile(const std::string& path) {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0) return;
+        if (::ioctl(m_fd, FS_IOC_GETFLAGS, &m_flags) == 0) {
+            int flags = m_flags | FS_IMMUTABLE_FL;
+            m_ok = ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+    }
+    ~ImmutableFile() {
+        if (m_ok) ::ioctl(m_fd, FS_IOC_SETFLAGS, &m_flags);
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    int m_fd = -1;
+    int m_flags = 0;
+    bool m_ok = false;
+};
+
+TEST(FileOperationsErrorText, NumberTextAndCodeZero) {
+    EXPECT_EQ(GetAPIErrorText(true, 0), "#0 - No information available");
+    EXPECT_EQ(GetAPIErrorText(false, 0), "#0 - No information available");
+    EXPECT_EQ(GetAPIErrorText(true, ENOENT), "#2 - No such file or directory");
+    EXPECT_EQ(GetAPIErrorText(false, EACCES), "Permission denied");
+    errno = EEXIST;
+    EXPECT_EQ(GetAPIErrorText(true, -1), "#17 - File exists");
+    std::string unknown = GetAPIErrorText(true, 98765);
+    EXPECT_EQ(unknown.rfind("#98765 - ", 0), 0u) << unknown;
+    EXPECT_EQ(unknown.find('\n'), std::string::npos);
+}
+
+TEST(FileOperationsPathText, Helpers) {
+    EXPECT_EQ(xGetExtension("archive.tar.gz"), "gz");
+    EXPECT_EQ(xGetExtension("README"), "");
+    EXPECT_EQ(xGetExtension("/home/u/dir.x/file"), "");
+    EXPECT_EQ(xGetExtension("/home/u/dir.x/file.TXT"), "TXT");
+    EXPECT_EQ(xGetExtension("name."), "");
+
+    struct {
+        std::string in, add, addNotEmpty, remove;
+    } cases[] = {
+        {"", "/", "", ""},
+        {"/", "/", "/", "/"},
+        {"/a", "/a/", "/a/", "/a"},
+        {"/a/", "/a/", "/a/", "/a"},
+        {"/a b ", "/a b /", "/a b /", "/a b "},
+        {" /x/ ", " /x/ /", " /x/ /", " /x/ "},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.in);
+        std::string var = c.in;
+        EXPECT_EQ(xAddBackslash(var), c.add);
+        EXPECT_EQ(var, c.add) << "the caller's variable changes too";
+        EXPECT_EQ(xAddBackslashNotEmpty(c.in), c.addNotEmpty);
+        EXPECT_EQ(xRemoveBackslash(c.in), c.remove);
+    }
+
+    EXPECT_EQ(joinPath("/", "a"), "/a");
+    EXPECT_EQ(joinPath("/x/", "a"), "/x/a");
+    EXPECT_EQ(joinPath("/x", "a"), "/x/a");
+    EXPECT_EQ(joinPath("/x/", "/a"), "/x/a");
+    EXPECT_EQ(joinPath("", "a"), "a");
+
+    EXPECT_EQ(QuotePath("/a b/c"), "\"/a b/c\"");
+    EXPECT_EQ(QuotePath("say \"hi\""), "say \"hi\"");
+    EXPECT_EQ(StrFromPtrW(std::string_view("abc\0def", 7)), "abc");
+    EXPECT_FALSE(InIDE());
+}
+
+TEST(FileOperationsDrive, LongestMountPointPerComponent) {
+    auto mount = [](int id, int parent, const char* point) {
+        MountEntry e;
+        e.mountId = id;
+        e.parentId = parent;
+        e.mountPoint = point;
+        return e;
+    };
+    MountTable mounts({mount(1, 0, "/"), mount(2, 1, "/home"), mount(3, 2, "/home/u/my disk")});
+    EXPECT_EQ(xGetDrive("/home/u/file", mounts), "/home");
+    EXPECT_EQ(xGetDrive("/homework/file", mounts), "/");
+    EXPECT_EQ(xGetDrive("/home/u/my disk/x", mounts), "/home/u/my disk");
+    EXPECT_EQ(xGetDrive("/home/u/my disk", mounts), "/home/u/my disk");
+    EXPECT_EQ(xGetDrive("relative/x", mounts), "");
+    EXPECT_EQ(xGetDrive("/"), "/") << "the live table always holds the root";
+}
+
+TEST(FileOperationsExist, FolderOnlyForFolders) {
+    TempTree t;
+    t.writeFile("file.txt", 3);
+    t.makeFolder("dir");
+    t.symlink("dir", "dirlink");
+    t.symlink("missing", "dangling");
+    struct {
+        const char* rel;
+        bool file, folder;
+    } cases[] = {
+        {"file.txt", true, false}, {"dir", true, true},       {"dirlink", true, true},
+        {"dangling", true, false}, {"missing", false, false}, {"dir/", true, true},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.rel);
+        EXPECT_EQ(xExistFile(t.path(c.rel)), c.file);
+        EXPECT_EQ(xExistFolder(t.path(c.rel)), c.folder);
+        EXPECT_EQ(xExistFolder_W(t.path(c.rel)), c.folder);
+    }
+    EXPECT_FALSE(xExistFolder(""));
+    EXPECT_FALSE(xExistFile(std::string("a\0b", 3)));
+}
+
+TEST(FileOperationsMove, RenamesAndNeverReplaces) {
+    TempTree t;
+    t.writeText("a.txt", "source");
+    t.writeText("b.txt", "other");
+    t.makeFolder("dir");
+
+    EXPECT_EQ(xMoveFile_W(t.path("a.txt"), t.path("b.txt")), "#17 - File exists");
+    EXPECT_EQ(t.read("a.txt"), "source");
+    EXPECT_EQ(t.read("b.txt"), "other") << "the destination must survive";
+
+    EXPECT_EQ(xMoveFile_W(t.path("a.txt"), t.path("dir")), "#17 - File exists");
+
+    EXPECT_EQ(xMoveFile_W(t.path("a.txt"), t.path("dir/c.txt")), "");
+    EXPECT_FALSE(t.exists("a.txt"));
+    EXPECT_EQ(t.read("dir/c.txt"), "source");
+
+    EXPECT_EQ(xMoveFile_W(t.path("dir"), t.path("renamed dir")), "");
+    EXPECT_EQ(t.read("renamed dir/c.txt"), "source");
+
+    EXPECT_EQ(xMoveFile_W(t.path("missing"), t.path("x")), "#2 - No such file or directory");
+}
+
+TEST(FileOperationsMove, RefusesBadNames) {
+    TempTree t;
+    t.writeText("a.txt", "source");
+    t.makeFolder("sub");
+    const std::string bad[] = {t.path("sub/"), t.path("."), t.path(".."), t.path("sub/.."),
+                               t.path("x") + std::string(1, '\0') + "y"};
+    for (const auto& dest : bad) {
+        SCOPED_TRACE(dest);
+        std::string err = xMoveFile_W(t.path("a.txt"), dest);
+        EXPECT_EQ(err.rfind("#22 - Invalid argument (", 0), 0u) << err;
+        EXPECT_EQ(t.read("a.txt"), "source");
+    }
+    EXPECT_EQ(t.read("a.txt"), "source");
+    EXPECT_TRUE(t.exists("sub"));
+}
+
+TEST(FileOperationsMove, ValidateNewName) {
+    for (std::string_view ok : {"b.txt", " blank ", ".hidden", "...", "ü€"})
+        EXPECT_EQ(validateNewName(ok), "") << ok;
+    for (std::string_view bad :
+         {std::string_view(""), std::string_view("."), std::string_view(".."), std::string_view("a/b"),
+          std::string_view("/"), std::string_view("a\0b", 3)}) {
+        std::string err = validateNewName(bad);
+        EXPECT_EQ(err.rfind("#22 - Invalid argument (", 0), 0u) << err;
+    }
+}
+
+TEST(FileOperationsDeleteFile, MissingReadOnlyAndLinks) {
+    TempTree t;
+    std::string err = "old";
+    EXPECT_NE(xDeleteFile_W(t.path("missing"), false, err), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_NE(xDeleteFile_W(t.path("no folder/missing"), false, err), 0);
+
+    t.writeFile("ro.txt", 5);
+    t.chmod("ro.txt", 0444);
+    EXPECT_NE(xDeleteFile_W(t.path("ro.txt"), true, err), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_FALSE(t.exists("ro.txt"));
+
+    t.makeFolder("target");
+    t.writeFile("target/keep.txt", 1);
+    t.symlink("target", "link");
+    EXPECT_NE(xDeleteFile_W(t.path("link"), false, err), 0);
+    EXPECT_FALSE(t.exists("link"));
+    EXPECT_TRUE(t.exists("target/keep.txt"));
+
+    EXPECT_EQ(xDeleteFile_W(t.path("target"), true, err), 0);
+    EXPECT_EQ(err, "#21 - Is a directory (" + t.path("target") + ")");
+}
+
+TEST(FileOperationsDeleteFile, ForceInReadOnlyFolderKeepsFolderMode) {
+    TempTree t;
+    t.writeFile("locked/f.txt", 5);
+    t.chmod("locked", 0555);
+    std::string err;
+    EXPECT_NE(xDeleteFile_W(t.path("locked/f.txt"), true, err), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_FALSE(t.exists("locked/f.txt"));
+    EXPECT_EQ(modeOf(t.path("locked")), 0555u) << "the folder gets its mode back";
+}
+
+TEST(FileOperationsDeleteFile, WithoutForceFailsInReadOnlyFolder) {
+    if (runningAsRoot()) GTEST_SKIP() << "root may delete in any folder; permission checks do not apply";
+    TempTree t;
+    t.writeFile("locked/f.txt", 5);
+    t.chmod("locked", 0555);
+    std::string err;
+    EXPECT_EQ(xDeleteFile_W(t.path("locked/f.txt"), false, err), 0);
+    EXPECT_EQ(err, "#13 - Permission denied (" + t.path("locked/f.txt") + ")");
+    EXPECT_TRUE(t.exists("locked/f.txt"));
+}
+
+TEST(FileOperationsDeleteFolder, WholeTreeWithOddNamesAndAccessRights) {
+    TempTree t;
+    t.writeFile("tree/a.txt", 10);
+    t.writeFile("tree/sub 1/\"quoted\", ü.txt", 3);
+    t.writeFile("tree/sub 1/deeper/.hidden", 1);
+    t.writeFile("tree/noWrite/f", 1);
+    t.writeFile("tree/noRead/f", 1);
+    t.makeFolder("tree/emptyNoAccess");
+    t.writeFile("tree/ro.txt", 1);
+    t.hardlink("tree/a.txt", "tree/a-link.txt");
+    t.symlink("missing", "tree/dangling");
+    ASSERT_EQ(::mkfifo(t.path("tree/fifo").c_str(), 0600), 0);
+    t.chmod("tree/ro.txt", 0444);
+    t.chmod("tree/noWrite", 0555);
+    t.chmod("tree/noRead", 0300);
+    t.chmod("tree/emptyNoAccess", 0);
+
+    std::string err = "old";
+    EXPECT_NE(xDeleteFolder_W(t.path("tree/"), err), 0) << err;
+    EXPECT_EQ(err, "");
+    EXPECT_FALSE(t.exists("tree"));
+}
+
+TEST(FileOperationsDeleteFolder, LinksAreRemovedNotFollowed) {
+    TempTree t;
+    t.writeFile("outside/keep.txt", 4);
+    t.writeFile("outside/sub/keep2.txt", 4);
+    t.writeFile("tree/own.txt", 1);
+    t.symlink(t.path("outside"), "tree/absolute link");
+    t.symlink("../outside", "tree/relative link");
+    t.symlink("../outside/keep.txt", "tree/file link");
+    t.symlink(t.path("outside"), "toplink");
+
+    std::string err;
+    EXPECT_NE(xDeleteFolder_W(t.path("tree"), err), 0) << err;
+    EXPECT_FALSE(t.exists("tree"));
+
+    // A link given as the folder to delete goes itself.
+    EXPECT_NE(xDeleteFolder_W(t.path("toplink"), err), 0) << err;
+    EXPECT_FALSE(t.exists("toplink"));
+
+    EXPECT_EQ(t.read("outside/keep.txt"), "xxxx");
+    EXPECT_EQ(t.read("outside/sub/keep2.txt"), "xxxx");
+}
+
+TEST(FileOperationsDeleteFolder, MountPointInsideStaysAndIsNamed) {
+    TempTree t;
+    t.writeFile("tree/a.txt", 1);
+    t.writeFile("tree/sub/mnt/data.txt", 7);
+    t.writeFile("tree/sub/b.txt", 1);
+    const std::string mnt = t.path("tree/sub/mnt");
+
+    std::string err;
+    int result = deleteFolderTree(t.path("tree"), err, [&](const std::string& p) { return p == mnt; });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(t.read("tree/sub/mnt/data.txt"), "xxxxxxx") << "a mounted file system is never emptied";
+    EXPECT_FALSE(t.exists("tree/a.txt"));
+    EXPECT_FALSE(t.exists("tree/sub/b.txt"));
+    EXPECT_EQ(err, "#16 - Device or resource busy(" + mnt + ") #39 - Directory not empty(" +
+                       t.path("tree/sub") + ") #39 - Directory not empty(" + t.path("tree") + ") ");
+
+    // The start folder itself being a mount point: nothing inside is touched.
+    result = deleteFolderTree(mnt, err, [&](const std::string& p) { return p == mnt; });
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(err, "#16 - Device or resource busy(" + mnt + ") ");
+    EXPECT_TRUE(t.exists("tree/sub/mnt/data.txt"));
+}
+
+TEST(FileOperationsDeleteFolder, UndeletableFileIsNamedWithItsFolders) {
+    // As an ordinary user, force opens up our own read-only folders, so only a file no one may
+    // delete shows the failure: the immutable flag, which needs root rights.
+    if (!runningAsRoot()) GTEST_SKIP() << "needs root rights to make a file immutable";
+    TempTree t;
+    t.writeFile("tree/a.txt", 1);
+    const std::string locked = t.writeFile("tree/sub/locked.txt", 1);
+    t.writeFile("tree/sub/z.txt", 1);
+    t.chmod("tree/sub", 0555);
+    ImmutableFile guard(locked);
+    if (!guard.ok()) GTEST_SKIP() << "the file system does not take the immutable flag";
+
+    std::string err;
+    EXPECT_EQ(xDeleteFolder_W(t.path("tree"), err), 0);
+    EXPECT_EQ(err, "#1 - Operation not permitted (" + locked + ") #39 - Directory not empty(" +
+                       t.path("tree/sub") + ") #39 - Directory not empty(" + t.path("tree") + ") ");
+    EXPECT_TRUE(t.exists("tree/sub/locked.txt"));
+    EXPECT_FALSE(t.exists("tree/a.txt"));
+    EXPECT_FALSE(t.exists("tree/sub/z.txt"));
+    EXPECT_EQ(modeOf(t.path("tree/sub")), 0555u) << "a folder that stays keeps its mode";
+}
+
+TEST(FileOperationsDeleteFolder, MissingFileAndRootCases) {
+    TempTree t;
+    std::string err;
+    EXPECT_NE(xDeleteFolder_W(t.path("missing"), err), 0) << "a folder that is gone counts as removed";
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(xDeleteFolderR_W(t.path("missing"), err), 0);
+    EXPECT_EQ(err, "#2 - No such file or directory(" + t.path("missing") + ") ");
+
+    t.writeFile("file.txt", 1);
+    EXPECT_EQ(xDeleteFolder_W(t.path("file.txt"), err), 0) << "a file is no folder; it stays";
+    EXPECT_EQ(err, "#20 - Not a directory(" + t.path("file.txt") + ") ");
+    EXPECT_TRUE(t.exists("file.txt"));
+
+    EXPECT_EQ(xDeleteFolder_W("/", err), 0);
+    EXPECT_EQ(xDeleteFolder_W(t.path("."), err), 0);
+    EXPECT_TRUE(t.exists(""));
+}
+
+TEST(FileOperationsDeleteFolder, DeeperThanPathMax) {
+    TempTree t;
+    const std::string name(100, 'd');
+    int fd = ::open(t.root().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    std::string deep = t.root();
+    for (int i = 0; deep.size() <= PATH_MAX + 500; ++i) {
+        ASSERT_EQ(::mkdirat(fd, name.c_str(), 0700), 0);
+        int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        ASSERT_GE(next, 0);
+        fd = next;
+        deep += "/" + name;
+    }
+    int file = ::openat(fd, "leaf.txt", O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ::close(fd);
+
+    EXPECT_TRUE(xExistFolder(deep));
+    EXPECT_TRUE(xExistFile(deep + "/leaf.txt"));
+    std::string err;
+    EXPECT_NE(xDeleteFile_W(deep + "/leaf.txt", false, err), 0) << err;
+    EXPECT_FALSE(xExistFile(deep + "/leaf.txt"));
+    EXPECT_NE(xDeleteFolder_W(t.path(name), err), 0) << err;
+    EXPECT_FALSE(t.exists(name));
+}
+
+TEST(FileOperationsDeleteFolder, RemoveDirectoryForce) {
+    TempTree t;
+    t.makeFolder("ro/empty");
+    t.makeFolder("full");
+    t.writeFile("full/f", 1);
+    t.chmod("ro", 0555);
+    EXPECT_NE(RemoveDirectoryForce_W(t.path("ro/empty")), 0);
+    EXPECT_FALSE(t.exists("ro/empty"));
+    EXPECT_EQ(modeOf(t.path("ro")), 0555u);
+    EXPECT_EQ(RemoveDirectoryForce_W(t.path("full")), 0);
+    EXPECT_TRUE(t.exists("full/f"));
+}
+
+TEST(FileOperationsSize, OwnSizeOfEntry) {
+    EntryInfo e;
+    e.size = 3LL * 2147483648LL; // 1.5 * 2^32
+    EXPECT_EQ(xGetFileSizeByWFD_W(e), 6442450944LL);
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+#include "foundation/MountTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kMountinfo =
+    "22 1 0:21 / /proc rw,nosuid,nodev,noexec,relatime shared:5 - proc proc rw\n"
+    "1 0 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw,errors=remount-ro\n"
+    "40 1 8:17 / /media/u/My\\040Disk rw,nosuid shared:60 master:2 - vfat /dev/sdb1 rw,uid=1000\n"
+    "41 1 0:50 /sub /srv/back\\134slash\\011tab rw - nfs4 server:/export\\040share rw,vers=4.2\n"
+    "this line is not mountinfo\n"
+    "42 1 0:51 / /home rw - ext4 /dev/sda2 rw\n"
+    "43 42 0:52 / /home rw - tmpfs tmpfs rw\n"
+    "44 1 0:53 / /mnt/odd\\0 rw - tmpfs tmpfs rw\n";
+
+TEST(MountTable, ParsesFieldsAndEscapes) {
+    MountTable t = MountTable::parse(kMountinfo);
+    ASSERT_EQ(t.entries().size(), 7u);
+    const MountEntry& usb = t.entries()[2];
+    EXPECT_EQ(usb.mountId, 40);
+    EXPECT_EQ(usb.parentId, 1);
+    EXPECT_EQ(usb.devMajor, 8u);
+    EXPECT_EQ(usb.devMinor, 17u);
+    EXPECT_EQ(usb.root, "/");
+    EXPECT_EQ(usb.mountPoint, "/media/u/My Disk");
+    EXPECT_EQ(usb.options, "rw,nosuid");
+    EXPECT_EQ(usb.fsType, "vfat");
+    EXPECT_EQ(usb.source, "/dev/sdb1");
+    EXPECT_EQ(usb.superOptions, "rw,uid=1000");
+
+    const MountEntry& nfs = t.entries()[3];
+    EXPECT_EQ(nfs.root, "/sub");
+    EXPECT_EQ(nfs.mountPoint, "/srv/back\\slash\ttab");
+    EXPECT_EQ(nfs.source, "server:/export share");
+    EXPECT_EQ(t.entries()[6].mountPoint, "/mnt/odd\\0") << "an incomplete escape stays as it is";
+}
+
+TEST(MountTable, WhichMountHoldsAPath) {
+    MountTable t = MountTable::parse(kMountinfo);
+    struct {
+        const char* path;
+        int id; // 0: none
+    } cases[] = {
+        {"/", 1},
+        {"/etc/passwd", 1},
+        {"/proc", 22},
+        {"/proc/self", 22},
+        {"/processes", 1},
+        {"/media/u/My Disk/photos/a.jpg", 40},
+        {"/media/u/My Disk/", 40},
+        {"/media/u/My Diskette", 1},
+        {"/home/u", 43}, // the mount on top of the stack
+        {"relative/path", 0},
+        {"", 0},
+    };
+    for (auto c : cases) {
+        SCOPED_TRACE(c.path);
+        const MountEntry* m = t.holding(c.path);
+        EXPECT_EQ(m ? m->mountId : 0, c.id);
+    }
+    ASSERT_NE(t.atMountPoint("/home/"), nullptr);
+    EXPECT_EQ(t.atMountPoint("/home/")->mountId, 43);
+    EXPECT_EQ(t.atMountPoint("/media"), nullptr);
+    ASSERT_NE(t.byId(41), nullptr);
+    EXPECT_EQ(t.byId(41)->fsType, "nfs4");
+    EXPECT_EQ(t.byId(99), nullptr);
+}
+
+TEST(MountTable, LiveTableHasTheRoot) {
+    bool ok = false;
+    MountTable t = MountTable::current(&ok);
+    ASSERT_TRUE(ok);
+    const MountEntry* root = t.holding("/");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->mountPoint, "/");
+}
+
+TEST(MountTable, PseudoFileSystems) {
+    for (const char* type : {"proc", "sysfs", "cgroup2", "devpts", "tracefs", "devtmpfs"})
+        EXPECT_TRUE(isPseudoFileSystem(type)) << type;
+    for (const char* type :
+         {"ext4", "btrfs", "xfs", "vfat", "nfs4", "cifs", "fuse.sshfs", "tmpfs", "overlay"})
+        EXPECT_FALSE(isPseudoFileSystem(type)) << type;
+}
+
+} // namespace

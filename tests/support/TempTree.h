@@ -1,0 +1,47 @@
+#pragma once
+// A temporary folder for one test: made under $TMPDIR (or /tmp), removed with everything in it
+// when the object goes (folders are made accessible first; symbolic links are never followed).
+// Helpers take paths relative to the root and return the full path.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+class TempTree {
+public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    // The root folder, without a trailing "/".
+    const std::string& root() const { return m_root; }
+    // root + "/" + relative ("" gives the root).
+    std::string path(std::string_view relative) const;
+
+    // A file of `size` bytes of `fill`; missing parent folders are made.
+    std::string writeFile(std::string_view relative, std::int64_t size = 0, char fill = 'x');
+    // A file with this content; missing parent folders are made.
+    std::string writeText(std::string_view relative, std::string_view content);
+    // A folder and its missing parents.
+    std::string makeFolder(std::string_view relative);
+    // A symbolic link at `relative` whose text is `target`, exactly as given.
+    std::string symlink(std::string_view target, std::string_view relative);
+    // A hard link at `relative` to the existing entry `existingRelative`.
+    std::string hardlink(std::string_view existingRelative, std::string_view relative);
+    // chmod of the entry (never through a symbolic link).
+    void chmod(std::string_view relative, mode_t mode);
+
+    // The content of a file, "" when it cannot be read.
+    std::string read(std::string_view relative) const;
+    // Whether an entry (also a dangling link) exists.
+    bool exists(std::string_view relative) const;
+
+private:
+    void makeParents(const std::string& full);
+
+    std::string m_root;
+};
+
+// True when the tests run with root rights, where permission checks do not apply.
+bool runningAsRoot();
