@@ -1,0 +1,381 @@
+#include "foundation/IniFile.h"
+
+#include "foundation/FileRead.h"
+#include "foundation/Utf8Text.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+// The form names are compared in: decoded, trimmed, ASCII letters in lower case.
+std::string foldName(std::string_view raw) {
+    std::string s = utf8FromBytes(trimBlanks(raw));
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string indexKey(std::string_view foldedSection, std::string_view foldedKey) {
+    std::string k(foldedSection);
+    k += '\n';
+    k += foldedKey;
+    return k;
+}
+
+bool hasAny(std::string_view s, std::string_view chars) {
+    return s.find_first_of(chars) != std::string_view::npos;
+}
+
+const std::string_view kLineBreakOrNul("\r\n\0", 3);
+
+bool validSectionName(std::string_view name) {
+    return !name.empty() && !hasAny(name, kLineBreakOrNul) && name.find(']') == std::string_view::npos;
+}
+
+bool validKeyName(std::string_view name) {
+    return !name.empty() && !hasAny(name, kLineBreakOrNul) && name.find('=') == std::string_view::npos &&
+           name.front() != '[' && name.front() != ';' && name.front() != '#';
+}
+
+// The value as it goes into the file: quoted when reading would otherwise trim or unquote it.
+std::string encodeValue(std::string_view value) {
+    bool quote = !value.empty() && (isBlank(value.front()) || isBlank(value.back()) ||
+                                    (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+    if (!quote) return std::string(value);
+    std::string s = "\"";
+    s += value;
+    s += '"';
+    return s;
+}
+
+int64_t nanoseconds(const struct timespec& t) {
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool writeAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The file that is really replaced: a symbolic link is followed, so the link itself stays.
+std::string writeTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(path.c_str(), nullptr)) {
+            std::string r(real);
+            std::free(real);
+            return r;
+        }
+    }
+    return path;
+}
+
+// Writes data to a new file beside target and renames it over target. The old file's permissions
+// are kept. On failure the temporary file is removed and target is untouched.
+bool replaceFileAtomically(const std::string& target, const std::string& data) {
+    static std::atomic<unsigned> counter{0};
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    if (base.empty()) return false;
+
+    struct stat old {};
+    bool hadOld = ::stat(target.c_str(), &old) == 0;
+
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = (slash == std::string::npos ? std::string() : folder) + "." + base + ".tmp-" +
+              std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+
+    bool ok = writeAll(fd, data);
+    if (ok && hadOld) {
+        // Keep owner and group where we may (root, or our own group); failing that is harmless.
+        [[maybe_unused]] int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+} // namespace
+
+IniFile::IniFile(std::string path) : m_path(std::move(path)) {
+    load();
+}
+
+std::optional<IniFile::Stamp> IniFile::stampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return Stamp{};
+        return std::nullopt;
+    }
+    return stampOf(st);
+}
+
+IniFile::Stamp IniFile::stampOf(const struct stat& st) {
+    Stamp s;
+    s.exists = true;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtimeNs = nanoseconds(st.st_mtim);
+    s.ctimeNs = nanoseconds(st.st_ctim);
+    return s;
+}
+
+bool IniFile::load() {
+    m_bom.clear();
+    m_lines.clear();
+    m_index.clear();
+    m_stamp = Stamp{};
+    m_readable = true;
+
+    struct stat st {};
+    std::string data;
+    if (int err = readRegularFile(m_path, data, &st)) {
+        m_readable = err == ENOENT || err == ENOTDIR;
+        return m_readable;
+    }
+    m_stamp = stampOf(st);
+
+    std::string_view rest(data);
+    if (rest.substr(0, kBom.size()) == kBom) {
+        m_bom = kBom;
+        rest.remove_prefix(kBom.size());
+    }
+    while (!rest.empty()) {
+        size_t nl = rest.find('\n');
+        std::string_view text = nl == std::string_view::npos ? rest : rest.substr(0, nl);
+        std::string eol;
+        if (nl != std::string_view::npos) {
+            eol = "\n";
+            if (!text.empty() && text.back() == '\r') {
+                text.remove_suffix(1);
+                eol = "\r\n";
+            }
+            rest.remove_prefix(nl + 1);
+        } else {
+            rest = {};
+        }
+        m_lines.push_back(parseLine(std::string(text), std::move(eol)));
+    }
+    buildIndex();
+    return true;
+}
+
+bool IniFile::isCurrent() const {
+    auto now = stampOf(m_path);
+    if (!now || !(*now == m_stamp) || !m_readable) return false;
+    if (!now->exists) return true;
+    // File times advance in coarse ticks: an in-place edit within the same tick as the one we read
+    // keeps size and times. A file changed in the last two seconds is therefore never trusted.
+    struct timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return now->mtimeNs < nanoseconds(t) - 2'000'000'000 && now->ctimeNs < nanoseconds(t) - 2'000'000'000;
+}
+
+bool IniFile::refresh() {
+    if (isCurrent()) return true;
+    return load();
+}
+
+IniFile::Line IniFile::parseLine(std::string text, std::string eol) {
+    Line line;
+    line.text = std::move(text);
+    line.eol = std::move(eol);
+    std::string_view t(line.text);
+    size_t p = 0;
+    while (p < t.size() && isBlank(t[p]))
+        ++p;
+    if (p >= t.size()) return line;
+    if (t[p] == ';' || t[p] == '#') return line;
+    if (t[p] == '[') {
+        size_t close = t.find(']', p + 1);
+        if (close == std::string_view::npos) return line;
+        line.kind = Kind::Section;
+        line.name = foldName(t.substr(p + 1, close - p - 1));
+        return line;
+    }
+    size_t eq = t.find('=', p);
+    if (eq == std::string_view::npos) return line;
+    std::string name = foldName(t.substr(p, eq - p));
+    if (name.empty()) return line;
+    line.kind = Kind::Key;
+    line.name = std::move(name);
+    size_t v = eq + 1;
+    while (v < t.size() && isBlank(t[v]))
+        ++v;
+    line.valuePos = v;
+    return line;
+}
+
+void IniFile::buildIndex() {
+    m_index.clear();
+    std::unordered_map<std::string, bool> seenSection;
+    const std::string* current = nullptr; // folded name of the section being read, when it is the first
+    for (size_t i = 0; i < m_lines.size(); ++i) {
+        const Line& l = m_lines[i];
+        if (l.kind == Kind::Section) {
+            bool first = seenSection.emplace(l.name, true).second;
+            current = first ? &l.name : nullptr;
+        } else if (l.kind == Kind::Key && current) {
+            m_index.emplace(indexKey(*current, l.name), i); // emplace keeps the first key
+        }
+    }
+}
+
+size_t IniFile::findKeyLine(std::string_view foldedSection, std::string_view foldedKey) const {
+    auto it = m_index.find(indexKey(foldedSection, foldedKey));
+    return it == m_index.end() ? std::string::npos : it->second;
+}
+
+std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
+    size_t i = findKeyLine(foldName(section), foldName(key));
+    if (i == std::string::npos) return std::nullopt;
+    std::string_view v = trimBlanks(std::string_view(m_lines[i].text).substr(m_lines[i].valuePos));
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    return utf8FromBytes(v);
+}
+
+std::string IniFile::get(std::string_view section, std::string_view key,
+                         std::string_view defaultValue) const {
+    auto v = value(section, key);
+    return v ? *v : std::string(defaultValue);
+}
+
+std::string IniFile::defaultEol() const {
+    for (const Line& l : m_lines)
+        if (!l.eol.empty()) return l.eol;
+    return "\n";
+}
+
+bool IniFile::set(std::string_view section, std::string_view key, std::string_view value) {
+    std::string_view sec = trimBlanks(section);
+    std::string_view k = trimBlanks(key);
+    if (!validSectionName(sec) || !validKeyName(k) || hasAny(value, kLineBreakOrNul)) return false;
+    if (!refresh()) return false;
+
+    const std::string encoded = encodeValue(value);
+    const std::string fsec = foldName(sec);
+    const std::string fkey = foldName(k);
+    std::vector<Line> lines = m_lines;
+    const std::string eol = defaultEol();
+
+    size_t keyLine = findKeyLine(fsec, fkey);
+    if (keyLine != std::string::npos) {
+        Line& l = lines[keyLine];
+        std::string text = l.text.substr(0, l.valuePos) + encoded;
+        if (text == l.text) return true; // already holds the value: nothing to write
+        lines[keyLine] = parseLine(std::move(text), l.eol);
+        return writeLines(std::move(lines));
+    }
+
+    std::string newKey(k);
+    newKey += '=';
+    newKey += encoded;
+
+    // The first section of that name: the new key goes after its last key, or after its header.
+    size_t header = std::string::npos;
+    for (size_t i = 0; i < lines.size() && header == std::string::npos; ++i)
+        if (lines[i].kind == Kind::Section && lines[i].name == fsec) header = i;
+    if (header != std::string::npos) {
+        size_t after = header;
+        for (size_t i = header + 1; i < lines.size() && lines[i].kind != Kind::Section; ++i)
+            if (lines[i].kind == Kind::Key) after = i;
+        if (lines[after].eol.empty()) lines[after].eol = eol;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after) + 1,
+                     parseLine(std::move(newKey), eol));
+        return writeLines(std::move(lines));
+    }
+
+    // A new section at the end, set off by an empty line.
+    if (!lines.empty()) {
+        if (lines.back().eol.empty()) lines.back().eol = eol;
+        if (!trimBlanks(lines.back().text).empty()) lines.push_back(parseLine("", eol));
+    }
+    lines.push_back(parseLine("[" + std::string(sec) + "]", eol));
+    lines.push_back(parseLine(std::move(newKey), eol));
+    return writeLines(std::move(lines));
+}
+
+bool IniFile::removeSection(std::string_view section) {
+    std::string_view sec = trimBlanks(section);
+    if (sec.empty()) return false;
+    if (!refresh()) return false;
+    const std::string fsec = foldName(sec);
+    std::vector<Line> kept;
+    kept.reserve(m_lines.size());
+    bool inside = false, removed = false;
+    for (const Line& l : m_lines) {
+        if (l.kind == Kind::Section) inside = l.name == fsec;
+        if (inside)
+            removed = true;
+        else
+            kept.push_back(l);
+    }
+    if (!removed) return true;
+    // A section removed from the end takes the empty lines that set it off along.
+    if (inside)
+        while (!kept.empty() && kept.back().kind == Kind::Other && trimBlanks(kept.back().text).empty())
+            kept.pop_back();
+    return writeLines(std::move(kept));
+}
+
+bool IniFile::writeLines(std::vector<Line> lines) {
+    std::string data = m_bom;
+    for (const Line& l : lines) {
+        data += l.text;
+        data += l.eol;
+    }
+    if (!replaceFileAtomically(writeTarget(m_path), data)) return false;
+    m_lines = std::move(lines);
+    buildIndex();
+    auto now = stampOf(m_path);
+    m_stamp = now ? *now : Stamp{};
+    return true;
+}

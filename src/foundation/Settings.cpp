@@ -1,0 +1,60 @@
+#include "foundation/Settings.h"
+
+#include "foundation/IniFile.h"
+#include "foundation/ProgramGlobals.h"
+#include "foundation/Trap.h"
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+std::mutex g_mutex;
+// Parsed files by path; each is re-read when the file on disk changed since.
+std::unordered_map<std::string, std::unique_ptr<IniFile>> g_files;
+
+// The cached file for path, brought up to date. Call with g_mutex held.
+IniFile& current(const std::string& path) {
+    auto& slot = g_files[path];
+    if (!slot)
+        slot = std::make_unique<IniFile>(path);
+    else
+        slot->refresh();
+    return *slot;
+}
+
+} // namespace
+
+std::string ProfileGetItem(std::string_view section, std::string_view key, std::string_view defaultValue,
+                           const std::string& file) {
+    std::lock_guard lock(g_mutex);
+    return current(file).get(section, key, defaultValue);
+}
+
+bool ProfileSaveItem(std::string_view section, std::string_view key, std::string_view value,
+                     const std::string& file) {
+    std::lock_guard lock(g_mutex);
+    return current(file).set(section, key, value);
+}
+
+bool ProfileDeleteSection(std::string_view section, const std::string& file) {
+    std::lock_guard lock(g_mutex);
+    return current(file).removeSection(section);
+}
+
+std::string GetSettings(std::string_view section, std::string_view key, const TextValue& defaultValue,
+                        std::string& file) {
+    return trap({.routine = "GetSettings", .module = "z_Settings"}, std::string(), [&] {
+        if (file.empty()) file = INIFile();
+        return ProfileGetItem(section, key, defaultValue.text(), file);
+    });
+}
+
+bool StoreSettings(std::string_view section, std::string_view key, const TextValue& value,
+                   std::string& file) {
+    return trap({.routine = "StoreSettings", .module = "z_Settings"}, false, [&] {
+        if (file.empty()) file = INIFile();
+        return ProfileSaveItem(section, key, value.text(), file);
+    });
+}
