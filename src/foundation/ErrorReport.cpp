@@ -1,26 +1,159 @@
 #include "foundation/ErrorReport.h"
 
+#include "foundation/ErrorReportBuilder.h"
 #include "foundation/Logs.h"
+#include "foundation/ProgramGlobals.h"
+#include "foundation/SystemFacts.h"
+#include "foundation/Translation.h"
 
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 class StderrSink : public ErrorSink {
 public:
-    void showReport(const std::string& report) override { std::fputs((report + "\n").c_str(), stderr); }
+    void showReport(const std::string& report) override { std::fputs((report + "\n\n").c_str(), stderr); }
     void appendReport(const std::string& report) override { showReport(report); }
 };
 
 StderrSink g_stderrSink;
 std::atomic<ErrorSink*> g_sink{&g_stderrSink};
 std::atomic<int> g_errCount{0};
-std::recursive_mutex g_reportMutex;
-bool g_inReport = false; // guarded by g_reportMutex
+std::atomic<bool> g_quitRequested{false};
+
+std::mutex g_stateMutex;
+bool g_showing = false;                        // a sink's showReport is running; guarded by g_stateMutex
+std::function<int()> g_langProvider;           // guarded by g_stateMutex
+std::function<int()> g_stopProvider;           // guarded by g_stateMutex
+std::function<std::string()> g_screenProvider; // guarded by g_stateMutex
+
+// This thread is gathering facts for a report. A report raised meanwhile (a failing fact query
+// reports through its own trap) is built without facts and shown together with the outer one, so
+// the queries cannot start each other without end.
+thread_local bool t_building = false;
+thread_local std::vector<std::string> t_raisedWhileBuilding;
+
+// Runs one query; a failure leaves the fact at its empty value.
+template <class T, class F> void fact(T& out, F&& query) {
+    try {
+        out = query();
+    } catch (...) {
+    }
+}
+
+SystemFacts gatherFacts() {
+    SystemFacts f;
+    std::function<int()> lang, stop;
+    std::function<std::string()> screen;
+    {
+        std::lock_guard lock(g_stateMutex);
+        lang = g_langProvider;
+        stop = g_stopProvider;
+        screen = g_screenProvider;
+    }
+    std::time_t now = std::time(nullptr);
+    fact(f.time, [&] { return generalDate(now); });
+    f.appTitle = AppTitle();
+    fact(f.appVersion, [] { return AppVersion(); });
+    fact(f.programPath, [] { return programFilePath(); });
+    fact(f.appUp, [&] { return GetDateFromDiff(StartTime(), now); });
+    fact(f.sysUp, [] { return GetSystemUpTime(); });
+    fact(f.os, [] { return GetOSName(); });
+    f.is64Bit = is64BitMachine(f.os.machine);
+    fact(f.memory, [] { return GetMemoryStatusEx(); });
+    fact(f.workingSet, [] { return GetProcessMemoryUsage(); });
+    fact(f.cpu, [] { return GetCPUName(); });
+    if (screen) fact(f.screen, screen);
+    fact(f.commandLine, [] { return ProgramCommandLine(); });
+    fact(f.portable, [] { return dataFolders().portable; });
+    fact(f.user, [] { return GetCurrentUserName(); });
+    fact(f.computer, [] { return xGetComputerName(); });
+    fact(f.separators, [] { return programSeparators(); });
+    fact(f.componentMissingText, [] {
+        return TL(2412, "Eine benötigte Systemkomponente (OCX/DLL) fehlt,%! ist veraltert oder ungültig. "
+                        "Bitte das Setup der Anwendung erneut installieren um den Fehler zu beheben.");
+    });
+    fact(f.dataPath, [] { return DataPath(); });
+    fact(f.admin, [] { return AdminRightsAvailable(); });
+    if (lang) fact(f.lang, lang);
+    if (stop) fact(f.stopStatus, stop);
+    return f;
+}
+
+void report(const ErrorSite& site, const ReportedError& error, std::span<const TextValue> values) noexcept {
+    try {
+        if (t_building) {
+            // Raised by a fact query of the report being built on this thread.
+            SystemFacts bare;
+            std::string text = composeErrorReport(site, error, values, bare, ++g_errCount);
+            LogError(text, true, true);
+            t_raisedWhileBuilding.push_back(std::move(text));
+            return;
+        }
+
+        SystemFacts facts;
+        {
+            t_building = true;
+            struct Reset {
+                ~Reset() { t_building = false; }
+            } reset;
+            facts = gatherFacts();
+        }
+        std::string text = composeErrorReport(site, error, values, facts, ++g_errCount);
+        LogError(text, true, true);
+        for (const auto& raised : t_raisedWhileBuilding)
+            text = appendedReportText(text, raised);
+        t_raisedWhileBuilding.clear();
+
+        ErrorSink* sink;
+        bool append;
+        {
+            std::lock_guard lock(g_stateMutex);
+            sink = g_sink.load();
+            append = g_showing;
+            g_showing = true;
+        }
+        if (append) {
+            sink->appendReport(text);
+            return;
+        }
+        try {
+            sink->showReport(text);
+        } catch (...) {
+        }
+        std::lock_guard lock(g_stateMutex);
+        g_showing = false;
+    } catch (...) {
+        // A report must never fail its caller.
+    }
+}
 
 } // namespace
+
+void ShowErrorReport(const ErrorSite& site, std::string_view error,
+                     std::initializer_list<TextValue> values) noexcept {
+    try {
+        report(site, ReportedError{0, std::string(error)}, std::span(values.begin(), values.size()));
+    } catch (...) {
+    }
+}
+
+void ShowErrorReport(const ErrorSite& site, int number, std::string_view description,
+                     std::initializer_list<TextValue> values) noexcept {
+    try {
+        report(site, ReportedError{number, std::string(description)},
+               std::span(values.begin(), values.size()));
+    } catch (...) {
+    }
+}
+
+void ShowErrorReport(const ErrorSite& site, const ReportedError& error,
+                     std::span<const TextValue> values) noexcept {
+    report(site, error, values);
+}
 
 void setErrorSink(ErrorSink* sink) {
     g_sink = sink ? sink : &g_stderrSink;
@@ -30,30 +163,25 @@ int ErrCount() {
     return g_errCount.load();
 }
 
-void ShowErrorReport(const ErrorSite& site, std::string_view error,
-                     std::initializer_list<TextValue> values) noexcept {
-    try {
-        ++g_errCount;
-        std::string report = "Modul: " + std::string(site.module) + "\nFunc: " + std::string(site.routine) +
-                             "\nLine: " + std::to_string(site.line) + "\nErr: " + std::string(error);
-        int i = 0;
-        for (const auto& v : values)
-            report += "\nDebug" + std::to_string(i++) + ": " + v.text();
-        LogError(report, true, true);
+void setReportLanguageProvider(std::function<int()> provider) {
+    std::lock_guard lock(g_stateMutex);
+    g_langProvider = std::move(provider);
+}
 
-        std::lock_guard lock(g_reportMutex);
-        ErrorSink* sink = g_sink.load();
-        if (g_inReport) {
-            sink->appendReport(report);
-            return;
-        }
-        g_inReport = true;
-        try {
-            sink->showReport(report);
-        } catch (...) {
-        }
-        g_inReport = false;
-    } catch (...) {
-        // A report must never fail its caller.
-    }
+void setReportStopProvider(std::function<int()> provider) {
+    std::lock_guard lock(g_stateMutex);
+    g_stopProvider = std::move(provider);
+}
+
+void setReportScreenProvider(std::function<std::string()> provider) {
+    std::lock_guard lock(g_stateMutex);
+    g_screenProvider = std::move(provider);
+}
+
+void requestQuitAfterError() {
+    g_quitRequested = true;
+}
+
+bool quitRequestedAfterError() {
+    return g_quitRequested.load();
 }

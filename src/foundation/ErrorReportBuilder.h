@@ -1,0 +1,25 @@
+#pragma once
+// The text of an error report, built from a facts record so that it can be checked line by line.
+#include "foundation/ErrorReport.h"
+#include "foundation/SystemFacts.h"
+#include "foundation/TextValue.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// The "Err: " value: the number, " - " and the description, or the description alone for number 0.
+std::string errorText(const ReportedError& error);
+
+// The report from "Time: " to "Comp: " (after text 2412 and an empty line for error 429); no line
+// end after the last line.
+std::string BuildErrorReport(const ErrorSite& site, const ReportedError& error, const SystemFacts& facts);
+
+// The whole report as logged and shown: BuildErrorReport, then "Datapath: ", "Admin: ",
+// "Errcount: " (errCount), "Lang: ", "Stop:" and one "Debug<i>: " line per value; no line end
+// after the last line.
+std::string composeErrorReport(const ErrorSite& site, const ReportedError& error,
+                               std::span<const TextValue> values, const SystemFacts& facts, int errCount);
+
+// A report added to one already shown: an empty line between them.
+std::string appendedReportText(const std::string& shown, const std::string& added);

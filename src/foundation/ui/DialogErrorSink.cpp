@@ -1,0 +1,127 @@
+#include "foundation/ui/DialogErrorSink.h"
+
+#include "foundation/ErrorReportBuilder.h"
+#include "foundation/ui/ErrorDialog.h"
+#include "foundation/ui/PictureZoom.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QScreen>
+#include <QThread>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+bool onGuiThread() {
+    return qApp && QThread::currentThread() == qApp->thread();
+}
+
+void toStderr(const std::string& report) {
+    std::fputs((report + "\n\n").c_str(), stderr);
+}
+
+} // namespace
+
+DialogErrorSink::DialogErrorSink(QWidget* parent) : m_parent(parent) {}
+
+DialogErrorSink::~DialogErrorSink() {
+    delete m_dialog.data();
+}
+
+void DialogErrorSink::showReport(const std::string& report) {
+    if (!qApp || quitRequestedAfterError()) {
+        toStderr(report);
+        return;
+    }
+    QString text = QString::fromStdString(report);
+    if (onGuiThread()) {
+        show(text, m_blocking);
+        return;
+    }
+    // Another thread does not wait for the user: the dialog opens on the GUI thread.
+    QMetaObject::invokeMethod(
+        &m_context, [this, text] { show(text, false); }, Qt::QueuedConnection);
+}
+
+void DialogErrorSink::appendReport(const std::string& report) {
+    if (!qApp || quitRequestedAfterError()) {
+        toStderr(report);
+        return;
+    }
+    QString text = QString::fromStdString(report);
+    if (onGuiThread())
+        append(text);
+    else
+        QMetaObject::invokeMethod(
+            &m_context, [this, text] { append(text); }, Qt::QueuedConnection);
+}
+
+void DialogErrorSink::append(const QString& report) {
+    if (m_dialog)
+        m_dialog->appendReport(report);
+    else
+        m_pending = QString::fromStdString(appendedReportText(m_pending.toStdString(), report.toStdString()));
+}
+
+void DialogErrorSink::show(const QString& report, bool blocking) {
+    if (quitRequestedAfterError()) {
+        toStderr(report.toStdString());
+        return;
+    }
+    if (m_dialog) { // one dialog at a time
+        m_dialog->appendReport(report);
+        return;
+    }
+    auto* dialog = new ErrorDialog(m_parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, !blocking);
+    dialog->setReport(report);
+    if (!m_pending.isEmpty()) {
+        dialog->appendReport(m_pending);
+        m_pending.clear();
+    }
+    m_dialog = dialog;
+    if (blocking) {
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->exec();
+        delete dialog; // m_dialog clears itself
+    } else {
+        dialog->show();
+    }
+}
+
+namespace {
+std::unique_ptr<DialogErrorSink> g_windowSink;
+std::mutex g_screenMutex;
+std::string g_screenText; // last value read on the GUI thread
+} // namespace
+
+std::string screenFactText() {
+    QScreen* s = QGuiApplication::primaryScreen();
+    if (!s) return {};
+    QSize pixels = s->size() * s->devicePixelRatio();
+    return std::to_string(pixels.width()) + "x" + std::to_string(pixels.height()) + "x" + GetColorDepthText();
+}
+
+void installWindowErrorReporting(QWidget* mainWindow) {
+    g_windowSink = std::make_unique<DialogErrorSink>(mainWindow);
+    setErrorSink(g_windowSink.get());
+    {
+        std::lock_guard lock(g_screenMutex);
+        g_screenText = screenFactText();
+    }
+    // Screens are read on the GUI thread only; other threads get the last value read.
+    setReportScreenProvider([] {
+        std::lock_guard lock(g_screenMutex);
+        if (onGuiThread()) g_screenText = screenFactText();
+        return g_screenText;
+    });
+}
+
+void removeWindowErrorReporting() {
+    setErrorSink(nullptr);
+    setReportScreenProvider(nullptr);
+    g_windowSink.reset();
+}
