@@ -29,16 +29,16 @@ struct FileTime {
 };
 
 enum class EntryKind : std::uint8_t {
-    File,        // anything that is not a folder: regular file, FIFO, socket, device, link to a non-folder
-    Folder,      // a real folder
-    FolderLink,  // a symbolic link whose target is a folder
-    MountPoint,  // a folder that is the root of another mounted file system
+    File,       // anything that is not a folder: regular file, FIFO, socket, device, link to a non-folder
+    Folder,     // a real folder
+    FolderLink, // a symbolic link whose target is a folder
+    MountPoint, // a folder that is the root of another mounted file system
 };
 
 struct EntryInfo {
-    std::string name;          // last path component, byte-exact
+    std::string name; // last path component, byte-exact
     EntryKind kind = EntryKind::File;
-    std::int64_t size = 0;     // the entry's own st_size (a link: the length of its target text)
+    std::int64_t size = 0; // the entry's own st_size (a link: the length of its target text)
     FileTime writeTime;
     FileTime birthTime;
     FileTime accessTime;
