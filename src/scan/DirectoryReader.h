@@ -1,0 +1,46 @@
+#pragma once
+// How the walk reads folders. The walk keeps a stack of open folders that mirrors its own depth-first
+// descent: it opens a root, asks for entries by index (in byte order of their names), opens the
+// child folders it enters, and closes the innermost folder when it is done with it. A reader may
+// read ahead on other threads, as long as it hands out the same entries in the same order; the
+// walk's results depend only on what this interface gives back.
+#include "foundation/EntryInfo.h"
+#include "foundation/LinkInfo.h"
+
+#include <cstddef>
+#include <string>
+
+// One entry of a folder as the walk sees it. Valid until the next call to the reader.
+struct ListedEntry {
+    EntryInfo info;        // the entry itself, never followed
+    std::string target;    // folder links: the link text as it stands; "" otherwise
+    HardlinkKey folderKey; // folders and mount points: their own (dev, ino); folder links: those of
+                           // the folder the link leads to; files: unused
+};
+
+class DirectoryReader {
+public:
+    virtual ~DirectoryReader() = default;
+
+    // Opens and lists a root folder; it becomes the innermost open folder. path ends in "/";
+    // symbolic links anywhere in it are followed. A failure leaves an open folder with no entries
+    // whose error() tells why.
+    virtual void openRoot(const std::string& path) = 0;
+    // Opens and lists the folder that entry `index` of the innermost folder names (entry is what
+    // entry(index) gave); it becomes the innermost folder. A folder link is followed, any other
+    // link is not. path is the child's full path ending in "/", for messages and re-opening.
+    virtual void openChild(std::size_t index, const ListedEntry& entry, const std::string& path) = 0;
+    // Closes the innermost folder; its parent is the innermost again.
+    virtual void close() = 0;
+
+    // Number of names listed in the innermost folder ("." and ".." are never listed).
+    virtual std::size_t entryCount() const = 0;
+    // Entry `index` of the innermost folder, or nullptr when it could not be described (it vanished
+    // after the listing, or error() now holds why).
+    virtual const ListedEntry* entry(std::size_t index) = 0;
+    // errno of the first failure in the innermost folder (open, listing or describing an entry);
+    // 0 when none. ENOENT from the open means the folder vanished after its parent was listed.
+    virtual int error() const = 0;
+    // (dev, ino) of the innermost folder itself; {0, 0} when it could not be opened.
+    virtual HardlinkKey folderKey() = 0;
+};

@@ -1,0 +1,39 @@
+#include "scan/PaddedSizeTexts.h"
+
+#include "foundation/SizeTexts.h"
+#include "foundation/Trap.h"
+
+namespace {
+
+std::size_t characterCount(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++n; // count every byte that starts a UTF-8 sequence
+    return n;
+}
+
+std::string paddedSize(std::int64_t size, int unit, bool withUnit, bool padLeft, bool withBytesUnit,
+                       const NumberSeparators& separators) {
+    static constexpr std::size_t kWidths[] = {15, 17, 13, 9};
+    if (unit < SizeBytes || unit > SizeGB) return {};
+    const bool suffix = unit == SizeBytes ? withUnit && withBytesUnit : withUnit;
+    std::string text = FormatSize(unit, size, suffix, false, separators);
+    const std::size_t width = kWidths[unit];
+    const std::size_t length = characterCount(text);
+    if (padLeft && length < width) text.insert(0, width - length, ' ');
+    return text;
+}
+
+} // namespace
+
+std::string Report_FormatSize(std::int64_t size, int unit, bool withUnit, bool padLeft, bool withBytesUnit,
+                              const NumberSeparators& separators) {
+    return trap({.routine = "Report_FormatSize", .module = "frmMain"}, std::string(),
+                [&] { return paddedSize(size, unit, withUnit, padLeft, withBytesUnit, separators); });
+}
+
+std::string List_Files_FormatSize(std::int64_t size, int unit, bool withUnit, bool padLeft,
+                                  bool withBytesUnit, const NumberSeparators& separators) {
+    return trap({.routine = "List_Files_FormatSize", .module = "frmMain"}, std::string(),
+                [&] { return paddedSize(size, unit, withUnit, padLeft, withBytesUnit, separators); });
+}

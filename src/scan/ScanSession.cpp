@@ -1,0 +1,468 @@
+#include "scan/ScanSession.h"
+
+#include "foundation/FileOperations.h"
+#include "foundation/Logs.h"
+#include "foundation/SizeTexts.h"
+#include "foundation/Translation.h"
+#include "foundation/Trap.h"
+#include "scan/SerialDirectoryReader.h"
+#include "scan/StopStatus.h"
+#include "scan/TreeOperations.h"
+#include "scan/TreeTotals.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+constexpr std::string_view kModule = "frmMain";
+
+// Images of the folder box used for a queued folder: on the entry, and when it is selected.
+constexpr int kFolderBoxImage = 8;
+constexpr int kFolderBoxSelectedImage = 10;
+// A new root row shows the folder box's image only for these numbers.
+constexpr int kLastRootImage = 8;
+
+// Back colour of a folder row at a depth: grey 255 - 6 * level, never below black.
+std::int32_t shadeOfLevel(std::uint32_t level) {
+    const std::int64_t grey = std::max<std::int64_t>(0, 255 - 6 * static_cast<std::int64_t>(level));
+    return static_cast<std::int32_t>((grey << 16) | (grey << 8) | grey);
+}
+
+// The root row's text: the path without its trailing "/"; "/" stays "/".
+std::string rootText(const std::string& path) {
+    if (path.size() > 1 && path.back() == '/') return path.substr(0, path.size() - 1);
+    return path;
+}
+
+std::string withSlash(const std::string& path) {
+    if (!path.empty() && path.back() == '/') return path;
+    return path + '/';
+}
+
+bool betterTop(std::int64_t sizeA, std::uint64_t seqA, std::int64_t sizeB, std::uint64_t seqB) {
+    return sizeA > sizeB || (sizeA == sizeB && seqA < seqB);
+}
+
+} // namespace
+
+ScanSession::ScanSession(ScanResults& results, const ScanOptions& options, ScanHost* host, Pacer* pacer,
+                         DirectoryReader* reader)
+    : m_results(results), m_options(options), m_host(host), m_pacer(pacer), m_reader(reader) {
+    if (!m_reader) {
+        m_ownReader = std::make_unique<SerialDirectoryReader>();
+        m_reader = m_ownReader.get();
+    }
+}
+
+ScanSession::~ScanSession() = default;
+
+ScanHost& ScanSession::host() {
+    static ScanHost none;
+    return m_host ? *m_host : none;
+}
+
+void ScanSession::pace() {
+    if (m_pacer) m_pacer->pace();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queue
+
+void ScanSession::Ordnerliste_Abarbeiten() {
+    NodeId lastRoot = kNoNode;
+    std::string lastFolder;
+    trap({.routine = "Ordnerliste_Abarbeiten", .module = kModule}, [&] {
+        host().setBusy(true);
+        while (!m_queue.empty()) {
+            const std::string queued = m_queue.front();
+            if (!xExistFolder_W(queued)) {
+                m_queue.pop_front();
+                continue;
+            }
+            FolderBoxEntry entry =
+                host().folderBoxAddOrSelect(queued, kFolderBoxImage, kFolderBoxSelectedImage);
+            lastFolder = entry.folder;
+            NodeId root = QuelleEinlesen(entry.folder, entry.image, kNoNode, true);
+            if (root != kNoNode) {
+                lastRoot = root;
+                Report_ChangePercentValue(m_results.tree, root);
+            }
+            if (stopRequested()) break;
+            m_queue.pop_front(); // the host may have appended entries meanwhile: they stay queued
+        }
+    });
+    // The rest always runs, also after a stop or a failure: the window must leave the busy state.
+    trap({.routine = "Ordnerliste_Abarbeiten", .module = kModule}, [&] {
+        m_queue.clear();
+        if (!m_options.commandLineMode && !lastFolder.empty()) host().fillFileList(lastFolder);
+        Report_Sort(m_results.tree, m_results.levelSorts, m_pacer);
+        host().fitTreeColumns(false);
+        if (lastRoot != kNoNode) host().selectTreeRow(lastRoot);
+        StopStatus() = StopNone;
+        host().setBusy(false);
+        host().refreshListIcons();
+        host().showListStatus();
+        host().setStatusText(TL(3525, "OK."));
+    });
+    StopStatus() = StopNone;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One root
+
+void ScanSession::startRoot() {
+    m_topWanted = m_options.topCount;
+    m_topSequence = 0;
+    m_top.clear();
+    m_results.topList.clear();
+    m_results.junctionList.clear();
+    m_results.hardlinkList.clear();
+    host().listsEmptied();
+}
+
+NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId existingRow, bool fullScan) {
+    NodeId root = kNoNode;
+    trapWith(
+        {.routine = "QuelleEinlesen", .module = kModule},
+        [&] {
+            return std::vector<TextValue>{path, picture, fullScan};
+        },
+        [&] {
+            FolderTree& tree = m_results.tree;
+            if (existingRow == kNoNode || !tree.isValid(existingRow)) {
+                root = tree.addRoot(rootText(path));
+                if (picture >= 0 && picture <= kLastRootImage)
+                    tree.setPicture(root, static_cast<std::int16_t>(picture));
+                tree.setExpanded(root, true);
+                tree.setPercent(root, 100);
+            } else {
+                root = existingRow;
+            }
+            // Reading only a folder's own files (after a file was deleted) keeps the lists of the
+            // last full scan.
+            if (fullScan) startRoot();
+            host().selectTreeRow(root);
+            m_seen.clear();
+            m_checkHardlinks = m_options.addHardlinksOnlyOnce || m_options.createListHardlink;
+
+            ScanTotals totals;
+            if (!fullScan) {
+                Report_ScanFilesOnly(xAddBackslashNotEmpty(path), root, totals);
+            } else {
+                LogProtokoll(std::string(40, '-'));
+                LogProtokoll(TL(3777, "Einlesen: %1", {path}));
+                Report_ScanFolders(xAddBackslashNotEmpty(path), root, totals);
+                m_lastTotals = totals;
+
+                if (!m_options.commandLineMode) {
+                    finishTopList();
+                    host().setTopListCaption(
+                        TL(3723, "%1 größten Dateien von '%2'", {m_results.topList.size(), path}));
+                    m_results.junctionList.sort();
+                    m_results.hardlinkList.sort();
+                    host().refreshListIcons();
+                }
+
+                Report_SetNodeSizeAndFilecount(tree, root, totals.size, totals.files);
+                tree.setFolders(root, totals.folders);
+
+                if (totals.errors > 0) LogProtokoll(TL(3773, "Zugriffsfehler: %1", {totals.errors}));
+                LogProtokoll(TL(3774, "Ordneranzahl: %1", {FormatSize(SizeBytes, totals.folders, false)}));
+                LogProtokoll(TL(3775, "Dateianzahl: %1", {FormatSize(SizeBytes, totals.files, false)}));
+                LogProtokoll(
+                    TL(3776, "Dateigröße: %1 (%2)",
+                       {FormatSize(SizeAuto, totals.size, true), FormatSize(SizeBytes, totals.size, true)}));
+                if (stopRequested()) LogProtokoll(TL(3778, "Der Vorgang wurde vom Anwender abgebrochen!"));
+            }
+            m_seen.clear();
+            host().selectDrive(root);
+        });
+    return root;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Largest files
+
+void ScanSession::offerTop(const EntryInfo& info) {
+    if (m_topWanted <= 0) return;
+    const std::uint64_t sequence = m_topSequence++;
+    const auto worseFirst = [](const TopCandidate& a, const TopCandidate& b) {
+        return betterTop(a.size, a.sequence, b.size, b.sequence);
+    };
+    if (m_top.size() < static_cast<std::size_t>(m_topWanted)) {
+        m_top.push_back({info.size, sequence, makeFileRow(info, false)});
+        std::push_heap(m_top.begin(), m_top.end(), worseFirst);
+        return;
+    }
+    // A file as large as the smallest kept one was met later: it does not get in.
+    if (info.size <= m_top.front().size) return;
+    std::pop_heap(m_top.begin(), m_top.end(), worseFirst);
+    m_top.back() = {info.size, sequence, makeFileRow(info, false)};
+    std::push_heap(m_top.begin(), m_top.end(), worseFirst);
+}
+
+void ScanSession::finishTopList() {
+    std::sort(m_top.begin(), m_top.end(), [](const TopCandidate& a, const TopCandidate& b) {
+        return betterTop(a.size, a.sequence, b.size, b.sequence);
+    });
+    std::vector<FileRow> rows;
+    rows.reserve(m_top.size());
+    for (TopCandidate& c : m_top) {
+        c.row.type = host().typeName(c.row.name);
+        rows.push_back(std::move(c.row));
+    }
+    m_top.clear();
+    m_results.topList.clear();
+    m_results.topList.addAll(std::move(rows));
+}
+
+FileRow ScanSession::makeFileRow(const EntryInfo& info, bool withType) {
+    FileRow row;
+    row.name = info.name;
+    row.path = m_path;
+    row.size = info.size;
+    row.writeTime = info.writeTime;
+    row.birthTime = info.birthTime;
+    row.accessTime = info.accessTime;
+    row.attributes = info.attributes;
+    if (withType) row.type = host().typeName(info.name);
+    return row;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folder walk
+
+void ScanSession::Report_ScanFolders(const std::string& path, NodeId parentRow, ScanTotals& totals) {
+    totals = {};
+    trapWith(
+        {.routine = "Report_ScanFolders", .module = kModule}, [&] { return std::vector<TextValue>{path}; },
+        [&] { walk(path, parentRow, totals); });
+    // After a failure the reader may still hold open folders of this walk.
+    while (m_depth > 0) {
+        m_reader->close();
+        --m_depth;
+    }
+}
+
+ScanSession::Frame& ScanSession::pushFrame(NodeId row) {
+    if (m_depth == m_frames.size()) m_frames.emplace_back();
+    Frame& f = m_frames[m_depth++];
+    f.row = row;
+    f.totals = {};
+    f.ownSize = 0;
+    f.ownCount = 0;
+    f.next = 0;
+    f.pathLength = m_path.size();
+    f.key = {};
+    f.childRow = kNoNode;
+    f.childKind = EntryKind::Folder;
+    f.childTarget.clear();
+    return f;
+}
+
+void ScanSession::walk(const std::string& path, NodeId parentRow, ScanTotals& totals) {
+    m_filesText = TL(3514, "Dateien");
+    m_path = withSlash(path);
+    m_walkTotals = {};
+    m_reader->openRoot(m_path);
+    Frame& root = pushFrame(parentRow);
+    if (m_options.scanHardlinks) root.key = m_reader->folderKey();
+    host().setStatusText(m_path);
+
+    while (m_depth > 0) {
+        Frame& f = m_frames[m_depth - 1];
+        if (f.next >= m_reader->entryCount()) {
+            finishFolder(true);
+            continue;
+        }
+        pace();
+        if (stopRequested()) {
+            finishFolder(false);
+            continue;
+        }
+        const std::size_t index = f.next++;
+        const ListedEntry* entry = m_reader->entry(index);
+        if (!entry) continue; // vanished since the listing, or the folder's error tells
+        if (entry->info.kind == EntryKind::File)
+            meetFile(entry->info);
+        else
+            meetFolder(index, *entry);
+    }
+    totals = m_walkTotals;
+}
+
+void ScanSession::meetFile(const EntryInfo& info) {
+    Frame& f = m_frames[m_depth - 1];
+    const std::int64_t size = xGetFileSizeByWFD_W(info);
+    ++f.ownCount;
+    ++f.totals.files;
+    const std::uint32_t links = m_checkHardlinks && info.nlink > 1 ? info.nlink : 0;
+    if (!m_options.addHardlinksOnlyOnce || links < 1 || m_seen.insert(hardlinkKey(info)).second) {
+        f.ownSize += size;
+        f.totals.size += size;
+    }
+    if (m_options.commandLineMode) return;
+    if (m_options.createListTop) offerTop(info);
+    if (m_options.createListHardlink && links > 0) {
+        FileRow row = makeFileRow(info, true);
+        row.links = links;
+        row.id = hardlinkIdentity(info.ino);
+        m_results.hardlinkList.add(std::move(row));
+    }
+}
+
+void ScanSession::readTarget(const ListedEntry& entry, const std::string& fullPath) {
+    if (entry.info.kind == EntryKind::MountPoint) {
+        std::string error;
+        m_target = xGetJunctionPath(fullPath, EntryKind::MountPoint, error);
+    } else {
+        m_target = entry.target;
+    }
+}
+
+bool ScanSession::onCurrentPath(const HardlinkKey& key) const {
+    for (std::size_t i = 0; i < m_depth; ++i)
+        if (m_frames[i].key == key) return true;
+    return false;
+}
+
+void ScanSession::meetFolder(std::size_t index, const ListedEntry& entry) {
+    FolderTree& tree = m_results.tree;
+    const EntryKind kind = entry.info.kind;
+    const bool reparse = kind != EntryKind::Folder;
+    m_scratchPath.assign(m_path).append(entry.info.name); // full path, no "/" at the end
+
+    if (reparse && m_options.noHardlinks && !m_options.scanHardlinks) {
+        // Left out of the tree, but still listed as a junction.
+        if (m_options.createListJunction) {
+            readTarget(entry, m_scratchPath);
+            folderRowDone(kNoNode, kind, m_target, m_scratchPath);
+        }
+        return;
+    }
+
+    Frame& f = m_frames[m_depth - 1];
+    ++f.totals.folders;
+    const NodeId row = tree.addChild(f.row, entry.info.name);
+    if (m_options.folderColorFade) tree.setShade(row, shadeOfLevel(tree.node(row).level));
+
+    bool enter = true;
+    m_target.clear();
+    if (reparse) {
+        tree.setPicture(row, kind == EntryKind::MountPoint ? PictureMountPoint : PictureFolderLink);
+        readTarget(entry, m_scratchPath);
+        tree.setTooltip(row, " " + m_target + " ");
+        enter = m_options.scanHardlinks;
+    } else {
+        tree.setPicture(row, PictureFolder);
+    }
+    // A folder already on the path (a link to an ancestor, a bind mount of one) is listed only.
+    if (enter && m_options.scanHardlinks && onCurrentPath(entry.folderKey)) enter = false;
+
+    if (!enter) { // listed with zero cells
+        folderRowDone(row, kind, m_target, m_scratchPath);
+        return;
+    }
+
+    f.childRow = row;
+    f.childKind = kind;
+    f.childTarget = m_target;
+    const HardlinkKey key = entry.folderKey; // entry is the reader's and changes with the next call
+    m_path.append(entry.info.name).push_back('/');
+    m_reader->openChild(index, entry, m_path);
+    Frame& child = pushFrame(row); // f may move
+    child.key = key;
+    host().setStatusText(m_path);
+}
+
+void ScanSession::finishFolder(bool complete) {
+    FolderTree& tree = m_results.tree;
+    Frame& f = m_frames[m_depth - 1];
+    if (complete) {
+        // A folder that vanished after its parent was listed is no error: it is simply empty.
+        const int error = m_reader->error();
+        if (error != 0 && error != ENOENT) {
+            const std::string text = GetAPIErrorText(true, error);
+            tree.setPicture(f.row, PictureUnreadable);
+            tree.setTooltip(f.row, text);
+            LogProtokoll("ERROR: " + text + " (" + m_path + ")");
+            ++f.totals.errors;
+        }
+        // The folder's own files get a row of their own only beside subfolder rows.
+        if (f.ownCount > 0 && !tree.children(f.row).empty()) {
+            const NodeId files = tree.addChild(f.row, m_filesText, FolderRowKind::OwnFiles);
+            Report_SetNodeSizeAndFilecount(tree, files, f.ownSize, f.ownCount);
+            tree.setPicture(files, PictureOwnFiles);
+        }
+    }
+    m_reader->close();
+    const ScanTotals child = f.totals;
+    --m_depth;
+    if (m_depth == 0) {
+        m_walkTotals = child;
+        return;
+    }
+
+    Frame& parent = m_frames[m_depth - 1];
+    const NodeId row = parent.childRow;
+    Report_SetNodeSizeAndFilecount(tree, row, child.size, child.files);
+    Report_ChangePercentValue(tree, row);
+    tree.setFolders(row, child.folders);
+    parent.totals += child;
+    m_scratchPath.assign(m_path, 0, m_path.size() - 1); // the child's full path, no "/" at the end
+    folderRowDone(row, parent.childKind, parent.childTarget, m_scratchPath);
+    m_path.resize(parent.pathLength);
+    parent.childRow = kNoNode;
+}
+
+void ScanSession::folderRowDone(NodeId row, EntryKind kind, const std::string& target,
+                                const std::string& fullPath) {
+    if (row != kNoNode && m_results.tree.node(row).level == 1) host().fitTreeColumns(true);
+    if (kind != EntryKind::Folder && m_options.createListJunction) {
+        JunctionRow junction;
+        junction.path = fullPath;
+        junction.target = target;
+        junction.type = kind == EntryKind::MountPoint ? 1 : 0;
+        junction.picture = junction.type == 0 ? PictureFolderLink : PictureNone;
+        m_results.junctionList.add(std::move(junction));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Own files only
+
+void ScanSession::Report_ScanFilesOnly(const std::string& path, NodeId parentRow, ScanTotals& totals) {
+    totals = {};
+    bool open = false;
+    trapWith(
+        {.routine = "Report_ScanFilesOnly", .module = kModule}, [&] { return std::vector<TextValue>{path}; },
+        [&] {
+            const std::string folder = withSlash(path);
+            host().setStatusText(folder);
+            m_reader->openRoot(folder);
+            open = true;
+            std::int64_t ownSize = 0, ownCount = 0;
+            const std::size_t count = m_reader->entryCount();
+            for (std::size_t i = 0; i < count; ++i) {
+                pace();
+                if (stopRequested()) return; // the totals so far, no own-files row
+                const ListedEntry* entry = m_reader->entry(i);
+                if (!entry || (entry->info.attributes & AttrDirectory)) continue;
+                const std::int64_t size = xGetFileSizeByWFD_W(entry->info);
+                ownSize += size;
+                ++ownCount;
+                totals.size += size;
+                ++totals.files;
+            }
+            m_reader->close();
+            open = false;
+            if (ownSize > 0 && ownCount > 0) {
+                FolderTree& tree = m_results.tree;
+                const NodeId files = tree.addChild(parentRow, TL(3514, "Dateien"), FolderRowKind::OwnFiles);
+                Report_SetNodeSizeAndFilecount(tree, files, ownSize, ownCount);
+                tree.setPicture(files, PictureOwnFiles);
+            }
+        });
+    if (open) m_reader->close();
+}

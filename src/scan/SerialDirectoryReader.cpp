@@ -1,0 +1,226 @@
+#include "scan/SerialDirectoryReader.h"
+
+#include "foundation/EntryStat.h"
+#include "foundation/PathAt.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kDirentBufferSize = 64 * 1024;
+constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// The link text of `name` in dirfd into out, reusing its capacity. False (out empty) on failure.
+bool readLinkInto(int dirfd, const char* name, std::string& out) {
+    std::size_t room = std::max<std::size_t>(out.capacity(), 256);
+    for (;;) {
+        out.resize(room);
+        ssize_t n = ::readlinkat(dirfd, name, out.data(), room);
+        if (n < 0) {
+            out.clear();
+            return false;
+        }
+        if (static_cast<std::size_t>(n) < room) {
+            out.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+        room *= 2; // may have been cut: read again with more room
+    }
+}
+
+} // namespace
+
+SerialDirectoryReader::SerialDirectoryReader() : m_direntBuffer(kDirentBufferSize) {}
+
+SerialDirectoryReader::~SerialDirectoryReader() {
+    while (m_depth > 0)
+        close();
+}
+
+SerialDirectoryReader::Level& SerialDirectoryReader::push(const std::string& path) {
+    if (m_depth == m_levels.size()) m_levels.push_back(std::make_unique<Level>());
+    Level& level = *m_levels[m_depth++];
+    level.fd = -1;
+    level.opened = false;
+    level.error = 0;
+    level.path.assign(path);
+    level.names.clear();
+    level.order.clear();
+    return level;
+}
+
+void SerialDirectoryReader::openRoot(const std::string& path) {
+    Level& level = push(path);
+    int pathFd = openFolderPath(path);
+    if (pathFd < 0) {
+        level.error = errno ? errno : EIO;
+        return;
+    }
+    int fd = ::openat(pathFd, ".", kListFlags); // the permission to read is checked here
+    int err = errno;
+    ::close(pathFd);
+    if (fd < 0) {
+        level.error = err ? err : EIO;
+        return;
+    }
+    level.fd = fd;
+    level.opened = true;
+    ++m_openCount;
+    list(level);
+    limitOpenDescriptors();
+}
+
+void SerialDirectoryReader::openChild(std::size_t index, const ListedEntry& entry, const std::string& path) {
+    Level& parent = *m_levels[m_depth - 1];
+    int parentFd = descriptorOf(parent);
+    int parentErr = errno;
+    const char* name =
+        index < parent.order.size() ? parent.names.data() + parent.order[index] : entry.info.name.c_str();
+    Level& level = push(path); // Level objects never move: parent stays valid
+    if (parentFd < 0) {
+        level.error = parentErr ? parentErr : EIO;
+        return;
+    }
+    const int flags = kListFlags | (entry.info.kind == EntryKind::FolderLink ? 0 : O_NOFOLLOW);
+    int fd = ::openat(parentFd, name, flags);
+    if (fd < 0) {
+        level.error = errno ? errno : EIO;
+        return;
+    }
+    level.fd = fd;
+    level.opened = true;
+    ++m_openCount;
+    list(level);
+    limitOpenDescriptors();
+}
+
+void SerialDirectoryReader::close() {
+    if (m_depth == 0) return;
+    Level& level = *m_levels[--m_depth];
+    if (level.fd >= 0) {
+        ::close(level.fd);
+        --m_openCount;
+    }
+    level.fd = -1;
+    m_closedBelow = std::min(m_closedBelow, m_depth);
+}
+
+void SerialDirectoryReader::list(Level& level) {
+    for (;;) {
+        ssize_t n = ::getdents64(level.fd, m_direntBuffer.data(), m_direntBuffer.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (level.error == 0) level.error = errno;
+            break;
+        }
+        for (ssize_t pos = 0; pos < n;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(m_direntBuffer.data() + pos);
+            pos += d->d_reclen;
+            if (isDotOrDotDot(d->d_name)) continue;
+            const std::size_t length = std::strlen(d->d_name);
+            level.order.push_back(static_cast<std::uint32_t>(level.names.size()));
+            level.names.insert(level.names.end(), d->d_name, d->d_name + length + 1);
+        }
+    }
+    const char* names = level.names.data();
+    std::sort(level.order.begin(), level.order.end(), [names](std::uint32_t a, std::uint32_t b) {
+        return std::strcmp(names + a, names + b) < 0; // strcmp compares bytes as unsigned
+    });
+}
+
+int SerialDirectoryReader::descriptorOf(Level& level) {
+    if (level.fd >= 0) return level.fd;
+    if (!level.opened) {
+        errno = level.error ? level.error : EBADF;
+        return -1;
+    }
+    // Closed to save descriptors: open it again by path (only for lookups of its entries). Only the
+    // innermost level is ever asked for.
+    int fd = openFolderPath(level.path);
+    if (fd < 0) return -1;
+    level.fd = fd;
+    ++m_openCount;
+    m_closedBelow = std::min(m_closedBelow, m_depth - 1);
+    limitOpenDescriptors();
+    return level.fd;
+}
+
+void SerialDirectoryReader::limitOpenDescriptors() {
+    // Closes the shallowest open levels first; the innermost level always stays open.
+    std::size_t i = m_closedBelow;
+    for (; m_openCount > kMaxOpenFolders && i + 1 < m_depth; ++i) {
+        Level& level = *m_levels[i];
+        if (level.fd >= 0) {
+            ::close(level.fd);
+            level.fd = -1;
+            --m_openCount;
+        }
+    }
+    m_closedBelow = i;
+}
+
+std::size_t SerialDirectoryReader::entryCount() const {
+    return m_depth ? m_levels[m_depth - 1]->order.size() : 0;
+}
+
+const ListedEntry* SerialDirectoryReader::entry(std::size_t index) {
+    if (m_depth == 0) return nullptr;
+    Level& level = *m_levels[m_depth - 1];
+    if (index >= level.order.size()) return nullptr;
+    int fd = descriptorOf(level);
+    if (fd < 0) {
+        if (level.error == 0) level.error = errno ? errno : EBADF;
+        return nullptr;
+    }
+    const char* name = level.names.data() + level.order[index];
+    ListedEntry& out = level.current;
+    int err = 0;
+    if (!statEntry(fd, name, out.info, err)) {
+        if (err != ENOENT && level.error == 0) level.error = err; // ENOENT: gone since the listing
+        return nullptr;
+    }
+    switch (out.info.kind) {
+    case EntryKind::FolderLink: {
+        readLinkInto(fd, name, out.target);
+        struct stat target;
+        if (::fstatat(fd, name, &target, AT_NO_AUTOMOUNT) == 0)
+            out.folderKey = {static_cast<std::uint64_t>(target.st_dev),
+                             static_cast<std::uint64_t>(target.st_ino)};
+        else
+            out.folderKey = {};
+        break;
+    }
+    case EntryKind::Folder:
+    case EntryKind::MountPoint:
+        out.target.clear();
+        out.folderKey = {out.info.dev, out.info.ino};
+        break;
+    case EntryKind::File:
+        out.target.clear();
+        break;
+    }
+    return &out;
+}
+
+int SerialDirectoryReader::error() const {
+    return m_depth ? m_levels[m_depth - 1]->error : 0;
+}
+
+HardlinkKey SerialDirectoryReader::folderKey() {
+    if (m_depth == 0) return {};
+    int fd = descriptorOf(*m_levels[m_depth - 1]);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}

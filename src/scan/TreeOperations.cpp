@@ -1,0 +1,107 @@
+#include "scan/TreeOperations.h"
+
+#include "foundation/Translation.h"
+#include "foundation/Trap.h"
+#include "scan/StopStatus.h"
+
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kModule = "frmMain";
+
+ScanHost& hostOrNone(ScanHost* host) {
+    static ScanHost none;
+    return host ? *host : none;
+}
+
+// The loop shared by the expansions: state(i) gives row i's new state, progress(i) its figure.
+template <class State, class Progress>
+void expandRows(FolderTree& tree, ScanHost* host, Pacer* pacer, bool backwards, State state,
+                Progress progress) {
+    ScanHost& h = hostOrNone(host);
+    h.setBusy(true);
+    const std::size_t n = tree.rowCount() - 1;
+    for (std::size_t k = 0; k <= n; ++k) {
+        const std::size_t i = backwards ? n - k : k;
+        tree.setExpanded(tree.rowAt(i), state(i));
+        if (pacer) {
+            pacer->paceWith([&] { h.setStatusText(std::to_string(progress(i, n)) + " %"); });
+        }
+        if (stopRequested()) break;
+    }
+    h.setBusy(false);
+    h.fitTreeColumns(false);
+    StopStatus() = StopNone;
+    h.setStatusText(TL(3525, "OK."));
+}
+
+} // namespace
+
+std::string Report_GetFullpathOfNode(const FolderTree& tree, NodeId row, bool trailingSlash,
+                                     bool withoutOwnName) {
+    return trap({.routine = "Report_GetFullpathOfNode", .module = kModule}, std::string(),
+                [&] { return tree.fullPath(row, trailingSlash, withoutOwnName); });
+}
+
+TreeSearchHit Report_StartSearch(const FolderTree& tree, long startRow, std::string_view text) {
+    return trap({.routine = "Report_StartSearch", .module = kModule}, TreeSearchHit{}, [&] {
+        TreeSearchHit hit;
+        if (tree.empty() || text.empty()) return hit;
+        const std::size_t last = tree.rowCount() - 1;
+        std::size_t from = startRow < 0 ? 0 : static_cast<std::size_t>(startRow) + 1;
+        if (from > last) from = 0;
+        long found = tree.find(text, from, last);
+        if (found < 0 && from != 0) found = tree.find(text, 0, from);
+        if (found < 0) return hit;
+        hit.row = found;
+        NodeId node = tree.rowAt(static_cast<std::size_t>(found));
+        if (tree.node(node).kind == FolderRowKind::OwnFiles) node = tree.node(node).parent;
+        hit.folder = node;
+        return hit;
+    });
+}
+
+void Report_ExpandAllFolders(FolderTree& tree, bool expand, ScanHost* host, Pacer* pacer) {
+    trap({.routine = "Report_ExpandAllFolders", .module = kModule}, [&] {
+        if (tree.rowCount() < 2) return;
+        expandRows(
+            tree, host, pacer, !expand, [&](std::size_t) { return expand; },
+            [&](std::size_t i, std::size_t n) { return (expand ? i : n - i) * 100 / n; });
+    });
+}
+
+void Report_ExpandFolderLevels(FolderTree& tree, int level, ScanHost* host, Pacer* pacer) {
+    trap({.routine = "Report_ExpandFolderLevels", .module = kModule}, [&] {
+        if (tree.rowCount() < 2) return;
+        expandRows(
+            tree, host, pacer, false,
+            [&](std::size_t i) { return static_cast<long>(tree.node(tree.rowAt(i)).level) <= level; },
+            [](std::size_t i, std::size_t n) { return i * 100 / n; });
+    });
+}
+
+void Report_ExpandSubFolders(FolderTree& tree, NodeId row, bool expand) {
+    trap({.routine = "Report_ExpandSubFolders", .module = kModule}, [&] {
+        if (!tree.isValid(row)) return;
+        std::vector<NodeId> stack{row};
+        while (!stack.empty()) {
+            NodeId id = stack.back();
+            stack.pop_back();
+            tree.setExpanded(id, expand);
+            for (NodeId c : tree.children(id))
+                stack.push_back(c);
+        }
+    });
+}
+
+void Report_Sort(FolderTree& tree, const LevelSortDefinitions& sorts, Pacer* pacer) {
+    trap({.routine = "Report_Sort", .module = kModule}, [&] {
+        if (tree.empty()) return;
+        const std::uint32_t deepest = tree.deepestLevel();
+        for (std::uint32_t level = 0; level <= deepest; ++level) {
+            if (pacer) pacer->pace();
+            tree.sortLevel(level, sorts.at(level));
+        }
+    });
+}

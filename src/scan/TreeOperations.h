@@ -1,0 +1,42 @@
+#pragma once
+// Operations on the folder tree that the window starts from its bars and menus: full paths,
+// search, expansion and the per-level sort. Pacing, the stop request and status texts go through
+// the same pacer and host as the scan.
+#include "grid/FolderTree.h"
+#include "scan/Pacer.h"
+#include "scan/ScanHost.h"
+
+#include <string>
+#include <string_view>
+
+// The row's path: its ancestors' texts joined with "/" (never "//"); withoutOwnName leaves the
+// row's own text out; trailingSlash appends "/" unless present. "" for an invalid row.
+std::string Report_GetFullpathOfNode(const FolderTree& tree, NodeId row, bool trailingSlash,
+                                     bool withoutOwnName = false);
+
+// A search hit: the row to make current, and the folder whose files to list (an own-files row
+// lists its parent folder). row -1: no hit.
+struct TreeSearchHit {
+    long row = -1;
+    NodeId folder = kNoNode;
+};
+
+// Finds the next row whose text matches, starting after startRow (the current row, else the first
+// selected, else 0) and wrapping around to row 0 once. No hit for an empty tree or text.
+TreeSearchHit Report_StartSearch(const FolderTree& tree, long startRow, std::string_view text);
+
+// Expands (or collapses) every row, hidden ones included, in depth-first order (collapsing from
+// the last row up). The host is busy meanwhile and shows "NN %" in status panel 1 whenever the
+// pacer pumps; a stop request ends the loop early. Afterwards StopStatus is 0 and the status
+// reads "OK.". Nothing happens with fewer than 2 rows.
+void Report_ExpandAllFolders(FolderTree& tree, bool expand, ScanHost* host, Pacer* pacer);
+
+// Expands the rows of level L or less (roots are level 0) and collapses deeper ones, in one pass
+// like the above.
+void Report_ExpandFolderLevels(FolderTree& tree, int level, ScanHost* host, Pacer* pacer);
+
+// Expands or collapses a row and all rows below it.
+void Report_ExpandSubFolders(FolderTree& tree, NodeId row, bool expand);
+
+// Sorts every level of the tree by its level's sort definition.
+void Report_Sort(FolderTree& tree, const LevelSortDefinitions& sorts, Pacer* pacer = nullptr);

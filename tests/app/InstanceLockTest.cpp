@@ -1,0 +1,158 @@
+#include "app/InstanceLock.h"
+
+#include "foundation/Settings.h"
+#include "foundation/SettingsTestSupport.h"
+#include "foundation/TempDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <map>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using settings_test::readFile;
+using settings_test::TempFolder;
+using settings_test::writeFile;
+
+namespace {
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST(InstanceLock, OneHolderAtATimeUntilReleasedOrMoved) {
+    TempFolder dir;
+    const std::string path = dir / "quolmar.lock";
+    InstanceLock first, second;
+    ASSERT_TRUE(first.tryAcquire(path));
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_FALSE(second.tryAcquire(path)) << "a second holder in the same process must be refused too";
+    EXPECT_FALSE(second.held());
+
+    InstanceLock moved = std::move(first);
+    EXPECT_FALSE(first.held());
+    EXPECT_FALSE(second.tryAcquire(path)) << "the move keeps the lock";
+    moved.release();
+    EXPECT_TRUE(second.tryAcquire(path));
+}
+
+TEST(InstanceLock, AHolderThatDiesWithoutCleaningUpFreesTheLock) {
+    TempFolder dir;
+    const std::string path = dir / "quolmar.lock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only async-signal-safe calls here; the child ends abruptly, as in a crash.
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+        char c = 'x';
+        (void)!::write(ready[1], &c, 1);
+        char wait;
+        (void)!::read(ready[0], &wait, 1); // until the parent has looked
+        ::abort();
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    InstanceLock lock;
+    EXPECT_FALSE(lock.tryAcquire(path));
+    ASSERT_EQ(::write(ready[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(lock.tryAcquire(path)) << "the kernel drops a dead holder's lock";
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(InstanceLock, RefusesALinkPlantedInPlaceOfTheLockFile) {
+    TempFolder dir;
+    writeFile(dir / "victim", "keep");
+    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "quolmar.lock").c_str()), 0);
+    InstanceLock lock;
+    EXPECT_FALSE(lock.tryAcquire(dir / "quolmar.lock"));
+    EXPECT_EQ(readFile(dir / "victim"), "keep");
+}
+
+TEST(InstanceLock, RuntimeFolderOrAPrivateFallback) {
+    TempFolder dir;
+    const std::string uid = std::to_string(::getuid());
+    const std::string fallback = dir / ("quolmar-" + uid);
+    std::map<std::string, std::string> env;
+    auto lookup = [&](const char* name) -> const char* {
+        auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+    };
+
+    ASSERT_EQ(::mkdir((dir / "run").c_str(), 0700), 0);
+    env["XDG_RUNTIME_DIR"] = dir / "run/";
+    EXPECT_EQ(instanceFolder(lookup, dir.path()), dir / "run");
+
+    writeFile(dir / "file", "");
+    for (const std::string& bad :
+         {std::string("relative/run"), dir / "file", dir / "missing", std::string()}) {
+        env["XDG_RUNTIME_DIR"] = bad;
+        EXPECT_EQ(instanceFolder(lookup, dir.path()), fallback) << bad;
+        EXPECT_EQ(modeOf(fallback), 0700u);
+    }
+    env.clear();
+
+    // A fallback folder left open to others is closed again before use.
+    ASSERT_EQ(::chmod(fallback.c_str(), 0777), 0);
+    EXPECT_EQ(instanceFolder(lookup, dir.path()), fallback);
+    EXPECT_EQ(modeOf(fallback), 0700u);
+
+    // Someone else's link in its place is not followed.
+    TempFolder other;
+    ASSERT_EQ(::rmdir(fallback.c_str()), 0);
+    ASSERT_EQ(::symlink(other.path().c_str(), fallback.c_str()), 0);
+    EXPECT_EQ(instanceFolder(lookup, dir.path()), "");
+    ASSERT_EQ(::unlink(fallback.c_str()), 0);
+    writeFile(fallback, "");
+    EXPECT_EQ(instanceFolder(lookup, dir.path()), "");
+}
+
+TEST(InstanceLock, NamesFollowTheProgramFileName) {
+    EXPECT_EQ(instanceLockPath("/run/user/1000", "quolmar"), "/run/user/1000/quolmar.lock");
+    EXPECT_EQ(instanceSocketPath("/run/user/1000", "quolmar"), "/run/user/1000/quolmar.socket");
+    EXPECT_NE(instanceSocketPath("/r", "quolmar"), instanceSocketPath("/r", "quolmar-copy"));
+    EXPECT_TRUE(socketPathFits(std::string(107, 'a')));
+    EXPECT_FALSE(socketPathFits(std::string(108, 'a')));
+    EXPECT_FALSE(programFileName().empty());
+}
+
+TEST(InstanceLock, InstanzSettingIsReadTolerantly) {
+    TempDataFolder data;
+    const std::string ini = data.path() + "Quolmar.ini";
+    EXPECT_TRUE(singleInstanceWanted(ini)) << "missing key: the default, one instance";
+    const struct {
+        const char* value;
+        bool single;
+        bool logged;
+    } cases[] = {
+        {"0", false, false}, {" 0 ", false, false}, {"-0", false, false}, {"1", true, false},
+        {"7", true, false},  {"", true, true},      {"nein", true, true}, {"0x0", true, true},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(data.path() + "debug.log");
+        ASSERT_TRUE(ProfileSaveItem("Optionen", "Instanz", c.value, ini));
+        EXPECT_EQ(singleInstanceWanted(ini), c.single) << c.value;
+        const std::string log = data.read("debug.log");
+        EXPECT_EQ(log.find("Instanz") != std::string::npos, c.logged) << c.value << ": " << log;
+    }
+}
+
+TEST(InstanceLock, RestartSwitchIsAWholeArgument) {
+    EXPECT_TRUE(hasRestartSwitch({"-RESTART", "1234"}));
+    EXPECT_FALSE(hasRestartSwitch({"/home/u/my-RESTART-folder"}));
+    EXPECT_FALSE(hasRestartSwitch({"-restart"}));
+    EXPECT_FALSE(hasRestartSwitch({}));
+}
+
+} // namespace

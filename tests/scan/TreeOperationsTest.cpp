@@ -1,0 +1,197 @@
+#include "scan/TreeOperations.h"
+
+#include "foundation/Translation.h"
+#include "scan/PaddedSizeTexts.h"
+#include "scan/ScanTestSupport.h"
+#include "scan/StopStatus.h"
+#include "scan/TickPacer.h"
+#include "scan/TreeTotals.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// r: alpha (gamma), beta, Dateien; second root s: delta
+struct SmallTree {
+    FolderTree tree;
+    NodeId r, alpha, gamma, beta, files, s, delta;
+    SmallTree() {
+        r = tree.addRoot("/r");
+        alpha = tree.addChild(r, "alpha");
+        gamma = tree.addChild(alpha, "gamma");
+        beta = tree.addChild(r, "beta");
+        files = tree.addChild(r, "Dateien", FolderRowKind::OwnFiles);
+        s = tree.addRoot("/s");
+        delta = tree.addChild(s, "delta");
+    }
+};
+
+class TreeOps : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeLanguageDll();
+        StopStatus() = StopNone;
+    }
+    void TearDown() override { StopStatus() = StopNone; }
+};
+
+TEST_F(TreeOps, SearchWrapsAroundAndListsTheFolderOfAnOwnFilesRow) {
+    SmallTree t; // rows: 0 /r, 1 alpha, 2 gamma, 3 beta, 4 Dateien, 5 /s, 6 delta
+    struct {
+        long start;
+        const char* text;
+        long row;
+        NodeId folder;
+    } cases[] = {
+        {1, "ALPHA", 1, t.alpha}, // only the current row matches: found again after the wrap
+        {2, "alpha", 1, t.alpha}, // before the current row: wraps to row 0
+        {-1, "beta", 3, t.beta},  // no current row
+        {6, "/r", 0, t.r},        // the last row current: starts at row 0
+        {0, "datei", 4, t.r},     // an own-files row: its parent folder is listed
+        {0, "zeta", -1, kNoNode}, // nowhere
+        {0, "", -1, kNoNode},     // empty text
+        {3, "a", 4, t.r},         // the next row after the start
+    };
+    for (const auto& c : cases) {
+        TreeSearchHit hit = Report_StartSearch(t.tree, c.start, c.text);
+        EXPECT_EQ(hit.row, c.row) << c.start << " " << c.text;
+        EXPECT_EQ(hit.folder, c.folder) << c.start << " " << c.text;
+    }
+    EXPECT_EQ(Report_StartSearch(FolderTree{}, 0, "x").row, -1);
+}
+
+TEST_F(TreeOps, FullPaths) {
+    FolderTree tree;
+    NodeId slash = tree.addRoot("/");
+    NodeId data = tree.addChild(slash, "Data");
+    NodeId sub = tree.addChild(data, "Sub");
+    NodeId other = tree.addRoot("/home/u");
+    NodeId docs = tree.addChild(other, "my docs ");
+    EXPECT_EQ(Report_GetFullpathOfNode(tree, sub, false), "/Data/Sub");
+    EXPECT_EQ(Report_GetFullpathOfNode(tree, sub, true, true), "/Data/");
+    EXPECT_EQ(Report_GetFullpathOfNode(tree, slash, true), "/");
+    EXPECT_EQ(Report_GetFullpathOfNode(tree, docs, true), "/home/u/my docs /");
+    EXPECT_EQ(Report_GetFullpathOfNode(tree, kNoNode, true), "");
+}
+
+TEST_F(TreeOps, ExpandAndCollapseAllReportProgressAndStop) {
+    SmallTree t;
+    RecordingHost host;
+    host.recordStatus = true;
+    TickPacer pumpAlways([] {}, [] { return true; });
+
+    Report_ExpandAllFolders(t.tree, true, &host, &pumpAlways);
+    for (std::size_t i = 0; i < t.tree.rowCount(); ++i)
+        EXPECT_TRUE(t.tree.node(t.tree.rowAt(i)).expanded);
+    std::vector<std::string> expected{"busy 1",      "status 0 %",  "status 16 %", "status 33 %",
+                                      "status 50 %", "status 66 %", "status 83 %", "status 100 %",
+                                      "busy 0",      "status OK."};
+    EXPECT_EQ(host.calls, expected);
+
+    host.calls.clear();
+    Report_ExpandAllFolders(t.tree, false, &host, &pumpAlways);
+    EXPECT_EQ(host.calls, expected) << "collapsing from the last row up still counts upwards";
+    EXPECT_FALSE(t.tree.node(t.r).expanded);
+
+    // A stop request after the third row leaves three rows expanded.
+    int calls = 0;
+    TickPacer stopper([] {},
+                      [&] {
+                          if (++calls == 3) StopStatus() = StopRequested;
+                          return false;
+                      });
+    Report_ExpandAllFolders(t.tree, true, &host, &stopper);
+    EXPECT_TRUE(t.tree.node(t.tree.rowAt(2)).expanded);
+    EXPECT_FALSE(t.tree.node(t.tree.rowAt(3)).expanded);
+    EXPECT_EQ(StopStatus().load(), StopNone);
+    EXPECT_EQ(host.lastStatus, "OK.");
+
+    FolderTree single;
+    NodeId only = single.addRoot("/x");
+    Report_ExpandAllFolders(single, true, &host, nullptr);
+    EXPECT_FALSE(single.node(only).expanded) << "fewer than 2 rows: nothing";
+}
+
+TEST_F(TreeOps, ExpandToALevelAndSubtrees) {
+    SmallTree t;
+    Report_ExpandFolderLevels(t.tree, 0, nullptr, nullptr);
+    EXPECT_TRUE(t.tree.node(t.r).expanded);
+    EXPECT_TRUE(t.tree.node(t.s).expanded);
+    EXPECT_FALSE(t.tree.node(t.alpha).expanded);
+    Report_ExpandFolderLevels(t.tree, 1, nullptr, nullptr);
+    EXPECT_TRUE(t.tree.node(t.alpha).expanded);
+    EXPECT_FALSE(t.tree.node(t.gamma).expanded);
+
+    Report_ExpandSubFolders(t.tree, t.alpha, false);
+    EXPECT_FALSE(t.tree.node(t.alpha).expanded);
+    EXPECT_TRUE(t.tree.node(t.r).expanded) << "only the row and its descendants";
+    Report_ExpandSubFolders(t.tree, t.r, true);
+    EXPECT_TRUE(t.tree.node(t.gamma).expanded);
+}
+
+TEST_F(TreeOps, SortEveryLevelByItsDefinition) {
+    SmallTree t;
+    t.tree.setSizeAndFiles(t.alpha, 5, 1);
+    t.tree.setSizeAndFiles(t.beta, 9, 1);
+    t.tree.setSizeAndFiles(t.files, 7, 1);
+    t.tree.setSizeAndFiles(t.s, 100, 1);
+    LevelSortDefinitions sorts;
+    sorts.set(0, {"", SortType::Text, 0}); // roots by name, ascending
+    Report_Sort(t.tree, sorts);
+    EXPECT_EQ(childTexts(t.tree, kNoNode), (std::vector<std::string>{"/r", "/s"}));
+    EXPECT_EQ(childTexts(t.tree, t.r), (std::vector<std::string>{"beta", "Dateien", "alpha"}))
+        << "default: size";
+}
+
+TEST_F(TreeOps, PercentagesOfChildren) {
+    FolderTree tree;
+    NodeId p = tree.addRoot("/p");
+    NodeId a = tree.addChild(p, "a"), b = tree.addChild(p, "b"), c = tree.addChild(p, "c");
+    Report_SetNodeSizeAndFilecount(tree, a, 1, 1);
+    Report_SetNodeSizeAndFilecount(tree, b, 2, 1);
+    Report_SetNodeSizeAndFilecount(tree, p, 3, 2);
+    Report_ChangePercentValue(tree, p);
+    EXPECT_EQ(tree.node(a).percent, 33.33);
+    EXPECT_EQ(tree.node(b).percent, 66.67);
+    EXPECT_EQ(tree.node(c).percent, 0);
+    EXPECT_EQ(tree.node(p).percent, 0) << "the row's own percent stays";
+
+    Report_SetNodeSizeAndFilecount(tree, p, 0, 0);
+    Report_ChangePercentValue(tree, p);
+    EXPECT_EQ(tree.node(a).percent, 0) << "a parent of size 0 gives 0 everywhere";
+    EXPECT_EQ(tree.cell(a, "sizeK").number(), 0);
+    Report_SetNodeSizeAndFilecount(tree, a, 1536, 1);
+    EXPECT_EQ(tree.cell(a, "sizeK").number(), 1.5);
+}
+
+TEST_F(TreeOps, PaddedSizeTexts) {
+    const NumberSeparators en{",", "."};
+    const NumberSeparators de{"\xE2\x80\xAF", ","}; // a narrow no-break space: 3 bytes, 1 character
+    struct {
+        std::int64_t size;
+        int unit;
+        bool withUnit, pad, bytesUnit;
+        NumberSeparators sep;
+        std::string text;
+    } cases[] = {
+        {1234567, 0, true, true, true, en, "1,234,567 Bytes"},
+        {1234567, 0, true, false, false, en, "1,234,567"},
+        {1234, 0, true, true, false, en, "          1,234"},
+        {1536, 1, true, true, false, en, "          1.50 KB"},
+        {1536, 1, false, true, false, en, "             1.50"},
+        {5 * 1048576, 2, true, true, true, en, "      5.00 MB"},
+        {1073741824LL * 123456789, 3, true, true, false, en, "123,456,789.00 GB"},
+        {1234567, 0, false, true, false, de,
+         "      1\xE2\x80\xAF"
+         "234\xE2\x80\xAF"
+         "567"},
+        {100, 4, true, true, true, en, ""},
+        {100, 5, true, true, true, en, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Report_FormatSize(c.size, c.unit, c.withUnit, c.pad, c.bytesUnit, c.sep), c.text) << c.text;
+        EXPECT_EQ(List_Files_FormatSize(c.size, c.unit, c.withUnit, c.pad, c.bytesUnit, c.sep), c.text);
+    }
+}
+
+} // namespace
