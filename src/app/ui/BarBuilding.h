@@ -1,0 +1,40 @@
+#pragma once
+// What the window's bar builders share: adding a control with their fixed arguments, the scheme of
+// the pane bars, and reading the settings texts that decide marks at start.
+#include "commandbars/CommandControlType.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class CommandBar;
+class CommandBars;
+class CommandControl;
+
+// AddControl with the builders' fixed arguments: category "Controls", caption as tooltip when the
+// tooltip is empty, no key binding, extra value 0, extra flag set.
+CommandControl* addBarControl(CommandBar* bar, CommandControlType type, int id, const std::string& caption,
+                              int iconId, bool beginGroup, const std::string& toolTip, bool enabled = true,
+                              bool checked = false);
+
+// The pane bar scheme: bar 1 gets the title "Überschrift" and the heading (a label, id 0, the
+// pane's name upper-cased); a second bar named bar2Name with its docking flags is added and
+// returned for the pane's commands.
+CommandBar* initPaneBar(CommandBars& set, const std::string& paneName, const std::string& bar2Name,
+                        int bar2DockingFlags);
+
+// Checks the unit button firstUnitId + unit. A unit outside 0 to 3 names no unit button and
+// checks nothing (the next id is another command).
+void checkUnitButton(CommandBars& set, int firstUnitId, int unit);
+
+// A settings text as a number: the whole text (blanks around it aside) is a decimal number with
+// an optional sign, point and exponent; nullopt otherwise.
+std::optional<double> settingNumber(std::string_view text);
+// True only when the text is the number 1. A text that is no number reads as 0 and leaves a
+// debug-log line naming the key.
+bool settingIsOne(std::string_view text, std::string_view key);
+// The largest-files count box's text at start: the text as read, "100" when it is no number or
+// below 0.
+std::string topCountText(std::string_view text);
+
+std::string upperCased(const std::string& text);

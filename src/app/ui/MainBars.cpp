@@ -1,0 +1,265 @@
+#include "app/ui/MainBars.h"
+
+#include "app/ui/BarBuilding.h"
+#include "app/ui/CommandIds.h"
+#include "app/ui/IconTable.h"
+#include "commandbars/CommandBar.h"
+#include "commandbars/CommandBarsLayout.h"
+#include "commandbars/CommandControl.h"
+#include "foundation/ProgramGlobals.h"
+#include "foundation/Settings.h"
+#include "foundation/Translation.h"
+#include "foundation/Trap.h"
+
+#include <vector>
+
+namespace {
+
+using T = CommandControlType;
+
+// The pane sets whose command bar (bar 2) the busy state disables as a whole.
+std::vector<CommandBars*> busyPaneSets(const WindowBars& bars) {
+    return {bars.cbrReport, bars.cbrDrives, bars.cbrFiles, bars.cbrHardlinks, bars.cbrJunctions};
+}
+
+// Commands of the largest-files bar that act on its list, which a running scan is filling.
+constexpr int kTopListCommands[] = {cmdId(ListCommand::cmdLoeschen), cmdId(ListCommand::cmdPapierkorb),
+                                    cmdId(ListCommand::cmdTopSpeichern), cmdId(ListCommand::cmdTopDrucken)};
+
+void setBarEnabled(CommandBar* bar, bool enabled) {
+    if (!bar) return;
+    for (CommandControl* c : bar->controls())
+        c->setEnabled(enabled);
+}
+
+void setTopListCommandsEnabled(CommandBars* cbrTOP, bool enabled) {
+    if (!cbrTOP) return;
+    for (int id : kTopListCommands)
+        if (CommandControl* c = cbrTOP->findControl(id)) c->setEnabled(enabled);
+}
+
+bool markOf(CommandBars* set, int id) {
+    CommandControl* c = set ? set->findControl(id) : nullptr;
+    return c && c->isChecked();
+}
+
+} // namespace
+
+std::array<CommandBars*, 7> WindowBars::all() const {
+    return {cbrMain, cbrReport, cbrDrives, cbrFiles, cbrTOP, cbrHardlinks, cbrJunctions};
+}
+
+WindowBars createWindowBars(QWidget* parent) {
+    WindowBars bars;
+    bars.cbrMain = new CommandBars(QStringLiteral("cbrMain"), parent);
+    bars.cbrReport = new CommandBars(QStringLiteral("cbrReport"), parent);
+    bars.cbrDrives = new CommandBars(QStringLiteral("cbrDrives"), parent);
+    bars.cbrFiles = new CommandBars(QStringLiteral("cbrFiles"), parent);
+    bars.cbrTOP = new CommandBars(QStringLiteral("cbrTOP"), parent);
+    bars.cbrHardlinks = new CommandBars(QStringLiteral("cbrHardlinks"), parent);
+    bars.cbrJunctions = new CommandBars(QStringLiteral("cbrJunctions"), parent);
+    return bars;
+}
+
+void readBarSettingTexts(WindowBarOptions& options, const std::string& iniFile) {
+    auto get = [&](const char* key, const char* defaultValue) {
+        return ProfileGetItem("Optionen", key, defaultValue, iniFile);
+    };
+    options.main.BigIcons = get("BigIcons", "0");
+    options.main.Symboltext = get("Symboltext", "0");
+    options.files.preview = get("FilePreview", "0");
+    options.files.split = get("FilelistTile", "0");
+    options.top.preview = get("FilePreviewTOP", "0");
+    options.top.split = get("FilelistTileTOP", "0");
+    options.top.topMaxCount = get("TOPmaxcount", "100");
+    options.hardlinks.preview = get("HardlinkPreview", "0");
+    options.hardlinks.split = get("HardlinksTile", "0");
+}
+
+void Init_Commandbar(const WindowBars& bars) {
+    trap({.routine = "Init_Commandbar", .module = "frmMain"}, [&] {
+        installToolbarIconTheme();
+        for (CommandBars* set : bars.all()) {
+            if (!set) continue;
+            set->attachImageList(&toolbarIcon);
+            set->setLargeIcons(false);
+            set->setIconSize(16, 16);
+        }
+    });
+}
+
+void Init_ToolbarMain(CommandBars& cbrMain, const MainBarOptions& o, QWidget* folderBox) {
+    trap({.routine = "Init_ToolbarMain", .module = "frmMain"}, [&] {
+        CommandBar* bar = cbrMain.activeMenuBar();
+        bar->setDockingFlags(0x100021);
+        auto add = [&](CommandBar* list, T type, MainCommand cmd, const std::string& caption, int icon,
+                       bool group, const std::string& tip, bool enabled = true, bool checked = false) {
+            return addBarControl(list, type, cmdId(cmd), caption, icon, group, tip, enabled, checked);
+        };
+        auto on = [](int optionByte) { return optionByte == 1; };
+
+        if (CommandControl* box = add(bar, T::Custom, MainCommand::cmdOrdnerBox, "", kNoIcon, false, ""))
+            box->setHostedWidget(folderBox);
+        add(bar, T::Button, MainCommand::cmdNeu, TL(3529, "Neu"), 4, false,
+            TL(3530, "Neue Quelle auswählen"));
+
+        CommandControl* start = add(bar, T::SplitButtonPopup, MainCommand::cmdStart, TL(3531, "Start"), 1,
+                                    false, TL(3532, "Quelle einlesen"));
+        if (start && start->popup()) {
+            CommandBar* p = start->popup();
+            auto option = [&](MainCommand cmd, const std::string& caption, bool group, int optionByte) {
+                add(p, T::CheckBox, cmd, caption, kNoIcon, group, caption, true, on(optionByte));
+            };
+            option(MainCommand::cmdListeTOP, TL(3754, "Liste mit den größten Dateien erstellen (langsamer)"),
+                   false, o.CreateListTOP);
+            option(MainCommand::cmdListeHardlinks, TL(3755, "Liste mit Hardlinks erstellen (langsamer)"),
+                   false, o.CreateListHardlink);
+            option(MainCommand::cmdListeJunctions, TL(3756, "Liste mit Junctions erstellen (langsamer)"),
+                   false, o.CreateListJunction);
+            option(MainCommand::cmdHardlinksEinmal,
+                   TL(3770, "Dateigröße von Hardlinks nur einmal zählen (langsamer)"), true,
+                   o.AddHardlinksOnlyOnce);
+            option(MainCommand::cmdJunctionsEinlesen,
+                   TL(3779, "NTFS-Abzweigungspunkte und symbolische Verknüfpungen einlesen"), true,
+                   o.ScanHardlinks);
+            option(MainCommand::cmdKeineJunctions, TL(3590, "Keine Junctions in der Ordnerliste anzeigen"),
+                   false, o.NoHardlinks);
+            option(MainCommand::cmdFarbigeEbenen, TL(3621, "Ordnerebenen farblich voneinander abgrenzen"),
+                   true, o.FolderColorFade);
+            option(MainCommand::cmdProzentbalken, TL(3772, "Prozentbalken vor dem Ordnernamen anzeigen"),
+                   false, o.FolderShowPercentBar);
+        }
+
+        add(bar, T::Button, MainCommand::cmdStop, TL(3533, "Stop"), 2, false, TL(3534, "Einlesen beenden"),
+            false);
+        // The folder tree is always shown at start, whatever the options say.
+        add(bar, T::Button, MainCommand::cmdOrdnerliste, TL(3641, "Ordnerliste"), 5, true,
+            TL(3667, "Ordnerliste anzeigen"), true, true);
+        add(bar, T::Button, MainCommand::cmdLaufwerksliste, TL(3643, "Laufwerksliste"), 27, false,
+            TL(3632, "Laufwerksliste anzeigen"), true, on(o.DiskinfoVisible));
+        add(bar, T::Button, MainCommand::cmdDateiliste, TL(3645, "Dateiliste"), 25, true,
+            TL(3635, "Dateiliste anzeigen"), true, on(o.FilelistVisible));
+        add(bar, T::Button, MainCommand::cmdGroessteDateien, TL(3724, "Größte Dateien"), 59, false,
+            TL(3725, "Liste mit den größten Dateien anzeigen"), true, on(o.ToplistVisible));
+        add(bar, T::Button, MainCommand::cmdHardlinks, TL(3740, "Hardlinks"), 63, false,
+            TL(3741, "Liste mit Hardlinks anzeigen"), true, on(o.HardlinksVisible));
+        add(bar, T::Button, MainCommand::cmdJunctions, TL(3742, "Junctions"), 26, false,
+            TL(3743, "Liste mit Junctions anzeigen"), true, on(o.JunctionsVisible));
+        add(bar, T::Button, MainCommand::cmdOptionen, TL(3547, "Optionen"), 7, true, TL(3548, "Optionen"));
+        add(bar, T::Button, MainCommand::cmdSymbolgroesse, TL(3627, "Symbolgröße"), 36, true,
+            TL(3628, "Symbole vergrößern"), true, settingIsOne(o.BigIcons, "BigIcons"));
+        add(bar, T::Button, MainCommand::cmdSymboltext, TL(3690, "Symboltext"), 49, false,
+            TL(3689, "Symboltext anzeigen"), true, settingIsOne(o.Symboltext, "Symboltext"));
+        add(bar, T::Button, MainCommand::cmdGroesser, TL(3672, "Größer"), 39, true,
+            TL(3652, "Schrift vergrößern"));
+        add(bar, T::Button, MainCommand::cmdKleiner, TL(3650, "Kleiner"), 40, false,
+            TL(3651, "Schrift verkleinern"));
+        add(bar, T::Button, MainCommand::cmdSchriftart, TL(3768, "Schriftart"), 67, false,
+            TL(3769, "Schriftart festlegen"));
+
+        CommandControl* language = add(bar, T::SplitButtonPopup, MainCommand::cmdSprache, TL(3701, "Sprache"),
+                                       58, true, TL(3702, "Sprache der Benutzeroberfläche ändern"));
+        if (language && language->popup()) {
+            CommandBar* p = language->popup();
+            auto entry = [&](MainCommand cmd, const std::string& caption, int icon) {
+                add(p, T::Button, cmd, caption, icon, false, caption);
+            };
+            entry(MainCommand::cmdDeutsch, TL(3703, "Deutsch"), 33);
+            entry(MainCommand::cmdEnglisch, TL(3704, "Englisch"), 32);
+            entry(MainCommand::cmdNiederlaendisch, TL(3784, "Niederländisch"), 71);
+            entry(MainCommand::cmdItalienisch, TL(3785, "Italienisch"), 70);
+            entry(MainCommand::cmdSchwedisch, TL(3786, "Schwedisch"), 72);
+            entry(MainCommand::cmdRussisch, TL(3705, "Russisch"), 57);
+        }
+
+        add(bar, T::Button, MainCommand::cmdProtokoll, TL(3549, "Protokoll"), 22, true,
+            TL(3550, "Protokoll"));
+        add(bar, T::Button, MainCommand::cmdInfo, TL(3551, "Info"), 14, true, TL(3552, "Info"));
+        add(bar, T::Button, MainCommand::cmdHomepage, TL(3553, "Homepage"), 15, false, TL(3554, "Homepage"));
+        add(bar, T::Button, MainCommand::cmdBeenden, TL(3557, "Beenden"), 3, true,
+            TL(3558, "Programm beenden"));
+
+        // The tree shows this popup when several folder rows are marked.
+        CommandBar* context =
+            cbrMain.addContextMenu(cmdId(MainCommand::cmdContextmenu), QStringLiteral("Contextmenu"));
+        add(context, T::Button, MainCommand::cmdOrdnerLoeschen, TL(3780, "Markierte Ordner löschen"), kNoIcon,
+            false, "");
+        add(context, T::Button, MainCommand::cmdOrdnerPapierkorb,
+            TL(3781, "Markierte Ordner in den Papierkorb verschieben"), kNoIcon, false, "");
+        cbrMain.recalcLayout();
+    });
+}
+
+void buildWindowBars(const WindowBars& bars, const WindowBarOptions& options, QWidget* folderBox) {
+    Init_Commandbar(bars);
+    if (bars.cbrMain) Init_ToolbarMain(*bars.cbrMain, options.main, folderBox);
+    if (bars.cbrFiles) Init_Toolbar_Files(*bars.cbrFiles, options.files);
+    if (bars.cbrDrives) Init_Toolbar_Drives(*bars.cbrDrives, options.FileSizeFormatDrive);
+    if (bars.cbrReport) Init_Toolbar_Folders(*bars.cbrReport, options.report);
+    if (bars.cbrTOP) Init_Toolbar_TOP(*bars.cbrTOP, options.top);
+    if (bars.cbrHardlinks) Init_Toolbar_Hardlinks(*bars.cbrHardlinks, options.hardlinks);
+    if (bars.cbrJunctions) Init_Toolbar_Junctions(*bars.cbrJunctions);
+}
+
+void disableBarControls(const WindowBars& bars, bool keepStopDisabled) {
+    if (bars.cbrMain) {
+        setBarEnabled(bars.cbrMain->activeMenuBar(), false);
+        if (!keepStopDisabled)
+            if (CommandControl* stop = bars.cbrMain->findControl(cmdId(MainCommand::cmdStop)))
+                stop->setEnabled(true);
+    }
+    for (CommandBars* set : busyPaneSets(bars))
+        if (set) setBarEnabled(set->bar(2), false);
+    setTopListCommandsEnabled(bars.cbrTOP, false);
+}
+
+void enableBarControls(const WindowBars& bars) {
+    if (bars.cbrMain) {
+        setBarEnabled(bars.cbrMain->activeMenuBar(), true);
+        if (CommandControl* stop = bars.cbrMain->findControl(cmdId(MainCommand::cmdStop)))
+            stop->setEnabled(false);
+    }
+    for (CommandBars* set : busyPaneSets(bars))
+        if (set) setBarEnabled(set->bar(2), true);
+    setTopListCommandsEnabled(bars.cbrTOP, true);
+}
+
+bool applyToolbarIconSize(const WindowBars& bars) {
+    const bool big = markOf(bars.cbrMain, cmdId(MainCommand::cmdSymbolgroesse));
+    const int size = big ? 32 : 16;
+    for (CommandBars* set : bars.all()) {
+        if (!set) continue;
+        set->setLargeIcons(big);
+        set->setIconSize(size, size);
+    }
+    for (CommandBars* set : bars.all())
+        if (set) set->recalcLayout();
+    return big;
+}
+
+bool applyToolbarIconText(const WindowBars& bars) {
+    const bool text = markOf(bars.cbrMain, cmdId(MainCommand::cmdSymboltext));
+    if (bars.cbrMain) bars.cbrMain->setTextBelowIcons(text);
+    for (CommandBars* set : bars.all()) {
+        if (!set || set == bars.cbrMain) continue;
+        if (CommandBar* commands = set->bar(2)) commands->setTextBelowIcons(text);
+    }
+    for (CommandBars* set : bars.all())
+        if (set) set->recalcLayout();
+    return text;
+}
+
+std::string toolbarLayoutFile() {
+    return dataFolders().configPath + "Toolbar.dat";
+}
+
+int restoreToolbarLayout(const WindowBars& bars, const std::string& path) {
+    const auto all = bars.all();
+    return loadCommandBarsLayout(path, std::vector<CommandBars*>(all.begin(), all.end()));
+}
+
+bool saveToolbarLayout(const WindowBars& bars, const std::string& path, bool commandLineMode) {
+    if (commandLineMode) return false;
+    const auto all = bars.all();
+    return saveCommandBarsLayout(path, std::vector<const CommandBars*>(all.begin(), all.end()));
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The seven command-bar sets of the main window: creation, the settings they share, the main bar,
+// building all of them in the window's load order, the busy state of their controls, icon size
+// and captions below icons, and their layout file.
+#include "app/ui/PaneBars.h"
+#include "commandbars/CommandBars.h"
+
+#include <array>
+#include <string>
+
+class QWidget;
+
+// The window's bar sets. The window places each one: cbrMain above the panes, each other set at
+// the top of its pane.
+struct WindowBars {
+    CommandBars* cbrMain = nullptr;
+    CommandBars* cbrReport = nullptr;
+    CommandBars* cbrDrives = nullptr;
+    CommandBars* cbrFiles = nullptr;
+    CommandBars* cbrTOP = nullptr;
+    CommandBars* cbrHardlinks = nullptr;
+    CommandBars* cbrJunctions = nullptr;
+
+    // cbrMain, cbrReport, cbrDrives, cbrFiles, cbrTOP, cbrHardlinks, cbrJunctions.
+    std::array<CommandBars*, 7> all() const;
+};
+
+// Creates the seven empty sets, each named after its design name, as children of parent.
+WindowBars createWindowBars(QWidget* parent);
+
+// What the main bar's marks start from. Option bytes check only when they are 1; BigIcons and
+// Symboltext are the settings texts of those keys and check only when they are the number 1.
+struct MainBarOptions {
+    int DiskinfoVisible = 0;
+    int FilelistVisible = 0;
+    int ToplistVisible = 0;
+    int HardlinksVisible = 0;
+    int JunctionsVisible = 0;
+    int CreateListTOP = 0;
+    int CreateListHardlink = 0;
+    int CreateListJunction = 0;
+    int AddHardlinksOnlyOnce = 0;
+    int ScanHardlinks = 0;
+    int NoHardlinks = 0;
+    int FolderColorFade = 0;
+    int FolderShowPercentBar = 0;
+    std::string BigIcons = "0";
+    std::string Symboltext = "0";
+};
+
+// Everything the seven builders start from.
+struct WindowBarOptions {
+    MainBarOptions main;
+    ReportBarOptions report;
+    int FileSizeFormatDrive = 3;
+    ListBarOptions files;
+    ListBarOptions top;
+    ListBarOptions hardlinks;
+};
+
+// Fills the texts that the builders read straight from section "Optionen" of the settings file
+// (no option value mirrors them): "BigIcons", "Symboltext", the preview and split keys of the
+// three file lists and "TOPmaxcount", each with its default when missing.
+void readBarSettingTexts(WindowBarOptions& options, const std::string& iniFile);
+
+// Settings shared by the seven sets: the icon theme, the image list, 16 pixel icons.
+void Init_Commandbar(const WindowBars& bars);
+// The main bar. folderBox: the window's folder box, hosted by control 50 (the bar takes it over).
+void Init_ToolbarMain(CommandBars& cbrMain, const MainBarOptions& options, QWidget* folderBox);
+
+// The window load's order: Init_Commandbar, Init_ToolbarMain, then the bars of the file list,
+// the drive table, the tree, the largest files, the hard links and the junctions.
+void buildWindowBars(const WindowBars& bars, const WindowBarOptions& options, QWidget* folderBox);
+
+// Busy state of the bars. Disabling: every control of the main bar, then Stop (found by its id)
+// again unless keepStopDisabled; every control of the command bar of the tree, drive, file,
+// hard-link and junction bars; on the largest-files bar only delete, trash, save and print (the
+// count box and view commands stay usable). Enabling undoes it and leaves Stop disabled.
+void disableBarControls(const WindowBars& bars, bool keepStopDisabled);
+void enableBarControls(const WindowBars& bars);
+
+// Icon size from the mark of command 27 of cbrMain (32 pixels when checked, else 16) for all seven
+// sets, then their layout; returns the mark. The window then fits the drive table and the grids.
+bool applyToolbarIconSize(const WindowBars& bars);
+// Captions below icons from the mark of command 34: every bar of cbrMain, the command bar (bar 2)
+// of the six other sets; then their layout; returns the mark.
+bool applyToolbarIconText(const WindowBars& bars);
+
+// The layout file beside the settings: configPath + "Toolbar.dat".
+std::string toolbarLayoutFile();
+// Restores the sets' layout from the file (see loadCommandBarsLayout); returns the sets restored.
+int restoreToolbarLayout(const WindowBars& bars, const std::string& path);
+// Saves the sets' layout in one atomic write; in command-line mode nothing is written. True when
+// the file was written.
+bool saveToolbarLayout(const WindowBars& bars, const std::string& path, bool commandLineMode);

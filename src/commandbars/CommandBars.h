@@ -1,0 +1,94 @@
+#pragma once
+// A command-bar set: the widget that holds the bars of one window area (the main bar, or the bars
+// above one pane), its context popups and its key bindings.
+//
+// Bar 1 (the active menu bar) exists from the start; addBar docks further bars in new rows below.
+// Command ids are scoped to the set: findControl searches every bar and popup of this set only.
+//
+// Events: execute(control) when the user chooses a control (or presses Enter in an edit box, or a
+// bound key); resized() when the docked bars may need another height; controlNotify(control,
+// code) for edit boxes (CommandNotifyCode).
+#include "commandbars/CommandControlType.h"
+#include "commandbars/KeyBinding.h"
+
+#include <QIcon>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class CommandBar;
+class CommandControl;
+class QVBoxLayout;
+
+// The set's image list: the picture of an icon number (a null icon for none).
+using CommandIconLookup = std::function<QIcon(int iconId)>;
+
+class CommandBars : public QWidget {
+    Q_OBJECT
+public:
+    // name: the set's object name ("cbrMain", "cbrReport", ...), also its section in the layout file.
+    explicit CommandBars(const QString& name, QWidget* parent = nullptr);
+    ~CommandBars() override;
+
+    // Bar 1, the set's menu bar.
+    CommandBar* activeMenuBar() const { return m_bars.front(); }
+    // Adds a bar docked at the top, in a new row below the rows there are.
+    CommandBar* addBar(const QString& name);
+    const std::vector<CommandBar*>& bars() const { return m_bars; }
+    int barCount() const { return static_cast<int>(m_bars.size()); }
+    // The bar at a position counted from 1; nullptr outside 1..barCount().
+    CommandBar* bar(int position) const;
+
+    // Context popups, shown by id from a view (the main set's "Contextmenu" is id 100).
+    CommandBar* addContextMenu(int id, const QString& caption);
+    CommandBar* contextMenu(int id) const;
+    // Opens the popup at a screen position and returns at once; false when there is no such popup.
+    bool showContextMenu(int id, const QPoint& globalPos);
+
+    // First control with that id in the bars in their order (each control's drop-down right after
+    // it), then in the context popups; nullptr when none.
+    CommandControl* findControl(int id) const;
+    // Every control of the set in that same order.
+    std::vector<CommandControl*> allControls() const;
+
+    // Image list, icon size and captions below icons.
+    void attachImageList(CommandIconLookup lookup);
+    QIcon iconFor(int iconId) const;
+    bool largeIcons() const { return m_largeIcons; }
+    void setLargeIcons(bool on) { m_largeIcons = on; }
+    QSize iconSize() const { return m_iconSize; }
+    void setIconSize(int width, int height);
+    // Captions below the icons of every bar of the set (a bar may change its own afterwards).
+    void setTextBelowIcons(bool on);
+
+    // Lays the bars out again (rows, order, visibility) and raises resized().
+    void recalcLayout();
+    // Height in pixels that the shown bars need: per row the tallest shown bar, rows summed.
+    int dockedHeight() const;
+
+    // Binds a key to a command id; the key runs the control of that id while it is enabled.
+    void addKeyBinding(int modifierFlags, int keyCode, int id);
+    const std::vector<KeyBinding>& keyBindings() const { return m_keyBindings; }
+
+signals:
+    void execute(CommandControl* control);
+    void resized();
+    void controlNotify(CommandControl* control, int code);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void layoutBars();
+
+    std::vector<CommandBar*> m_bars;         // children; bar 1 first
+    std::vector<CommandBar*> m_contextMenus; // children
+    std::vector<KeyBinding> m_keyBindings;
+    CommandIconLookup m_iconLookup;
+    QSize m_iconSize{16, 16};
+    bool m_largeIcons = false;
+    QVBoxLayout* m_rows;
+};

@@ -1,0 +1,570 @@
+// The seven bar sets of the main window as the user meets them at start: the commands of each bar
+// by id and in order, their drop-downs, headings and texts, the marks that the options decide, the
+// busy state, icon size and captions, and the layout file.
+#include "app/ui/MainBars.h"
+#include "app/ui/CommandIds.h"
+#include "app/ui/IconTable.h"
+#include "commandbars/AddControl.h"
+#include "commandbars/CommandBar.h"
+#include "commandbars/CommandControl.h"
+#include "foundation/ErrorReport.h"
+#include "foundation/TempDataFolder.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolBar>
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <set>
+
+namespace {
+
+using IdList = std::vector<int>;
+
+IdList idsOf(const CommandBar* list) {
+    IdList ids;
+    if (list)
+        for (const CommandControl* c : list->controls())
+            ids.push_back(c->id());
+    return ids;
+}
+
+IdList range(int first, int last) {
+    IdList ids;
+    for (int i = first; i <= last; ++i)
+        ids.push_back(i);
+    return ids;
+}
+
+IdList concat(std::initializer_list<IdList> parts) {
+    IdList all;
+    for (const IdList& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+std::set<int> checkedIds(const CommandBars* set) {
+    std::set<int> ids;
+    for (const CommandControl* c : set->allControls())
+        if (c->isChecked()) ids.insert(c->id());
+    return ids;
+}
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// Defaults as a first start without settings file gives them.
+WindowBarOptions firstStartOptions() {
+    WindowBarOptions o;
+    o.files.columns = std::vector<int>(7, 1);
+    o.top.columns = std::vector<int>(8, 1);
+    o.hardlinks.columns = std::vector<int>(10, 1);
+    return o;
+}
+
+// The window's bar sets, built as the window's load builds them.
+struct Built {
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    WindowBars bars;
+    QComboBox* folderBox = new QComboBox;
+    explicit Built(const WindowBarOptions& options = firstStartOptions()) {
+        bars = createWindowBars(window.get());
+        buildWindowBars(bars, options, folderBox);
+    }
+};
+
+struct RecordingSink : ErrorSink {
+    std::vector<std::string> reports;
+    void showReport(const std::string& report) override { reports.push_back(report); }
+};
+
+} // namespace
+
+class MainBarsTest : public QObject {
+    Q_OBJECT
+    TempDataFolder m_folder;
+    RecordingSink m_sink;
+
+private slots:
+    void initTestCase() { setErrorSink(&m_sink); }
+    void cleanupTestCase() { setErrorSink(nullptr); }
+    void init() { m_sink.reports.clear(); }
+    // No builder may have stopped half-way.
+    void cleanup() {
+        QVERIFY2(m_sink.reports.empty(), m_sink.reports.empty() ? "" : m_sink.reports[0].c_str());
+    }
+
+    void mainBarCommandsAndPopups() {
+        Built b;
+        CommandBars* main = b.bars.cbrMain;
+        QCOMPARE(main->barCount(), 1);
+        CommandBar* bar = main->activeMenuBar();
+        QCOMPARE(idsOf(bar), (IdList{50, 1,  2,  3,  33,  21, 306, 307, 308, 309, 14,
+                                     27, 34, 32, 31, 328, 28, 16,  17,  18,  20}));
+
+        const struct {
+            int id;
+            CommandControlType type;
+            const char* caption;
+            const char* tip;
+            bool group;
+        } rows[] = {
+            {1, CommandControlType::Button, "Neu", "Neue Quelle auswählen", false},
+            {2, CommandControlType::SplitButtonPopup, "Start", "Quelle einlesen", false},
+            {3, CommandControlType::Button, "Stop", "Einlesen beenden", false},
+            {33, CommandControlType::Button, "Ordnerliste", "Ordnerliste anzeigen", true},
+            {21, CommandControlType::Button, "Laufwerksliste", "Laufwerksliste anzeigen", false},
+            {306, CommandControlType::Button, "Dateiliste", "Dateiliste anzeigen", true},
+            {307, CommandControlType::Button, "Größte Dateien", "Liste mit den größten Dateien anzeigen",
+             false},
+            {308, CommandControlType::Button, "Hardlinks", "Liste mit Hardlinks anzeigen", false},
+            {309, CommandControlType::Button, "Junctions", "Liste mit Junctions anzeigen", false},
+            {14, CommandControlType::Button, "Optionen", "Optionen", true},
+            {27, CommandControlType::Button, "Symbolgröße", "Symbole vergrößern", true},
+            {34, CommandControlType::Button, "Symboltext", "Symboltext anzeigen", false},
+            {32, CommandControlType::Button, "Größer", "Schrift vergrößern", true},
+            {31, CommandControlType::Button, "Kleiner", "Schrift verkleinern", false},
+            {328, CommandControlType::Button, "Schriftart", "Schriftart festlegen", false},
+            {28, CommandControlType::SplitButtonPopup, "Sprache", "Sprache der Benutzeroberfläche ändern",
+             true},
+            {16, CommandControlType::Button, "Protokoll", "Protokoll", true},
+            {17, CommandControlType::Button, "Info", "Info", true},
+            {18, CommandControlType::Button, "Homepage", "Homepage", false},
+            {20, CommandControlType::Button, "Beenden", "Programm beenden", true},
+        };
+        for (const auto& r : rows) {
+            CommandControl* c = main->findControl(r.id);
+            QVERIFY(c);
+            QCOMPARE(c->type(), r.type);
+            QCOMPARE(c->caption(), text(r.caption));
+            QCOMPARE(c->toolTip(), text(r.tip));
+            QCOMPARE(c->beginGroup(), r.group);
+            QCOMPARE(c->isEnabled(), r.id != cmdId(MainCommand::cmdStop)); // Stop starts disabled
+        }
+
+        CommandControl* box = main->findControl(cmdId(MainCommand::cmdOrdnerBox));
+        QCOMPARE(box->type(), CommandControlType::Custom);
+        QCOMPARE(box->hostedWidget(), b.folderBox);
+
+        CommandBar* scanOptions = main->findControl(cmdId(MainCommand::cmdStart))->popup();
+        QCOMPARE(idsOf(scanOptions), (IdList{60, 61, 62, 65, 68, 63, 64, 66}));
+        for (const CommandControl* c : scanOptions->controls()) {
+            QCOMPARE(c->type(), CommandControlType::CheckBox);
+            QCOMPARE(c->toolTip(), c->caption());
+            QCOMPARE(c->beginGroup(), c->id() == 65 || c->id() == 68 || c->id() == 64);
+        }
+        QCOMPARE(main->findControl(68)->caption(),
+                 text("NTFS-Abzweigungspunkte und symbolische Verknüfpungen einlesen"));
+
+        CommandBar* languages = main->findControl(cmdId(MainCommand::cmdSprache))->popup();
+        QCOMPARE(idsOf(languages), range(35, 40));
+        QCOMPARE(main->findControl(37)->caption(), text("Niederländisch"));
+
+        CommandBar* context = main->contextMenu(cmdId(MainCommand::cmdContextmenu));
+        QVERIFY(context);
+        QCOMPARE(context->title(), QStringLiteral("Contextmenu"));
+        QCOMPARE(idsOf(context), (IdList{101, 102}));
+        QCOMPARE(main->findControl(102)->caption(), text("Markierte Ordner in den Papierkorb verschieben"));
+    }
+
+    void mainBarMarksFollowTheOptions() {
+        const struct {
+            int MainBarOptions::*option;
+            int id;
+        } rows[] = {
+            {&MainBarOptions::DiskinfoVisible, 21},      {&MainBarOptions::FilelistVisible, 306},
+            {&MainBarOptions::ToplistVisible, 307},      {&MainBarOptions::HardlinksVisible, 308},
+            {&MainBarOptions::JunctionsVisible, 309},    {&MainBarOptions::CreateListTOP, 60},
+            {&MainBarOptions::CreateListHardlink, 61},   {&MainBarOptions::CreateListJunction, 62},
+            {&MainBarOptions::AddHardlinksOnlyOnce, 65}, {&MainBarOptions::ScanHardlinks, 68},
+            {&MainBarOptions::NoHardlinks, 63},          {&MainBarOptions::FolderColorFade, 64},
+            {&MainBarOptions::FolderShowPercentBar, 66},
+        };
+        {
+            Built b;
+            QCOMPARE(checkedIds(b.bars.cbrMain),
+                     (std::set<int>{33})); // the tree is shown whatever the options
+        }
+        for (const auto& r : rows) {
+            for (int value : {1, 2}) { // only the byte 1 checks
+                WindowBarOptions o = firstStartOptions();
+                o.main.*(r.option) = value;
+                Built b(o);
+                const std::set<int> want = value == 1 ? std::set<int>{33, r.id} : std::set<int>{33};
+                QCOMPARE(checkedIds(b.bars.cbrMain), want);
+            }
+        }
+    }
+
+    void iconAndTextSettingsCheckOnlyForTheNumberOne() {
+        const struct {
+            const char* value;
+            bool checked;
+        } cases[] = {{"1", true}, {"1.0", true},  {"0", false}, {"2", false},
+                     {"", false}, {"abc", false}, {"1x", false}};
+        for (const auto& c : cases) {
+            WindowBarOptions o = firstStartOptions();
+            o.main.BigIcons = c.value;
+            o.main.Symboltext = c.value;
+            Built b(o);
+            QCOMPARE(b.bars.cbrMain->findControl(cmdId(MainCommand::cmdSymbolgroesse))->isChecked(),
+                     c.checked);
+            QCOMPARE(b.bars.cbrMain->findControl(cmdId(MainCommand::cmdSymboltext))->isChecked(), c.checked);
+            // A value that does not read leaves the rest of the bar built.
+            QVERIFY(b.bars.cbrMain->findControl(cmdId(MainCommand::cmdBeenden)));
+            QVERIFY(b.bars.cbrMain->contextMenu(cmdId(MainCommand::cmdContextmenu)));
+        }
+    }
+
+    void treeAndDriveBars() {
+        Built b;
+        CommandBars* report = b.bars.cbrReport;
+        QCOMPARE(report->barCount(), 2);
+        QCOMPARE(idsOf(report->bar(1)), IdList{0});
+        QCOMPARE(report->findControl(0)->type(), CommandControlType::Label);
+        QCOMPARE(report->findControl(0)->caption(), QStringLiteral("ORDNER"));
+        QCOMPARE(report->bar(2)->title(), QStringLiteral("Folders"));
+        QCOMPARE(idsOf(report->bar(2)),
+                 (IdList{4, 323, 24, 25, 7, 9, 5, 6, 35, 22, 23, 26, 328, 10, 11, 12, 13, 33, 29, 30}));
+        CommandBar* levels = report->findControl(cmdId(ReportCommand::cmdAufklappen))->popup();
+        QCOMPARE(idsOf(levels), range(100, 109));
+        QCOMPARE(report->findControl(100)->caption(), text("1 Ordnerebene aufklappen"));
+        QCOMPARE(report->findControl(101)->caption(), text("2 Ordnerebenen aufklappen"));
+        QCOMPARE(report->findControl(109)->caption(), text("10 Ordnerebenen aufklappen"));
+        CommandControl* search = report->findControl(cmdId(ReportCommand::cmdSuchtext));
+        QCOMPARE(search->type(), CommandControlType::Edit);
+        QVERIFY(search->text().isEmpty() && search->caption().isEmpty() && search->toolTip().isEmpty());
+        QCOMPARE(search->editWidget()->width(), 100);
+        QCOMPARE(report->findControl(cmdId(ReportCommand::cmdVollansicht))->toolTip(),
+                 text("Alle anderen Listen ausblenden"));
+
+        CommandBars* drives = b.bars.cbrDrives;
+        QCOMPARE(drives->findControl(0)->caption(), QStringLiteral("LAUFWERKE"));
+        QCOMPARE(drives->bar(2)->title(), QStringLiteral("Drives"));
+        QCOMPARE(idsOf(drives->bar(2)), (IdList{200, 206, 207, 208, 328, 201, 202, 203, 204, 205}));
+        QCOMPARE(drives->findControl(208)->toolTip(), text("UNC-Pfad hinzufügen"));
+        QCOMPARE(checkedIds(drives), (std::set<int>{204})); // Gigabytes by default
+    }
+
+    void treeAndDriveMarks() {
+        // Units: only 0 to 3 name a unit button; other codes check nothing (10 + 23 would be
+        // "Dezimal", 10 - 1 "Alle entfernen").
+        const struct {
+            int unit;
+            std::set<int> report, drives;
+        } units[] = {{0, {10}, {201}}, {1, {11}, {202}}, {2, {12}, {203}}, {3, {13}, {204}},
+                     {4, {}, {}},      {-1, {}, {}},     {23, {}, {}}};
+        for (const auto& u : units) {
+            WindowBarOptions o = firstStartOptions();
+            o.report = {0, 0, 0, u.unit};
+            o.FileSizeFormatDrive = u.unit;
+            Built b(o);
+            QCOMPARE(checkedIds(b.bars.cbrReport), u.report);
+            QCOMPARE(checkedIds(b.bars.cbrDrives), u.drives);
+        }
+        WindowBarOptions o = firstStartOptions();
+        o.report = {1, 2, 1, 0}; // percent, files (2 is not 1), folders
+        Built b(o);
+        QCOMPARE(checkedIds(b.bars.cbrReport), (std::set<int>{35, 23, 10}));
+    }
+
+    void listBarsCommands() {
+        Built b;
+        const IdList units = range(301, 304);
+        const struct {
+            CommandBars* set;
+            const char* heading;
+            const char* bar2;
+            IdList ids;
+        } bars[] = {
+            {b.bars.cbrFiles, "DATEIEN", "Files",
+             concat({{300, 320, 321, 305, 323, 318, 319, 317, 328, 324, 325},
+                     units,
+                     {309},
+                     range(310, 316),
+                     {307, 308}})},
+            {b.bars.cbrTOP, "GRÖSSTEN DATEIEN", "Files",
+             concat({{322, 320, 321, 305, 323, 318, 319, 324, 328, 325, 326},
+                     units,
+                     {309},
+                     range(310, 317),
+                     {307, 308}})},
+            {b.bars.cbrHardlinks, "HARDLINKS", "Hardlinks",
+             concat({{300, 320, 321, 305, 327, 322, 323, 326, 328, 324, 325},
+                     units,
+                     {309},
+                     range(310, 319),
+                     {307, 308}})},
+            {b.bars.cbrJunctions, "JUNCTIONS", "Junctions", {323, 317, 328, 324, 325, 307, 308}},
+        };
+        for (const auto& bar : bars) {
+            QCOMPARE(bar.set->barCount(), 2);
+            QCOMPARE(idsOf(bar.set->bar(1)), IdList{0});
+            QCOMPARE(bar.set->findControl(0)->caption(), text(bar.heading));
+            QCOMPARE(bar.set->bar(2)->title(), text(bar.bar2));
+            QCOMPARE(idsOf(bar.set->bar(2)), bar.ids);
+            CommandControl* search = bar.set->findControl(cmdId(ListCommand::cmdSuchtext));
+            QCOMPARE(search->type(), CommandControlType::Edit);
+            QCOMPARE(search->editWidget()->width(), 100);
+        }
+
+        // Ids that mean different things on different bars.
+        const struct {
+            CommandBars* set;
+            int id;
+            const char* caption;
+            const char* tip;
+        } meanings[] = {
+            {b.bars.cbrFiles, 317, "Optimieren", "Spaltenbreite optimieren"},
+            {b.bars.cbrTOP, 317, "Zugriff", "Spalte 'Zugriffsdatum'"},
+            {b.bars.cbrHardlinks, 317, "Änderung", "Spalte 'Änderungsdatum'"},
+            {b.bars.cbrJunctions, 317, "Optimieren", "Spaltenbreite optimieren"},
+            {b.bars.cbrFiles, 318, "Vorschau", "Dateivorschau einblenden"},
+            {b.bars.cbrHardlinks, 318, "Erstellt", "Spalte 'Erstellungsdatum'"},
+            {b.bars.cbrHardlinks, 319, "Zugriff", "Spalte 'Zugriffsdatum'"},
+            {b.bars.cbrHardlinks, 322, "Vorschau", "Dateivorschau einblenden"},
+            {b.bars.cbrFiles, 323, "Vollansicht", "Alle anderen Liste ausblenden"},
+            {b.bars.cbrHardlinks, 323, "Teilung", "Fensterteilung umschalten"},
+            {b.bars.cbrFiles, 324, "Speichern", "Liste in eine Textdatei speichern"},
+            {b.bars.cbrTOP, 324, "Optimieren", "Spaltenbreite optimieren"},
+            {b.bars.cbrTOP, 325, "Speichern", "Dateiliste in eine Textdatei speichern"},
+            {b.bars.cbrTOP, 326, "Drucken", "Dateiliste drucken"},
+            {b.bars.cbrHardlinks, 326, "Optimieren", "Spaltenbreite optimieren"},
+            {b.bars.cbrHardlinks, 327, "Vollansicht", "Alle anderen Liste ausblenden"},
+            {b.bars.cbrHardlinks, 300, "Analysieren", "Hardlinks sortieren und farblich abgrenzen"},
+            {b.bars.cbrHardlinks, 310, "ID", "Spalte 'ID'"},
+            {b.bars.cbrTOP, 311, "Pfad", "Spalte 'Pfad'"},
+        };
+        for (const auto& m : meanings) {
+            CommandControl* c = m.set->findControl(m.id);
+            QVERIFY(c);
+            QCOMPARE(c->caption(), text(m.caption));
+            QCOMPARE(c->toolTip(), text(m.tip));
+        }
+        QCOMPARE(b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdTopAnzahl))->type(),
+                 CommandControlType::Edit);
+    }
+
+    void listBarsMarksAtFirstStart() {
+        Built b;
+        QCOMPARE(checkedIds(b.bars.cbrFiles), (std::set<int>{303, 310, 311, 312, 313, 314, 315, 316}));
+        QCOMPARE(checkedIds(b.bars.cbrTOP), (std::set<int>{303, 310, 311, 312, 313, 314, 315, 316, 317}));
+        QCOMPARE(checkedIds(b.bars.cbrHardlinks),
+                 (std::set<int>{303, 310, 311, 312, 313, 314, 315, 316, 317, 318, 319}));
+        QCOMPARE(checkedIds(b.bars.cbrJunctions), std::set<int>{});
+        CommandControl* count = b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdTopAnzahl));
+        QCOMPARE(count->text(), QStringLiteral("100"));
+        QCOMPARE(count->editWidget()->width(), 50);
+    }
+
+    void listBarsMarksFollowTheOptions() {
+        // Preview and split keys: only the number 1 checks, and only on the bar of that key.
+        const struct {
+            const char* value;
+            bool checked;
+        } keys[] = {{"1", true}, {"0", false}, {"2", false}, {"", false}, {"abc", false}};
+        for (const auto& k : keys) {
+            WindowBarOptions o = firstStartOptions();
+            o.top.preview = k.value;
+            o.hardlinks.split = k.value;
+            Built b(o);
+            QCOMPARE(b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdVorschau))->isChecked(), k.checked);
+            QVERIFY(!b.bars.cbrFiles->findControl(cmdId(ListCommand::cmdVorschau))->isChecked());
+            QCOMPARE(b.bars.cbrHardlinks->findControl(cmdId(ListCommand::cmdHardlinksTeilung))->isChecked(),
+                     k.checked);
+            QVERIFY(b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdSuchen))); // the bar is complete
+        }
+
+        WindowBarOptions o = firstStartOptions();
+        o.files.showIcons = 1;
+        o.files.split = "1";
+        o.files.sizeFormat = 0;
+        o.files.columns = std::vector<int>(8, 1); // one element more than the file list has
+        o.top.sizeFormat = 4;                     // 301 + 4 would be the icons button
+        o.top.columns = std::vector<int>(8, 0);
+        o.hardlinks.preview = "1";
+        o.hardlinks.columns[9] = 0;
+        o.hardlinks.columns[1] = 2;
+        o.hardlinks.sizeFormat = 3;
+        Built b(o);
+        QCOMPARE(checkedIds(b.bars.cbrFiles),
+                 (std::set<int>{301, 305, 319, 310, 311, 312, 313, 314, 315, 316}));
+        QCOMPARE(checkedIds(b.bars.cbrTOP), std::set<int>{});
+        QCOMPARE(checkedIds(b.bars.cbrHardlinks),
+                 (std::set<int>{304, 322, 310, 312, 313, 314, 315, 316, 317, 318}));
+    }
+
+    void largestFilesCountBox() {
+        const struct {
+            const char* stored;
+            const char* shown;
+        } cases[] = {{"250", "250"}, {"0", "0"},  {"4", "4"},    {"abc", "100"},
+                     {"-3", "100"},  {"", "100"}, {"100", "100"}};
+        for (const auto& c : cases) {
+            WindowBarOptions o = firstStartOptions();
+            o.top.topMaxCount = c.stored;
+            Built b(o);
+            CommandControl* count = b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdTopAnzahl));
+            QCOMPARE(count->text(), text(c.shown));
+        }
+        Built b;
+        CommandControl* count = b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdTopAnzahl));
+        count->editWidget()->selectAll();
+        QTest::keyClicks(count->editWidget(), QStringLiteral("2x5"));
+        QCOMPARE(count->text(), QStringLiteral("25"));
+    }
+
+    void settingTextsComeFromTheSettingsFile() {
+        const std::string ini = m_folder.path() + "Bars.ini";
+        std::ofstream(ini) << "[Optionen]\nSymbolText=1\nbigicons=0\nFilePreviewTOP=1\nTOPmaxcount=250\n"
+                              "HardlinksTile=1\n";
+        WindowBarOptions o = firstStartOptions();
+        o.files.preview = "stale";
+        readBarSettingTexts(o, ini);
+        QCOMPARE(o.main.Symboltext, std::string("1")); // key names match without regard to case
+        QCOMPARE(o.main.BigIcons, std::string("0"));
+        QCOMPARE(o.top.preview, std::string("1"));
+        QCOMPARE(o.top.topMaxCount, std::string("250"));
+        QCOMPARE(o.hardlinks.split, std::string("1"));
+        QCOMPARE(o.files.preview, std::string("0")); // missing: the default
+        Built b(o);
+        QVERIFY(b.bars.cbrMain->findControl(cmdId(MainCommand::cmdSymboltext))->isChecked());
+        QVERIFY(b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdVorschau))->isChecked());
+
+        WindowBarOptions none;
+        readBarSettingTexts(none, m_folder.path() + "missing.ini");
+        QCOMPARE(none.top.topMaxCount, std::string("100"));
+        QCOMPARE(none.main.BigIcons, std::string("0"));
+    }
+
+    void busyStateLeavesOnlyStopAndTheLargestFilesView() {
+        Built b;
+        const WindowBars& w = b.bars;
+        auto enabledIds = [](const CommandBar* bar) {
+            std::set<int> ids;
+            for (const CommandControl* c : bar->controls())
+                if (c->isEnabled()) ids.insert(c->id());
+            return ids;
+        };
+        enableBarControls(w); // as at the first activation
+        QVERIFY(!w.cbrMain->findControl(cmdId(MainCommand::cmdStop))->isEnabled());
+        QCOMPARE(enabledIds(w.cbrMain->activeMenuBar()).size(), size_t(20));
+
+        disableBarControls(w, false);
+        QCOMPARE(enabledIds(w.cbrMain->activeMenuBar()), std::set<int>{3});
+        QVERIFY(!b.folderBox->isEnabled());
+        for (CommandBars* set : {w.cbrReport, w.cbrDrives, w.cbrFiles, w.cbrHardlinks, w.cbrJunctions})
+            QCOMPARE(enabledIds(set->bar(2)), std::set<int>{});
+        // The largest-files bar keeps its count box and view commands; what acts on its list is off.
+        const std::set<int> top = enabledIds(w.cbrTOP->bar(2));
+        for (int id : {320, 321, 325, 326})
+            QVERIFY(!top.count(id));
+        for (int id : {322, 305, 323, 318, 319, 324, 328, 301, 309, 310, 307, 308})
+            QVERIFY(top.count(id));
+
+        enableBarControls(w);
+        QCOMPARE(enabledIds(w.cbrMain->activeMenuBar()).size(), size_t(20));
+        QVERIFY(!w.cbrMain->findControl(cmdId(MainCommand::cmdStop))->isEnabled());
+        QVERIFY(b.folderBox->isEnabled());
+        for (CommandBars* set :
+             {w.cbrReport, w.cbrDrives, w.cbrFiles, w.cbrTOP, w.cbrHardlinks, w.cbrJunctions})
+            QCOMPARE(enabledIds(set->bar(2)).size(), set->bar(2)->controls().size());
+
+        disableBarControls(w, true); // the file list's walk stops on Escape instead
+        QCOMPARE(enabledIds(w.cbrMain->activeMenuBar()), std::set<int>{});
+    }
+
+    void busyStateFindsStopByItsId() {
+        QWidget window;
+        WindowBars w = createWindowBars(&window);
+        int flags = 0;
+        std::string shortcut;
+        // One more control in front: Stop is no longer the fourth control of the bar.
+        AddControl(w.cbrMain->activeMenuBar(), 8, 99, "extra", kNoIcon, false, "", 0, "Controls", true, flags,
+                   shortcut, true, true, false);
+        Init_ToolbarMain(*w.cbrMain, MainBarOptions{}, new QComboBox);
+        QCOMPARE(w.cbrMain->activeMenuBar()->control(4)->id(), cmdId(MainCommand::cmdStart));
+        disableBarControls(w, false);
+        QVERIFY(w.cbrMain->findControl(cmdId(MainCommand::cmdStop))->isEnabled());
+        QVERIFY(!w.cbrMain->findControl(cmdId(MainCommand::cmdStart))->isEnabled());
+        enableBarControls(w);
+        QVERIFY(!w.cbrMain->findControl(cmdId(MainCommand::cmdStop))->isEnabled());
+        QVERIFY(w.cbrMain->findControl(cmdId(MainCommand::cmdStart))->isEnabled());
+    }
+
+    void everyPictureOfTheBarsShows() {
+        Built b;
+        for (CommandBars* set : b.bars.all())
+            for (const CommandControl* c : set->allControls()) {
+                if (c->iconId() == kNoIcon) continue;
+                QVERIFY2(!c->action()->icon().isNull(),
+                         qPrintable(set->objectName() + QStringLiteral(" ") + QString::number(c->id())));
+                QVERIFY(!c->action()->icon().pixmap(32, 32).isNull());
+            }
+        // Pictures the tree rows take from the same list.
+        for (int n : {20, 21, 23, 24, 26, 51, 62, 69})
+            QVERIFY2(!toolbarIcon(n).isNull(), qPrintable(QString::number(n)));
+        QVERIFY(toolbarIcon(kNoIcon).isNull());
+        QVERIFY(toolbarIcon(16).isNull()); // a number without a picture
+    }
+
+    void iconSizeAndCaptionsFollowTheirMarks() {
+        Built b;
+        const WindowBars& w = b.bars;
+        const int driveHeight = w.cbrDrives->dockedHeight();
+        CommandControl* big = w.cbrMain->findControl(cmdId(MainCommand::cmdSymbolgroesse));
+        big->setChecked(true);
+        QVERIFY(applyToolbarIconSize(w));
+        for (CommandBars* set : w.all()) {
+            QCOMPARE(set->iconSize(), QSize(32, 32));
+            QVERIFY(set->largeIcons());
+            for (CommandBar* bar : set->bars())
+                QCOMPARE(bar->toolBar()->iconSize(), QSize(32, 32));
+        }
+        QVERIFY(w.cbrDrives->dockedHeight() > driveHeight);
+        big->setChecked(false);
+        QVERIFY(!applyToolbarIconSize(w));
+        for (CommandBars* set : w.all())
+            QCOMPARE(set->iconSize(), QSize(16, 16));
+        QCOMPARE(w.cbrDrives->dockedHeight(), driveHeight);
+
+        w.cbrMain->findControl(cmdId(MainCommand::cmdSymboltext))->setChecked(true);
+        QVERIFY(applyToolbarIconText(w));
+        QCOMPARE(w.cbrMain->bar(1)->toolBar()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        for (CommandBars* set : w.all()) {
+            if (set == w.cbrMain) continue;
+            QVERIFY(set->bar(2)->textBelowIcons());
+            QVERIFY(!set->bar(1)->textBelowIcons()); // the heading bar is left alone
+        }
+        w.cbrMain->findControl(cmdId(MainCommand::cmdSymboltext))->setChecked(false);
+        QVERIFY(!applyToolbarIconText(w));
+        QCOMPARE(w.cbrFiles->bar(2)->toolBar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    }
+
+    void layoutFileOfTheWindow() {
+        const std::string path = m_folder.path() + "Toolbar.dat";
+        std::remove(path.c_str());
+        QCOMPARE(toolbarLayoutFile(), m_folder.path() + "Toolbar.dat");
+        {
+            Built b;
+            b.bars.cbrReport->bar(1)->setVisible(false);
+            b.bars.cbrFiles->bar(1)->setVisible(false);
+            QVERIFY(!saveToolbarLayout(b.bars, path, true)); // command-line mode writes nothing
+            QVERIFY(!std::ifstream(path).good());
+            QVERIFY(saveToolbarLayout(b.bars, path, false));
+        }
+        Built b;
+        QCOMPARE(restoreToolbarLayout(b.bars, path), 7);
+        QVERIFY(!b.bars.cbrReport->bar(1)->isVisible());
+        QVERIFY(!b.bars.cbrFiles->bar(1)->isVisible());
+        QVERIFY(b.bars.cbrDrives->bar(1)->isVisible());
+        QVERIFY(b.bars.cbrMain->bar(1)->isVisible());
+    }
+};
+
+QTEST_MAIN(MainBarsTest)
+#include "MainBarsTest.moc"
