@@ -1,0 +1,75 @@
+#include "app/CommandLine.h"
+
+#include "foundation/Trap.h"
+
+#include <climits>
+#include <cstddef>
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// "-d" followed by one or more digits and nothing else.
+bool isDelimiterOption(const std::string& arg) {
+    if (arg.size() < 3 || arg[0] != '-' || arg[1] != 'd') return false;
+    for (std::size_t i = 2; i < arg.size(); ++i)
+        if (!isDigit(arg[i])) return false;
+    return true;
+}
+
+// The run of digits at the start of text, saturated at INT_MAX; 0 when there is none.
+int leadingNumber(const std::string& text, std::size_t from) {
+    long long value = 0;
+    for (std::size_t i = from; i < text.size() && isDigit(text[i]); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT_MAX) return INT_MAX;
+    }
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+bool isExportCommandLine(const std::vector<std::string>& args) {
+    return !args.empty() && args[0].starts_with("-s");
+}
+
+CommandLineExport KZGetFoldersFromCommand(const std::vector<std::string>& args) {
+    return trap({.routine = "KZGetFoldersFromCommand", .module = "frmMain"}, CommandLineExport{}, [&] {
+        CommandLineExport kz;
+        if (!isExportCommandLine(args)) return kz;
+        kz.exportMode = true;
+        kz.KZLevels = leadingNumber(args[0], 2);
+
+        bool delimiterSeen = false;
+        bool fileSeen = false;
+        for (std::size_t i = 1; i < args.size(); ++i) {
+            const std::string& arg = args[i];
+            if (isDelimiterOption(arg)) {
+                if (!delimiterSeen) kz.KZDelimiter = arg[2] - '0';
+                delimiterSeen = true;
+            } else if (!fileSeen) {
+                kz.KZFileName = arg;
+                fileSeen = true;
+            } else {
+                kz.folders.push_back(arg);
+            }
+        }
+        return kz;
+    });
+}
+
+void GetFoldersFromCommand(const std::vector<std::string>& args, std::deque<std::string>& queue) {
+    trap({.routine = "GetFoldersFromCommand", .module = "frmMain"}, [&] {
+        std::size_t first = 0;
+        if (!args.empty() && args[0] == "-RESTART") {
+            first = 1;
+            if (args.size() > 1 && !args[1].empty() && leadingNumber(args[1], 0) > 0 &&
+                args[1].find_first_not_of("0123456789") == std::string::npos)
+                first = 2;
+        }
+        for (std::size_t i = first; i < args.size(); ++i)
+            queue.push_back(args[i]);
+    });
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The two command-line parsers. The shell has removed quotes already, so every argument is one
+// path; an option counts only as a whole argument.
+//
+// Export mode: quolmar -s[LEVELS] [-dDIGIT] OUTFILE FOLDER...
+#include <deque>
+#include <string>
+#include <vector>
+
+// What the export mode takes from the command line (KZFileName, KZLevels, KZDelimiter and the
+// folders for Ordnerliste).
+struct CommandLineExport {
+    bool exportMode = false; // argv[1] begins with "-s" (case-sensitive)
+    std::string KZFileName;  // "" when no output file was given
+    int KZLevels = 0;        // tree levels to write, 0 all
+    int KZDelimiter = 0;     // delimiter index: 0 ",", 1 ";", 2 Tab, 3 blank; 4-9 keep the export's Tab
+    std::vector<std::string> folders; // empty when fewer than an output file and one folder were given
+};
+
+// True when the arguments (without the program's own path) select the export mode.
+bool isExportCommandLine(const std::vector<std::string>& args);
+
+// Reads the export mode's grammar from the arguments (without the program's own path):
+// - args[0] begins with "-s"; the digits directly after it are the levels (none: 0, all levels;
+//   a count too large for an int is taken as the largest int).
+// - An argument "-d" followed by digits sets the delimiter to its first digit; the first such
+//   argument counts, later ones are dropped. "-d1" inside a longer argument is part of a path.
+// - The first other argument is the output file, every further one a folder. Without a folder the
+//   folder list stays empty, so nothing is scanned.
+CommandLineExport KZGetFoldersFromCommand(const std::vector<std::string>& args);
+
+// Appends each argument (without the program's own path) to the queue as one folder. A leading
+// "-RESTART" and the process id after it are the restart hand-over, not folders.
+void GetFoldersFromCommand(const std::vector<std::string>& args, std::deque<std::string>& queue);

@@ -1,0 +1,36 @@
+#pragma once
+// The command-line road: quolmar -s[LEVELS] [-dDIGIT] OUTFILE FOLDER... scans the folders and
+// writes the tree export without any window, dialog or display. The options come from the settings
+// file, and nothing is written back to it. Messages go to stderr and "error.log", one line each.
+#include "app/Options.h"
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+struct ScanOptions;
+struct ScanResults;
+
+// Exit statuses of the command-line export.
+enum HeadlessExitCode : int {
+    ExitWritten = 0,   // the export file was written
+    ExitUsage = 2,     // no output file, or no folder given
+    ExitNoFolder = 3,  // none of the folders exists
+    ExitNotWritten = 4 // the export file could not be written
+};
+
+// Scans the queued folders into results (the command line's scan: no window, no pacing).
+using HeadlessScan = std::function<void(ScanResults& results, const ScanOptions& options,
+                                        const std::vector<std::string>& folders)>;
+
+// The scan engine's queue worker on the folders.
+void scanFoldersHeadless(ScanResults& results, const ScanOptions& options,
+                         const std::vector<std::string>& folders);
+
+// The road with the given settings file, message stream and scan. args: argv without the program.
+int runHeadlessExport(const std::vector<std::string>& args, const std::string& iniFile,
+                      std::ostream& messages, const HeadlessScan& scan);
+
+// The same with the program's settings file, stderr and the scan engine.
+int runHeadlessExport(const std::vector<std::string>& args);

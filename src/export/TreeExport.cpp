@@ -1,0 +1,306 @@
+#include "export/TreeExport.h"
+
+#include "export/AtomicFileWriter.h"
+#include "foundation/SizeTexts.h"
+#include "foundation/Translation.h"
+#include "foundation/Trap.h"
+
+#include <vector>
+
+namespace {
+
+// The unit the export writes for a unit code: 0-3 and TB as they are, anything else Bytes.
+int exportUnit(int unit) {
+    return (unit >= SizeBytes && unit <= SizeGB) || unit == SizeTB ? unit : SizeBytes;
+}
+
+int unitShift(int unit) {
+    switch (unit) {
+    case SizeKB:
+        return 10;
+    case SizeMB:
+        return 20;
+    case SizeGB:
+        return 30;
+    case SizeTB:
+        return 40;
+    default:
+        return 0;
+    }
+}
+
+std::string padLeft(std::string text, std::size_t width) {
+    std::size_t w = textWidth(text);
+    if (w < width) text.insert(0, width - w, ' ');
+    return text;
+}
+
+std::string padRight(std::string text, std::size_t width) {
+    std::size_t w = textWidth(text);
+    if (w < width) text.append(width - w, ' ');
+    return text;
+}
+
+// A title and its column: the column is at least as wide as the title, the title as wide as the
+// column.
+void fitTitle(std::string& title, std::size_t& width) {
+    std::size_t w = textWidth(title);
+    if (w > width) width = w;
+    title = padRight(std::move(title), width);
+}
+
+void appendJoined(std::string& path, std::string_view name) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+}
+
+// The level count of the dialog's choices; false when the count box holds no number.
+bool levelCount(const TreeExportChoices& choices, int& levels) {
+    switch (choices.levelOption) {
+    case LevelsAll:
+        levels = kAllLevels;
+        return true;
+    case LevelsCurrentView:
+        levels = 0;
+        return true;
+    default:
+        break;
+    }
+    const std::string& t = choices.levelText;
+    if (t.empty() || t.find_first_not_of("0123456789") != std::string::npos) return false;
+    long long v = 0;
+    for (char c : t) {
+        v = v * 10 + (c - '0');
+        if (v > INT_MAX) {
+            v = INT_MAX;
+            break;
+        }
+    }
+    levels = static_cast<int>(v);
+    return true;
+}
+
+} // namespace
+
+std::string delimiterText(int index) {
+    switch (index) {
+    case 1:
+        return ";";
+    case 2:
+        return "\t";
+    case 3:
+        return " ";
+    default:
+        return ",";
+    }
+}
+
+bool isTxtExportName(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string_view tail = name.substr(name.size() - 4);
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(tail[0]) == '.' && lower(tail[1]) == 't' && lower(tail[2]) == 'x' && lower(tail[3]) == 't';
+}
+
+std::string sizeUnitSuffix(int unit) {
+    switch (exportUnit(unit)) {
+    case SizeKB:
+        return " (KB)";
+    case SizeMB:
+        return " (MB)";
+    case SizeGB:
+        return " (GB)";
+    case SizeTB:
+        return " (TB)";
+    default:
+        return " (Bytes)";
+    }
+}
+
+std::string FormatFileSizeSave(std::int64_t bytes, const TreeExportFormat& format) {
+    int unit = exportUnit(format.sizeUnit);
+    if (unit == SizeBytes) return formatNumber(bytes, "########0", format.separators);
+    static const NumberMask withDecimals("#####0.00"), whole("#####0");
+    return (format.decimals ? withDecimals : whole)
+        .formatBinaryFraction(bytes, unitShift(unit), format.separators);
+}
+
+std::string formatTxtSize(std::int64_t bytes, const TreeExportFormat& format) {
+    return xFormatFileSizeWithSpacer(exportUnit(format.sizeUnit), bytes, 0, false, format.decimals ? 1 : 0,
+                                     format.separators);
+}
+
+std::string formatTxtCount(std::int64_t count, const NumberSeparators& separators) {
+    return formatNumber(count, "###,###,##0", separators);
+}
+
+std::string csvQuote(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::size_t textWidth(std::string_view s) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); ++count) {
+        auto b = static_cast<unsigned char>(s[i]);
+        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        bool valid = len > 0 && i + len <= s.size();
+        for (std::size_t k = 1; valid && k < len; ++k)
+            valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
+        i += valid ? len : 1;
+    }
+    return count;
+}
+
+TreeExportLines::TreeExportLines(const FolderTree& tree, NodeId startRow, bool txt, std::string delimiter,
+                                 const TreeExportFormat& format)
+    : m_tree(tree), m_txt(txt), m_delimiter(std::move(delimiter)), m_format(format) {
+    m_sizeTitle = TL(3623, "Größe") + sizeUnitSuffix(format.sizeUnit);
+    m_filesTitle = TL(3624, "Dateien");
+    m_foldersTitle = TL(3625, "Ordner");
+    m_pathTitle = TL(3626, "Pfad");
+    if (!m_txt) return;
+    if (tree.isValid(startRow)) {
+        const FolderNode& n = tree.node(startRow);
+        m_sizeWidth = textWidth(formatTxtSize(n.size, format));
+        m_filesWidth = textWidth(formatTxtCount(n.files, format.separators));
+        m_foldersWidth = textWidth(formatTxtCount(n.folders, format.separators));
+    }
+    fitTitle(m_sizeTitle, m_sizeWidth);
+    fitTitle(m_filesTitle, m_filesWidth);
+    fitTitle(m_foldersTitle, m_foldersWidth);
+}
+
+std::string TreeExportLines::header() const {
+    const std::string& d = m_delimiter;
+    if (m_txt) return m_sizeTitle + d + m_filesTitle + d + m_foldersTitle + d + m_pathTitle + "\r\n";
+    return csvQuote(m_pathTitle) + d + csvQuote(m_sizeTitle) + d + csvQuote(m_filesTitle) + d +
+           csvQuote(m_foldersTitle) + "\r\n";
+}
+
+std::string TreeExportLines::line(NodeId row, std::string_view path) const {
+    const FolderNode& n = m_tree.node(row);
+    std::int64_t folders = n.kind == FolderRowKind::OwnFiles ? 0 : n.folders;
+    const std::string& d = m_delimiter;
+    std::string out;
+    if (m_txt) {
+        out = padLeft(formatTxtSize(n.size, m_format), m_sizeWidth) + d +
+              padLeft(formatTxtCount(n.files, m_format.separators), m_filesWidth) + d +
+              padLeft(formatTxtCount(folders, m_format.separators), m_foldersWidth) + d;
+        out += path;
+    } else {
+        out = csvQuote(path) + d + '"' + FormatFileSizeSave(n.size, m_format) + '"' + d +
+              std::to_string(n.files) + d + std::to_string(folders);
+    }
+    out += "\r\n";
+    return out;
+}
+
+void TreeViewSpeichernR(const FolderTree& tree, NodeId row, int levels, const std::string& path,
+                        const TreeExportLines& lines, const std::function<void(std::string_view)>& out,
+                        const std::function<void()>& pace) {
+    // An explicit stack instead of recursion: the depth of a tree is bounded by memory only.
+    struct Frame {
+        NodeId node;
+        std::size_t next;    // the next child to write
+        std::size_t pathLen; // length of this node's path in `current`
+    };
+    if (!tree.isValid(row) || tree.children(row).empty()) return;
+    std::string current = path;
+    std::vector<Frame> stack;
+    stack.push_back({row, 0, current.size()});
+    if (pace) pace();
+
+    while (!stack.empty()) {
+        Frame& f = stack.back();
+        const std::vector<NodeId>& kids = tree.children(f.node);
+        if (f.next >= kids.size()) {
+            stack.pop_back();
+            continue;
+        }
+        NodeId child = kids[f.next++];
+        const FolderNode& c = tree.node(child);
+        if (levels != 0 && c.level > static_cast<std::uint32_t>(levels)) {
+            // Siblings share the level: none of them is written.
+            f.next = kids.size();
+            continue;
+        }
+        current.resize(f.pathLen);
+        if (c.kind == FolderRowKind::OwnFiles) {
+            appendJoined(current, "[" + c.text + "]");
+            out(lines.line(child, current));
+            continue;
+        }
+        appendJoined(current, c.text);
+        out(lines.line(child, current));
+        bool descend = !c.children.empty() && (levels != 0 || c.expanded);
+        if (descend) {
+            stack.push_back({child, 0, current.size()});
+            if (pace) pace();
+        }
+    }
+}
+
+TreeExportResult SPEICHERN(const TreeExportSource& source, TreeExportChoices& choices, std::string& fileName,
+                           int levels, int delimiter) {
+    return trapWith(
+        {.routine = "SPEICHERN", .module = "frmSave"},
+        TreeExportResult{TreeExportStatus::Failed, "the export failed unexpectedly"},
+        [&] {
+            return std::vector<TextValue>{fileName, levels, delimiter};
+        },
+        [&]() -> TreeExportResult {
+            // The caller's level count and delimiter replace the dialog's choices.
+            if (levels == 0) {
+                choices.levelOption = LevelsAll;
+            } else if (levels != -1) {
+                choices.levelOption = LevelsCount;
+                choices.levelText = std::to_string(levels);
+            }
+            if (delimiter >= 0 && delimiter <= 3) choices.delimiterIndex = delimiter;
+
+            int levelsToWrite = 0;
+            if (!levelCount(choices, levelsToWrite))
+                return {TreeExportStatus::BadLevelCount, "the level count is not a number"};
+            std::string d = delimiterText(choices.delimiterIndex);
+
+            const FolderTree& tree = source.tree;
+            NodeId start = kNoNode;
+            if (choices.selectedFolderOnly)
+                start = tree.isValid(source.selectedRow) ? source.selectedRow : kNoNode;
+            else if (!tree.roots().empty())
+                start = tree.roots().front();
+            if (start == kNoNode) return {TreeExportStatus::NoRows, "there is no folder to export"};
+
+            if (fileName.empty() && source.askFileName) fileName = source.askFileName(choices.txtFormat);
+            if (fileName.empty()) return {TreeExportStatus::NoFileName, "no output file was given"};
+
+            bool txt = isTxtExportName(fileName);
+            TreeExportLines lines(tree, start, txt, d, source.format);
+            AtomicFileWriter file(fileName);
+            if (!file.open()) return {TreeExportStatus::Failed, file.error()};
+            auto out = [&](std::string_view text) { file.write(text); };
+
+            out(lines.header());
+            // The start row and, for all folders, the roots after it.
+            const std::vector<NodeId>& siblings = tree.children(tree.node(start).parent);
+            std::size_t index = static_cast<std::size_t>(tree.childIndex(start));
+            for (std::size_t i = index; i < siblings.size() && !file.failed(); ++i) {
+                NodeId row = siblings[i];
+                const FolderNode& n = tree.node(row);
+                out(lines.line(row, n.text));
+                if (levelsToWrite != 0 || n.expanded)
+                    TreeViewSpeichernR(tree, row, levelsToWrite, n.text, lines, out, source.pace);
+                if (choices.selectedFolderOnly) break;
+            }
+            if (!file.commit()) return {TreeExportStatus::Failed, file.error()};
+            return {TreeExportStatus::Written, ""};
+        });
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The tree export: the folder tree as a TXT file (a title line, then number columns right-aligned
+// to a width) or as a CSV file, chosen by the file name. UTF-8, lines end in CR LF, no byte-order
+// mark. The file is written under a temporary name and renamed, so a failed export leaves the old
+// file (or none) behind.
+#include "foundation/NumberFormat.h"
+#include "grid/FolderTree.h"
+
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// Level count of "Alle Ordnerebenen": every level, however deep.
+inline constexpr int kAllLevels = INT_MAX;
+
+// The export dialog's level choices (its option buttons).
+enum TreeExportLevelOption : int { LevelsAll = 0, LevelsCount = 1, LevelsCurrentView = 2 };
+
+// How sizes are written: the tree's unit and decimals and the separators of the user's locale.
+struct TreeExportFormat {
+    int sizeUnit = 0;     // FileSizeFormat: 0 Bytes, 1 KB, 2 MB, 3 GB (5 TB; anything else Bytes)
+    bool decimals = true; // SizeFormatNachkommastellenFolders: two decimals above Bytes
+    NumberSeparators separators;
+};
+
+// The choices of the export dialog. A fresh value is the dialog as it opens: all folders, the
+// current view, the count box showing "3", TXT and Tab.
+struct TreeExportChoices {
+    bool selectedFolderOnly = false; // "Ausgewählter Ordner" instead of "Alle Ordner"
+    int levelOption = LevelsCurrentView;
+    std::string levelText = "3"; // the count box of LevelsCount
+    bool txtFormat = true;       // preselects the save dialog's filter only; the file name decides
+    int delimiterIndex = 2;      // 0 ",", 1 ";", 2 Tab, 3 blank
+};
+
+// What the export reads of the main window.
+struct TreeExportSource {
+    const FolderTree& tree;
+    NodeId selectedRow = kNoNode; // first selected row of the tree, kNoNode when none
+    TreeExportFormat format;
+    // The save dialog: the chosen path or "" when cancelled; receives whether TXT is preselected.
+    // Empty on the command line, where no dialog may open.
+    std::function<std::string(bool txt)> askFileName;
+    // Called once per written folder that has children, to keep a window responsive.
+    std::function<void()> pace;
+};
+
+enum class TreeExportStatus {
+    Written,
+    NoFileName,    // no file name given and none chosen
+    NoRows,        // the tree is empty, or "Ausgewählter Ordner" without a selected row
+    BadLevelCount, // the count box holds no number
+    Failed,        // the file could not be created or written; the error tells why
+};
+
+struct TreeExportResult {
+    TreeExportStatus status = TreeExportStatus::Failed;
+    std::string error; // when not written: a one-line reason
+    bool written() const { return status == TreeExportStatus::Written; }
+};
+
+// Writes the tree to fileName. fileName "" asks through source.askFileName (and receives the
+// chosen name). levels -1 keeps the dialog's level choice, 0 selects "Alle Ordnerebenen", any other
+// value a count of that many levels. delimiter 0 to 3 selects that delimiter; any other value keeps
+// the dialog's choice. choices receives what was applied.
+TreeExportResult SPEICHERN(const TreeExportSource& source, TreeExportChoices& choices, std::string& fileName,
+                           int levels, int delimiter);
+
+// ---- pieces of the export, for the dialog, printing and tests ------------------------------
+
+// The text between fields: 0 ",", 1 ";", 2 Tab, 3 " "; any other index ",".
+std::string delimiterText(int index);
+// True when the name ends in ".txt" in any case.
+bool isTxtExportName(std::string_view fileName);
+// " (Bytes)", " (KB)", " (MB)", " (GB)", " (TB)" for the unit the export writes.
+std::string sizeUnitSuffix(int unit);
+// The CSV text of a byte count in the tree's unit: "########0" for Bytes, else "#####0.00" (or
+// "#####0" without decimals) of the count divided exactly; no grouping.
+std::string FormatFileSizeSave(std::int64_t bytes, const TreeExportFormat& format);
+// The TXT text of a byte count: "###,###,##0" for Bytes, else "###,##0.00" (or "###,##0").
+std::string formatTxtSize(std::int64_t bytes, const TreeExportFormat& format);
+// The TXT text of a count: "###,###,##0".
+std::string formatTxtCount(std::int64_t count, const NumberSeparators& separators);
+// The text in double quotes, each double quote in it doubled.
+std::string csvQuote(std::string_view text);
+// Number of characters of UTF-8 text; a byte that starts no valid sequence counts as one.
+std::size_t textWidth(std::string_view text);
+
+// The header and the row lines of one export. The TXT column widths come from the start row.
+class TreeExportLines {
+public:
+    TreeExportLines(const FolderTree& tree, NodeId startRow, bool txt, std::string delimiter,
+                    const TreeExportFormat& format);
+
+    std::string header() const; // with CR LF
+    // The line of row with this path; an own-files row is written with the folder count 0.
+    std::string line(NodeId row, std::string_view path) const; // with CR LF
+
+private:
+    const FolderTree& m_tree;
+    bool m_txt;
+    std::string m_delimiter;
+    TreeExportFormat m_format;
+    std::string m_sizeTitle, m_filesTitle, m_foldersTitle, m_pathTitle;
+    std::size_t m_sizeWidth = 0, m_filesWidth = 0, m_foldersWidth = 0;
+};
+
+// Writes the lines of the descendants of row, depth first, each folder before its children: a
+// folder as path + "/" + name, an own-files row as path + "/[" + name + "]" (never descended).
+// levels: 0 follows the view (only expanded rows' children), otherwise no row deeper than that tree
+// level (roots are level 0). path is row's path.
+void TreeViewSpeichernR(const FolderTree& tree, NodeId row, int levels, const std::string& path,
+                        const TreeExportLines& lines, const std::function<void(std::string_view)>& out,
+                        const std::function<void()>& pace = {});

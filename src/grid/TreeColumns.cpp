@@ -1,0 +1,44 @@
+#include "grid/TreeColumns.h"
+
+#include "app/Options.h"
+#include "foundation/Translation.h"
+
+namespace {
+
+void numberColumn(Column& c, std::string key, int titleNumber, std::string title, std::string format) {
+    c.key = std::move(key);
+    c.titleNumber = titleNumber;
+    c.title = std::move(title);
+    c.format = std::move(format);
+    c.align = ColumnAlign::Right;
+    c.numeric = true;
+}
+
+} // namespace
+
+ColumnSchema makeTreeColumns(const Options& o) {
+    ColumnSchema s(6);
+    Column& position0 = s.at(0);
+    position0.leftMargin = position0.rightMargin = 0;
+
+    Column& name = s.at(1);
+    name.titleNumber = 3571;
+    name.title = TL(3571, "Name");
+    name.leftMargin = 0;
+
+    numberColumn(s.at(2), "size", 3572, TL(3572, "Größe (Bytes)"), "*###,###,##0*;;;");
+    numberColumn(s.at(3), "percent", 3698, TL(3698, "Prozent"), "*##0*%");
+    numberColumn(s.at(4), "files", 3573, TL(3573, "Dateien"), "*###,##0*;;;");
+    numberColumn(s.at(5), "folders", 3574, TL(3574, "Ordner"), "*###,##0*;;;");
+
+    s.at(3).visible = o.ColPercentVisible != 0;
+    s.at(4).visible = o.ColFileVisible != 0;
+    s.at(5).visible = o.ColFolderVisible != 0;
+    return s;
+}
+
+LevelSortDefinitions makeTreeLevelSorts() {
+    LevelSortDefinitions defs;
+    defs.resetAll();
+    return defs;
+}

@@ -1,0 +1,129 @@
+#include "lists/ListColumns.h"
+
+#include "app/Options.h"
+#include "foundation/Translation.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace {
+
+constexpr const char* kSizeFormat = "*###,###,##0*;;;";
+
+struct ColumnSpec {
+    const char* key;
+    int titleNumber;
+    const char* german;
+};
+
+bool isDateKey(std::string_view key) {
+    return key == "date" || key == "dateE" || key == "dateZ";
+}
+
+// Builds a list schema from its data columns (positions 2 onward), with the file name first.
+ColumnSchema makeSchema(int nameTitle, const char* nameGerman, std::span<const ColumnSpec> data,
+                        std::span<const std::uint8_t> visible, std::string_view dateFormat) {
+    ColumnSchema s(static_cast<int>(data.size()) + 2);
+    s.at(0).leftMargin = s.at(0).rightMargin = 0;
+    Column& name = s.at(1);
+    name.titleNumber = nameTitle;
+    name.title = TL(nameTitle, nameGerman);
+    name.leftMargin = 0;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        Column& c = s.at(static_cast<int>(i) + 2);
+        c.key = data[i].key;
+        c.titleNumber = data[i].titleNumber;
+        c.title = TL(data[i].titleNumber, data[i].german);
+        if (c.key == "size") c.format = kSizeFormat;
+        if (isDateKey(c.key)) c.format = listDateFormat(dateFormat);
+        if (c.key == "size" || c.key == "links") {
+            c.align = ColumnAlign::Right;
+            c.numeric = true;
+        }
+        if (i < visible.size()) c.visible = visible[i] != 0;
+    }
+    return s;
+}
+
+} // namespace
+
+std::string listDateFormat(std::string_view dateFormat) {
+    return "*" + std::string(dateFormat) + " *;;;";
+}
+
+std::string junctionTypeFormat() {
+    return TL(3736, "Abzweigungspunkt") + ";" + TL(3750, "Verknüpfung") + ";" +
+           TL(3735, "Symbolischer Link") + ";";
+}
+
+ColumnSchema makeFileListColumns(const Options& o) {
+    static constexpr ColumnSpec data[] = {
+        {"size", 3583, "Größe (Bytes)"},
+        {"ext", 3584, "Endung"},
+        {"type", 3585, "Typ"},
+        {"attr", 3586, "Attribute"},
+        {"date", 3587, "Änderungsdatum"},
+        {"dateE", 3588, "Erstellungsdatum"},
+        {"dateZ", 3589, "Zugriffsdatum"},
+    };
+    return makeSchema(3582, "Dateiname", data, o.FileColumn, o.DateFormat);
+}
+
+ColumnSchema makeTopListColumns(const Options& o) {
+    static constexpr ColumnSpec data[] = {
+        {"size", 3583, "Größe (Bytes)"},
+        {"path", 3728, "Pfad"},
+        {"ext", 3584, "Endung"},
+        {"type", 3585, "Typ"},
+        {"attr", 3586, "Attribute"},
+        {"date", 3587, "Änderungsdatum"},
+        {"dateE", 3588, "Erstellungsdatum"},
+        {"dateZ", 3589, "Zugriffsdatum"},
+    };
+    return makeSchema(3582, "Dateiname", data, o.TopColumn, o.DateFormat);
+}
+
+ColumnSchema makeHardlinkListColumns(const Options& o) {
+    static constexpr ColumnSpec data[] = {
+        {"id", 3749, "ID"},
+        {"links", 3740, "Hardlinks"},
+        {"path", 3746, "Pfad"},
+        {"size", 3583, "Größe (Bytes)"},
+        {"ext", 3584, "Endung"},
+        {"type", 3585, "Typ"},
+        {"attr", 3586, "Attribute"},
+        {"date", 3587, "Änderungsdatum"},
+        {"dateE", 3588, "Erstellungsdatum"},
+        {"dateZ", 3589, "Zugriffsdatum"},
+    };
+    return makeSchema(3582, "Dateiname", data, o.HardlinkColumn, o.DateFormat);
+}
+
+ColumnSchema makeJunctionListColumns() {
+    static constexpr ColumnSpec data[] = {
+        {"target", 3738, "Zielordner"},
+        {"type", 3739, "Typ"},
+    };
+    ColumnSchema s = makeSchema(3737, "Junction", data, {}, {});
+    s.at(3).format = junctionTypeFormat();
+    return s;
+}
+
+void applyListDateFormat(ColumnSchema& columns, std::string_view dateFormat) {
+    for (int i = 1; i < columns.count(); ++i)
+        if (isDateKey(columns.at(i).key)) columns.at(i).format = listDateFormat(dateFormat);
+}
+
+SortDefinition fileListInitialSort() {
+    return {"size", SortType::Numeric, 1};
+}
+SortDefinition topListInitialSort() {
+    return {"size", SortType::Numeric, 1};
+}
+SortDefinition hardlinkListInitialSort() {
+    return {"id", SortType::Numeric, 0};
+}
+SortDefinition junctionListInitialSort() {
+    return {"", SortType::Numeric, 1};
+}

@@ -1,0 +1,110 @@
+#include "app/CommandLine.h"
+
+#include <deque>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(CommandLine, ExportGrammar) {
+    struct Case {
+        const char* what;
+        Args args;
+        bool exportMode;
+        int levels, delimiter;
+        std::string file;
+        Args folders;
+    };
+    const Case cases[] = {
+        {"levels and delimiter",
+         {"-s2", "-d1", "/tmp/out.csv", "/usr", "/"},
+         true,
+         2,
+         1,
+         "/tmp/out.csv",
+         {"/usr", "/"}},
+        {"plain -s: all levels, comma",
+         {"-s", "out.txt", "/usr/share"},
+         true,
+         0,
+         0,
+         "out.txt",
+         {"/usr/share"}},
+        {"-d anywhere as a whole argument", {"-s3", "o.csv", "/a", "-d2"}, true, 3, 2, "o.csv", {"/a"}},
+        {"-d1 inside a path changes nothing",
+         {"-s", "/x-d1/o.csv", "/data/a-d1b"},
+         true,
+         0,
+         0,
+         "/x-d1/o.csv",
+         {"/data/a-d1b"}},
+        {"-d7 kept for the export to keep Tab", {"-s1", "-d7", "o.csv", "/a"}, true, 1, 7, "o.csv", {"/a"}},
+        {"one digit counts", {"-s", "-d12", "o.csv", "/a"}, true, 0, 1, "o.csv", {"/a"}},
+        {"first -d counts, later ones are dropped",
+         {"-s", "-d3", "o.csv", "-d1", "/a"},
+         true,
+         0,
+         3,
+         "o.csv",
+         {"/a"}},
+        {"-d without digit is a path", {"-s", "-d", "/a"}, true, 0, 0, "-d", {"/a"}},
+        {"-dx is a path", {"-s", "o.csv", "-dx"}, true, 0, 0, "o.csv", {"-dx"}},
+        {"levels need the digits right after -s", {"-sx5", "o.csv", "/a"}, true, 0, 0, "o.csv", {"/a"}},
+        {"digit run ends at a letter", {"-s12x", "o.csv", "/a"}, true, 12, 0, "o.csv", {"/a"}},
+        {"huge level count saturates",
+         {"-s99999999999", "o.csv", "/a"},
+         true,
+         2147483647,
+         0,
+         "o.csv",
+         {"/a"}},
+        {"no output file", {"-s2", "-d1"}, true, 2, 1, "", {}},
+        {"no folder", {"-s", "o.csv"}, true, 0, 0, "o.csv", {}},
+        {"blanks and quotes stay in paths",
+         {"-s", "my out.csv", "/a b/\"c\""},
+         true,
+         0,
+         0,
+         "my out.csv",
+         {"/a b/\"c\""}},
+        {"capital -S is no export", {"-S", "o.csv", "/a"}, false, 0, 0, "", {}},
+        {"-s not first is no export", {"/a", "-s"}, false, 0, 0, "", {}},
+        {"nothing", {}, false, 0, 0, "", {}},
+    };
+    for (const auto& c : cases) {
+        CommandLineExport kz = KZGetFoldersFromCommand(c.args);
+        EXPECT_EQ(kz.exportMode, c.exportMode) << c.what;
+        EXPECT_EQ(isExportCommandLine(c.args), c.exportMode) << c.what;
+        EXPECT_EQ(kz.KZLevels, c.levels) << c.what;
+        EXPECT_EQ(kz.KZDelimiter, c.delimiter) << c.what;
+        EXPECT_EQ(kz.KZFileName, c.file) << c.what;
+        EXPECT_EQ(kz.folders, c.folders) << c.what;
+    }
+}
+
+TEST(CommandLine, FoldersFromCommandTakeEachArgumentWhole) {
+    struct Case {
+        Args args;
+        std::vector<std::string> queued;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"/home/u/my docs", "/tmp/\"q\""}, {"/home/u/my docs", "/tmp/\"q\""}},
+        {{"-RESTART", "4711"}, {}},
+        {{"-RESTART", "4711", "/a"}, {"/a"}},
+        {{"-RESTART", "/a"}, {"/a"}},
+        {{"/a", "-RESTART"}, {"/a", "-RESTART"}},
+    };
+    for (const auto& c : cases) {
+        std::deque<std::string> queue{"/already"};
+        GetFoldersFromCommand(c.args, queue);
+        std::vector<std::string> want{"/already"};
+        want.insert(want.end(), c.queued.begin(), c.queued.end());
+        EXPECT_EQ(std::vector<std::string>(queue.begin(), queue.end()), want);
+    }
+}
+
+} // namespace

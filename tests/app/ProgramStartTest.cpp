@@ -1,0 +1,53 @@
+#include "app/ProgramStart.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(ProgramStart, VersionHasTwoPartsUnlessThereIsARevision) {
+    EXPECT_EQ(appVersionText(3, 1, 0), "3.1");
+    EXPECT_EQ(appVersionText(3, 1, 7), "3.1.7");
+    EXPECT_EQ(appVersionText(10, 0, 0), "10.0");
+    EXPECT_EQ(programVersionText().find(".0.0"), std::string::npos);
+}
+
+TEST(ProgramStart, RestartRequestNeedsExactlyTheOptionAndAProcessId) {
+    struct Case {
+        std::vector<std::string> args;
+        pid_t pid;
+    };
+    const Case cases[] = {
+        {{"-RESTART", "4711"}, 4711},    {{"-RESTART"}, 0},
+        {{"-restart", "4711"}, 0},       {{"-RESTART", "47x"}, 0},
+        {{"-RESTART", "4711", "/a"}, 0}, {{"-RESTART", ""}, 0},
+        {{"-RESTART", "-1"}, 0},         {{"-RESTART", "99999999999"}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(restartProcessId(c.args), c.pid) << c.args.size();
+}
+
+TEST(ProgramStart, RestartWaitEndsWhenTheOldProcessIsGone) {
+    // A process that has ended and been reaped.
+    pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    EXPECT_TRUE(waitForProcessExit(gone, 20000, 500));
+
+    // A process that has ended but was not reaped yet counts as gone too.
+    pid_t zombie = ::fork();
+    ASSERT_GE(zombie, 0);
+    if (zombie == 0) ::_exit(0);
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(zombie), &info, WEXITED | WNOWAIT);
+    EXPECT_TRUE(waitForProcessExit(zombie, 20000, 500));
+    ::waitpid(zombie, nullptr, 0);
+
+    // This very process does not end: the wait gives up.
+    EXPECT_FALSE(waitForProcessExit(::getpid(), 30, 10));
+}
+
+} // namespace

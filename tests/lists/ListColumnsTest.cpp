@@ -1,0 +1,102 @@
+#include "lists/ListColumns.h"
+
+#include "app/Options.h"
+#include "grid/CellFormat.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> keys(const ColumnSchema& s) {
+    std::vector<std::string> out;
+    for (int p = 1; p < s.count(); ++p)
+        out.push_back(s.at(p).key);
+    return out;
+}
+
+TEST(ListColumns, PositionsKeysAndTitles) {
+    Options o;
+    ColumnSchema files = makeFileListColumns(o);
+    ColumnSchema top = makeTopListColumns(o);
+    ColumnSchema links = makeHardlinkListColumns(o);
+    ColumnSchema junctions = makeJunctionListColumns();
+    EXPECT_EQ(keys(files),
+              (std::vector<std::string>{"", "size", "ext", "type", "attr", "date", "dateE", "dateZ"}));
+    EXPECT_EQ(keys(top), (std::vector<std::string>{"", "size", "path", "ext", "type", "attr", "date", "dateE",
+                                                   "dateZ"}));
+    EXPECT_EQ(keys(links), (std::vector<std::string>{"", "id", "links", "path", "size", "ext", "type", "attr",
+                                                     "date", "dateE", "dateZ"}));
+    EXPECT_EQ(keys(junctions), (std::vector<std::string>{"", "target", "type"}));
+
+    EXPECT_EQ(files.at(1).title, "Dateiname");
+    EXPECT_EQ(top.at(3).titleNumber, 3728);
+    EXPECT_EQ(links.at(4).titleNumber, 3746); // the path title has its own number in each list
+    EXPECT_EQ(links.at(2).title, "ID");
+    EXPECT_EQ(links.at(3).title, "Hardlinks");
+    EXPECT_EQ(files.at(8).title, "Zugriffsdatum");
+    EXPECT_EQ(junctions.at(1).title, "Junction");
+    EXPECT_EQ(junctions.at(2).title, "Zielordner");
+
+    // Number columns are right-aligned; the name column has no left margin.
+    for (const ColumnSchema* s : {&files, &top, &links, &junctions})
+        for (int p = 1; p < s->count(); ++p) {
+            const Column& c = s->at(p);
+            bool number = c.key == "size" || c.key == "links";
+            EXPECT_EQ(c.align, number ? ColumnAlign::Right : ColumnAlign::Left) << c.key;
+            EXPECT_EQ(c.leftMargin, p == 1 ? 0 : 4);
+            EXPECT_EQ(c.rightMargin, 4);
+        }
+}
+
+TEST(ListColumns, FormatsShowSizesDatesAndJunctionTypes) {
+    Options o;
+    o.DateFormat = "yyyy-mm-dd hh:nn";
+    ColumnSchema files = makeFileListColumns(o);
+    EXPECT_EQ(files.at(2).format, "*###,###,##0*;;;");
+    for (int p : {6, 7, 8})
+        EXPECT_EQ(files.at(p).format, "*yyyy-mm-dd hh:nn *;;;");
+    EXPECT_EQ(files.at(3).format, "");
+
+    CellFormat size(files.at(2).format);
+    EXPECT_EQ(size.format(CellValue(std::int64_t{0}), {",", "."}, {}), ""); // an empty file shows nothing
+    EXPECT_EQ(size.format(CellValue(std::int64_t{1234}), {",", "."}, {}), "1,234");
+
+    CellFormat type(makeJunctionListColumns().at(3).format);
+    EXPECT_EQ(type.format(CellValue(1), {}, {}), "Abzweigungspunkt");
+    EXPECT_EQ(type.format(CellValue(0), {}, {}), "Symbolischer Link");
+    EXPECT_EQ(type.format(CellValue(-1), {}, {}), "Verknüpfung");
+    EXPECT_EQ(type.format(CellValue(), {}, {}), "");
+
+    // The options dialog changes the date columns of a built schema, nothing else.
+    ColumnSchema links = makeHardlinkListColumns(o);
+    applyListDateFormat(links, "dd.MM.yyyy");
+    for (int p : {9, 10, 11})
+        EXPECT_EQ(links.at(p).format, "*dd.MM.yyyy *;;;");
+    EXPECT_EQ(links.at(5).format, "*###,###,##0*;;;");
+    ColumnSchema none;
+    applyListDateFormat(none, "x");
+    EXPECT_EQ(none.count(), 0);
+}
+
+TEST(ListColumns, VisibilityFollowsTheOptionArrays) {
+    Options o;
+    o.FileColumn.fill(0);
+    EXPECT_EQ(makeFileListColumns(o).visiblePositions(), (std::vector<int>{1}));
+    o.HardlinkColumn[8] = 0;
+    o.HardlinkColumn[9] = 0;
+    o.TopColumn[1] = 0;
+    EXPECT_EQ(makeHardlinkListColumns(o).visiblePositions(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_FALSE(makeTopListColumns(o).at(3).visible); // entry 1 belongs to position 3 ("path")
+    EXPECT_EQ(makeJunctionListColumns().visiblePositions(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST(ListColumns, InitialSorts) {
+    EXPECT_EQ(fileListInitialSort(), (SortDefinition{"size", SortType::Numeric, 1}));
+    EXPECT_EQ(topListInitialSort(), (SortDefinition{"size", SortType::Numeric, 1}));
+    EXPECT_EQ(hardlinkListInitialSort(), (SortDefinition{"id", SortType::Numeric, 0}));
+    EXPECT_EQ(junctionListInitialSort(), (SortDefinition{"", SortType::Numeric, 1}));
+}
+
+} // namespace
