@@ -44,8 +44,10 @@ TEST(InstanceLock, OneHolderAtATimeUntilReleasedOrMoved) {
 TEST(InstanceLock, AHolderThatDiesWithoutCleaningUpFreesTheLock) {
     TempFolder dir;
     const std::string path = dir / "quolmar.lock";
-    int ready[2];
+    // One pipe each way: with a single pipe the child could read back its own "ready" byte.
+    int ready[2], go[2];
     ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(go), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -55,20 +57,20 @@ TEST(InstanceLock, AHolderThatDiesWithoutCleaningUpFreesTheLock) {
         char c = 'x';
         (void)!::write(ready[1], &c, 1);
         char wait;
-        (void)!::read(ready[0], &wait, 1); // until the parent has looked
+        (void)!::read(go[0], &wait, 1); // until the parent has looked
         ::abort();
     }
     char c;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     InstanceLock lock;
     EXPECT_FALSE(lock.tryAcquire(path));
-    ASSERT_EQ(::write(ready[1], &c, 1), 1);
+    ASSERT_EQ(::write(go[1], &c, 1), 1);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_TRUE(lock.tryAcquire(path)) << "the kernel drops a dead holder's lock";
-    ::close(ready[0]);
-    ::close(ready[1]);
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        ::close(fd);
 }
 
 TEST(InstanceLock, RefusesALinkPlantedInPlaceOfTheLockFile) {
