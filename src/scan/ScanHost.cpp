@@ -1,7 +1,7 @@
 #include "scan/ScanHost.h"
 
-FolderBoxEntry ScanHost::folderBoxAddOrSelect(const std::string& folder, int image, int) {
-    FolderBoxEntry entry{folder, image};
+ScanRootEntry ScanHost::folderBoxAddOrSelect(const std::string& folder, int image, int) {
+    ScanRootEntry entry{folder, image};
     if (entry.folder.empty() || entry.folder.back() != '/') entry.folder += '/';
     return entry;
 }

@@ -8,7 +8,7 @@
 
 // A folder-box entry as the queue uses it: the folder to scan (its tag, "/" at the end) and the
 // image number shown on a new root row.
-struct FolderBoxEntry {
+struct ScanRootEntry {
     std::string folder;
     int image = 8;
 };
@@ -24,7 +24,7 @@ public:
     virtual void setStatusText(std::string_view) {}
     // Finds the folder-box entry of a queued folder or adds one (with these images), selects it and
     // returns it. The default gives the folder with "/" appended and the image.
-    virtual FolderBoxEntry folderBoxAddOrSelect(const std::string& folder, int image, int selectedImage);
+    virtual ScanRootEntry folderBoxAddOrSelect(const std::string& folder, int image, int selectedImage);
     // Makes a tree row the selected and current one.
     virtual void selectTreeRow(NodeId) {}
     // Lists the files of this folder in the file list (not called on the command line).

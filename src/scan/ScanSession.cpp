@@ -80,7 +80,7 @@ void ScanSession::Ordnerliste_Abarbeiten() {
                 m_queue.pop_front();
                 continue;
             }
-            FolderBoxEntry entry =
+            ScanRootEntry entry =
                 host().folderBoxAddOrSelect(queued, kFolderBoxImage, kFolderBoxSelectedImage);
             lastFolder = entry.folder;
             NodeId root = QuelleEinlesen(entry.folder, entry.image, kNoNode, true);

@@ -81,7 +81,7 @@ public:
         if (recordStatus) calls.push_back("status " + std::string(text));
         lastStatus = text;
     }
-    FolderBoxEntry folderBoxAddOrSelect(const std::string& folder, int image, int selectedImage) override {
+    ScanRootEntry folderBoxAddOrSelect(const std::string& folder, int image, int selectedImage) override {
         calls.push_back("box " + folder + " " + std::to_string(image) + " " + std::to_string(selectedImage));
         return ScanHost::folderBoxAddOrSelect(folder, image, selectedImage);
     }
