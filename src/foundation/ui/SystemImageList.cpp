@@ -1,0 +1,114 @@
+#include "foundation/ui/SystemImageList.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <charconv>
+
+namespace {
+
+std::string_view lastComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool readsAsNumber(const std::string& key, int& value) {
+    if (key.empty()) return false;
+    const char* end = key.data() + key.size();
+    auto [p, ec] = std::from_chars(key.data(), end, value);
+    return ec == std::errc() && p == end;
+}
+
+QIcon themeIcon(const QMimeType& type) {
+    QIcon icon;
+    if (type.isValid()) {
+        icon = QIcon::fromTheme(type.iconName());
+        if (icon.isNull()) icon = QIcon::fromTheme(type.genericIconName());
+    }
+    for (const char* name : {"application-octet-stream", "unknown", "text-x-generic"}) {
+        if (!icon.isNull()) break;
+        icon = QIcon::fromTheme(QString::fromLatin1(name));
+    }
+    return icon;
+}
+
+} // namespace
+
+SystemImageList::SystemImageList() {
+    Create();
+}
+
+bool SystemImageList::Create() {
+    Destroy();
+    m_entries.push_back(Entry{}); // kUnknownType
+    return true;
+}
+
+void SystemImageList::Destroy() {
+    m_entries.clear();
+    m_byMime.clear();
+}
+
+int SystemImageList::indexOfMime(const QMimeType& type) {
+    const std::string name = type.name().toStdString();
+    auto it = m_byMime.find(name);
+    if (it != m_byMime.end()) return it->second;
+    Entry e;
+    e.mime = type.name();
+    e.typeName = type.comment().toStdString();
+    m_entries.push_back(std::move(e));
+    const int index = static_cast<int>(m_entries.size()) - 1;
+    m_byMime.emplace(name, index);
+    return index;
+}
+
+int SystemImageList::indexOfFileName(std::string_view name, std::string* typeName) {
+    if (m_entries.empty()) Create();
+    const std::string_view file = lastComponent(name);
+    // Glob patterns on the name only; the database is never asked to look at the file itself.
+    const QList<QMimeType> types =
+        m_db.mimeTypesForFileName(QString::fromUtf8(file.data(), static_cast<qsizetype>(file.size())));
+    const int index = types.isEmpty() || !types.first().isValid() ? kUnknownType : indexOfMime(types.first());
+    if (typeName) *typeName = m_entries[static_cast<std::size_t>(index)].typeName;
+    return index;
+}
+
+int SystemImageList::ItemIndex(const std::string& key, bool /*fileExists*/, std::string* typeName) {
+    int number = 0;
+    if (readsAsNumber(key, number)) {
+        if (typeName) typeName->clear();
+        return number;
+    }
+    return indexOfFileName(key, typeName);
+}
+
+std::string SystemImageList::typeName(std::string_view fileName) {
+    std::string name;
+    indexOfFileName(fileName, &name);
+    return name;
+}
+
+QIcon SystemImageList::ItemPicture(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) return {};
+    Entry& e = m_entries[static_cast<std::size_t>(index)];
+    if (!e.iconLoaded) {
+        e.iconLoaded = true;
+        e.icon = themeIcon(e.mime.isEmpty() ? QMimeType() : m_db.mimeTypeForName(e.mime));
+    }
+    return e.icon;
+}
+
+QIcon SystemImageList::ItemPicture(const std::string& key) {
+    return ItemPicture(ItemIndex(key, false));
+}
+
+QString SystemImageList::mimeName(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) return {};
+    return m_entries[static_cast<std::size_t>(index)].mime;
+}
+
+int SystemImageList::SystemColourDepth() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 0;
+}

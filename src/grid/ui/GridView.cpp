@@ -1,0 +1,202 @@
+#include "grid/ui/GridView.h"
+
+#include "grid/ui/FolderTreeModel.h"
+#include "grid/ui/GridDelegate.h"
+#include "grid/ui/ListTableModelBase.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+
+namespace {
+
+// The row numbers from the top level down to the index: sorting by them gives display order.
+QList<int> rowPath(QModelIndex index) {
+    QList<int> path;
+    for (; index.isValid(); index = index.parent())
+        path.prepend(index.row());
+    return path;
+}
+
+} // namespace
+
+GridView::GridView(QWidget* parent) : QTreeView(parent), m_delegate(new GridDelegate(this)) {
+    setItemDelegate(m_delegate);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setExpandsOnDoubleClick(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSortingEnabled(false);
+    header()->setSectionsClickable(true);
+    header()->setSectionsMovable(false);
+    header()->setStretchLastSection(false);
+    header()->setResizeContentsPrecision(kFitSampleRows);
+    connect(header(), &QHeaderView::sectionClicked, this,
+            [this](int logical) { emit titleClicked(positionOfColumn(logical)); });
+    connect(m_delegate, &GridDelegate::dataCommitted, this,
+            [this](const QModelIndex& index, const QString& text) {
+                m_committedIndex = index;
+                m_committedText = text;
+                m_hasCommit = true;
+            });
+    setTreeMode(false);
+}
+
+void GridView::setTreeMode(bool tree) {
+    setRootIsDecorated(tree);
+    setItemsExpandable(tree);
+}
+
+void GridView::setModel(QAbstractItemModel* model) {
+    for (const auto& c : m_modelConnections)
+        disconnect(c);
+    m_modelConnections.clear();
+    QTreeView::setModel(model);
+    if (auto* tree = qobject_cast<FolderTreeModel*>(model)) {
+        m_modelConnections << connect(tree, &FolderTreeModel::columnsChanged, this, &GridView::applyColumns);
+        m_modelConnections << connect(
+            tree, &FolderTreeModel::expansionChanged, this,
+            [this](const QModelIndex& index, bool open) { setExpanded(index, open); });
+        m_modelConnections << connect(this, &QTreeView::expanded, tree, [tree](const QModelIndex& index) {
+            tree->setExpandedFromView(index, true);
+        });
+        m_modelConnections << connect(this, &QTreeView::collapsed, tree, [tree](const QModelIndex& index) {
+            tree->setExpandedFromView(index, false);
+        });
+        // Rows the core opened before the view was set.
+        const FolderTree& core = tree->tree();
+        for (std::size_t i = 0; i < core.rowCount(); ++i) {
+            const NodeId node = core.rowAt(i);
+            if (core.node(node).expanded) setExpanded(tree->indexOf(node), true);
+        }
+    } else if (auto* list = qobject_cast<ListTableModelBase*>(model)) {
+        m_modelConnections << connect(list, &ListTableModelBase::columnsChanged, this,
+                                      &GridView::applyColumns);
+    }
+    applyColumns();
+}
+
+void GridView::applyColumns() {
+    const ColumnSchema* schema = nullptr;
+    if (auto* tree = qobject_cast<FolderTreeModel*>(model()))
+        schema = &tree->columns();
+    else if (auto* list = qobject_cast<ListTableModelBase*>(model()))
+        schema = &list->columns();
+    if (!schema) return;
+    for (int position = 1; position < schema->count(); ++position)
+        setColumnHidden(columnOfPosition(position), !schema->at(position).visible);
+}
+
+QModelIndex GridView::hitTest(const QPoint& viewportPos) const {
+    if (viewportPos.y() < 0 || viewportPos.y() >= viewport()->height()) return {};
+    // The row counts, not the column: a point right of the last column still hits its row.
+    const QModelIndex hit = indexAt(QPoint(0, viewportPos.y()));
+    return hit.isValid() ? hit.siblingAtColumn(0) : QModelIndex();
+}
+
+void GridView::setEditState(const QModelIndex& cell, int state) {
+    QWidget* editor = m_delegate->editor();
+    switch (state) {
+    case EditBegin:
+        if (!cell.isValid()) return;
+        if (editor) closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        scrollTo(cell);
+        setCurrentIndex(cell);
+        edit(cell);
+        break;
+    case EditEndKeep:
+        if (!editor) return;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+        break;
+    case EditCancel:
+        if (!editor) return;
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        break;
+    }
+}
+
+bool GridView::isEditing() const {
+    return m_delegate->editor() != nullptr;
+}
+
+void GridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    QTreeView::closeEditor(editor, hint);
+    if (!m_hasCommit) return;
+    // The owner learns of the text only now that the editor is gone, so that a message it shows
+    // cannot end the same edit a second time.
+    m_hasCommit = false;
+    const QModelIndex index = m_committedIndex;
+    const QString text = m_committedText;
+    m_committedIndex = QPersistentModelIndex();
+    if (index.isValid()) emit cellEdited(index, text);
+}
+
+QModelIndexList GridView::selectedRowsInOrder() const {
+    if (!selectionModel()) return {};
+    QModelIndexList rows = selectionModel()->selectedRows(0);
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return rowPath(a) < rowPath(b); });
+    return rows;
+}
+
+int GridView::selectedRowCount() const {
+    return selectionModel() ? static_cast<int>(selectionModel()->selectedRows(0).size()) : 0;
+}
+
+void GridView::selectOnly(const QModelIndex& row) {
+    if (!row.isValid() || !selectionModel()) return;
+    selectionModel()->setCurrentIndex(row.siblingAtColumn(0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(row);
+}
+
+void GridView::fitColumn(int column) {
+    if (!model() || column < 0 || column >= model()->columnCount()) return;
+    resizeColumnToContents(column);
+}
+
+void GridView::fitColumns() {
+    if (!model()) return;
+    for (int c = 0; c < model()->columnCount(); ++c)
+        if (!isColumnHidden(c)) fitColumn(c);
+}
+
+int GridView::visibleColumnsWidth() const {
+    int sum = 0;
+    if (!model()) return sum;
+    for (int c = 0; c < model()->columnCount(); ++c)
+        if (!isColumnHidden(c)) sum += columnWidth(c);
+    return sum;
+}
+
+int GridView::verticalScrollBarExtent() {
+    // Pending layout first, so that the scroll bar's range is that of the rows as they are now.
+    executeDelayedItemsLayout();
+    updateGeometries();
+    QScrollBar* bar = verticalScrollBar();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff) return 0;
+    if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOn && bar->maximum() <= bar->minimum()) return 0;
+    return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+}
+
+void GridView::keyReleaseEvent(QKeyEvent* event) {
+    QTreeView::keyReleaseEvent(event);
+    // A held key repeats; its handler runs once, when it is let go.
+    if (!event->isAutoRepeat()) emit keyReleased(event->key(), event->modifiers());
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    emit mouseReleased(event->button(), event->modifiers(), event->position().toPoint());
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    emit gridDoubleClicked(event->position().toPoint());
+}

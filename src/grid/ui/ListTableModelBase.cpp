@@ -1,0 +1,204 @@
+#include "grid/ui/ListTableModelBase.h"
+
+#include "grid/ui/GridRoles.h"
+
+#include <QMetaObject>
+
+namespace {
+
+QString qText(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QVariant alignmentOf(const Column& c) {
+    return QVariant::fromValue(
+        Qt::Alignment((c.align == ColumnAlign::Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+}
+
+} // namespace
+
+ListTableModelBase::ListTableModelBase(ColumnSchema columns, QObject* parent)
+    : QAbstractTableModel(parent), m_columns(std::move(columns)) {
+    rebuildFormats();
+}
+
+void ListTableModelBase::rebuildFormats() {
+    m_formats.clear();
+    for (int p = 0; p < m_columns.count(); ++p)
+        m_formats.emplace_back(m_columns.at(p).format);
+}
+
+void ListTableModelBase::setColumns(ColumnSchema columns) {
+    if (columns.count() != m_columns.count()) {
+        beginResetModel();
+        m_columns = std::move(columns);
+        rebuildFormats();
+        endResetModel();
+    } else {
+        m_columns = std::move(columns);
+        rebuildFormats();
+        const int cols = columnCount();
+        if (cols > 0) {
+            emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
+            if (m_known > 0) emit dataChanged(index(0, 0), index(m_known - 1, cols - 1));
+        }
+    }
+    emit columnsChanged();
+}
+
+void ListTableModelBase::setColumnVisible(int position, bool visible) {
+    if (position <= 0 || position >= m_columns.count()) return;
+    m_columns.at(position).visible = visible;
+    emit columnsChanged();
+}
+
+void ListTableModelBase::forgetIcons() {
+    m_iconCache.clear();
+    m_iconAsked.clear();
+    m_iconedRows = 0;
+}
+
+void ListTableModelBase::setIconProvider(IconProvider provider) {
+    m_icons = std::move(provider);
+    forgetIcons();
+    if (m_known > 0) emit dataChanged(index(0, 0), index(m_known - 1, 0), {Qt::DecorationRole});
+}
+
+int ListTableModelBase::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_known;
+}
+
+int ListTableModelBase::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : std::max(0, m_columns.count() - 1);
+}
+
+QVariant ListTableModelBase::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_known || index.model() != this) return {};
+    const int row = index.row();
+    const int position = positionOfColumn(index.column());
+    if (position >= m_columns.count()) return {};
+    const Column& c = m_columns.at(position);
+    switch (role) {
+    case Qt::DisplayRole:
+        if (c.key.empty()) return qText(coreText(row));
+        return qText(m_formats[static_cast<std::size_t>(position)].format(coreCell(row, c.key)));
+    case Qt::EditRole:
+        return c.key.empty() ? QVariant(qText(coreText(row))) : QVariant();
+    case Qt::DecorationRole: {
+        if (index.column() != 0 || !m_icons) return {};
+        const auto r = static_cast<std::size_t>(row);
+        if (r >= m_iconAsked.size()) {
+            m_iconAsked.resize(static_cast<std::size_t>(m_known), 0);
+            m_iconCache.resize(static_cast<std::size_t>(m_known));
+        }
+        if (!m_iconAsked[r]) {
+            m_iconAsked[r] = 1;
+            m_iconCache[r] = m_icons(row);
+            ++m_iconedRows;
+        }
+        return m_iconCache[r].isNull() ? QVariant() : QVariant(m_iconCache[r]);
+    }
+    case Qt::TextAlignmentRole:
+        return alignmentOf(c);
+    case RowHandleRole:
+        return row;
+    }
+    return {};
+}
+
+QVariant ListTableModelBase::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal) return {};
+    const int position = positionOfColumn(section);
+    if (section < 0 || position >= m_columns.count()) return {};
+    if (role == Qt::DisplayRole) return qText(m_columns.at(position).title);
+    if (role == Qt::TextAlignmentRole) return alignmentOf(m_columns.at(position));
+    return {};
+}
+
+Qt::ItemFlags ListTableModelBase::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == 0) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void ListTableModelBase::flushPending() {
+    m_flushQueued = false;
+    if (m_resetting) return;
+    const int now = coreRowCount();
+    if (now <= m_known) return;
+    beginInsertRows(QModelIndex(), m_known, now - 1);
+    m_known = now;
+    endInsertRows();
+}
+
+void ListTableModelBase::onAboutToInsert(int first, int last) {
+    m_directInsert = false;
+    if (first == coreRowCount()) return; // appended: told at the next flush
+    flushPending();
+    beginInsertRows(QModelIndex(), first, last);
+    m_directInsert = true;
+}
+
+void ListTableModelBase::onInserted(int first, int last) {
+    if (m_directInsert) {
+        m_directInsert = false;
+        m_known += last - first + 1;
+        forgetIcons();
+        endInsertRows();
+        return;
+    }
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(this, &ListTableModelBase::flushPending, Qt::QueuedConnection);
+    }
+}
+
+void ListTableModelBase::onAboutToRemove(int first, int last) {
+    flushPending();
+    beginRemoveRows(QModelIndex(), first, last);
+    m_removing = true;
+}
+
+void ListTableModelBase::onRemoved(int first, int last) {
+    if (!m_removing) return;
+    m_removing = false;
+    m_known -= last - first + 1;
+    forgetIcons();
+    endRemoveRows();
+}
+
+void ListTableModelBase::onLayoutAboutToChange() {
+    flushPending();
+    beginResetModel();
+    m_resetting = true;
+}
+
+void ListTableModelBase::onLayoutChanged() {
+    m_resetting = false;
+    m_known = coreRowCount();
+    forgetIcons();
+    endResetModel();
+}
+
+void ListTableModelBase::onRowChanged(int row) {
+    if (row < 0 || row >= m_known) return;
+    const auto r = static_cast<std::size_t>(row);
+    if (r < m_iconAsked.size() && m_iconAsked[r]) {
+        m_iconAsked[r] = 0;
+        --m_iconedRows;
+    }
+    emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+}
+
+void ListTableModelBase::onAboutToReset() {
+    beginResetModel();
+    m_resetting = true;
+}
+
+void ListTableModelBase::onResetDone() {
+    m_resetting = false;
+    m_known = coreRowCount();
+    forgetIcons();
+    endResetModel();
+}

@@ -1,0 +1,197 @@
+#include "lists/FileListLoader.h"
+
+#include "foundation/EntryStat.h"
+#include "foundation/PathAt.h"
+#include "foundation/Translation.h"
+#include "foundation/Trap.h"
+#include "scan/StopStatus.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kModule = "frmMain";
+
+FileListHost& hostOrNone(FileListHost* host) {
+    static FileListHost none;
+    return host ? *host : none;
+}
+
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+std::string withSlash(const std::string& path) {
+    return !path.empty() && path.back() == '/' ? path : path + '/';
+}
+
+// True when `folder` ("/" at the end) is the folder `path` or lies inside it.
+bool atOrBelow(const std::string& folder, const std::string& path) {
+    const std::string prefix = withSlash(path);
+    return folder.size() >= prefix.size() && folder.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Sets a flag for the lifetime of the guard; also on an early return or an exception.
+class FlagGuard {
+public:
+    explicit FlagGuard(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagGuard() { m_flag = false; }
+    FlagGuard(const FlagGuard&) = delete;
+    FlagGuard& operator=(const FlagGuard&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+// Enters the host's busy state and leaves it on every path.
+class BusyGuard {
+public:
+    BusyGuard(FileListHost& host, bool on) : m_host(host), m_on(on) {
+        if (m_on) m_host.setBusy(true);
+    }
+    ~BusyGuard() {
+        if (m_on) m_host.setBusy(false);
+    }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    FileListHost& m_host;
+    bool m_on;
+};
+
+// An open folder for reading, closed on every path.
+class FolderStream {
+public:
+    explicit FolderStream(const std::string& path) {
+        // Opened part by part, so that a path beyond PATH_MAX can be listed too.
+        const int pathFd = openFolderPath(path);
+        if (pathFd < 0) return;
+        const int fd = ::openat(pathFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(pathFd);
+        if (fd < 0) return;
+        m_dir = ::fdopendir(fd);
+        if (!m_dir) ::close(fd);
+    }
+    ~FolderStream() {
+        if (m_dir) ::closedir(m_dir);
+    }
+    FolderStream(const FolderStream&) = delete;
+    FolderStream& operator=(const FolderStream&) = delete;
+
+    DIR* dir() const { return m_dir; }
+
+private:
+    DIR* m_dir = nullptr;
+};
+
+bool stopAsked() {
+    const int status = StopStatus().load(std::memory_order_relaxed);
+    return status == StopEscape || status == StopRequested;
+}
+
+} // namespace
+
+FileListLoader::FileListLoader(ListTable<FileRow>& list, FileListHost* host, Pacer* pacer)
+    : m_list(list), m_host(host), m_pacer(pacer) {}
+
+FileListLoader::Outcome FileListLoader::List_Files_ScanFolder(std::string& path, bool busy) {
+    FileListHost& host = hostOrNone(m_host);
+    if (m_walking) return Outcome::Ignored;
+    return trapWith(
+        {.routine = "List_Files_ScanFolder", .module = kModule}, Outcome::Unchanged,
+        [&] {
+            return std::vector<TextValue>{path, busy};
+        },
+        [&] {
+            if (!host.fileListShown()) {
+                // Forgotten too: showing the pane again must list the folder.
+                m_folder.clear();
+                m_list.clear();
+                return Outcome::Emptied;
+            }
+            if (path.empty() || path.back() != '/') path += '/';
+            if (path == m_folder) return Outcome::Unchanged;
+            m_folder = path;
+            host.pumpEvents();
+            {
+                BusyGuard busyState(host, busy);
+                List_Files_ScanFolderR(path);
+                m_list.sort();
+                host.listingDone();
+            }
+            return Outcome::Listed;
+        });
+}
+
+void FileListLoader::List_Files_ScanFolderR(const std::string& path) {
+    FileListHost& host = hostOrNone(m_host);
+    FlagGuard walking(m_walking);
+    StopStatus() = StopNone;
+    m_sizeSum = 0;
+    host.setStatusText(TL(3526, "Dateiliste wird geladen... (Abbruch: ESC-Taste)"));
+    m_list.clear();
+
+    std::vector<FileRow> rows;
+    std::string name;
+    trapWith(
+        {.routine = "List_Files_ScanFolderR", .module = kModule},
+        [&] {
+            return std::vector<TextValue>{path, name, rows.size(), m_sizeSum};
+        },
+        [&] {
+            FolderStream folder(path);
+            if (!folder.dir()) return; // cannot be listed: an empty list, no message
+            const int fd = ::dirfd(folder.dir());
+            EntryInfo info;
+            int err = 0;
+            while (const dirent* e = ::readdir(folder.dir())) {
+                if (m_pacer) m_pacer->pace();
+                if (stopAsked()) break;
+                if (isDotOrDotDot(e->d_name) || e->d_type == DT_DIR) continue;
+                name = e->d_name;
+                // An entry that vanished since the listing, or that cannot be looked at, is left out.
+                if (!statEntry(fd, e->d_name, info, err)) continue;
+                if (info.kind != EntryKind::File) continue; // folders, folder links, mount points
+                FileRow row;
+                row.name = std::move(info.name);
+                row.size = info.size;
+                row.writeTime = info.writeTime;
+                row.birthTime = info.birthTime;
+                row.accessTime = info.accessTime;
+                row.attributes = info.attributes;
+                row.type = host.typeName(row.name);
+                m_sizeSum += row.size;
+                rows.push_back(std::move(row));
+            }
+        });
+    // The rows read so far stay, also after a stop or a failure. Ties of the stored sort then keep
+    // the order of the names, not the folder's arbitrary order.
+    std::sort(rows.begin(), rows.end(), [](const FileRow& a, const FileRow& b) { return a.name < b.name; });
+    m_list.addAll(std::move(rows));
+    trap({.routine = "List_Files_ScanFolderR", .module = kModule}, [&] { host.showFileStat(); });
+}
+
+bool FileListLoader::List_Files_Refresh() {
+    if (m_walking || m_folder.empty()) return false;
+    std::string folder = m_folder;
+    m_folder.clear();
+    List_Files_ScanFolder(folder, true);
+    return true;
+}
+
+void FileListLoader::folderRenamed(const std::string& oldPath, const std::string& newPath) {
+    if (oldPath.empty() || newPath.empty() || !atOrBelow(m_folder, oldPath)) return;
+    m_folder = withSlash(newPath) + m_folder.substr(withSlash(oldPath).size());
+}
+
+void FileListLoader::folderGone(const std::string& path) {
+    if (path.empty() || !atOrBelow(m_folder, path)) return;
+    m_folder.clear();
+    m_list.clear();
+}

@@ -1,0 +1,290 @@
+#include "scan/ui/TreeController.h"
+
+#include "foundation/FileOperations.h"
+#include "foundation/Trap.h"
+#include "grid/ui/FolderTreeModel.h"
+#include "grid/ui/GridView.h"
+
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <QMessageBox>
+
+namespace {
+
+constexpr std::string_view kModule = "frmMain";
+
+std::string withSlash(std::string path) {
+    if (path.empty() || path.back() != '/') path += '/';
+    return path;
+}
+
+// Holds the painting of a widget while it lives.
+class UpdatesPause {
+public:
+    explicit UpdatesPause(QWidget& widget) : m_widget(widget), m_was(widget.updatesEnabled()) {
+        m_widget.setUpdatesEnabled(false);
+    }
+    ~UpdatesPause() { m_widget.setUpdatesEnabled(m_was); }
+    UpdatesPause(const UpdatesPause&) = delete;
+    UpdatesPause& operator=(const UpdatesPause&) = delete;
+
+private:
+    QWidget& m_widget;
+    bool m_was;
+};
+
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+} // namespace
+
+TreeController::TreeController(GridView& view, FolderTreeModel& model, LevelSortDefinitions& sorts,
+                               QObject* parent)
+    : QObject(parent), m_view(view), m_model(model), m_sorts(sorts) {
+    m_showMessage = [this](const QString& text) { QMessageBox::warning(&m_view, QString(), text); };
+    connect(&m_view, &GridView::mouseReleased, this, &TreeController::tvwPL_MouseUp);
+    connect(&m_view, &GridView::keyReleased, this, &TreeController::tvwPL_KeyUp);
+    connect(&m_view, &GridView::gridDoubleClicked, this, &TreeController::tvwPL_DblClick);
+    connect(&m_view, &GridView::cellEdited, this, &TreeController::tvwPL_GridCellAfterEditing);
+    connect(&m_view, &GridView::titleClicked, this, &TreeController::tvwPL_GridColumnTitleClick);
+    connect(&m_view, &QTreeView::expanded, this, &TreeController::tvwPL_ExpandCollapse);
+    connect(&m_view, &QTreeView::collapsed, this, &TreeController::tvwPL_ExpandCollapse);
+}
+
+void TreeController::setBusyTest(std::function<bool()> isBusy) {
+    m_isBusy = std::move(isBusy);
+}
+
+void TreeController::setFileListShown(std::function<bool()> shown) {
+    m_fileListShown = std::move(shown);
+}
+
+void TreeController::setMessageHandler(std::function<void(const QString&)> show) {
+    m_showMessage = std::move(show);
+}
+
+void TreeController::setSplitterPositionSetter(SplitterPositionSetter setter) {
+    m_setSplitterPosition = std::move(setter);
+}
+
+bool TreeController::canRename(const FolderTree& tree, NodeId row) {
+    if (!tree.isValid(row)) return false;
+    const FolderNode& n = tree.node(row);
+    return n.level >= 1 && n.kind == FolderRowKind::Folder;
+}
+
+NodeId TreeController::folderOf(const FolderTree& tree, NodeId row) {
+    if (!tree.isValid(row)) return kNoNode;
+    const FolderNode& n = tree.node(row);
+    return n.kind == FolderRowKind::OwnFiles ? n.parent : row;
+}
+
+bool TreeController::hasRows() const {
+    return m_model.rowCount() > 0;
+}
+
+NodeId TreeController::nodeAt(const QModelIndex& index) const {
+    return m_model.nodeOf(index);
+}
+
+void TreeController::clearSelection() {
+    if (!m_view.selectionModel() || !m_view.selectionModel()->hasSelection()) return;
+    UpdatesPause pause(m_view);
+    m_view.selectionModel()->clearSelection();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picking
+
+void TreeController::selectRow(NodeId row) {
+    trap({.routine = "Report_SelectRow", .module = kModule}, [&] {
+        const QModelIndex index = m_model.indexOf(row);
+        if (index.isValid()) m_view.selectOnly(index);
+    });
+}
+
+void TreeController::showPickedFolder(NodeId row) {
+    const FolderTree& tree = m_model.tree();
+    if (!tree.isValid(row)) return;
+    emit driveRowWanted(row);
+    const std::string path = tree.fullPath(folderOf(tree, row), false);
+    emit fileListWanted(path);
+    // The path as the file list leaves it: with "/" while the list is shown.
+    const bool listed = !m_fileListShown || m_fileListShown();
+    const std::string shown = listed ? withSlash(path) : path;
+    emit statusTextChanged(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())));
+    emit previewWanted(false);
+    m_view.setFocus();
+}
+
+void TreeController::Report_MouseClick(NodeId row, Qt::MouseButton button, const QPoint& viewportPos) {
+    trap({.routine = "Report_MouseClick", .module = kModule}, [&] {
+        const QModelIndex index = m_model.indexOf(row);
+        if (!index.isValid()) return;
+        if (QItemSelectionModel* s = m_view.selectionModel()) {
+            s->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            s->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        }
+        showPickedFolder(row);
+        const FolderTree& tree = m_model.tree();
+        if (button == Qt::RightButton && tree.cell(row, "IsFolder") == CellValue(1))
+            emit folderMenuWanted(row, tree.fullPath(row, false),
+                                  m_view.viewport()->mapToGlobal(viewportPos));
+    });
+}
+
+void TreeController::tvwPL_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                   const QPoint& viewportPos) {
+    trap({.routine = "tvwPL_MouseUp", .module = kModule}, [&] {
+        if (!hasRows() || !m_view.updatesEnabled() || busy()) return;
+        const QModelIndex hit = m_view.hitTest(viewportPos);
+        QItemSelectionModel* selection = m_view.selectionModel();
+        if (!selection) return;
+        const bool noModifiers =
+            (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+        if (!hit.isValid()) {
+            if (noModifiers) clearSelection();
+            return;
+        }
+        const NodeId row = nodeAt(hit);
+        if (button == Qt::LeftButton) {
+            // The view has set the selection already.
+            if (m_view.selectedRowCount() == 1) Report_MouseClick(row, button, viewportPos);
+            return;
+        }
+        const bool right = button == Qt::RightButton;
+        if ((right && !selection->isRowSelected(hit.row(), hit.parent())) || (!right && noModifiers)) {
+            clearSelection();
+            selection->setCurrentIndex(hit, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        const int selected = m_view.selectedRowCount();
+        if (selected == 1)
+            Report_MouseClick(row, button, viewportPos);
+        else if (selected > 1 && right)
+            emit markedFoldersMenuWanted(m_view.viewport()->mapToGlobal(viewportPos));
+    });
+}
+
+void TreeController::tvwPL_KeyUp(int key, Qt::KeyboardModifiers) {
+    trap({.routine = "tvwPL_KeyUp", .module = kModule}, [&] {
+        const QModelIndexList selected = m_view.selectedRowsInOrder();
+        if (selected.isEmpty()) return;
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            showPickedFolder(nodeAt(selected.first()));
+        } else if (key == Qt::Key_F2) {
+            if (selected.size() != 1 || !canRename(m_model.tree(), nodeAt(selected.first()))) return;
+            m_view.setEditState(selected.first().siblingAtColumn(0), GridView::EditBegin);
+        }
+    });
+}
+
+void TreeController::tvwPL_DblClick() {
+    trap({.routine = "tvwPL_DblClick", .module = kModule}, [&] {
+        if (!hasRows()) return;
+        const QModelIndexList selected = m_view.selectedRowsInOrder();
+        if (selected.isEmpty()) return;
+        m_view.setExpanded(selected.first(), !m_view.isExpanded(selected.first()));
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rename
+
+void TreeController::tvwPL_GridCellAfterEditing(const QModelIndex& index, const QString& text) {
+    renameRow(nodeAt(index), text);
+}
+
+void TreeController::renameRow(NodeId row, const QString& newName) {
+    FolderTree& tree = m_model.tree();
+    std::string oldName, newText;
+    trapWith(
+        {.routine = "tvwPL_GridCellAfterEditing", .module = kModule},
+        [&] {
+            return std::vector<TextValue>{oldName, newText};
+        },
+        [&] {
+            if (!canRename(tree, row)) return;
+            oldName = tree.node(row).text;
+            // Compared as shown: a name that is not valid UTF-8 shows altered, and ending its edit
+            // unchanged must not rename the folder to the altered text.
+            if (newName == QString::fromUtf8(oldName.data(), static_cast<qsizetype>(oldName.size()))) return;
+            newText = newName.toStdString();
+            const std::string parent = tree.fullPath(row, true, true);
+            std::string error = validateNewName(newText);
+            if (error.empty()) error = xMoveFile_W(parent + oldName, parent + newText);
+            if (!error.empty()) {
+                if (m_showMessage)
+                    m_showMessage(QString::fromUtf8(error.data(), static_cast<qsizetype>(error.size())));
+                m_view.setEditState(QModelIndex(), GridView::EditCancel);
+                return;
+            }
+            tree.setText(row, newText);
+            emit folderRenamed(parent + oldName, parent + newText);
+        });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sort and columns
+
+void TreeController::tvwPL_GridColumnTitleClick(int position) {
+    sortByTitle(position);
+}
+
+// A click right after a column resize sorts at once: Qt's header raises no click for a resize, so
+// there is nothing to skip.
+void TreeController::sortByTitle(int position) {
+    trap({.routine = "tvwPL_GridColumnTitleClick", .module = kModule}, [&] {
+        FolderTree& tree = m_model.tree();
+        if (tree.empty() || !m_view.updatesEnabled() || busy()) return;
+        const ColumnSchema& columns = m_model.columns();
+        if (position < 1 || position >= columns.count()) return;
+        SortDefinition def;
+        if (position == 1) {
+            def.key.clear();
+            def.type = SortType::Text;
+        } else {
+            // The byte count whatever unit the size column shows: the order is the same.
+            def.key = columns.at(position).key.starts_with("size") ? "size" : columns.at(position).key;
+            def.type = SortType::Numeric;
+        }
+        {
+            WaitCursor wait;
+            UpdatesPause pause(m_view);
+            const std::uint32_t deepest = tree.deepestLevel();
+            for (std::uint32_t level = 0; level <= deepest; ++level) {
+                def.direction = m_sorts.at(level).direction == 1 ? 0 : 1;
+                m_sorts.set(level, def);
+                tree.sortLevel(level, def);
+            }
+            const QModelIndex first = m_model.index(0, 0);
+            m_view.selectOnly(first);
+            m_view.scrollToTop();
+        }
+        Report_Resize_Columns(true, false);
+    });
+}
+
+void TreeController::tvwPL_ExpandCollapse() {
+    if (!busy()) Report_Resize_Columns(true, false);
+}
+
+void TreeController::Report_Resize_Columns(bool suspendRedraw, bool compact) {
+    ::Report_Resize_Columns(m_view, suspendRedraw, compact, m_setSplitterPosition);
+}
+
+void TreeController::Report_Resize_Width() {
+    ::Report_Resize_Width(m_view, m_setSplitterPosition);
+}
+
+void TreeController::Report_ChangeColVisible(int position, bool visible) {
+    ::Report_ChangeColVisible(m_view, m_model, position, visible, m_setSplitterPosition);
+}
+
+void TreeController::Report_Set_SizeFormat(int unit, bool decimals) {
+    ::Report_Set_SizeFormat(m_model, &m_view, unit, decimals);
+}

@@ -1,0 +1,102 @@
+#pragma once
+// What the folder tree does when the user works with it: picking a row by mouse or by the Up and
+// Down keys (the drive table follows, the file list shows the folder's files, status panel 1 the
+// path, the preview is refreshed), multi-selection and right-click menus, double click to open or
+// close a row, renaming a folder in place with F2, sorting by a column title with a direction that
+// flips on every click, and fitting the columns when rows open or close.
+//
+// The controller knows no window: it drives its GridView and tells the rest through signals.
+// Paths go out byte-exact as std::string.
+#include "grid/FolderTree.h"
+#include "scan/ui/TreeLayout.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QString>
+#include <functional>
+#include <string>
+
+class FolderTreeModel;
+class GridView;
+class QModelIndex;
+
+class TreeController final : public QObject {
+    Q_OBJECT
+public:
+    // view, model and sorts must outlive the controller; sorts are the per-level definitions that
+    // the title clicks change (the scan's sort after a run applies them as they stand).
+    TreeController(GridView& view, FolderTreeModel& model, LevelSortDefinitions& sorts,
+                   QObject* parent = nullptr);
+
+    // The window's busy test: while it is true, mouse, title-click, open and close handling does
+    // nothing. Default: never busy.
+    void setBusyTest(std::function<bool()> isBusy);
+    // Whether the file list's pane is shown: status panel 1 then shows the path with "/" at the
+    // end, as the file list took it. Default: shown.
+    void setFileListShown(std::function<bool()> shown);
+    // Shows a refused rename's system text (default: a warning box over the view).
+    void setMessageHandler(std::function<void(const QString&)> show);
+    // Sets the main splitter's position (the tree pane's width).
+    void setSplitterPositionSetter(SplitterPositionSetter setter);
+
+    // Whether a row may get a new name in place: a folder row below the roots. Root rows and the
+    // rows of a folder's own files are never renamed.
+    static bool canRename(const FolderTree& tree, NodeId row);
+    // The folder a row stands for: an own-files row stands for its parent.
+    static NodeId folderOf(const FolderTree& tree, NodeId row);
+
+public slots:
+    // Makes a row the only selected and the current one and scrolls to it; nothing else.
+    void selectRow(NodeId row);
+    // The steps of a pick: drive table, file list, status panel 1, preview, focus back to the tree.
+    void showPickedFolder(NodeId row);
+    // Selects the row, shows it, and on a right click on a folder row asks for its menu.
+    void Report_MouseClick(NodeId row, Qt::MouseButton button, const QPoint& viewportPos);
+    // Renames the row's folder on disk; refused names and failures show the system text.
+    void renameRow(NodeId row, const QString& newName);
+    // Sorts every level by the column at this schema position with the flipped direction.
+    void sortByTitle(int position);
+
+    void Report_Resize_Columns(bool suspendRedraw, bool compact);
+    void Report_Resize_Width();
+    void Report_ChangeColVisible(int position, bool visible);
+    void Report_Set_SizeFormat(int unit, bool decimals);
+
+signals:
+    // Select the drive-table row of this row's drive.
+    void driveRowWanted(NodeId row);
+    // List the files of this folder (no "/" at the end) in the file list, with the busy state.
+    void fileListWanted(const std::string& folder);
+    // Text for status panel 1.
+    void statusTextChanged(const QString& text);
+    // Refresh the preview (force: reload even when the same file is shown).
+    void previewWanted(bool force);
+    // The context menu of one folder (its full path, no "/" at the end) at a screen position.
+    void folderMenuWanted(NodeId row, const std::string& path, const QPoint& globalPos);
+    // The menu of commands on the marked folders (several rows selected, right click).
+    void markedFoldersMenuWanted(const QPoint& globalPos);
+    // A folder was renamed on disk (full paths, no "/" at the end).
+    void folderRenamed(const std::string& oldPath, const std::string& newPath);
+
+private slots:
+    void tvwPL_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& viewportPos);
+    void tvwPL_KeyUp(int key, Qt::KeyboardModifiers modifiers);
+    void tvwPL_DblClick();
+    void tvwPL_GridCellAfterEditing(const QModelIndex& index, const QString& text);
+    void tvwPL_GridColumnTitleClick(int position);
+    void tvwPL_ExpandCollapse();
+
+private:
+    bool busy() const { return m_isBusy && m_isBusy(); }
+    bool hasRows() const;
+    NodeId nodeAt(const QModelIndex& index) const;
+    void clearSelection();
+
+    GridView& m_view;
+    FolderTreeModel& m_model;
+    LevelSortDefinitions& m_sorts;
+    std::function<bool()> m_isBusy;
+    std::function<bool()> m_fileListShown;
+    std::function<void(const QString&)> m_showMessage;
+    SplitterPositionSetter m_setSplitterPosition;
+};

@@ -1,0 +1,84 @@
+#include "scan/ui/TreeLayout.h"
+
+#include "foundation/Trap.h"
+#include "grid/ui/FolderTreeModel.h"
+#include "grid/ui/GridView.h"
+#include "lists/SizeUnits.h"
+
+#include <QGuiApplication>
+
+namespace {
+
+constexpr std::string_view kModule = "frmMain";
+
+// Holds the painting of a widget and shows the hourglass while it lives (when on).
+class RedrawPause {
+public:
+    RedrawPause(QWidget& widget, bool on) : m_widget(widget), m_on(on && widget.updatesEnabled()) {
+        if (!m_on) return;
+        m_widget.setUpdatesEnabled(false);
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~RedrawPause() {
+        if (!m_on) return;
+        m_widget.setUpdatesEnabled(true);
+        QGuiApplication::restoreOverrideCursor();
+    }
+    RedrawPause(const RedrawPause&) = delete;
+    RedrawPause& operator=(const RedrawPause&) = delete;
+
+private:
+    QWidget& m_widget;
+    bool m_on;
+};
+
+} // namespace
+
+void Init_Tree(GridView& view, FolderTreeModel& model) {
+    trap({.routine = "Init_Tree", .module = kModule}, [&] {
+        view.setTreeMode(true);
+        view.setModel(&model);
+        view.applyColumns();
+    });
+}
+
+void Report_Resize_Width(GridView& view, const SplitterPositionSetter& setSplitterPosition) {
+    trap({.routine = "Report_Resize_Width", .module = kModule}, [&] {
+        if (!view.model() || view.model()->rowCount() == 0 || !setSplitterPosition) return;
+        setSplitterPosition(view.visibleColumnsWidth() + view.verticalScrollBarExtent() +
+                            2 * view.frameWidth());
+    });
+}
+
+void Report_Resize_Columns(GridView& view, bool suspendRedraw, bool /*compact*/,
+                           const SplitterPositionSetter& setSplitterPosition) {
+    trap({.routine = "Report_Resize_Columns", .module = kModule}, [&] {
+        RedrawPause pause(view, suspendRedraw);
+        view.fitColumns();
+        Report_Resize_Width(view, setSplitterPosition);
+    });
+}
+
+void Report_ChangeColVisible(GridView& view, FolderTreeModel& model, int position, bool visible,
+                             const SplitterPositionSetter& setSplitterPosition) {
+    trap({.routine = "Report_ChangeColVisible", .module = kModule}, [&] {
+        const QModelIndexList selected = view.selectedRowsInOrder();
+        model.setColumnVisible(position, visible);
+        if (visible) view.fitColumn(GridView::columnOfPosition(position));
+        Report_Resize_Width(view, setSplitterPosition);
+        if (!selected.isEmpty() && view.selectionModel())
+            view.selectionModel()->select(selected.first(),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    });
+}
+
+void Report_Set_SizeFormat(FolderTreeModel& model, GridView* view, int unit, bool decimals) {
+    trap({.routine = "Report_Set_SizeFormat", .module = kModule}, [&] {
+        ColumnSchema columns = model.columns();
+        applyTreeSizeUnit(columns, unit, decimals);
+        model.setColumns(std::move(columns));
+        if (!view) return;
+        view->fitColumn(GridView::columnOfPosition(kTreeSizePosition));
+        view->fitColumn(GridView::columnOfPosition(kTreePercentPosition));
+    });
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Set-up, column visibility, size unit and widths of a folder tree view: the main window's tree
+// and the print dialog's tree alike. The main splitter is reached through a callback, so that the
+// tree works in any window.
+#include <functional>
+
+class FolderTreeModel;
+class GridView;
+
+// Sets the main splitter's position in pixels (the tree pane's width).
+using SplitterPositionSetter = std::function<void(int pixels)>;
+
+// The view half of the tree's set-up: tree look, the model, the columns' visibility.
+void Init_Tree(GridView& view, FolderTreeModel& model);
+
+// Fits the tree pane to its visible columns, its frame and the vertical scroll bar when the rows
+// need one. Nothing happens while the tree has no rows.
+void Report_Resize_Width(GridView& view, const SplitterPositionSetter& setSplitterPosition);
+
+// Fits every visible column to its content, then the pane to the columns. suspendRedraw holds the
+// painting (and shows the hourglass) meanwhile. compact is kept for the callers' sake: the fit is
+// the same either way.
+void Report_Resize_Columns(GridView& view, bool suspendRedraw, bool compact,
+                           const SplitterPositionSetter& setSplitterPosition);
+
+// Shows or hides the column at a schema position (3 percent, 4 files, 5 folders), fits the pane and
+// keeps the first selected row selected.
+void Report_ChangeColVisible(GridView& view, FolderTreeModel& model, int position, bool visible,
+                             const SplitterPositionSetter& setSplitterPosition);
+
+// Points the size column at the unit (0 Bytes .. 3 GB) with its mask and title, gives the percent
+// column its mask, and fits both when a view is given. The bar's unit buttons are the window's.
+void Report_Set_SizeFormat(FolderTreeModel& model, GridView* view, int unit, bool decimals);

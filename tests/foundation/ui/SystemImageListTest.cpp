@@ -1,0 +1,69 @@
+// Type names and icon indexes by file name only: content never decides, a FIFO is never opened,
+// each type gets one index, and a numeric key is the index itself.
+#include "foundation/ui/SystemImageList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMimeDatabase>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+class SystemImageListTest : public QObject {
+    Q_OBJECT
+
+    static std::string comment(const char* mime) {
+        return QMimeDatabase().mimeTypeForName(mime).comment().toStdString();
+    }
+
+private slots:
+    void typesComeFromTheNameOnly() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString lying = dir.filePath(QStringLiteral("picture.txt"));
+        QFile f(lying);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\x89PNG\r\n\x1a\n"); // an image by its content
+        f.close();
+        const QString script = dir.filePath(QStringLiteral("noext"));
+        QFile s(script);
+        QVERIFY(s.open(QIODevice::WriteOnly));
+        s.write("#!/bin/sh\necho hi\n");
+        s.close();
+        const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0); // opening it would block
+
+        SystemImageList images;
+        std::string type;
+        const int text = images.ItemIndex(lying.toStdString(), true, &type);
+        QCOMPARE(type, comment("text/plain"));
+        QCOMPARE(images.mimeName(text), QStringLiteral("text/plain"));
+        QCOMPARE(images.typeName("other.txt"), comment("text/plain"));
+        QCOMPARE(images.indexOfFileName("other.txt"), text); // one index per type
+
+        QCOMPARE(images.ItemIndex(script.toStdString(), true, &type), SystemImageList::kUnknownType);
+        QCOMPARE(type, std::string());
+
+        const int png = images.ItemIndex(pipe.toStdString(), true, &type);
+        QCOMPARE(images.mimeName(png), QStringLiteral("image/png"));
+        QCOMPARE(type, comment("image/png"));
+
+        // The last component decides, with the patterns of several dots.
+        QCOMPARE(images.mimeName(images.indexOfFileName("/a.b/archive.tar.gz")),
+                 QMimeDatabase().mimeTypesForFileName(QStringLiteral("archive.tar.gz")).first().name());
+    }
+
+    void numbersAndUnknownIndexes() {
+        SystemImageList images;
+        QCOMPARE(images.ItemIndex("5"), 5);
+        QCOMPARE(images.indexOfFileName("5"), SystemImageList::kUnknownType); // a file named "5"
+        QVERIFY(images.ItemPicture(4711).isNull());
+        QCOMPARE(images.IconSizeX(), 16);
+        images.indexOfFileName("a.txt");
+        images.Clear();
+        QVERIFY(images.mimeName(1).isEmpty());
+    }
+};
+
+QTEST_MAIN(SystemImageListTest)
+#include "SystemImageListTest.moc"

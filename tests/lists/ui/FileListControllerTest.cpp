@@ -1,0 +1,169 @@
+// The file list in its view: loading a picked folder (a FIFO among the files), status texts, the
+// size unit switch without reloading, the hidden pane, Escape during a long listing, and icons
+// asked only for the rows in view.
+#include "lists/ui/FileListController.h"
+#include "app/Options.h"
+#include "foundation/ErrorReport.h"
+#include "foundation/ui/SystemImageList.h"
+#include "grid/ui/GridView.h"
+#include "lists/ListColumns.h"
+#include "scan/StopStatus.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+
+namespace {
+
+class SilentSink final : public ErrorSink {
+public:
+    void showReport(const std::string&) override {}
+};
+
+void writeFile(const QString& path, int size) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(size, 'x'));
+}
+
+// Presses Escape on the view at its k-th call, as a user would while the walk pumps events.
+class EscapeKeyPacer final : public Pacer {
+public:
+    QWidget* target = nullptr;
+    int at = 0;
+    int calls = 0;
+    void pace() override {
+        if (++calls == at && target) QTest::keyClick(target, Qt::Key_Escape);
+    }
+};
+
+} // namespace
+
+class FileListControllerTest : public QObject {
+    Q_OBJECT
+
+    SilentSink m_sink;
+    Options m_options;
+
+private slots:
+    void initTestCase() { setErrorSink(&m_sink); }
+    void cleanupTestCase() { setErrorSink(nullptr); }
+
+    void loadsThePickedFolder() {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("big.txt"), 1536);
+        writeFile(dir.filePath("small.bin"), 10);
+        writeFile(dir.filePath("sub/inner.txt"), 99);
+        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+
+        GridView view;
+        SystemImageList images;
+        FileListController files(view, makeFileListColumns(m_options), &images, nullptr);
+        QSignalSpy status(&files, &FileListController::statusTextChanged);
+        QSignalSpy busy(&files, &FileListController::busyChanged);
+
+        const std::string folder = dir.path().toStdString();
+        QCOMPARE(files.List_Files_ScanFolder(folder, true), folder + "/");
+        QCOMPARE(files.FileListFolder(), folder + "/");
+        QAbstractItemModel& model = files.model();
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("big.txt"));
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QString()); // 0.00 MB: zero shows empty
+        QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("TXT"));
+        QCOMPARE(model.data(model.index(0, 3)).toString(),
+                 QString::fromStdString(images.typeName("big.txt")));
+        QCOMPARE(model.data(model.index(2, 0)).toString(), QStringLiteral("pipe"));
+        QCOMPARE(busy.count(), 2);
+        QCOMPARE(busy.first().at(0).toBool(), true);
+        QCOMPARE(busy.last().at(0).toBool(), false);
+        QCOMPARE(status.first().at(0).toString(),
+                 QStringLiteral("Dateiliste wird geladen... (Abbruch: ESC-Taste)"));
+        QCOMPARE(status.last().at(0).toString(), QStringLiteral("3 Datei(en) mit insgesamt 0.00 MB"));
+
+        // Switching the unit changes title, cells and status, without loading again.
+        files.List_Files_Set_SizeFormat(1, true);
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Größe (KB)"));
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("1.50"));
+        QCOMPARE(status.last().at(0).toString(), QStringLiteral("3 Datei(en) mit insgesamt 1.51 KB"));
+        files.List_Files_Set_SizeFormat(0, true);
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("1,536"));
+        QCOMPARE(busy.count(), 2);
+
+        // The selection joins the status text.
+        view.selectionModel()->select(model.index(0, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        files.List_Files_ShowFileStat();
+        QCOMPARE(status.last().at(0).toString(),
+                 QStringLiteral(
+                     "3 Datei(en) mit insgesamt 1,546 Bytes / 1 ausgewählte Datei(en) mit 1,536 Bytes"));
+
+        // The same folder again is left alone; a hidden pane empties and forgets.
+        QCOMPARE(files.List_Files_ScanFolder(folder + "/", true), folder + "/");
+        QCOMPARE(busy.count(), 2);
+        files.setPaneShown(false);
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(files.List_Files_ScanFolder(folder, true), folder); // no "/" while hidden
+        files.setPaneShown(true);
+        files.List_Files_ScanFolder(folder, true);
+        QCOMPARE(model.rowCount(), 3);
+    }
+
+    void escapeEndsALongListing() {
+        QTemporaryDir dir;
+        for (int i = 0; i < 300; ++i)
+            writeFile(dir.filePath(QStringLiteral("f%1.dat").arg(i, 3, 10, QLatin1Char('0'))), i + 1);
+        GridView view;
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        EscapeKeyPacer pacer;
+        pacer.target = &view;
+        pacer.at = 50;
+        FileListController files(view, makeFileListColumns(m_options), nullptr, &pacer);
+        QSignalSpy status(&files, &FileListController::statusTextChanged);
+        QSignalSpy busy(&files, &FileListController::busyChanged);
+
+        files.List_Files_ScanFolder(dir.path().toStdString(), true);
+        const int rows = files.model().rowCount();
+        QVERIFY(rows >= 45 && rows < 50); // the rows read before Escape stay
+        QCOMPARE(StopStatus().load(), static_cast<int>(StopEscape));
+        QCOMPARE(status.last().at(0).toString().section(QLatin1Char(' '), 0, 0), QString::number(rows));
+        QCOMPARE(busy.last().at(0).toBool(), false);
+        // Rows stay sorted by the list's stored sort: largest first.
+        QVERIFY(files.list().at(0).size >= files.list().at(static_cast<std::size_t>(rows) - 1).size);
+
+        // Escape outside a walk is not the list's business.
+        StopStatus() = StopNone;
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QCOMPARE(StopStatus().load(), static_cast<int>(StopNone));
+    }
+
+    void iconsOnlyForRowsInView() {
+        QTemporaryDir dir;
+        for (int i = 0; i < 500; ++i)
+            writeFile(dir.filePath(QStringLiteral("doc%1.txt").arg(i)), 1);
+        GridView view;
+        view.resize(400, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        SystemImageList images;
+        FileListController files(view, makeFileListColumns(m_options), &images, nullptr);
+        files.List_Files_ScanFolder(dir.path().toStdString(), true);
+        QCOMPARE(files.model().rowCount(), 500);
+
+        files.List_Files_SetFileIcons(true, false);
+        view.grab();
+        const int iconed = files.model().iconedRows();
+        QVERIFY(iconed > 0 && iconed < 50);
+        files.List_Files_SetFileIcons(false, false); // off without clearing: the icons stay
+        QVERIFY(files.model().showsIcons());
+        files.List_Files_SetFileIcons(false, true);
+        QVERIFY(!files.model().showsIcons());
+        QCOMPARE(files.model().iconedRows(), 0);
+    }
+};
+
+QTEST_MAIN(FileListControllerTest)
+#include "FileListControllerTest.moc"
