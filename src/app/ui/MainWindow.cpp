@@ -1,0 +1,1440 @@
+#include "app/ui/MainWindow.h"
+
+#include "app/CommandLine.h"
+#include "app/FolderHistory.h"
+#include "app/ProgramStart.h"
+#include "app/SettingsBatch.h"
+#include "app/ui/BarBuilding.h"
+#include "app/ui/CommandIds.h"
+#include "app/ui/FolderBoxIcons.h"
+#include "app/ui/FolderBrowser.h"
+#include "app/ui/IconTable.h"
+#include "app/ui/SingleInstance.h"
+#include "app/ui/WindowPlacementUi.h"
+#include "commandbars/CommandBar.h"
+#include "commandbars/CommandControl.h"
+#include "foundation/Drives.h"
+#include "foundation/ExceptionFilter.h"
+#include "foundation/FileOperations.h"
+#include "foundation/Logs.h"
+#include "foundation/ProgramGlobals.h"
+#include "foundation/Settings.h"
+#include "foundation/Translation.h"
+#include "foundation/Trap.h"
+#include "foundation/ui/CommonDialog.h"
+#include "foundation/ui/SystemImageList.h"
+#include "grid/TreeColumns.h"
+#include "grid/ui/FolderTreeModel.h"
+#include "grid/ui/GridView.h"
+#include "grid/ui/ListTableModel.h"
+#include "lists/ListColumns.h"
+#include "lists/ui/FileListController.h"
+#include "scan/StopStatus.h"
+#include "scan/TickPacer.h"
+#include "scan/ui/TreeController.h"
+#include "scan/ui/TreeLayout.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCompleter>
+#include <QDesktopServices>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <utility>
+
+using namespace vexdal;
+
+namespace {
+
+constexpr std::string_view kModule = "frmMain";
+
+// Design values of the window (pixels).
+constexpr int kFolderBoxWidth = 300;       // the folder box in the main bar
+constexpr int kInfoStartHeight = 170;      // drive pane above the lists until the drive table fits it
+constexpr int kSplitterBarSize = 5;        // the draggable bars between tree, drives, list and preview
+constexpr int kPacingInputMs = 50;         // between two pumps for waiting input during a long loop
+constexpr int kActivationFallbackMs = 500; // first activation when no paint came after the show
+constexpr int kNarrowFilesTwips = 3500;    // a right side narrower than this squeezes the file bar
+constexpr int kNarrowTreeTwips = 2000;     // a tree narrower than this squeezes the tree bar
+constexpr int kSqueezedDocking = 33;       // docking flags of a squeezed pane command bar
+constexpr int kWideDocking = 0x100001;
+
+// Language of each language command (German, English, Dutch, Italian, Swedish, Russian).
+int languageOfCommand(int id) {
+    switch (id) {
+    case 35:
+        return kLanguageGerman;
+    case 36:
+        return kLanguageEnglish;
+    case 37:
+        return kLanguageDutch;
+    case 38:
+        return kLanguageItalian;
+    case 39:
+        return kLanguageSwedish;
+    case 40:
+        return kLanguageRussian;
+    default:
+        return 0;
+    }
+}
+
+// Pixels as twips, at the window's 15 twips a pixel.
+int twips(int pixels) {
+    return pixels * ::kTwipsPerPixel;
+}
+
+// Switches a widget's painting off for a while and back on when the scope ends, also on an error.
+class UpdatesLock {
+public:
+    explicit UpdatesLock(QWidget* w) : m_widget(w), m_was(w && w->updatesEnabled()) {
+        if (m_widget) m_widget->setUpdatesEnabled(false);
+    }
+    ~UpdatesLock() {
+        if (m_widget && m_was) m_widget->setUpdatesEnabled(true);
+    }
+    UpdatesLock(const UpdatesLock&) = delete;
+    UpdatesLock& operator=(const UpdatesLock&) = delete;
+
+private:
+    QWidget* m_widget;
+    bool m_was;
+};
+
+// A resize handler's re-entry guard: taken when free, released when the scope ends.
+class ResizeGuard {
+public:
+    explicit ResizeGuard(bool& flag) : m_flag(flag), m_taken(!flag) { m_flag = true; }
+    ~ResizeGuard() {
+        if (m_taken) m_flag = false;
+    }
+    ResizeGuard(const ResizeGuard&) = delete;
+    ResizeGuard& operator=(const ResizeGuard&) = delete;
+    explicit operator bool() const { return m_taken; }
+
+private:
+    bool& m_flag;
+    bool m_taken;
+};
+
+QString fromPath(const std::string& path) {
+    return QString::fromStdString(path);
+}
+
+// A font size from the settings: a whole number of points, 9 when the text is no number, at
+// least 1 (a size of 0 or below would leave a view without readable text).
+int fontSizeOf(const std::string& text, const char* key) {
+    std::optional<double> n = settingNumber(text);
+    if (!n || !std::isfinite(*n)) {
+        LogDebug("Malformed setting, default used", {std::string(kOptionsSection), key, text});
+        return 9;
+    }
+    const double r = std::nearbyint(*n);
+    return r < 1 ? 1 : r > 400 ? 400 : static_cast<int>(r);
+}
+
+GridView* makeGrid(const char* name) {
+    auto* view = new GridView;
+    view->setObjectName(QString::fromLatin1(name));
+    return view;
+}
+
+QWidget* makeBarPane(const char* name, CommandBars* set) {
+    auto* pane = new QWidget;
+    pane->setObjectName(QString::fromLatin1(name));
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (set) layout->addWidget(set);
+    layout->addStretch(1);
+    return pane;
+}
+
+VexdalSplitter makeSplitter(QWidget* parent, const char* name, std::int32_t orientation) {
+    std::string error;
+    VexdalSplitter s = VexdalSplitter::create(parent, &error);
+    if (!s) throw std::runtime_error("Vexdal.Splitter (" + std::string(name) + "): " + error);
+    s.widget()->setObjectName(QString::fromLatin1(name));
+    s.put(SplitterDispId::SplitterOrientation, orientation);
+    return s;
+}
+
+// A splitter whose pane 1 holds a bar pane: fixed height, no bar to drag.
+void fixBarPane(VexdalSplitter& s) {
+    s.put(SplitterDispId::Control1MaxSize, std::int32_t(50));
+    s.put(SplitterDispId::Control1MinSize, std::int32_t(50));
+    s.put(SplitterDispId::SplitterSize, std::int32_t(0));
+}
+
+// A splitter the user drags.
+void showBar(VexdalSplitter& s) {
+    s.put(SplitterDispId::SplitterSize, std::int32_t(kSplitterBarSize));
+    s.put(SplitterDispId::SplitterShowBar, true);
+    s.put(SplitterDispId::SplitterShowGripper, true);
+}
+
+std::string splitterText(const VexdalSplitter& s, DispId id) {
+    const Variant v = s.get(id);
+    const auto* text = std::get_if<std::string>(&v);
+    return text ? *text : std::string();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Load
+
+frmMain::frmMain(Setup setup, QWidget* parent) : QWidget(parent), m_setup(std::move(setup)) {
+    if (m_setup.iniFile.empty()) m_setup.iniFile = INIFile();
+    if (m_setup.layoutFile.empty()) m_setup.layoutFile = toolbarLayoutFile();
+    setObjectName(QStringLiteral("frmMain"));
+    setMinimumSize(kMinWindowWidth, kMinWindowHeight);
+
+    m_history = std::make_unique<FolderHistory>();
+    m_results.levelSorts = makeTreeLevelSorts();
+    m_browser = &xBrowse;
+    // Pump when the interval has passed; in between, whenever kPacingInputMs have passed, so that
+    // input (Stop, Escape, a close) is never kept waiting long.
+    auto lastInputPump = std::make_shared<std::int64_t>(TickPacer::steadyMilliseconds());
+    m_pacer = std::make_unique<TickPacer>(
+        [lastInputPump] {
+            // An error report whose user chose to quit ends the run as a stop would.
+            if (quitRequestedAfterError()) StopStatus() = StopRequested;
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            *lastInputPump = TickPacer::steadyMilliseconds();
+        },
+        [lastInputPump] { return TickPacer::steadyMilliseconds() - *lastInputPump >= kPacingInputMs; },
+        TickPacer::Clock{}, m_setup.pacingIntervalMs);
+    m_scan = std::make_unique<WindowScan>(m_results, m_scanOptions, static_cast<WindowScanHooks&>(*this),
+                                          *m_pacer);
+
+    trap({.routine = "Form_Load", .module = kModule}, [&] {
+        createControls();
+        Form_Load();
+        m_loadDone = true;
+    });
+    qApp->installEventFilter(this);
+}
+
+frmMain::~frmMain() {
+    if (m_filterInstalled) RemoveExceptionFilter();
+    while (m_waitCursors > 0) {
+        QApplication::restoreOverrideCursor();
+        --m_waitCursors;
+    }
+    // The controllers go first, then the views let go of the models the members hold.
+    m_files.reset();
+    m_tree.reset();
+    for (QAbstractItemView* v : grids())
+        if (v) v->setModel(nullptr);
+}
+
+void frmMain::createControls() {
+    m_bars = createWindowBars(this);
+
+    m_cboOrdner = new QComboBox;
+    m_cboOrdner->setObjectName(QStringLiteral("cboOrdner"));
+    m_cboOrdner->setEditable(true);
+    m_cboOrdner->setInsertPolicy(QComboBox::NoInsert);
+    m_cboOrdner->setMinimumWidth(kFolderBoxWidth);
+    m_cboOrdner->setMaxVisibleItems(20);
+    // Completion must never change the letter case of what is typed: names differ by case.
+    if (QCompleter* completer = m_cboOrdner->completer()) completer->setCaseSensitivity(Qt::CaseSensitive);
+    m_cboOrdner->installEventFilter(this);
+    m_cboOrdner->lineEdit()->installEventFilter(this);
+    m_cboOrdner->view()->installEventFilter(this);
+    connect(m_cboOrdner, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { m_history->select(index); });
+
+    Panes& p = m_panes;
+    p.picReport = makeBarPane("picReport", m_bars.cbrReport);
+    p.picDrives = makeBarPane("picDrives", m_bars.cbrDrives);
+    p.picFiles = makeBarPane("picFiles", m_bars.cbrFiles);
+    p.picTOP = makeBarPane("picTOP", m_bars.cbrTOP);
+    p.picHardlinks = makeBarPane("picHardlinks", m_bars.cbrHardlinks);
+    p.picJunctions = makeBarPane("picJunctions", m_bars.cbrJunctions);
+    p.tvwPL = makeGrid("tvwPL");
+    p.lvwDiskinfo = makeGrid("lvwDiskinfo");
+    p.lvwFiles = makeGrid("lvwFiles");
+    p.lvwTOP = makeGrid("lvwTOP");
+    p.lvwHardlinks = makeGrid("lvwHardlinks");
+    p.lvwJunctions = makeGrid("lvwJunctions");
+    p.picVorschau = new QWidget;
+    p.picVorschau->setObjectName(QStringLiteral("picVorschau"));
+    p.picVorschau->setAutoFillBackground(true);
+    p.picVorschau->setBackgroundRole(QPalette::Base);
+
+    // Outermost first, so each splitter can be given to its parent's pane.
+    m_spl.splMain = makeSplitter(this, "splMain", kVertical);
+    m_spl.splReport = makeSplitter(nullptr, "splReport", kHorizontal);
+    m_spl.splInfo = makeSplitter(nullptr, "splInfo", kHorizontal);
+    m_spl.splDrives = makeSplitter(nullptr, "splDrives", kHorizontal);
+    m_spl.splFiles = makeSplitter(nullptr, "splFiles", kHorizontal);
+    m_spl.splFilesAndPreview = makeSplitter(nullptr, "splFilesAndPreview", kHorizontal);
+    for (VexdalSplitter* s : {&m_spl.splMain, &m_spl.splInfo, &m_spl.splFilesAndPreview})
+        showBar(*s);
+    for (VexdalSplitter* s : {&m_spl.splReport, &m_spl.splDrives, &m_spl.splFiles})
+        fixBarPane(*s);
+
+    m_sbrMain = new QStatusBar(this);
+    m_sbrMain->setObjectName(QStringLiteral("sbrMain"));
+    m_panels = new QWidget;
+    m_panelLayout = new QHBoxLayout(m_panels);
+    m_panelLayout->setContentsMargins(0, 0, 0, 0);
+    m_panelLayout->setSpacing(2);
+    for (QLabel** panel : {&m_panel1, &m_panel2}) {
+        *panel = new QLabel;
+        (*panel)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+        (*panel)->setTextFormat(Qt::PlainText);
+        (*panel)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_panelLayout->addWidget(*panel);
+    }
+    m_panel1->setObjectName(QStringLiteral("sbrPanel1"));
+    m_panel2->setObjectName(QStringLiteral("sbrPanel2"));
+    m_panelLayout->setStretch(1, 1);
+    m_sbrMain->addWidget(m_panels, 1);
+}
+
+void frmMain::Form_Load() {
+    // Theme colours the grids use for their cells.
+    m_gridColor1 = palette().color(QPalette::Base);
+    m_gridColor2 = palette().color(QPalette::AlternateBase);
+    m_activated = false;
+
+    // Caption.
+    std::string caption = "Quolmar " + programVersionText();
+    if (m_setup.portable.value_or(dataFolders().portable)) caption += " (Portable Edition)";
+    setWindowTitle(QString::fromStdString(caption));
+
+    // Crash capture; the hand-over arrives through listenForHandOver.
+    m_filterInstalled = InstallExceptionFilter();
+
+    // Options.
+    OptionenLadenMain(m_options, false, m_setup.iniFile);
+
+    // The seven bar sets.
+    WindowBarOptions bo;
+    const Options& o = m_options;
+    bo.main.DiskinfoVisible = o.DiskinfoVisible;
+    bo.main.FilelistVisible = o.FilelistVisible;
+    bo.main.ToplistVisible = o.ToplistVisible;
+    bo.main.HardlinksVisible = o.HardlinksVisible;
+    bo.main.JunctionsVisible = o.JunctionsVisible;
+    bo.main.CreateListTOP = o.CreateListTOP;
+    bo.main.CreateListHardlink = o.CreateListHardlink;
+    bo.main.CreateListJunction = o.CreateListJunction;
+    bo.main.AddHardlinksOnlyOnce = o.AddHardlinksOnlyOnce;
+    bo.main.ScanHardlinks = o.ScanHardlinks;
+    bo.main.NoHardlinks = o.NoHardlinks;
+    bo.main.FolderColorFade = o.FolderColorFade;
+    bo.main.FolderShowPercentBar = o.FolderShowPercentBar;
+    bo.report = {o.ColPercentVisible, o.ColFileVisible, o.ColFolderVisible, o.FileSizeFormat};
+    bo.FileSizeFormatDrive = o.FileSizeFormatDrive;
+    bo.files.sizeFormat = o.FileSizeFormatFiles;
+    bo.files.showIcons = o.ShowIcons;
+    bo.files.columns.assign(o.FileColumn.begin(), o.FileColumn.end());
+    bo.top.sizeFormat = o.FileSizeFormatTop;
+    bo.top.showIcons = o.ShowIconsTop;
+    bo.top.columns.assign(o.TopColumn.begin(), o.TopColumn.end());
+    bo.hardlinks.sizeFormat = o.FileSizeFormatHardlinks;
+    bo.hardlinks.showIcons = o.ShowIconsHardlinks;
+    bo.hardlinks.columns.assign(o.HardlinkColumn.begin(), o.HardlinkColumn.end());
+    readBarSettingTexts(bo, m_setup.iniFile);
+    buildWindowBars(m_bars, bo, m_cboOrdner);
+
+    connect(m_bars.cbrMain, &CommandBars::execute, this, &frmMain::cbrMain_Execute);
+    connect(m_bars.cbrMain, &CommandBars::resized, this, &frmMain::cbrMain_Resize);
+    // A bar whose buttons change their size (captions, icon size, a font) lays itself out later
+    // than it reports: its layout request is a resize too.
+    for (CommandBars* set : m_bars.all())
+        set->installEventFilter(this);
+    const CommandBars* paneSets[kPaneBars] = {m_bars.cbrReport, m_bars.cbrDrives,    m_bars.cbrFiles,
+                                              m_bars.cbrTOP,    m_bars.cbrHardlinks, m_bars.cbrJunctions};
+    for (int i = 0; i < kPaneBars; ++i) {
+        connect(paneSets[i], &CommandBars::execute, this, &frmMain::paneBarExecute);
+        connect(paneSets[i], &CommandBars::resized, this, [this, i] { paneBarResize(PaneBar(i)); });
+    }
+
+    // Bar layout.
+    restoreToolbarLayout(m_bars, m_setup.layoutFile);
+
+    // Bind the panes.
+    Splitters& s = m_spl;
+    const Panes& p = m_panes;
+    s.splReport.setControl1(p.picReport);
+    s.splReport.setControl2(p.tvwPL);
+    s.splDrives.setControl1(p.picDrives);
+    s.splDrives.setControl2(p.lvwDiskinfo);
+    s.splMain.setControl1(s.splReport.widget());
+    s.splMain.setControl2(s.splInfo.widget());
+    s.splInfo.setControl1(s.splDrives.widget());
+    s.splInfo.setControl2(s.splFiles.widget());
+    s.splFiles.setControl2(s.splFilesAndPreview.widget());
+    s.splFiles.setControl1(p.picTOP);
+    s.splFiles.setControl1(p.picFiles);
+    s.splFilesAndPreview.setControl2(p.picVorschau);
+    for (GridView* list : {p.lvwHardlinks, p.lvwJunctions, p.lvwTOP, p.lvwFiles})
+        s.splFilesAndPreview.setControl1(list);
+    // The bar panes bound later wait, hidden, in the splitter that will show them.
+    for (QWidget* w : {p.picHardlinks, p.picJunctions}) {
+        w->setParent(s.splFiles.widget());
+        w->hide();
+    }
+    s.splInfo.onAfterResize([this] { splInfo_AfterResize(); });
+    s.splMain.onAfterResize([this] { splMain_AfterResize(); });
+
+    // Placement.
+    const WindowPlacement placement = loadWindowPlacement(this, m_setup.iniFile);
+    m_startState = placement.state;
+    m_startTreeWidth = placement.treeWidth;
+    cbrMain_Resize();
+    layOutPanes();
+
+    // Type names and icons, the views and their columns, units, fonts, widths.
+    m_images = std::make_unique<SystemImageList>();
+    m_images->setIconSizeX(16);
+    m_images->setIconSizeY(16);
+    m_images->Create();
+    setUpTree();
+    setUpLists();
+    applyFonts();
+    Report_Resize_Columns(true);
+    m_files->List_Files_Resize_Columns(true);
+
+    // Panes, preview.
+    Change_Info_Visibility();
+    Init_FilePreview();
+
+    // Splitter positions.
+    s.splMain.put(SplitterDispId::SplitterPosition, std::int32_t(m_startTreeWidth));
+    s.splInfo.put(SplitterDispId::SplitterPosition, std::int32_t(kInfoStartHeight));
+    layOutPanes();
+    s.splFilesAndPreview.put(SplitterDispId::SplitterPosition,
+                             std::int32_t(s.splFilesAndPreview.widget()->height() / 2));
+
+    // Icon size and captions.
+    Change_ToolbarIconSize();
+    Change_Toolbar_IconText();
+
+    // Pane visibility from the option bytes.
+    const bool anyList =
+        o.FilelistVisible == 1 || o.ToplistVisible == 1 || o.HardlinksVisible == 1 || o.JunctionsVisible == 1;
+    if (o.DiskinfoVisible == 0) s.splInfo.put(SplitterDispId::Control1Visible, false);
+    if (!anyList) s.splInfo.put(SplitterDispId::Control2Visible, false);
+    if (o.DiskinfoVisible == 0 && !anyList) s.splMain.put(SplitterDispId::Control2Visible, false);
+    updateFileListPane();
+}
+
+void frmMain::layOutPanes() {
+    // Before the window is shown the splitters get no resize events: lay them out from the
+    // outside in, so each one knows its size before a position is given to it.
+    for (VexdalSplitter* s : {&m_spl.splMain, &m_spl.splReport, &m_spl.splInfo, &m_spl.splDrives,
+                              &m_spl.splFiles, &m_spl.splFilesAndPreview})
+        s->userControlResize();
+}
+
+void frmMain::setUpTree() {
+    const Options& o = m_options;
+    m_treeModel = std::make_unique<FolderTreeModel>(m_results.tree, makeTreeColumns(o));
+    // Root rows show the folder box's picture of their source, other rows the bars' pictures.
+    m_treeModel->setPictureProvider([](int picture, FolderRowKind kind) {
+        return kind == FolderRowKind::Root ? folderBoxIcon(picture) : toolbarIcon(picture);
+    });
+    m_treeModel->setShowPercentBars(o.FolderShowPercentBar == 1);
+    GridView& view = *m_panes.tvwPL;
+    Init_Tree(view, *m_treeModel);
+    Report_Set_SizeFormat(*m_treeModel, &view, o.FileSizeFormat, o.SizeFormatNachkommastellenFolders == 1);
+
+    m_tree = std::make_unique<TreeController>(view, *m_treeModel, m_results.levelSorts);
+    m_tree->setBusyTest([this] { return m_isBusy; });
+    m_tree->setFileListShown([this] { return m_files && m_files->paneShown(); });
+    m_tree->setSplitterPositionSetter([this](int pixels) { setTreeWidth(pixels); });
+    connect(m_tree.get(), &TreeController::statusTextChanged, m_panel1, &QLabel::setText);
+    connect(m_tree.get(), &TreeController::fileListWanted, this, [this](const std::string& folder) {
+        if (m_files) m_files->List_Files_ScanFolder(folder, true);
+    });
+    connect(m_tree.get(), &TreeController::markedFoldersMenuWanted, this, [this](const QPoint& at) {
+        m_bars.cbrMain->showContextMenu(cmdId(MainCommand::cmdContextmenu), at);
+    });
+    connect(m_tree.get(), &TreeController::previewWanted, this, &frmMain::Preview_ShowFile);
+    // The folder's own menu and the drive table's row come with the tree's menu and the drive table.
+}
+
+void frmMain::setUpLists() {
+    const Options& o = m_options;
+    m_files = std::make_unique<FileListController>(*m_panes.lvwFiles, makeFileListColumns(o), m_images.get(),
+                                                   m_pacer.get());
+    m_files->List_Files_Set_SizeFormat(o.FileSizeFormatFiles, o.SizeFormatNachkommastellenFiles == 1);
+    m_files->List_Files_SetFileIcons(o.ShowIcons == 1, false);
+    connect(m_files.get(), &FileListController::statusTextChanged, m_panel2, &QLabel::setText);
+    connect(m_files.get(), &FileListController::previewWanted, this, &frmMain::Preview_ShowFile);
+    connect(m_files.get(), &FileListController::busyChanged, this, [this](bool busy) {
+        // The file walk stops on Escape, so Stop stays disabled meanwhile.
+        if (busy)
+            DisableControls(true);
+        else
+            EnableControls();
+    });
+    connect(m_tree.get(), &TreeController::folderRenamed, m_files.get(), &FileListController::folderRenamed);
+
+    // The scan fills these three; their own bars' commands come with the lists.
+    m_topModel = std::make_unique<ListTableModel<FileRow>>(m_results.topList, makeTopListColumns(o));
+    m_hardlinkModel =
+        std::make_unique<ListTableModel<FileRow>>(m_results.hardlinkList, makeHardlinkListColumns(o));
+    m_junctionModel =
+        std::make_unique<ListTableModel<JunctionRow>>(m_results.junctionList, makeJunctionListColumns());
+    m_panes.lvwTOP->setModel(m_topModel.get());
+    m_panes.lvwHardlinks->setModel(m_hardlinkModel.get());
+    m_panes.lvwJunctions->setModel(m_junctionModel.get());
+}
+
+void frmMain::updateFileListPane() {
+    // The file list loads only while its pane shows; hidden, it is emptied.
+    if (m_files)
+        m_files->setPaneShown(m_options.FilelistVisible == 1 &&
+                              m_spl.splInfo.getBool(SplitterDispId::Control2Visible) &&
+                              m_spl.splMain.getBool(SplitterDispId::Control2Visible));
+}
+
+void frmMain::setTreeWidth(int pixels) {
+    m_spl.splMain.put(SplitterDispId::SplitterPosition, std::int32_t(pixels));
+}
+
+void frmMain::applyFonts() {
+    const Options& o = m_options;
+    struct Entry {
+        GridView* view;
+        const std::string& size;
+        const std::string& name;
+        const char* key;
+    };
+    const Entry entries[] = {
+        {m_panes.tvwPL, o.FontSize, o.FontName, "FontSize"},
+        {m_panes.lvwDiskinfo, o.FontSizeDisk, o.FontNameDisk, "FontSizeDisk"},
+        {m_panes.lvwFiles, o.FontSizeFiles, o.FontNameFiles, "FontSizeFiles"},
+        {m_panes.lvwTOP, o.FontSizeTOP, o.FontNameTOP, "FontSizeTOP"},
+        {m_panes.lvwHardlinks, o.FontSizeHardlinks, o.FontNameHardlinks, "FontSizeHardlinks"},
+        {m_panes.lvwJunctions, o.FontSizeJunctions, o.FontNameJunctions, "FontSizeJunctions"}};
+    for (const Entry& e : entries) {
+        QFont f = e.view->font();
+        f.setPointSize(fontSizeOf(e.size, e.key));
+        if (!e.name.empty()) f.setFamily(QString::fromStdString(e.name));
+        e.view->setFont(f);
+    }
+}
+
+std::vector<QAbstractItemView*> frmMain::grids() const {
+    // The busy state's order.
+    return {m_panes.lvwFiles, m_panes.tvwPL,        m_panes.lvwDiskinfo,
+            m_panes.lvwTOP,   m_panes.lvwHardlinks, m_panes.lvwJunctions};
+}
+
+QAbstractItemModel* frmMain::treeModel() const {
+    return m_treeModel.get();
+}
+
+QString frmMain::panelText(int panel) const {
+    const QLabel* l = panel == 1 ? m_panel1 : panel == 2 ? m_panel2 : nullptr;
+    return l ? l->text() : QString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// First activation, keys, close
+
+void frmMain::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The first activation follows the first paint, so the window is on the screen before a scan
+    // switches the views' painting off; a platform that never paints gets it a little later.
+    if (!m_activated) QTimer::singleShot(kActivationFallbackMs, this, [this] { activateOnce(); });
+}
+
+void frmMain::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!m_activated) QTimer::singleShot(0, this, [this] { activateOnce(); });
+}
+
+void frmMain::activateOnce() {
+    if (m_activated) return;
+    // A hand-over can start a run before the first activation: the activation waits for its end.
+    if (m_isBusy || m_scan->running()) {
+        QTimer::singleShot(kActivationFallbackMs, this, [this] { activateOnce(); });
+        return;
+    }
+    m_activated = true;
+    Form_Activate();
+}
+
+void frmMain::Form_Activate() {
+    trap({.routine = "Form_Activate", .module = kModule}, [&] {
+        applyWindowShowState(this, m_startState); // a window closed minimised opens normal
+        Report_Resize_Columns(true);
+        Drives_ResizeTableHeight();
+        GetAllDrives();
+        GetAllSavedComboFolders();
+        EnableControls();
+        while (m_waitCursors > 0) {
+            QApplication::restoreOverrideCursor();
+            --m_waitCursors;
+        }
+        GetFoldersFromCommand(m_setup.arguments, Ordnerliste());
+        if (!Ordnerliste().empty()) Ordnerliste_Abarbeiten();
+    });
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        const auto sets = m_bars.all();
+        for (size_t i = 0; i < sets.size(); ++i)
+            if (watched == sets[i]) scheduleBarResize(static_cast<int>(i));
+    }
+    // Form_KeyUp: Escape anywhere in this window asks the file walk to stop. It never lowers a
+    // stop request that is already pending.
+    if (event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && w && w->window() == this) {
+            int expected = StopNone;
+            StopStatus().compare_exchange_strong(expected, StopEscape);
+        }
+    }
+    if (event->type() == QEvent::KeyPress && m_cboOrdner &&
+        (watched == m_cboOrdner || watched == m_cboOrdner->lineEdit() || watched == m_cboOrdner->view())) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == m_cboOrdner->view()) return false; // picking an entry from the list
+            return cboOrdner_KeyDown(13);
+        }
+        if (key == Qt::Key_Delete) return cboOrdner_KeyDown(46);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    // A run lives inside the handler that started it: closing now only asks it to stop.
+    if (m_isBusy || m_scan->running()) {
+        event->ignore();
+        StopStatus() = StopRequested;
+        return;
+    }
+    trap({.routine = "Form_QueryUnload", .module = kModule}, [&] {
+        if (!quitRequestedAfterError()) saveOnClose();
+    });
+    QObject::disconnect(m_handOver);
+    if (m_filterInstalled) {
+        RemoveExceptionFilter();
+        m_filterInstalled = false;
+    }
+    m_closed = true;
+    event->accept();
+}
+
+void frmMain::saveOnClose() {
+    // Every write to the settings file goes to one copy that replaces the file at the end.
+    SettingsBatch batch(m_setup.iniFile);
+    trap({.routine = "FensterpositionSpeichern", .module = kModule}, [&] {
+        saveWindowPlacement(this, m_spl.splMain.getInt(SplitterDispId::SplitterPosition), batch.path());
+    });
+    trap({.routine = "Form_QueryUnload", .module = kModule},
+         [&] { saveToolbarLayout(m_bars, m_setup.layoutFile, false); });
+    // A load or a first activation that failed midway has not read everything back: what it
+    // missed is not written over.
+    if (m_loadDone)
+        trap({.routine = "OptionenSpeichernMain", .module = kModule},
+             [&] { OptionenSpeichernMain(optionsFromMarks(), batch.path()); });
+    if (m_historyLoaded) SaveAllComboFolders(batch.path());
+    // The network folders of the drive table are saved by the drive table (not built yet); until
+    // then section "DriveFolders" is left as it is.
+    batch.commit();
+}
+
+void frmMain::listenForHandOver(SingleInstance& instance) {
+    QObject::disconnect(m_handOver);
+    m_handOver = connect(&instance, &SingleInstance::foldersHandedOver, this, &frmMain::handOver);
+}
+
+void frmMain::handOver(const std::vector<std::string>& folders) {
+    trap({.routine = "ISubclass_WindowProc", .module = kModule}, [&] {
+        SingleInstance::bringToFront(this);
+        GetFoldersFromCommand(folders, Ordnerliste());
+        // While busy the running scan takes the new folders in the same run.
+        if (!m_isBusy && !m_scan->running() && !Ordnerliste().empty()) Ordnerliste_Abarbeiten();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Options
+
+Options frmMain::optionsFromMarks() const {
+    Options o = m_options;
+    // A mark found by its id gives the flag; without the control (a load that failed before the
+    // bars were built) the live value stays, so such a close does not clear the options.
+    auto flag = [](const CommandBars* set, int id, std::uint8_t& value) {
+        if (const CommandControl* c = set ? set->findControl(id) : nullptr) value = c->isChecked() ? 1 : 0;
+    };
+    const CommandBars* m = m_bars.cbrMain;
+    flag(m, 60, o.CreateListTOP);
+    flag(m, 61, o.CreateListHardlink);
+    flag(m, 62, o.CreateListJunction);
+    flag(m, 63, o.NoHardlinks);
+    flag(m, 64, o.FolderColorFade);
+    flag(m, 65, o.AddHardlinksOnlyOnce);
+    flag(m, 66, o.FolderShowPercentBar);
+    flag(m, 68, o.ScanHardlinks);
+    flag(m_bars.cbrFiles, 305, o.ShowIcons);
+    flag(m_bars.cbrTOP, 305, o.ShowIconsTop);
+    flag(m_bars.cbrHardlinks, 305, o.ShowIconsHardlinks);
+    flag(m, 21, o.DiskinfoVisible);
+    flag(m, 306, o.FilelistVisible);
+    flag(m, 307, o.ToplistVisible);
+    flag(m, 308, o.HardlinksVisible);
+    flag(m, 309, o.JunctionsVisible);
+    flag(m_bars.cbrReport, 22, o.ColFileVisible);
+    flag(m_bars.cbrReport, 23, o.ColFolderVisible);
+    flag(m_bars.cbrReport, 35, o.ColPercentVisible);
+    flag(m_bars.cbrReport, 33, o.SizeFormatNachkommastellenFolders);
+    flag(m_bars.cbrDrives, 205, o.SizeFormatNachkommastellenDrive);
+    flag(m_bars.cbrFiles, 309, o.SizeFormatNachkommastellenFiles);
+    flag(m_bars.cbrTOP, 309, o.SizeFormatNachkommastellenTop);
+    flag(m_bars.cbrHardlinks, 309, o.SizeFormatNachkommastellenHardlinks);
+    for (size_t i = 0; i < o.FileColumn.size(); ++i)
+        flag(m_bars.cbrFiles, 310 + int(i), o.FileColumn[i]);
+    for (size_t i = 0; i < o.TopColumn.size(); ++i)
+        flag(m_bars.cbrTOP, 310 + int(i), o.TopColumn[i]);
+    for (size_t i = 0; i < o.HardlinkColumn.size(); ++i)
+        flag(m_bars.cbrHardlinks, 310 + int(i), o.HardlinkColumn[i]);
+    auto font = [](const GridView* view, std::string& size, std::string& name) {
+        if (!view) return;
+        size = std::to_string(std::max(1, view->font().pointSize()));
+        name = view->font().family().toStdString();
+    };
+    font(m_panes.tvwPL, o.FontSize, o.FontName);
+    font(m_panes.lvwDiskinfo, o.FontSizeDisk, o.FontNameDisk);
+    font(m_panes.lvwFiles, o.FontSizeFiles, o.FontNameFiles);
+    font(m_panes.lvwTOP, o.FontSizeTOP, o.FontNameTOP);
+    font(m_panes.lvwHardlinks, o.FontSizeHardlinks, o.FontNameHardlinks);
+    font(m_panes.lvwJunctions, o.FontSizeJunctions, o.FontNameJunctions);
+    if (m_cboOrdner) o.ComboText = m_cboOrdner->currentText().toStdString();
+    flag(m, 27, o.BigIcons);
+    flag(m, 34, o.SymbolText);
+    flag(m_bars.cbrFiles, 318, o.FilePreview);
+    flag(m_bars.cbrFiles, 319, o.FilelistTile);
+    flag(m_bars.cbrTOP, 318, o.FilePreviewTOP);
+    flag(m_bars.cbrTOP, 319, o.FilelistTileTOP);
+    flag(m_bars.cbrHardlinks, 322, o.HardlinkPreview);
+    flag(m_bars.cbrHardlinks, 323, o.HardlinksTile);
+    if (m_bars.cbrTOP)
+        if (const CommandControl* count = m_bars.cbrTOP->findControl(322))
+            o.TOPmaxcount = count->text().toStdString();
+    return o;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Main bar
+
+bool frmMain::mark(const CommandBars* set, int id) const {
+    const CommandControl* c = set ? set->findControl(id) : nullptr;
+    return c && c->isChecked();
+}
+
+bool frmMain::toggleMark(CommandBars* set, int id) {
+    CommandControl* c = set ? set->findControl(id) : nullptr;
+    if (!c) return false;
+    c->setChecked(!c->isChecked());
+    return c->isChecked();
+}
+
+void frmMain::cbrMain_Execute(CommandControl* control) {
+    trap({.routine = "cbrMain_Execute", .module = kModule}, [&] {
+        if (!control) return;
+        const int id = control->id();
+        CommandBars* bar = m_bars.cbrMain;
+        switch (id) {
+        case 1:
+            AddNewSearchPath(true, "");
+            break;
+        case 2:
+            StartSearchViaToolbar();
+            break;
+        case 3:
+            StopStatus() = StopRequested;
+            break;
+        case 14:
+            ShowOptionen();
+            break;
+        case 16:
+            Show_Log();
+            break;
+        case 17:
+            showAbout();
+            break;
+        case 18:
+            openHomepage();
+            break;
+        case 20:
+            close();
+            break;
+        case 21:
+        case 33:
+        case 306:
+        case 307:
+        case 308:
+        case 309:
+            viewCommand(id);
+            break;
+        case 27:
+            toggleMark(bar, id);
+            Change_ToolbarIconSize();
+            break;
+        case 34:
+            toggleMark(bar, id);
+            Change_Toolbar_IconText();
+            break;
+        case 31:
+            ChangeFontSize(false);
+            break;
+        case 32:
+            ChangeFontSize(true);
+            break;
+        case 328:
+            ChangeFontAll();
+            break;
+        case 35:
+        case 36:
+        case 37:
+        case 38:
+        case 39:
+        case 40:
+            ChangeLanguage(languageOfCommand(id));
+            break;
+        case 60:
+        case 61:
+        case 62:
+        case 63:
+        case 64:
+        case 65:
+        case 66:
+        case 68: {
+            const std::uint8_t on = toggleMark(bar, id) ? 1 : 0;
+            Options& o = m_options;
+            std::uint8_t* option[] = {
+                &o.CreateListTOP,   &o.CreateListHardlink,   &o.CreateListJunction,   &o.NoHardlinks,
+                &o.FolderColorFade, &o.AddHardlinksOnlyOnce, &o.FolderShowPercentBar, nullptr,
+                &o.ScanHardlinks};
+            *option[id - 60] = on;
+            break;
+        }
+        case 101:
+            DeleteFolders(false);
+            break;
+        case 102:
+            DeleteFolders(true);
+            break;
+        default:
+            break;
+        }
+    });
+    if (m_restartOnUnload) close();
+}
+
+void frmMain::viewCommand(int id) {
+    static constexpr int kViews[] = {21, 33, 306, 307, 308, 309};
+    CommandBars* main = m_bars.cbrMain;
+    const bool listView = id >= 306 && id <= 309;
+    if (listView) {
+        bool preview = false, tile = false;
+        if (id == 306) preview = mark(m_bars.cbrFiles, 318), tile = mark(m_bars.cbrFiles, 319);
+        if (id == 307) preview = mark(m_bars.cbrTOP, 318), tile = mark(m_bars.cbrTOP, 319);
+        if (id == 308) preview = mark(m_bars.cbrHardlinks, 322), tile = mark(m_bars.cbrHardlinks, 323);
+        Preview_Reset_View();
+        m_spl.splFilesAndPreview.put(SplitterDispId::Control2Visible, preview);
+        m_spl.splFilesAndPreview.put(SplitterDispId::SplitterOrientation, tile ? kVertical : kHorizontal);
+    }
+    bool otherOn = false;
+    for (int v : kViews)
+        if (v != id && mark(main, v)) otherOn = true;
+    if (!otherOn) return; // the last view shown stays
+    const bool on = toggleMark(main, id);
+    if (listView && on)
+        for (int v = 306; v <= 309; ++v)
+            if (v != id)
+                if (CommandControl* c = main->findControl(v)) c->setChecked(false);
+    Change_Info_Visibility();
+    if (listView) Preview_ShowFile(false);
+    // id 21: the drive table fits its columns (it comes with the drive table).
+}
+
+void frmMain::ChangeLanguage(int languageId) {
+    trap({.routine = "ChangeLanguage", .module = kModule}, [&] {
+        ProfileSaveItem("Allgemein", "Lang", std::to_string(languageId), m_setup.iniFile);
+        m_restartOnUnload = true;
+    });
+}
+
+void frmMain::ChangeFontAll() {
+    trap({.routine = "ChangeFontAll", .module = kModule}, [&] {
+        QFont font = m_panes.tvwPL->font();
+        CommonDialog dialog;
+        if (!dialog.VBChooseFont(font, this)) return;
+        font.setBold(false);
+        font.setItalic(false);
+        font.setStrikeOut(false);
+        font.setUnderline(false);
+        for (GridView* v : {m_panes.tvwPL, m_panes.lvwDiskinfo, m_panes.lvwFiles, m_panes.lvwTOP,
+                            m_panes.lvwHardlinks, m_panes.lvwJunctions})
+            v->setFont(font);
+        if (m_files) m_files->List_Files_Resize_Columns(true);
+        Report_Resize_Columns(true);
+    });
+}
+
+void frmMain::Show_Log() {
+    trap({.routine = "Show_Log", .module = kModule}, [&] {
+        const std::string log = DataPath() + "Quolmar.log";
+        if (xExistFile(log)) QDesktopServices::openUrl(QUrl::fromLocalFile(fromPath(log)));
+    });
+}
+
+void frmMain::ChangeFontSize(bool bigger) {
+    trap({.routine = "ChangeFontSize", .module = kModule}, [&] {
+        CommandControl* smaller = m_bars.cbrMain->findControl(31);
+        CommandControl* larger = m_bars.cbrMain->findControl(32);
+        // The two commands come back on every path, also after an error.
+        struct Reenable {
+            CommandControl *a, *b;
+            ~Reenable() {
+                if (a) a->setEnabled(true);
+                if (b) b->setEnabled(true);
+            }
+        } reenable{smaller, larger};
+        if (smaller) smaller->setEnabled(false);
+        if (larger) larger->setEnabled(false);
+        {
+            std::vector<std::unique_ptr<UpdatesLock>> locks;
+            const std::vector<GridView*> views = {m_panes.tvwPL,  m_panes.lvwDiskinfo,  m_panes.lvwFiles,
+                                                  m_panes.lvwTOP, m_panes.lvwHardlinks, m_panes.lvwJunctions};
+            for (GridView* v : views)
+                locks.push_back(std::make_unique<UpdatesLock>(v));
+            for (GridView* v : views) {
+                QFont f = v->font();
+                f.setPointSize(std::max(1, f.pointSize() + (bigger ? 1 : -1)));
+                v->setFont(f);
+            }
+            Report_Resize_Columns(false);
+            Drives_ResizeTableHeight();
+            if (m_files) m_files->List_Files_Resize_Columns(false);
+            for (GridView* v : {m_panes.lvwTOP, m_panes.lvwJunctions, m_panes.lvwHardlinks})
+                v->fitColumns();
+        }
+        m_spl.splInfo.userControlResize();
+    });
+}
+
+void frmMain::Change_ToolbarIconSize() {
+    trap({.routine = "Change_ToolbarIconSize", .module = kModule}, [&] {
+        applyToolbarIconSize(m_bars);
+        Drives_ResizeTableHeight();
+        for (QAbstractItemView* v : grids())
+            v->viewport()->update();
+    });
+}
+
+void frmMain::Change_Toolbar_IconText() {
+    trap({.routine = "Change_Toolbar_IconText", .module = kModule}, [&] {
+        applyToolbarIconText(m_bars);
+        Drives_ResizeTableHeight();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Panes
+
+void frmMain::Change_Info_Visibility() {
+    trap({.routine = "Change_Info_Visibility", .module = kModule}, [&] {
+        const CommandBars* main = m_bars.cbrMain;
+        const bool drives = mark(main, 21), files = mark(main, 306), tree = mark(main, 33),
+                   top = mark(main, 307), hardlinks = mark(main, 308), junctions = mark(main, 309);
+        Splitters& s = m_spl;
+        if (!drives && !files && !top && !hardlinks && !junctions) {
+            s.splMain.put(SplitterDispId::Control2Visible, false);
+            updateFileListPane();
+            paneBarResize(ReportBar);
+            return;
+        }
+        {
+            UpdatesLock lock(s.splInfo.widget());
+            s.splInfo.put(SplitterDispId::Control1Visible, true);
+            s.splInfo.put(SplitterDispId::Control2Visible, true);
+            if (!drives) {
+                s.splInfo.put(SplitterDispId::Control1Visible, false);
+            } else {
+                s.splInfo.put(SplitterDispId::Control1Visible, true);
+                Drives_ResizeTableHeight();
+            }
+            s.splInfo.put(SplitterDispId::Control2Visible, files || top || hardlinks || junctions);
+        }
+        if (!s.splMain.getBool(SplitterDispId::Control2Visible))
+            s.splMain.put(SplitterDispId::Control2Visible, true);
+        if (s.splMain.getBool(SplitterDispId::Control1Visible) != tree)
+            s.splMain.put(SplitterDispId::Control1Visible, tree);
+
+        if (!m_isBusy) setPanel1Mode(tree ? Panel1Mode::TreeWidth : Panel1Mode::Contents);
+
+        Options& o = m_options;
+        o.FilelistVisible = o.ToplistVisible = o.HardlinksVisible = o.JunctionsVisible = 0;
+        struct ListPane {
+            bool checked;
+            std::uint8_t* option;
+            QWidget* bar;
+            GridView* list;
+            CommandBars* set;
+            int previewId, tileId; // 0: the list has no preview
+        };
+        const ListPane lists[] = {
+            {files, &o.FilelistVisible, m_panes.picFiles, m_panes.lvwFiles, m_bars.cbrFiles, 318, 319},
+            {top, &o.ToplistVisible, m_panes.picTOP, m_panes.lvwTOP, m_bars.cbrTOP, 318, 319},
+            {hardlinks, &o.HardlinksVisible, m_panes.picHardlinks, m_panes.lvwHardlinks, m_bars.cbrHardlinks,
+             322, 323},
+            {junctions, &o.JunctionsVisible, m_panes.picJunctions, m_panes.lvwJunctions, m_bars.cbrJunctions,
+             0, 0},
+        };
+        for (const ListPane& l : lists) {
+            if (!l.checked) continue;
+            *l.option = 1;
+            s.splFiles.setControl1(l.bar);
+            s.splFilesAndPreview.setControl1(l.list);
+            if (l.list == m_panes.lvwFiles && m_treeModel && m_files) {
+                updateFileListPane();
+                const QModelIndexList selected = m_panes.tvwPL->selectedRowsInOrder();
+                if (!selected.isEmpty()) {
+                    // The own-files row lists its parent folder; the list skips the folder it shows.
+                    const NodeId row =
+                        TreeController::folderOf(m_results.tree, m_treeModel->nodeOf(selected.front()));
+                    if (row != kNoNode)
+                        m_files->List_Files_ScanFolder(m_results.tree.fullPath(row, false), true);
+                }
+            }
+            const bool preview = l.previewId != 0 && mark(l.set, l.previewId);
+            const bool tile = l.tileId != 0 && mark(l.set, l.tileId);
+            s.splFilesAndPreview.put(SplitterDispId::Control2Visible, preview);
+            s.splFilesAndPreview.put(SplitterDispId::SplitterOrientation, tile ? kVertical : kHorizontal);
+            l.list->viewport()->update();
+            // The list's icons and status text come with the lists.
+            l.set->recalcLayout();
+            break;
+        }
+        updateFileListPane();
+        paneBarResize(ReportBar);
+    });
+}
+
+void frmMain::Drives_ResizeTableHeight() {
+    trap({.routine = "Drives_ResizeTableHeight", .module = kModule}, [&] {
+        GridView* table = m_panes.lvwDiskinfo;
+        const QAbstractItemModel* model = table ? table->model() : nullptr;
+        if (!model || model->rowCount() == 0) return;
+        int height = table->header()->isHidden() ? 0 : table->header()->sizeHint().height();
+        for (int r = 0; r < model->rowCount(); ++r)
+            height += table->sizeHintForRow(r);
+        const int barPane = m_spl.splDrives.getInt(SplitterDispId::SplitterPosition);
+        m_spl.splInfo.put(SplitterDispId::SplitterPosition, std::int32_t(height + barPane + 5));
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Resize handling
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    cbrMain_Resize();
+    Form_Resize();
+}
+
+void frmMain::Form_Resize() {
+    if (!m_isBusy) return; // outside a run the splitters lay themselves out
+    trap({.routine = "Form_Resize", .module = kModule}, [&] {
+        GridView* list = m_options.FilelistVisible == 1    ? m_panes.lvwFiles
+                         : m_options.ToplistVisible == 1   ? m_panes.lvwTOP
+                         : m_options.HardlinksVisible == 1 ? m_panes.lvwHardlinks
+                                                           : nullptr;
+        std::vector<GridView*> views = {list, m_panes.tvwPL};
+        if (m_options.DiskinfoVisible == 1) views.push_back(m_panes.lvwDiskinfo);
+        for (GridView* v : views) {
+            if (!v) continue;
+            // Painting is off while busy: paint this once.
+            v->setUpdatesEnabled(true);
+            v->repaint();
+            v->setUpdatesEnabled(false);
+        }
+    });
+}
+
+void frmMain::cbrMain_Resize() {
+    if (!m_bars.cbrMain || !m_spl.splMain) return;
+    ResizeGuard guard(m_mainGuard);
+    if (!guard) return;
+    // Each step on its own: a failing step is passed over and the next one still runs.
+    const int w = width(), h = height();
+    int top = 0, statusHeight = 0;
+    try {
+        top = m_bars.cbrMain->dockedHeight();
+        m_bars.cbrMain->setGeometry(0, 0, w, top);
+    } catch (...) {
+    }
+    try {
+        statusHeight = m_sbrMain->sizeHint().height();
+        m_sbrMain->setGeometry(0, h - statusHeight, w, statusHeight);
+    } catch (...) {
+    }
+    try {
+        m_spl.splMain.widget()->setGeometry(0, top + 1, w, std::max(0, h - top - 1 - statusHeight));
+    } catch (...) {
+    }
+}
+
+void frmMain::scheduleBarResize(int set) {
+    const bool queued = m_pendingBarResizes != 0;
+    m_pendingBarResizes |= 1u << set;
+    if (queued) return;
+    QTimer::singleShot(0, this, [this] {
+        const unsigned pending = std::exchange(m_pendingBarResizes, 0u);
+        if (pending & 1u) cbrMain_Resize();
+        for (int i = 0; i < kPaneBars; ++i)
+            if (pending & (1u << (i + 1))) paneBarResize(PaneBar(i));
+    });
+}
+
+void frmMain::paneBarResize(PaneBar which) {
+    static constexpr const char* kRoutines[kPaneBars] = {"cbrReport_Resize",    "cbrDrives_Resize",
+                                                         "cbrFiles_Resize",     "cbrTOP_Resize",
+                                                         "cbrHardlinks_Resize", "cbrJunctions_Resize"};
+    trap({.routine = kRoutines[which], .module = kModule}, [&] {
+        CommandBars* sets[kPaneBars] = {m_bars.cbrReport, m_bars.cbrDrives,    m_bars.cbrFiles,
+                                        m_bars.cbrTOP,    m_bars.cbrHardlinks, m_bars.cbrJunctions};
+        QWidget* listPanes[kPaneBars] = {
+            nullptr, nullptr, m_panes.picFiles, m_panes.picTOP, m_panes.picHardlinks, m_panes.picJunctions};
+        VexdalSplitter& spl = which == ReportBar   ? m_spl.splReport
+                              : which == DrivesBar ? m_spl.splDrives
+                                                   : m_spl.splFiles;
+        if (!spl || !sets[which]) return;
+        // The four lists share splFiles: only the list whose bar pane it shows sets its height.
+        if (listPanes[which] && splitterText(m_spl.splFiles, SplitterDispId::Control1Name) !=
+                                    listPanes[which]->objectName().toStdString())
+            return;
+        ResizeGuard guard(m_paneGuard[which]);
+        if (!guard) return;
+        const int height = sets[which]->dockedHeight();
+        spl.put(SplitterDispId::Control1MaxSize, std::int32_t(height));
+        spl.put(SplitterDispId::Control1MinSize, std::int32_t(spl.getInt(SplitterDispId::Control1MaxSize)));
+        spl.userControlResize();
+        if (which == DrivesBar) Drives_ResizeTableHeight();
+    });
+}
+
+void frmMain::splInfo_AfterResize() {
+    trap({.routine = "splInfo_AfterResize", .module = kModule}, [&] {
+        ResizeGuard guard(m_infoGuard);
+        if (!guard) return;
+        for (int i = 0; i < kPaneBars; ++i)
+            paneBarResize(PaneBar(i));
+        // With the lists shown, their icons follow the new size (they come with the lists).
+    });
+}
+
+void frmMain::splMain_AfterResize() {
+    trap({.routine = "splMain_AfterResize", .module = kModule}, [&] {
+        setStatusPanel1Width();
+        const int treeTwips = twips(m_panes.tvwPL->width());
+        auto squeeze = [](CommandBars* set, bool narrow) {
+            CommandBar* commands = set ? set->bar(2) : nullptr;
+            if (!commands) return;
+            const int flags = narrow ? kSqueezedDocking : kWideDocking;
+            if (commands->dockingFlags() == flags) return;
+            commands->setDockingFlags(flags);
+            set->recalcLayout();
+        };
+        squeeze(m_bars.cbrFiles, twips(width()) - treeTwips < kNarrowFilesTwips);
+        squeeze(m_bars.cbrReport, treeTwips < kNarrowTreeTwips);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Status bar
+
+void frmMain::setPanel1Mode(Panel1Mode mode) {
+    m_panel1Mode = mode;
+    switch (mode) {
+    case Panel1Mode::TreeWidth:
+        m_panel2->show();
+        m_panelLayout->setStretch(0, 0);
+        m_panel1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        setStatusPanel1Width();
+        break;
+    case Panel1Mode::Contents:
+        m_panel2->show();
+        m_panelLayout->setStretch(0, 0);
+        m_panel1->setMinimumWidth(0);
+        m_panel1->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_panel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        break;
+    case Panel1Mode::Spring:
+        m_panel2->hide();
+        m_panel1->setMinimumWidth(0);
+        m_panel1->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_panelLayout->setStretch(0, 1);
+        break;
+    }
+}
+
+void frmMain::setStatusPanel1Width() {
+    if (m_panel1Mode == Panel1Mode::TreeWidth && m_panes.tvwPL)
+        m_panel1->setFixedWidth(m_panes.tvwPL->width());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Busy state
+
+void frmMain::DisableControls(bool keepStopDisabled) {
+    trap({.routine = "DisableControls", .module = kModule}, [&] {
+        m_isBusy = true;
+        // Each view is painted once in its disabled look, then its painting stays off for the run
+        // (what a view shows meanwhile is that last picture).
+        for (QAbstractItemView* v : grids()) {
+            v->setEnabled(false);
+            if (v->isVisible()) v->repaint();
+            v->setUpdatesEnabled(false);
+        }
+        disableBarControls(m_bars, keepStopDisabled);
+        QCoreApplication::processEvents();
+    });
+}
+
+void frmMain::EnableControls() {
+    trap({.routine = "EnableControls", .module = kModule}, [&] {
+        for (QAbstractItemView* v : grids())
+            v->setUpdatesEnabled(true);
+        for (QAbstractItemView* v : grids())
+            v->setEnabled(true);
+        enableBarControls(m_bars);
+    });
+    m_isBusy = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folder box and scan queue
+
+std::deque<std::string>& frmMain::Ordnerliste() {
+    return m_scan->queue();
+}
+
+void frmMain::Ordnerliste_Abarbeiten() {
+    if (m_scan->running()) return; // the running scan works the queue
+    // A stop asked for earlier (a close during the file walk) is not meant for this run.
+    StopStatus() = StopNone;
+    m_options.TOPmaxcount = optionsFromMarks().TOPmaxcount;
+    m_scanOptions = toScanOptions(m_options);
+    m_scan->run();
+}
+
+void frmMain::StartSearchViaToolbar() {
+    trap({.routine = "StartSearchViaToolbar", .module = kModule}, [&] {
+        if (m_scan->running()) return;
+        StopStatus() = StopNone;
+        Ordnerliste().clear();
+        const std::string text = m_cboOrdner->currentText().toStdString();
+        if (text.empty()) return;
+        const int selected = folderBoxSelection();
+        if (selected < 0)
+            AddNewSearchPath(false, text);
+        else
+            m_history->select(selected);
+        if (m_history->selected() < 0) return;
+        Ordnerliste().push_back(m_history->at(m_history->selected()).tag);
+        Ordnerliste_Abarbeiten();
+    });
+}
+
+void frmMain::AddNewSearchPath(bool browse, const std::string& path) {
+    trap({.routine = "AddNewSearchPath", .module = kModule}, [&] {
+        std::string folder = path;
+        if (browse) {
+            folder = m_browser ? m_browser(this, "", QDir::homePath().toStdString()) : std::string();
+            if (folder.empty()) return; // cancelled
+        }
+        if (m_history->addSearchPath(folder) >= 0) refreshFolderBox();
+    });
+}
+
+void frmMain::GetAllDrives() {
+    trap({.routine = "GetAllDrives", .module = kModule}, [&] {
+        const std::string comboText = ProfileGetItem(kOptionsSection, "ComboText", "", m_setup.iniFile);
+        // The box shows the mount point, then " [label]" when the volume has one.
+        for (const DriveInfo& d : listDrives())
+            m_history->addDrive(d.mountPoint,
+                                d.label.empty() ? d.mountPoint : d.mountPoint + " [" + d.label + "]",
+                                d.driveType);
+        m_history->selectStartEntry(comboText);
+        refreshFolderBox();
+    });
+}
+
+void frmMain::GetAllSavedComboFolders() {
+    trap({.routine = "GetAllSavedComboFolders", .module = kModule}, [&] {
+        const std::string comboText = ProfileGetItem(kOptionsSection, "ComboText", "", m_setup.iniFile);
+        m_history->load(m_setup.iniFile, comboText);
+        m_historyLoaded = true;
+        refreshFolderBox();
+    });
+}
+
+bool frmMain::SaveAllComboFolders(const std::string& iniFile) {
+    return trap({.routine = "SaveAllComboFolders", .module = kModule}, false,
+                [&] { return m_history->save(iniFile); });
+}
+
+void frmMain::refreshFolderBox() {
+    const QString typed = m_cboOrdner->currentText();
+    QSignalBlocker block(m_cboOrdner);
+    m_cboOrdner->clear();
+    for (const FolderBoxEntry& e : m_history->entries())
+        m_cboOrdner->addItem(folderBoxIcon(e.image), fromPath(e.text));
+    m_cboOrdner->setCurrentIndex(m_history->selected());
+    if (m_history->selected() < 0) m_cboOrdner->setEditText(typed);
+}
+
+int frmMain::folderBoxSelection() const {
+    // An entry counts as selected while the box shows its text unchanged; anything else was typed.
+    const int index = m_cboOrdner->currentIndex();
+    if (index < 0 || index >= m_history->size()) return -1;
+    return m_cboOrdner->currentText() == fromPath(m_history->at(index).text) ? index : -1;
+}
+
+bool frmMain::cboOrdner_KeyDown(int key) {
+    return trap({.routine = "cboOrdner_KeyDown", .module = kModule}, false, [&] {
+        if (key == 13) {
+            StartSearchViaToolbar();
+            return true;
+        }
+        if (key == 46) {
+            // Only folder entries go; the key edits the text as usual otherwise.
+            const QAbstractItemView* list = m_cboOrdner->view();
+            const int selected = list->isVisible() ? list->currentIndex().row() : folderBoxSelection();
+            if (selected < 0) return false;
+            m_history->select(selected);
+            if (!m_history->deleteSelected()) return false;
+            refreshFolderBox();
+            return true;
+        }
+        return false;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scan hooks
+
+void frmMain::scanSetBusy(bool on) {
+    if (on) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        ++m_waitCursors;
+        DisableControls(false);
+        setPanel1Mode(Panel1Mode::Spring);
+    } else {
+        EnableControls();
+        if (m_waitCursors > 0) {
+            QApplication::restoreOverrideCursor();
+            --m_waitCursors;
+        }
+        setPanel1Mode(mark(m_bars.cbrMain, 33) ? Panel1Mode::TreeWidth : Panel1Mode::Contents);
+    }
+}
+
+void frmMain::scanStatusText(std::string_view text) {
+    m_panel1->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+ScanFolderChoice frmMain::scanFolderBoxAddOrSelect(const std::string& folder, int image, int) {
+    const int index = m_history->addQueuedFolder(folder);
+    refreshFolderBox();
+    if (index < 0) {
+        std::string f = folder;
+        if (f.empty() || f.back() != '/') f += '/';
+        return {f, image};
+    }
+    const FolderBoxEntry& e = m_history->at(index);
+    return {e.tag, e.image};
+}
+
+void frmMain::scanSelectTreeRow(NodeId row) {
+    if (m_tree) m_tree->selectRow(row);
+}
+
+void frmMain::scanFillFileList(const std::string& folder) {
+    if (m_files) m_files->List_Files_ScanFolder(folder, false);
+}
+
+void frmMain::scanRefreshListIcons() {
+    if (m_files) {
+        m_files->List_Files_SetFileIcons(m_files->iconsShown(), false);
+        m_files->List_Files_Resize_Columns(true);
+    }
+    // The icons of the largest files and the hard links come with those lists.
+    for (GridView* v : {m_panes.lvwTOP, m_panes.lvwHardlinks, m_panes.lvwJunctions})
+        v->fitColumns();
+}
+
+void frmMain::scanShowListStatus() {
+    // The other lists' status texts come with those lists.
+    if (m_options.FilelistVisible == 1 && m_files) m_files->List_Files_ShowFileStat();
+}
+
+std::string frmMain::scanTypeName(std::string_view name) {
+    return m_images ? m_images->typeName(name) : std::string();
+}
+
+void frmMain::scanFitTreeColumns(bool duringScan) {
+    if (!duringScan) {
+        Report_Resize_Columns(true);
+        return;
+    }
+    // A level-1 folder is done: show the tree once, its painting stays off for the run.
+    if (m_treeModel) m_treeModel->flushPending();
+    GridView* tree = m_panes.tvwPL;
+    const bool was = tree->updatesEnabled();
+    tree->setUpdatesEnabled(true);
+    tree->viewport()->repaint();
+    tree->setUpdatesEnabled(was);
+}
+
+void frmMain::scanTopListCaption(const std::string& caption) {
+    if (CommandBar* heading = m_bars.cbrTOP ? m_bars.cbrTOP->bar(1) : nullptr)
+        if (CommandControl* label = heading->control(1)) label->setCaption(QString::fromStdString(caption));
+}
+
+void frmMain::Report_Resize_Columns(bool suspendRedraw) {
+    if (m_panes.tvwPL && m_treeModel)
+        ::Report_Resize_Columns(*m_panes.tvwPL, suspendRedraw, false,
+                                [this](int pixels) { setTreeWidth(pixels); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Targets of later parts: the preview, the dialogs, the tree's folder deletion, the lists.
+
+void frmMain::Preview_ShowFile(bool) {}
+void frmMain::Preview_Reset_View() {}
+void frmMain::Init_FilePreview() {}
+void frmMain::ShowOptionen() {}
+void frmMain::showAbout() {}
+void frmMain::openHomepage() {}
+void frmMain::DeleteFolders(bool) {}
+void frmMain::paneBarExecute(CommandControl*) {}

@@ -1,0 +1,256 @@
+#pragma once
+// frmMain, the program's main window: the folder box and the seven bar sets, the pane tree of six
+// splitters (tree | drive table over the current list over the preview), the status bar; its
+// load, first activation, close and restart; the main bar's commands, the pane switches, the bar
+// and splitter resize handling, the busy state and the scan runs the user starts.
+//
+// Pane tree (pane 1 | pane 2):
+//   splMain            splReport | splInfo                   side by side
+//   splReport          picReport (cbrReport) | tvwPL          one above the other, pane 1 fixed
+//   splInfo            splDrives | splFiles                   one above the other
+//   splDrives          picDrives (cbrDrives) | lvwDiskinfo    pane 1 fixed
+//   splFiles           bar pane of the current list | splFilesAndPreview   pane 1 fixed
+//   splFilesAndPreview the current list | picVorschau         stacked, or side by side (tile)
+#include "app/Options.h"
+#include "app/WindowPlacement.h"
+#include "app/ui/MainBars.h"
+#include "app/ui/VexdalSplitter.h"
+#include "app/ui/WindowScan.h"
+#include "scan/ScanOptions.h"
+#include "scan/ScanResults.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CommandControl;
+class FileListController;
+class FolderHistory;
+class FolderTreeModel;
+class GridView;
+class SystemImageList;
+class TreeController;
+class QAbstractItemModel;
+class QAbstractItemView;
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QStatusBar;
+class SingleInstance;
+class TickPacer;
+
+// What a window starts from besides the settings file.
+struct MainWindowSetup {
+    std::vector<std::string> arguments;   // the command line without the program: folders to scan
+    std::string iniFile;                  // "" : the program's settings file
+    std::string layoutFile;               // "" : the program's "Toolbar.dat"
+    std::optional<bool> portable;         // title suffix; unset: whether the data sit beside the program
+    std::int64_t pacingIntervalMs = 1500; // longest time between two pumps of a long loop
+};
+
+class frmMain : public QWidget, private WindowScanHooks {
+    Q_OBJECT
+
+public:
+    using Setup = MainWindowSetup;
+
+    // The window's load: builds everything and places the window; it is shown by the caller.
+    explicit frmMain(Setup setup = {}, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The six splitters and the pane widgets, by their design names.
+    struct Splitters {
+        VexdalSplitter splMain, splReport, splInfo, splDrives, splFiles, splFilesAndPreview;
+    };
+    struct Panes {
+        QWidget *picReport = nullptr, *picDrives = nullptr, *picFiles = nullptr, *picTOP = nullptr,
+                *picHardlinks = nullptr, *picJunctions = nullptr, *picVorschau = nullptr;
+        GridView *tvwPL = nullptr, *lvwDiskinfo = nullptr, *lvwFiles = nullptr, *lvwTOP = nullptr,
+                 *lvwHardlinks = nullptr, *lvwJunctions = nullptr;
+    };
+    Splitters& splitters() { return m_spl; }
+    const Panes& panes() const { return m_panes; }
+    const WindowBars& bars() const { return m_bars; }
+    QComboBox* folderBox() const { return m_cboOrdner; }
+    QStatusBar* statusBar() const { return m_sbrMain; }
+    // Text of status panel 1 (path, progress, "OK.") or 2 (the lists' status texts).
+    QString panelText(int panel) const;
+    const FolderHistory& folderHistory() const { return *m_history; }
+    const ScanResults& results() const { return m_results; }
+    QAbstractItemModel* treeModel() const;
+    // The file list (its rows, its folder); nullptr when the load failed before it.
+    FileListController* fileList() const { return m_files.get(); }
+    const Options& options() const { return m_options; }
+    QColor gridColor1() const { return m_gridColor1; }
+    QColor gridColor2() const { return m_gridColor2; }
+
+    // The option record as the close writes it: the live option values with every flag that a
+    // bar mark carries taken from the mark, the fonts from the views, the folder box's text.
+    Options optionsFromMarks() const;
+
+    // Instance hand-over: folders handed over by a later start are queued and scanned (only queued
+    // while busy: the running scan takes them). listenForHandOver connects the instance until the
+    // window closes.
+    void listenForHandOver(SingleInstance& instance);
+    void handOver(const std::vector<std::string>& folders);
+
+    // Main bar: the handler of every control of cbrMain and its popups.
+    void cbrMain_Execute(CommandControl* control);
+
+    // Scan queue and folder box.
+    void StartSearchViaToolbar();
+    void AddNewSearchPath(bool browse, const std::string& path);
+    std::deque<std::string>& Ordnerliste();
+    void Ordnerliste_Abarbeiten();
+    void GetAllDrives();
+    void GetAllSavedComboFolders();
+    bool SaveAllComboFolders(const std::string& iniFile);
+    // The folder chooser the "Neu" command opens (tests replace it).
+    using FolderBrowser =
+        std::function<std::string(QWidget* owner, const std::string& title, const std::string& startFolder)>;
+    void setFolderBrowser(FolderBrowser browser) { m_browser = std::move(browser); }
+
+    // Panes and bars.
+    void Change_Info_Visibility();
+    void Drives_ResizeTableHeight();
+    void Change_ToolbarIconSize();
+    void Change_Toolbar_IconText();
+    void ChangeFontSize(bool bigger);
+
+    // Busy state.
+    void DisableControls(bool keepStopDisabled);
+    void EnableControls();
+    bool isBusy() const { return m_isBusy; }
+
+    // Set by the language commands: the program starts again after this window has closed.
+    bool restartOnUnload() const { return m_restartOnUnload; }
+    // True once a close was accepted.
+    bool closed() const { return m_closed; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Which pane handler: one per bar set below the main bar.
+    enum PaneBar { ReportBar, DrivesBar, FilesBar, TopBar, HardlinksBar, JunctionsBar, kPaneBars };
+
+    void createControls();
+    void layOutPanes();
+    void Form_Load();
+    void Form_Activate();
+    void activateOnce();
+    void saveOnClose();
+
+    // Resize handling.
+    void cbrMain_Resize();
+    void scheduleBarResize(int set); // position in WindowBars::all()
+    void paneBarResize(PaneBar which);
+    void splInfo_AfterResize();
+    void splMain_AfterResize();
+    void Form_Resize();
+
+    // Main bar commands.
+    void viewCommand(int id);
+    bool mark(const CommandBars* set, int id) const;
+    bool toggleMark(CommandBars* set, int id);
+    void ChangeLanguage(int languageId);
+    void ChangeFontAll();
+    void Show_Log();
+
+    // Folder box.
+    void refreshFolderBox();
+    int folderBoxSelection() const;
+    bool cboOrdner_KeyDown(int key);
+
+    // Views.
+    void setUpTree();
+    void setUpLists();
+    void updateFileListPane();
+    void setTreeWidth(int pixels);
+    void applyFonts();
+    void Report_Resize_Columns(bool suspendRedraw);
+    std::vector<QAbstractItemView*> grids() const;
+    void setStatusPanel1Width();
+
+    // Commands whose targets come with the views, the lists and the dialogs.
+    void Preview_ShowFile(bool force);
+    void Preview_Reset_View();
+    void Init_FilePreview();
+    void ShowOptionen();
+    void showAbout();
+    void openHomepage();
+    void DeleteFolders(bool toRecycleBin);
+    void paneBarExecute(CommandControl* control);
+
+    // Scan hooks.
+    void scanSetBusy(bool on) override;
+    void scanStatusText(std::string_view text) override;
+    ScanFolderChoice scanFolderBoxAddOrSelect(const std::string& folder, int image,
+                                              int selectedImage) override;
+    void scanSelectTreeRow(NodeId row) override;
+    void scanFillFileList(const std::string& folder) override;
+    void scanFitTreeColumns(bool duringScan) override;
+    void scanTopListCaption(const std::string& caption) override;
+    void scanRefreshListIcons() override;
+    void scanShowListStatus() override;
+    std::string scanTypeName(std::string_view name) override;
+
+    // Status panel 1: fixed to the tree's width, sized to its text, or taking the free width.
+    enum class Panel1Mode { TreeWidth, Contents, Spring };
+    void setPanel1Mode(Panel1Mode mode);
+
+    Setup m_setup;
+    Options m_options;
+    ScanOptions m_scanOptions;
+    ScanResults m_results;
+    std::unique_ptr<FolderHistory> m_history;
+    std::unique_ptr<TickPacer> m_pacer;
+    std::unique_ptr<WindowScan> m_scan;
+    std::unique_ptr<SystemImageList> m_images;
+    // Models before their controllers: a controller goes first.
+    std::unique_ptr<FolderTreeModel> m_treeModel;
+    std::unique_ptr<QAbstractItemModel> m_topModel, m_hardlinkModel, m_junctionModel;
+    std::unique_ptr<TreeController> m_tree;
+    std::unique_ptr<FileListController> m_files;
+    FolderBrowser m_browser;
+
+    WindowBars m_bars;
+    Splitters m_spl;
+    Panes m_panes;
+    QComboBox* m_cboOrdner = nullptr;
+    QStatusBar* m_sbrMain = nullptr;
+    QWidget* m_panels = nullptr;
+    QHBoxLayout* m_panelLayout = nullptr;
+    QLabel* m_panel1 = nullptr;
+    QLabel* m_panel2 = nullptr;
+    Panel1Mode m_panel1Mode = Panel1Mode::TreeWidth;
+
+    QColor m_gridColor1, m_gridColor2;
+    WindowShowState m_startState = WindowShowState::Normal;
+    int m_startTreeWidth = 0;
+    QMetaObject::Connection m_handOver;
+    bool m_isBusy = false;
+    bool m_activated = false;
+    bool m_loadDone = false;      // the load ran to its end
+    bool m_historyLoaded = false; // the saved folder history is in the box
+    bool m_restartOnUnload = false;
+    bool m_closed = false;
+    bool m_filterInstalled = false;
+    int m_waitCursors = 0; // override cursors this window set and has not restored yet
+    // Re-entry guards of the resize handlers; true while the handler runs.
+    bool m_paneGuard[kPaneBars] = {};
+    bool m_mainGuard = false;
+    unsigned m_pendingBarResizes = 0; // bit i: set i of WindowBars::all() asked for a layout
+    bool m_infoGuard = false;
+};

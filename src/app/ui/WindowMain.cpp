@@ -1,0 +1,83 @@
+#include "app/ui/WindowMain.h"
+
+#include "app/ui/MainWindow.h"
+#include "app/ui/SingleInstance.h"
+#include "foundation/ErrorReport.h"
+#include "foundation/Logs.h"
+#include "foundation/SystemFacts.h"
+#include "foundation/Translation.h"
+#include "foundation/Trap.h"
+#include "foundation/ui/DialogErrorSink.h"
+#include "foundation/ui/ErrorDialog.h" // DialogErrorSink.h needs it complete
+#include "scan/StopStatus.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+#include <clocale>
+#include <memory>
+#include <unistd.h>
+
+std::vector<std::string> restartArguments(long processId) {
+    return {"-RESTART", std::to_string(processId)};
+}
+
+namespace {
+
+// Starts the program file again, detached, with the restart arguments.
+void restartProgram() {
+    trap({.routine = "Form_Unload", .module = "frmMain"}, [] {
+        QStringList args;
+        for (const std::string& a : restartArguments(static_cast<long>(::getpid())))
+            args << QString::fromStdString(a);
+        const QString program = QFile::decodeName(QByteArray::fromStdString(programFilePath()));
+        if (!QProcess::startDetached(program, args))
+            LogDebug("Form_Unload: restart failed", {programFilePath()});
+    });
+}
+
+} // namespace
+
+int runWindow(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // Qt sets the user's locale for everything; the C library keeps "." for its own number
+    // conversions.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(QStringLiteral("Quolmar"));
+
+    const SingleInstance::Start start = SingleInstance::startOfProcess(argc, argv);
+    auto instance = std::make_unique<SingleInstance>();
+    if (instance->start(start) != SingleInstance::Outcome::OwnWindow) return 0; // another window took over
+
+    setReportLanguageProvider([] { return LanguageId(); });
+    setReportStopProvider([] { return StopStatus().load(); });
+    // Reports during the load have no window yet to stand over.
+    installWindowErrorReporting(nullptr);
+
+    int status = 0;
+    {
+        frmMain::Setup setup;
+        setup.arguments = start.arguments;
+        frmMain window(setup);
+        installWindowErrorReporting(&window);
+        window.listenForHandOver(*instance);
+        if (quitRequestedAfterError()) {
+            status = 1; // the user ended the program from a report during the load
+        } else {
+            window.show();
+            status = app.exec();
+        }
+        removeWindowErrorReporting();
+        if (quitRequestedAfterError()) status = 1;
+        const bool restart = window.restartOnUnload() && window.closed() && status == 0;
+        // Form_Unload: the catalogue goes, then the instance lock, then the new start.
+        FreeLanguageDll();
+        instance.reset();
+        if (restart) restartProgram();
+    }
+    setReportLanguageProvider(nullptr);
+    setReportStopProvider(nullptr);
+    return status;
+}

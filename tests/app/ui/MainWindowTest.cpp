@@ -1,0 +1,732 @@
+// The main window as a user meets it: the view buttons and the panes they show, the scan options,
+// the busy state, runs started from the folder box and handed over by a later start, Stop and
+// closing during a run, the options and the placement kept across a close, the language restart.
+#include "app/ui/MainWindow.h"
+#include "app/FolderHistory.h"
+#include "app/ui/CommandIds.h"
+#include "app/ui/SingleInstance.h"
+#include "app/ui/WindowMain.h"
+#include "commandbars/CommandBar.h"
+#include "commandbars/CommandControl.h"
+#include "foundation/Settings.h"
+#include "foundation/TempDataFolder.h"
+#include "grid/ui/GridView.h"
+#include "lists/ui/FileListController.h"
+#include "scan/StopStatus.h"
+#include "support/TempTree.h"
+// GUI tests are one file each; the fixture's code comes along.
+#include "support/TempTree.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QTreeView>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <set>
+
+using namespace vexdal;
+using IdSet = std::set<int>;
+
+namespace {
+
+constexpr int kViews[] = {21, 33, 306, 307, 308, 309};
+
+CommandControl* control(CommandBars* set, int id) {
+    CommandControl* c = set ? set->findControl(id) : nullptr;
+    if (!c) qFatal("no control %d", id);
+    return c;
+}
+
+void press(frmMain& w, int id) {
+    w.cbrMain_Execute(control(w.bars().cbrMain, id));
+}
+
+IdSet viewMarks(const frmMain& w) {
+    IdSet on;
+    for (int id : kViews)
+        if (w.bars().cbrMain->findControl(id)->isChecked()) on.insert(id);
+    return on;
+}
+
+// Sets the view marks as given and applies them, as a start with those options would.
+void showViews(frmMain& w, const IdSet& on) {
+    for (int id : kViews)
+        control(w.bars().cbrMain, id)->setChecked(on.count(id) > 0);
+    w.Change_Info_Visibility();
+}
+
+std::string text(const VexdalSplitter& s, DispId id) {
+    const Variant v = s.get(id);
+    const auto* t = std::get_if<std::string>(&v);
+    return t ? *t : std::string();
+}
+
+bool visible1(const VexdalSplitter& s) {
+    return s.getBool(SplitterDispId::Control1Visible);
+}
+bool visible2(const VexdalSplitter& s) {
+    return s.getBool(SplitterDispId::Control2Visible);
+}
+
+std::string ini(const std::string& section, const std::string& key) {
+    return ProfileGetItem(section, key, "<missing>", INIFile());
+}
+
+void writeIni(const std::string& section, const std::string& key, const std::string& value) {
+    QVERIFY(ProfileSaveItem(section, key, value, INIFile()));
+}
+
+// A small folder tree to scan: folders with a file each.
+void fillTree(TempTree& t, int folders) {
+    for (int i = 0; i < folders; ++i)
+        t.writeFile("d" + std::to_string(i) + "/f.bin", 100 + i);
+    t.writeFile("top.bin", 7);
+}
+
+std::vector<std::string> rootTexts(const frmMain& w) {
+    std::vector<std::string> texts;
+    for (NodeId r : w.results().tree.roots())
+        texts.push_back(w.results().tree.node(r).text);
+    return texts;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDataFolder> m_data;
+
+    std::unique_ptr<frmMain> window(std::vector<std::string> args = {}, std::int64_t pacingMs = 1500) {
+        frmMain::Setup s;
+        s.arguments = std::move(args);
+        s.portable = true;
+        s.pacingIntervalMs = pacingMs;
+        auto w = std::make_unique<frmMain>(s);
+        w->setFolderBrowser([](QWidget*, const std::string&, const std::string&) { return std::string(); });
+        return w;
+    }
+
+private slots:
+    void init() {
+        m_data = std::make_unique<TempDataFolder>();
+        StopStatus() = StopNone;
+    }
+    void cleanup() {
+        m_data.reset();
+        StopStatus() = StopNone;
+    }
+
+    void loadBuildsTheNamedPaneTree() {
+        auto w = window();
+        QCOMPARE(w->windowTitle(), QStringLiteral("Quolmar 1.0 (Portable Edition)"));
+        for (const char* name : {"tvwPL",
+                                 "picReport",
+                                 "picDrives",
+                                 "lvwDiskinfo",
+                                 "picFiles",
+                                 "lvwFiles",
+                                 "picVorschau",
+                                 "splMain",
+                                 "splReport",
+                                 "splInfo",
+                                 "splDrives",
+                                 "splFiles",
+                                 "splFilesAndPreview",
+                                 "sbrMain",
+                                 "cboOrdner",
+                                 "cbrMain",
+                                 "cbrReport",
+                                 "cbrDrives",
+                                 "cbrFiles",
+                                 "cbrTOP",
+                                 "cbrHardlinks",
+                                 "cbrJunctions"})
+            QVERIFY2(w->findChild<QWidget*>(QString::fromLatin1(name)), name);
+        auto& s = w->splitters();
+        QCOMPARE(text(s.splMain, SplitterDispId::Control1Name), std::string("splReport"));
+        QCOMPARE(text(s.splMain, SplitterDispId::Control2Name), std::string("splInfo"));
+        QCOMPARE(text(s.splReport, SplitterDispId::Control2Name), std::string("tvwPL"));
+        QCOMPARE(text(s.splDrives, SplitterDispId::Control2Name), std::string("lvwDiskinfo"));
+        QCOMPARE(text(s.splFiles, SplitterDispId::Control1Name), std::string("picFiles"));
+        QCOMPARE(text(s.splFilesAndPreview, SplitterDispId::Control1Name), std::string("lvwFiles"));
+        QCOMPARE(text(s.splFilesAndPreview, SplitterDispId::Control2Name), std::string("picVorschau"));
+        // First start: tree, drive table and file list; the bar panes are exactly as high as their bars.
+        QCOMPARE(viewMarks(*w), (IdSet{21, 33, 306}));
+        QCOMPARE(s.splReport.getInt(SplitterDispId::Control1MaxSize), w->bars().cbrReport->dockedHeight());
+        QCOMPARE(s.splReport.getInt(SplitterDispId::Control1MinSize), w->bars().cbrReport->dockedHeight());
+        QCOMPARE(s.splFiles.getInt(SplitterDispId::Control1MaxSize), w->bars().cbrFiles->dockedHeight());
+        QCOMPARE(s.splMain.getInt(SplitterDispId::SplitterPosition), 245); // 3675 twips
+        QVERIFY(!control(w->bars().cbrMain, 3)->isEnabled());
+    }
+
+    // The view buttons of the main bar and the panes they show, case by case.
+    void viewButtonsSwitchThePanes() {
+        struct Case {
+            const char* name;
+            IdSet on;           // view marks before
+            IdSet listBarMarks; // preview and tile marks of the list bars: 1318/1319 cbrFiles,
+                                // 2318/2319 cbrTOP, 3322/3323 cbrHardlinks
+            int pressed;
+            IdSet after;         // view marks after
+            bool tree, right;    // splMain panes
+            bool drives, lists;  // splInfo panes (when the right side shows)
+            const char* barPane; // splFiles pane 1
+            const char* list;    // splFilesAndPreview pane 1
+            bool preview;        // splFilesAndPreview pane 2
+            int orientation;     // of splFilesAndPreview
+            int listFlag;        // 306-309 whose option byte is 1, 0 none
+        };
+        const Case cases[] = {
+            {"tree alone stays on",
+             {33},
+             {},
+             33,
+             {33},
+             true,
+             false,
+             true,
+             true,
+             "picFiles",
+             "lvwFiles",
+             false,
+             kHorizontal,
+             306},
+            {"largest files replace the file list with their bar's preview and tile",
+             {21, 33, 306},
+             {2318, 2319},
+             307,
+             {21, 33, 307},
+             true,
+             true,
+             true,
+             true,
+             "picTOP",
+             "lvwTOP",
+             true,
+             kVertical,
+             307},
+            {"file list off: preview from the file bar first, then no list",
+             {21, 33, 306},
+             {1318},
+             306,
+             {21, 33},
+             true,
+             true,
+             true,
+             false,
+             "picFiles",
+             "lvwFiles",
+             true,
+             kHorizontal,
+             0},
+            {"junctions always hide the preview",
+             {33, 306},
+             {1318, 1319},
+             309,
+             {33, 309},
+             true,
+             true,
+             false,
+             true,
+             "picJunctions",
+             "lvwJunctions",
+             false,
+             kHorizontal,
+             309},
+            {"hard links with preview beside the list",
+             {33, 306},
+             {3322, 3323},
+             308,
+             {33, 308},
+             true,
+             true,
+             false,
+             true,
+             "picHardlinks",
+             "lvwHardlinks",
+             true,
+             kVertical,
+             308},
+            {"tree off",
+             {21, 33, 306},
+             {},
+             33,
+             {21, 306},
+             false,
+             true,
+             true,
+             true,
+             "picFiles",
+             "lvwFiles",
+             false,
+             kHorizontal,
+             306},
+            {"last view cannot go off",
+             {306},
+             {},
+             306,
+             {306},
+             false,
+             true,
+             false,
+             true,
+             "picFiles",
+             "lvwFiles",
+             false,
+             kHorizontal,
+             306},
+            {"drive table off with a list on",
+             {21, 33, 307},
+             {},
+             21,
+             {33, 307},
+             true,
+             true,
+             false,
+             true,
+             "picTOP",
+             "lvwTOP",
+             false,
+             kHorizontal,
+             307},
+            {"drive table back on",
+             {33, 306},
+             {},
+             21,
+             {21, 33, 306},
+             true,
+             true,
+             true,
+             true,
+             "picFiles",
+             "lvwFiles",
+             false,
+             kHorizontal,
+             306},
+        };
+        for (const Case& c : cases) {
+            auto w = window();
+            showViews(*w, c.on);
+            const WindowBars& b = w->bars();
+            for (int m : c.listBarMarks) {
+                CommandBars* set = m / 1000 == 1 ? b.cbrFiles : m / 1000 == 2 ? b.cbrTOP : b.cbrHardlinks;
+                control(set, m % 1000)->setChecked(true);
+            }
+            press(*w, c.pressed);
+            auto& s = w->splitters();
+            const QByteArray name(c.name);
+            QVERIFY2(viewMarks(*w) == c.after, name);
+            QVERIFY2(visible1(s.splMain) == c.tree, name);
+            QVERIFY2(visible2(s.splMain) == c.right, name);
+            if (c.right) {
+                QVERIFY2(visible1(s.splInfo) == c.drives, name);
+                QVERIFY2(visible2(s.splInfo) == c.lists, name);
+            }
+            QVERIFY2(text(s.splFiles, SplitterDispId::Control1Name) == c.barPane, name);
+            QVERIFY2(text(s.splFilesAndPreview, SplitterDispId::Control1Name) == c.list, name);
+            QVERIFY2(visible2(s.splFilesAndPreview) == c.preview, name);
+            QVERIFY2(s.splFilesAndPreview.getInt(SplitterDispId::SplitterOrientation) == c.orientation, name);
+            const Options& o = w->options();
+            const int flag = o.FilelistVisible    ? 306
+                             : o.ToplistVisible   ? 307
+                             : o.HardlinksVisible ? 308
+                             : o.JunctionsVisible ? 309
+                                                  : 0;
+            QVERIFY2(flag == c.listFlag, name);
+            QVERIFY2(o.FilelistVisible + o.ToplistVisible + o.HardlinksVisible + o.JunctionsVisible <= 1,
+                     name);
+        }
+    }
+
+    void twoCheckedListsGiveTheFileList() {
+        auto w = window();
+        showViews(*w, {33, 306, 307});
+        QCOMPARE(text(w->splitters().splFiles, SplitterDispId::Control1Name), std::string("picFiles"));
+        QCOMPARE(int(w->options().FilelistVisible), 1);
+        QCOMPARE(int(w->options().ToplistVisible), 0);
+    }
+
+    void rightSideComesBackWithTheListBoundBefore() {
+        auto w = window();
+        showViews(*w, {21, 33, 308});
+        press(*w, 308); // list off: drives remain
+        press(*w, 21);  // drives off: only the tree
+        auto& s = w->splitters();
+        QVERIFY(!visible2(s.splMain));
+        press(*w, 21);
+        QVERIFY(visible2(s.splMain));
+        QVERIFY(visible1(s.splInfo));
+        QVERIFY(!visible2(s.splInfo));
+        QCOMPARE(text(s.splFiles, SplitterDispId::Control1Name), std::string("picHardlinks"));
+    }
+
+    void listBarPaneHeightFollowsOnlyTheShownList() {
+        auto w = window();
+        showViews(*w, {21, 33, 307});
+        auto& s = w->splitters();
+        const int topHeight = w->bars().cbrTOP->dockedHeight();
+        QCOMPARE(s.splFiles.getInt(SplitterDispId::Control1MaxSize), topHeight);
+        // The file list's heading goes; its pane is not shown, so nothing moves.
+        w->bars().cbrFiles->bar(1)->setVisible(false);
+        w->bars().cbrFiles->recalcLayout();
+        QVERIFY(w->bars().cbrFiles->dockedHeight() < topHeight);
+        QCOMPARE(s.splFiles.getInt(SplitterDispId::Control1MaxSize), topHeight);
+        // The shown list's heading goes: its pane follows.
+        w->bars().cbrTOP->bar(1)->setVisible(false);
+        w->bars().cbrTOP->recalcLayout();
+        QVERIFY(w->bars().cbrTOP->dockedHeight() < topHeight);
+        QCOMPARE(s.splFiles.getInt(SplitterDispId::Control1MaxSize), w->bars().cbrTOP->dockedHeight());
+    }
+
+    void scanOptionsToggleOnlyInMemory() {
+        auto w = window();
+        for (int id : {60, 61, 62, 63, 64, 65, 66, 68}) {
+            press(*w, id);
+            QVERIFY(control(w->bars().cbrMain, id)->isChecked());
+        }
+        const Options& o = w->options();
+        QCOMPARE(int(o.CreateListTOP + o.CreateListHardlink + o.CreateListJunction + o.NoHardlinks +
+                     o.FolderColorFade + o.AddHardlinksOnlyOnce + o.FolderShowPercentBar + o.ScanHardlinks),
+                 8);
+        press(*w, 60);
+        QCOMPARE(int(w->options().CreateListTOP), 0);
+        QVERIFY(!std::filesystem::exists(INIFile())); // written at the close only
+    }
+
+    void iconSizeAndCaptionsApplyToAllBars() {
+        auto w = window();
+        const int drivesPane = w->splitters().splDrives.getInt(SplitterDispId::Control1MaxSize);
+        press(*w, 27);
+        for (CommandBars* set : w->bars().all())
+            QCOMPARE(set->iconSize(), QSize(32, 32));
+        QVERIFY(w->splitters().splDrives.getInt(SplitterDispId::Control1MaxSize) > drivesPane);
+        press(*w, 27);
+        for (CommandBars* set : w->bars().all())
+            QCOMPARE(set->iconSize(), QSize(16, 16));
+        QCOMPARE(w->splitters().splDrives.getInt(SplitterDispId::Control1MaxSize), drivesPane);
+        press(*w, 34);
+        for (CommandBars* set : w->bars().all())
+            if (set != w->bars().cbrMain) QVERIFY(set->bar(2)->textBelowIcons());
+    }
+
+    void busyStateLeavesStopAndTheCountBox() {
+        auto w = window();
+        w->show();
+        QTRY_VERIFY(w->folderHistory().size() > 0); // first activation done
+        w->DisableControls(false);
+        QVERIFY(w->isBusy());
+        for (CommandControl* c : w->bars().cbrMain->activeMenuBar()->controls())
+            QVERIFY2(c->isEnabled() == (c->id() == 3), qPrintable(QString::number(c->id())));
+        QVERIFY(!w->folderBox()->isEnabled());
+        QVERIFY(!w->panes().tvwPL->isEnabled());
+        QVERIFY(!w->panes().tvwPL->updatesEnabled());
+        QVERIFY(control(w->bars().cbrTOP, 322)->isEnabled());  // the count box
+        QVERIFY(!control(w->bars().cbrTOP, 320)->isEnabled()); // delete: the scan fills that list
+        for (CommandControl* c : w->bars().cbrReport->bar(2)->controls())
+            QVERIFY(!c->isEnabled());
+
+        // Closing now only asks the run to stop.
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(StopStatus().load(), int(StopRequested));
+        QVERIFY(!std::filesystem::exists(INIFile()));
+
+        w->EnableControls();
+        QVERIFY(!w->isBusy());
+        QVERIFY(!control(w->bars().cbrMain, 3)->isEnabled());
+        QVERIFY(control(w->bars().cbrMain, 2)->isEnabled());
+        QVERIFY(w->folderBox()->isEnabled());
+        QVERIFY(w->panes().tvwPL->isEnabled() && w->panes().tvwPL->updatesEnabled());
+
+        w->DisableControls(true); // the file walk: Stop stays off too
+        QVERIFY(!control(w->bars().cbrMain, 3)->isEnabled());
+        w->EnableControls();
+    }
+
+    void typedFolderAndEnterScansIntoTheTree() {
+        TempTree t;
+        fillTree(t, 3);
+        auto w = window();
+        w->show();
+        QTRY_VERIFY(w->folderHistory().size() > 0); // the mount points after the first activation
+        QLineEdit* edit = w->folderBox()->lineEdit();
+        edit->clear();
+        QTest::keyClicks(edit, QString::fromStdString(t.root()));
+        QTest::keyClick(edit, Qt::Key_Return);
+
+        QAbstractItemModel* model = w->treeModel();
+        QCOMPARE(model->rowCount(), 1);
+        const QModelIndex root = model->index(0, 0);
+        QCOMPARE(root.data().toString(), QString::fromStdString(t.root()));
+        QCOMPARE(model->rowCount(root), 4); // three folders and the own-files row
+        QCOMPARE(w->panelText(1), QStringLiteral("OK."));
+        QVERIFY(!w->isBusy());
+        QCOMPARE(w->panes().tvwPL->currentIndex(), root);
+        // The file list shows the scanned folder's own files.
+        QCOMPARE(w->fileList()->FileListFolder(), t.root() + "/");
+        QCOMPARE(w->panes().lvwFiles->model()->rowCount(), 1);
+        // The typed folder is now an entry of the box (a folder picture), and it is selected.
+        const FolderHistory& h = w->folderHistory();
+        QVERIFY(h.selected() >= 0);
+        QCOMPARE(h.at(h.selected()).text, t.root() + "/");
+        QCOMPARE(h.at(h.selected()).image, kFolderPicture);
+
+        // Delete removes a folder entry, not a mount point.
+        const int entries = h.size();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QCOMPARE(h.size(), entries - 1);
+        QCOMPARE(h.indexOf(t.root() + "/"), -1);
+    }
+
+    void commandLineFoldersAreScannedAtFirstActivation() {
+        TempTree a, b;
+        fillTree(a, 1);
+        fillTree(b, 2);
+        auto w = window({a.root(), "/no/such/folder", b.root()});
+        StopStatus() = StopRequested; // left over from a close during a file walk: not for this run
+        w->show();
+        QTRY_COMPARE(w->results().tree.roots().size(), size_t(2));
+        QTRY_VERIFY(!w->isBusy());
+        // The file list is to show the last folder; the box has both folders, the last selected.
+        const FolderHistory& h = w->folderHistory();
+        QCOMPARE(h.at(h.selected()).tag, b.root() + "/");
+        QCOMPARE(h.at(h.selected()).selectedImage, kQueuedFolderPicture);
+    }
+
+    void stopEndsTheRunAndDropsTheQueue() {
+        TempTree a, b;
+        fillTree(a, 40);
+        fillTree(b, 1);
+        auto w = window({}, -1); // pump at every entry
+        // Stop is pressed as soon as the run pumps for the first time.
+        QMetaObject::invokeMethod(control(w->bars().cbrMain, 3)->action(), "trigger", Qt::QueuedConnection);
+        w->handOver({a.root(), b.root()});
+        QCOMPARE(rootTexts(*w), std::vector<std::string>{a.root()});
+        const FolderNode& root = w->results().tree.node(w->results().tree.roots().front());
+        QVERIFY(root.folders < 40);
+        QVERIFY(w->Ordnerliste().empty());
+        QCOMPARE(StopStatus().load(), int(StopNone));
+        QVERIFY(!w->isBusy());
+        QCOMPARE(w->panelText(1), QStringLiteral("OK."));
+    }
+
+    void closeDuringARunStopsItAndKeepsTheWindow() {
+        TempTree a;
+        fillTree(a, 40);
+        auto w = window({}, -1);
+        w->show();
+        QTRY_VERIFY(w->folderHistory().size() > 0);
+        QMetaObject::invokeMethod(w.get(), "close", Qt::QueuedConnection);
+        w->handOver({a.root()});
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->closed());
+        QVERIFY(w->results().tree.node(w->results().tree.roots().front()).folders < 40);
+        QVERIFY(!std::filesystem::exists(INIFile()));
+        QVERIFY(w->close()); // after the run a close closes
+    }
+
+    void handOverDuringARunJoinsThatRun() {
+        TempTree a, b;
+        fillTree(a, 5);
+        fillTree(b, 1);
+        auto w = window({}, -1);
+        frmMain* raw = w.get();
+        const std::string second = b.root();
+        QTimer::singleShot(0, raw, [raw, second] {
+            QVERIFY(raw->isBusy()); // arrives inside the run
+            raw->handOver({second});
+        });
+        w->handOver({a.root()});
+        QCOMPARE(rootTexts(*w).size(), size_t(2));
+        QVERIFY(w->Ordnerliste().empty());
+    }
+
+    void secondStartHandsItsFoldersOver() {
+        TempTree t;
+        fillTree(t, 2);
+        QTemporaryDir lockDir;
+        auto start = [&](std::vector<std::string> args) {
+            SingleInstance::Start s;
+            s.arguments = std::move(args);
+            s.workingFolder = t.root();
+            s.folder = lockDir.path().toStdString();
+            s.programName = "quolmar";
+            return s;
+        };
+        SingleInstance first;
+        QCOMPARE(first.start(start({})), SingleInstance::Outcome::OwnWindow);
+        auto w = window();
+        w->listenForHandOver(first);
+
+        std::atomic<int> outcome{-1};
+        std::unique_ptr<QThread> sender(QThread::create([&] {
+            SingleInstance second;
+            outcome = int(second.start(start({"d1", "./d0"}))); // relative to the sender's folder
+        }));
+        sender->start();
+        QTRY_COMPARE(w->results().tree.roots().size(), size_t(2));
+        sender->wait();
+        QCOMPARE(outcome.load(), int(SingleInstance::Outcome::HandedOver));
+        const std::vector<std::string> roots = rootTexts(*w);
+        QVERIFY(std::find(roots.begin(), roots.end(), t.path("d0")) != roots.end());
+        QVERIFY(std::find(roots.begin(), roots.end(), t.path("d1")) != roots.end());
+    }
+
+    void escapeAsksTheFileWalkToStop() {
+        auto w = window();
+        w->show();
+        QTest::keyRelease(w->panes().tvwPL, Qt::Key_Escape);
+        QCOMPARE(StopStatus().load(), int(StopEscape));
+        StopStatus() = StopRequested;
+        QTest::keyRelease(w->panes().tvwPL, Qt::Key_Escape);
+        QCOMPARE(StopStatus().load(), int(StopRequested)); // a pending stop stays
+    }
+
+    // Malformed values take their defaults; the close writes what the marks and views hold, once.
+    void optionsSurviveACloseWithMalformedValues() {
+        writeIni("Optionen", "CreateListTOP", "x");
+        writeIni("Optionen", "DiskinfoVisible", "300");
+        writeIni("Optionen", "ToplistVisible", "junk");
+        writeIni("Optionen", "ScanHardlinks", "1");
+        writeIni("Optionen", "FontSize", "-3");
+        writeIni("Optionen", "FontSizeFiles", "abc");
+        writeIni("Optionen", "BigIcons", "abc");
+        writeIni("Optionen", "Symboltext", "1");
+        writeIni("Optionen", "TOPmaxcount", "zz");
+        writeIni("Optionen", "FilePreview", "1");
+        writeIni("Optionen", "FileColumn3", "0");
+        writeIni("Optionen", "Instanz", "0");
+        writeIni("Optionen", "SomethingElse", "kept");
+        writeIni("DriveFolders", "F0", "/mnt/share");
+        {
+            auto w = window();
+            const WindowBars& b = w->bars();
+            QVERIFY(!control(b.cbrMain, 60)->isChecked());
+            QVERIFY(control(b.cbrMain, 21)->isChecked());
+            QVERIFY(!control(b.cbrMain, 307)->isChecked());
+            QVERIFY(control(b.cbrMain, 68)->isChecked());
+            QVERIFY(!control(b.cbrMain, 27)->isChecked());
+            QVERIFY(control(b.cbrMain, 34)->isChecked());
+            QVERIFY(control(b.cbrFiles, 318)->isChecked());
+            QVERIFY(!control(b.cbrFiles, 313)->isChecked());
+            QCOMPARE(control(b.cbrTOP, 322)->text(), QStringLiteral("100"));
+            QCOMPARE(w->panes().tvwPL->font().pointSize(), 1);
+            QCOMPARE(w->panes().lvwFiles->font().pointSize(), 9);
+            w->show();
+            QTRY_VERIFY(w->folderHistory().size() > 0);
+            press(*w, 61);
+            w->ChangeFontSize(false); // never below 1
+            QCOMPARE(w->panes().tvwPL->font().pointSize(), 1);
+            QCOMPARE(w->panes().lvwFiles->font().pointSize(), 8);
+            QVERIFY(w->close());
+        }
+        QCOMPARE(ini("Optionen", "CreateListTOP"), std::string("0"));
+        QCOMPARE(ini("Optionen", "CreateListHardlink"), std::string("1"));
+        QCOMPARE(ini("Optionen", "DiskinfoVisible"), std::string("1"));
+        QCOMPARE(ini("Optionen", "ToplistVisible"), std::string("0"));
+        QCOMPARE(ini("Optionen", "ScanHardlinks"), std::string("1"));
+        QCOMPARE(ini("Optionen", "FontSize"), std::string("1"));
+        QCOMPARE(ini("Optionen", "FontSizeFiles"), std::string("8"));
+        QCOMPARE(ini("Optionen", "BigIcons"), std::string("0"));
+        QCOMPARE(ini("Optionen", "SymbolText"), std::string("1"));
+        QCOMPARE(ini("Optionen", "TOPmaxcount"), std::string("100"));
+        QCOMPARE(ini("Optionen", "FilePreview"), std::string("1"));
+        QCOMPARE(ini("Optionen", "FileColumn3"), std::string("0"));
+        QCOMPARE(ini("Optionen", "Instanz"), std::string("0"));
+        QCOMPARE(ini("Optionen", "SomethingElse"), std::string("kept"));
+        QCOMPARE(ini("DriveFolders", "F0"), std::string("/mnt/share"));
+        QVERIFY(ini("Form", "Width") != "<missing>");
+        QVERIFY(std::filesystem::exists(m_data->path() + "Toolbar.dat"));
+        // One file replaced the settings: no copy is left beside it.
+        for (const auto& e : std::filesystem::directory_iterator(m_data->path()))
+            QVERIFY2(e.path().filename().string().find(".batch-") == std::string::npos, e.path().c_str());
+    }
+
+    void historyKeepsItsOrderAcrossACloseAndAStart() {
+        TempTree t;
+        fillTree(t, 3);
+        {
+            auto w = window();
+            w->show();
+            QTRY_VERIFY(w->folderHistory().size() > 0);
+            for (const char* d : {"d2", "d0", "d1"})
+                w->AddNewSearchPath(false, t.path(d));
+            QVERIFY(w->close());
+        }
+        QCOMPARE(ini("ComboOrdner", "O0"), t.path("d2") + "/");
+        QCOMPARE(ini("ComboOrdner", "O2"), t.path("d1") + "/");
+        QCOMPARE(ini("Optionen", "ComboText"), t.path("d1") + "/");
+        auto w = window();
+        w->show();
+        QTRY_VERIFY(w->folderHistory().indexOf(t.path("d1") + "/") >= 0);
+        const FolderHistory& h = w->folderHistory();
+        const int first = h.indexOf(t.path("d2") + "/");
+        QCOMPARE(h.indexOf(t.path("d0") + "/"), first + 1);
+        QCOMPARE(h.indexOf(t.path("d1") + "/"), first + 2);
+        QCOMPARE(h.selected(), first + 2); // the box's text at the close
+        QCOMPARE(w->folderBox()->currentText(), QString::fromStdString(t.path("d1") + "/"));
+    }
+
+    void aCloseBeforeTheFirstActivationKeepsTheHistory() {
+        TempTree t;
+        writeIni("ComboOrdner", "O0", t.root());
+        auto w = window();
+        QVERIFY(w->close()); // never shown: the box never got the history
+        QVERIFY(w->closed());
+        QCOMPARE(ini("ComboOrdner", "O0"), t.root());
+    }
+
+    void placementIsRestoredAndSaved() {
+        writeIni("Form", "Left", "1500");
+        writeIni("Form", "Top", "1500");
+        writeIni("Form", "Width", "12000");
+        writeIni("Form", "Height", "9000");
+        writeIni("Form", "TVW", "4500");
+        writeIni("Form", "WindowState", "2");
+        {
+            auto w = window();
+            QCOMPARE(w->size(), QSize(800, 600));
+            QCOMPARE(w->splitters().splMain.getInt(SplitterDispId::SplitterPosition), 300);
+            w->show();
+            QTRY_VERIFY(w->isMaximized()); // applied at the first activation
+            QVERIFY(w->close());
+        }
+        QCOMPARE(ini("Form", "WindowState"), std::string("2"));
+        QCOMPARE(ini("Form", "Width"), std::string("12000"));
+        QCOMPARE(ini("Form", "Height"), std::string("9000"));
+        QCOMPARE(ini("Form", "TVW"), std::string("4500"));
+    }
+
+    void languageCommandStoresTheLanguageAndCloses() {
+        auto w = window();
+        w->show();
+        QTRY_VERIFY(w->folderHistory().size() > 0);
+        press(*w, 36);
+        QCOMPARE(ini("Allgemein", "Lang"), std::string("9"));
+        QVERIFY(w->restartOnUnload());
+        QVERIFY(w->closed());
+        QVERIFY(ini("Form", "Width") != "<missing>"); // the normal close ran
+        QCOMPARE(restartArguments(4242), (std::vector<std::string>{"-RESTART", "4242"}));
+    }
+
+    void quitCommandCloses() {
+        auto w = window();
+        w->show();
+        QTRY_VERIFY(w->folderHistory().size() > 0);
+        press(*w, 20);
+        QVERIFY(w->closed());
+        QVERIFY(!w->restartOnUnload());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
