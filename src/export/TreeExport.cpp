@@ -5,6 +5,7 @@
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -12,21 +13,6 @@ namespace {
 // The unit the export writes for a unit code: 0-3 and TB as they are, anything else Bytes.
 int exportUnit(int unit) {
     return (unit >= SizeBytes && unit <= SizeGB) || unit == SizeTB ? unit : SizeBytes;
-}
-
-int unitShift(int unit) {
-    switch (unit) {
-    case SizeKB:
-        return 10;
-    case SizeMB:
-        return 20;
-    case SizeGB:
-        return 30;
-    case SizeTB:
-        return 40;
-    default:
-        return 0;
-    }
 }
 
 std::string padLeft(std::string text, std::size_t width) {
@@ -122,7 +108,7 @@ std::string FormatFileSizeSave(std::int64_t bytes, const TreeExportFormat& forma
     if (unit == SizeBytes) return formatNumber(bytes, "########0", format.separators);
     static const NumberMask withDecimals("#####0.00"), whole("#####0");
     return (format.decimals ? withDecimals : whole)
-        .formatBinaryFraction(bytes, unitShift(unit), format.separators);
+        .formatBinaryFraction(bytes, std::max(0, sizeUnitShift(unit)), format.separators);
 }
 
 std::string formatTxtSize(std::int64_t bytes, const TreeExportFormat& format) {

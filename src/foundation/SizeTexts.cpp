@@ -27,22 +27,6 @@ const NumberMask& noDecimalsMask() {
     return mask;
 }
 
-// Binary exponent of a unit's divisor; -1 for units that are not a fixed divisor.
-int shiftOf(int unit) {
-    switch (unit) {
-    case SizeKB:
-        return 10;
-    case SizeMB:
-        return 20;
-    case SizeGB:
-        return 30;
-    case SizeTB:
-        return 40;
-    default:
-        return -1;
-    }
-}
-
 const char* suffixOf(int unit) {
     switch (unit) {
     case SizeKB:
@@ -72,14 +56,14 @@ std::string bytesText(double bytes, bool withUnit, bool shortBytes, const Number
 
 std::string unitText(std::int64_t bytes, int unit, bool withUnit, const NumberMask& mask,
                      const NumberSeparators& seps) {
-    std::string s = mask.formatBinaryFraction(bytes, shiftOf(unit), seps);
+    std::string s = mask.formatBinaryFraction(bytes, sizeUnitShift(unit), seps);
     if (withUnit) s += suffixOf(unit);
     return s;
 }
 
 std::string unitText(double bytes, int unit, bool withUnit, const NumberMask& mask,
                      const NumberSeparators& seps) {
-    std::string s = mask.format(std::ldexp(bytes, -shiftOf(unit)), seps);
+    std::string s = mask.format(std::ldexp(bytes, -sizeUnitShift(unit)), seps);
     if (!s.empty() && withUnit) s += suffixOf(unit);
     return s;
 }
@@ -186,6 +170,21 @@ DateTimeValue fileDate(const FileTime& time, std::string_view fileName, int text
 }
 
 } // namespace
+
+int sizeUnitShift(int unit) {
+    switch (unit) {
+    case SizeKB:
+        return 10;
+    case SizeMB:
+        return 20;
+    case SizeGB:
+        return 30;
+    case SizeTB:
+        return 40;
+    default:
+        return -1;
+    }
+}
 
 std::string FormatSize(int unit, std::int64_t bytes, bool withUnit, bool shortBytes,
                        const NumberSeparators& seps) {

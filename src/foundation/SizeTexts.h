@@ -14,6 +14,9 @@
 // Unit codes of size texts. Bytes to GB are the views' units; Auto picks one by size; TB only here.
 enum SizeFormat : int { SizeBytes = 0, SizeKB = 1, SizeMB = 2, SizeGB = 3, SizeAuto = 4, SizeTB = 5 };
 
+// Binary exponent of a unit's divisor (KB 10, MB 20, GB 30, TB 40); -1 for bytes and the automatic unit.
+int sizeUnitShift(int unit);
+
 // A byte count in a unit: Bytes "###,###,##0" with " Bytes" (" BS" with shortBytes); KB, MB, GB,
 // TB the count / 1024, 2^20, 2^30, 2^40 with "###,##0.00" and " KB", " MB", " GB", " TB". The suffix
 // only with withUnit, except for SizeAuto, which always appends one: GB above 999 MB (1047527424

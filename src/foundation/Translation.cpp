@@ -42,18 +42,6 @@ LanguageState& state() {
     return s;
 }
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
 // A positive whole number written with digits only (blanks around allowed).
 std::optional<int> positiveNumber(std::string_view s) {
     s = trimBlanks(s);
