@@ -2,6 +2,7 @@
 
 #include "foundation/ErrorReport.h"
 #include "foundation/ProgramGlobals.h"
+#include "foundation/SystemFacts.h"
 
 #include <atomic>
 #include <cerrno>
@@ -57,12 +58,7 @@ std::string datedLine(std::string_view text) {
 } // namespace
 
 std::string logDateTime() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    ::localtime_r(&now, &tm);
-    char buf[128];
-    size_t n = std::strftime(buf, sizeof buf, "%x %X", &tm);
-    return std::string(buf, n);
+    return generalDate(std::time(nullptr));
 }
 
 void LogProtokoll(std::string_view text) {

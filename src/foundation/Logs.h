@@ -18,7 +18,7 @@ void LogError(std::string_view text, bool withBlankLine, bool withDate);
 // Appends date, " - ", the routine text and ", " + each value to "debug.log".
 void LogDebug(std::string_view routineText, std::initializer_list<TextValue> values = {});
 
-// The present local time as the logs write it: the locale's short date, a blank, its time.
+// The present local time as the logs write it ("General Date": the short date, a blank, the long time).
 std::string logDateTime();
 
 // Lets tests start from a clean state: failures are reported once per run and log file.
