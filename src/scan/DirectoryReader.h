@@ -3,7 +3,9 @@
 // descent: it opens a root, asks for entries by index (in byte order of their names), opens the
 // child folders it enters, and closes the innermost folder when it is done with it. A reader may
 // read ahead on other threads, as long as it hands out the same entries in the same order; the
-// walk's results depend only on what this interface gives back.
+// walk's results depend only on what this interface gives back. Such a reader may return from the
+// opens before the folder is read: waitListing tells when it is there, and the calls that look at
+// the listing wait for it.
 #include "foundation/EntryInfo.h"
 #include "foundation/LinkInfo.h"
 
@@ -18,9 +20,19 @@ struct ListedEntry {
                            // the folder the link leads to; files: unused
 };
 
+// Which folders the walk will open, so that a reader that reads ahead reads no folder in vain.
+struct ReadAheadPlan {
+    bool folders = true; // subfolders are entered (false: only the opened folder's own entries count)
+    bool links = false;  // folder links and mount points are entered too, except one whose folder
+                         // (by folderKey) is the root or on the path down to it
+};
+
 class DirectoryReader {
 public:
     virtual ~DirectoryReader() = default;
+
+    // Tells what the walk of the next root will enter; the plan holds until the next call.
+    virtual void planReadAhead(const ReadAheadPlan& plan) { (void)plan; }
 
     // Opens and lists a root folder; it becomes the innermost open folder. path ends in "/";
     // symbolic links anywhere in it are followed. A failure leaves an open folder with no entries
@@ -30,8 +42,15 @@ public:
     // entry(index) gave); it becomes the innermost folder. A folder link is followed, any other
     // link is not. path is the child's full path ending in "/", for messages and re-opening.
     virtual void openChild(std::size_t index, const ListedEntry& entry, const std::string& path) = 0;
-    // Closes the innermost folder; its parent is the innermost again.
+    // Closes the innermost folder; its parent is the innermost again. Never waits for a listing.
     virtual void close() = 0;
+    // Waits at most timeoutMs milliseconds for the listing of the innermost folder; true when it is
+    // there (then the calls below return at once). A reader that reads on the caller's thread is
+    // always ready.
+    virtual bool waitListing(int timeoutMs) {
+        (void)timeoutMs;
+        return true;
+    }
 
     // Number of names listed in the innermost folder ("." and ".." are never listed).
     virtual std::size_t entryCount() const = 0;

@@ -5,7 +5,7 @@
 #include "foundation/SizeTexts.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
-#include "scan/SerialDirectoryReader.h"
+#include "scan/ParallelDirectoryReader.h"
 #include "scan/StopStatus.h"
 #include "scan/TreeOperations.h"
 #include "scan/TreeTotals.h"
@@ -22,6 +22,11 @@ constexpr int kFolderBoxImage = 8;
 constexpr int kFolderBoxSelectedImage = 10;
 // A new root row shows the folder box's image only for these numbers.
 constexpr int kLastRootImage = 8;
+// A listing later than this (milliseconds) is waited for with pacing: a hung network mount must not
+// freeze the window. A shorter wait paces nothing.
+constexpr int kQuietWaitMs = 100;
+// While a listing is that late, the walk paces after every wait of this many milliseconds.
+constexpr int kListingWaitMs = 10;
 
 // Back colour of a folder row at a depth: grey 255 - 6 * level, never below black.
 std::int32_t shadeOfLevel(std::uint32_t level) {
@@ -50,7 +55,7 @@ ScanSession::ScanSession(ScanResults& results, const ScanOptions& options, ScanH
                          DirectoryReader* reader)
     : m_results(results), m_options(options), m_host(host), m_pacer(pacer), m_reader(reader) {
     if (!m_reader) {
-        m_ownReader = std::make_unique<SerialDirectoryReader>();
+        m_ownReader = std::make_unique<ParallelDirectoryReader>();
         m_reader = m_ownReader.get();
     }
 }
@@ -64,6 +69,20 @@ ScanHost& ScanSession::host() {
 
 void ScanSession::pace() {
     if (m_pacer) m_pacer->pace();
+}
+
+bool ScanSession::awaitListing() {
+    if (m_reader->waitListing(0)) return true;
+    // Only a stop asked for while waiting gives the folder up. One asked for earlier (never from
+    // the window, whose events run only while pacing) ends the walk at the folder's first entry, as
+    // with a reader that reads on this thread.
+    const bool stoppedBefore = stopRequested();
+    if (m_reader->waitListing(kQuietWaitMs)) return true;
+    while (!m_reader->waitListing(kListingWaitMs)) {
+        pace();
+        if (!stoppedBefore && stopRequested()) return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -265,10 +284,14 @@ void ScanSession::walk(const std::string& path, NodeId parentRow, ScanTotals& to
     m_filesText = TL(3514, "Dateien");
     m_path = withSlash(path);
     m_walkTotals = {};
+    m_reader->planReadAhead({.folders = true, .links = m_options.scanHardlinks});
     m_reader->openRoot(m_path);
-    Frame& root = pushFrame(parentRow);
-    if (m_options.scanHardlinks) root.key = m_reader->folderKey();
+    pushFrame(parentRow);
     host().setStatusText(m_path);
+    if (!awaitListing())
+        finishFolder(false);
+    else if (m_options.scanHardlinks)
+        m_frames[0].key = m_reader->folderKey();
 
     while (m_depth > 0) {
         Frame& f = m_frames[m_depth - 1];
@@ -374,6 +397,7 @@ void ScanSession::meetFolder(std::size_t index, const ListedEntry& entry) {
     Frame& child = pushFrame(row); // f may move
     child.key = key;
     host().setStatusText(m_path);
+    if (!awaitListing()) finishFolder(false); // stopped while the folder was being read
 }
 
 void ScanSession::finishFolder(bool complete) {
@@ -440,8 +464,10 @@ void ScanSession::Report_ScanFilesOnly(const std::string& path, NodeId parentRow
         [&] {
             const std::string folder = withSlash(path);
             host().setStatusText(folder);
+            m_reader->planReadAhead({.folders = false, .links = false});
             m_reader->openRoot(folder);
             open = true;
+            if (!awaitListing()) return;
             std::int64_t ownSize = 0, ownCount = 0;
             const std::size_t count = m_reader->entryCount();
             for (std::size_t i = 0; i < count; ++i) {

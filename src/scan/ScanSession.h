@@ -27,7 +27,7 @@ class ScanSession {
 public:
     // results, options, host, pacer and reader must outlive the session; options are read live.
     // host nullptr: no window (every hook does nothing). pacer nullptr: no pacing (command line).
-    // reader nullptr: the one-thread reader.
+    // reader nullptr: a reader of its own that reads ahead on worker threads.
     ScanSession(ScanResults& results, const ScanOptions& options, ScanHost* host = nullptr,
                 Pacer* pacer = nullptr, DirectoryReader* reader = nullptr);
     ~ScanSession();
@@ -84,6 +84,9 @@ private:
 
     ScanHost& host();
     void pace();
+    // Waits for the listing of the folder just opened, pacing while it is late. False: a stop was
+    // asked for while waiting (the folder is given up).
+    bool awaitListing();
     void walk(const std::string& path, NodeId parentRow, ScanTotals& totals);
     Frame& pushFrame(NodeId row);
     void meetFolder(std::size_t index, const ListedEntry& entry);

@@ -1,12 +1,10 @@
 #include "scan/SerialDirectoryReader.h"
 
-#include "foundation/EntryStat.h"
 #include "foundation/PathAt.h"
+#include "scan/DirectoryListing.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,28 +13,6 @@ namespace {
 
 constexpr std::size_t kDirentBufferSize = 64 * 1024;
 constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-
-bool isDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-// The link text of `name` in dirfd into out, reusing its capacity. False (out empty) on failure.
-bool readLinkInto(int dirfd, const char* name, std::string& out) {
-    std::size_t room = std::max<std::size_t>(out.capacity(), 256);
-    for (;;) {
-        out.resize(room);
-        ssize_t n = ::readlinkat(dirfd, name, out.data(), room);
-        if (n < 0) {
-            out.clear();
-            return false;
-        }
-        if (static_cast<std::size_t>(n) < room) {
-            out.resize(static_cast<std::size_t>(n));
-            return true;
-        }
-        room *= 2; // may have been cut: read again with more room
-    }
-}
 
 } // namespace
 
@@ -116,27 +92,8 @@ void SerialDirectoryReader::close() {
 }
 
 void SerialDirectoryReader::list(Level& level) {
-    for (;;) {
-        ssize_t n = ::getdents64(level.fd, m_direntBuffer.data(), m_direntBuffer.size());
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (level.error == 0) level.error = errno;
-            break;
-        }
-        for (ssize_t pos = 0; pos < n;) {
-            const auto* d = reinterpret_cast<const struct dirent64*>(m_direntBuffer.data() + pos);
-            pos += d->d_reclen;
-            if (isDotOrDotDot(d->d_name)) continue;
-            const std::size_t length = std::strlen(d->d_name);
-            level.order.push_back(static_cast<std::uint32_t>(level.names.size()));
-            level.names.insert(level.names.end(), d->d_name, d->d_name + length + 1);
-        }
-    }
-    const char* names = level.names.data();
-    std::sort(level.order.begin(), level.order.end(), [names](std::uint32_t a, std::uint32_t b) {
-        return std::strcmp(names + a, names + b) < 0; // strcmp compares bytes as unsigned
-    });
+    const int error = listFolderNames(level.fd, m_direntBuffer, level.names, level.order);
+    if (error != 0 && level.error == 0) level.error = error;
 }
 
 int SerialDirectoryReader::descriptorOf(Level& level) {
@@ -184,33 +141,12 @@ const ListedEntry* SerialDirectoryReader::entry(std::size_t index) {
         return nullptr;
     }
     const char* name = level.names.data() + level.order[index];
-    ListedEntry& out = level.current;
     int err = 0;
-    if (!statEntry(fd, name, out.info, err)) {
+    if (!describeEntry(fd, name, level.current, err)) {
         if (err != ENOENT && level.error == 0) level.error = err; // ENOENT: gone since the listing
         return nullptr;
     }
-    switch (out.info.kind) {
-    case EntryKind::FolderLink: {
-        readLinkInto(fd, name, out.target);
-        struct stat target;
-        if (::fstatat(fd, name, &target, AT_NO_AUTOMOUNT) == 0)
-            out.folderKey = {static_cast<std::uint64_t>(target.st_dev),
-                             static_cast<std::uint64_t>(target.st_ino)};
-        else
-            out.folderKey = {};
-        break;
-    }
-    case EntryKind::Folder:
-    case EntryKind::MountPoint:
-        out.target.clear();
-        out.folderKey = {out.info.dev, out.info.ino};
-        break;
-    case EntryKind::File:
-        out.target.clear();
-        break;
-    }
-    return &out;
+    return &level.current;
 }
 
 int SerialDirectoryReader::error() const {

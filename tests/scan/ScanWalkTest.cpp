@@ -5,6 +5,7 @@
 #include "foundation/TempDataFolder.h"
 #include "foundation/Translation.h"
 #include "scan/ScanTestSupport.h"
+#include "scan/SerialDirectoryReader.h"
 #include "scan/StopStatus.h"
 #include "support/TempTree.h"
 
@@ -450,7 +451,9 @@ TEST_F(ScanWalk, StopKeepsPartialSumsLogsTheAbortAndDropsTheQueue) {
     t.writeFile("first/b/1", 1);
     t.writeFile("second/x", 1);
     StopAfterPacer pacer(3); // 1: "a" at the root, 2: a/1, 3: a/2 - stop
-    ScanSession session(results, options, &host, &pacer);
+    // The one-thread reader: the parallel one may add pace calls while it waits for a listing.
+    SerialDirectoryReader reader;
+    ScanSession session(results, options, &host, &pacer, &reader);
     session.queue() = {t.path("first"), t.path("second")};
     session.Ordnerliste_Abarbeiten();
 

@@ -1,0 +1,92 @@
+#include "scan/DirectoryListing.h"
+
+#include "foundation/EntryStat.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// The link text of `name` in dirfd into out, reusing its capacity. False (out empty) on failure.
+bool readLinkInto(int dirfd, const char* name, std::string& out) {
+    std::size_t room = std::max<std::size_t>(out.capacity(), 256);
+    for (;;) {
+        out.resize(room);
+        ssize_t n = ::readlinkat(dirfd, name, out.data(), room);
+        if (n < 0) {
+            out.clear();
+            return false;
+        }
+        if (static_cast<std::size_t>(n) < room) {
+            out.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+        room *= 2; // may have been cut: read again with more room
+    }
+}
+
+} // namespace
+
+int listFolderNames(int fd, std::vector<char>& buffer, std::vector<char>& names,
+                    std::vector<std::uint32_t>& order) {
+    const std::size_t first = order.size();
+    int error = 0;
+    for (;;) {
+        ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        for (ssize_t pos = 0; pos < n;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(buffer.data() + pos);
+            pos += d->d_reclen;
+            if (isDotOrDotDot(d->d_name)) continue;
+            const std::size_t length = std::strlen(d->d_name);
+            order.push_back(static_cast<std::uint32_t>(names.size()));
+            names.insert(names.end(), d->d_name, d->d_name + length + 1);
+        }
+    }
+    const char* text = names.data();
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(first), order.end(),
+              [text](std::uint32_t a, std::uint32_t b) {
+                  return std::strcmp(text + a, text + b) < 0; // strcmp compares bytes as unsigned
+              });
+    return error;
+}
+
+bool describeEntry(int dirfd, const char* name, ListedEntry& out, int& err) {
+    if (!statEntry(dirfd, name, out.info, err)) return false;
+    switch (out.info.kind) {
+    case EntryKind::FolderLink: {
+        readLinkInto(dirfd, name, out.target);
+        struct stat target;
+        if (::fstatat(dirfd, name, &target, AT_NO_AUTOMOUNT) == 0)
+            out.folderKey = {static_cast<std::uint64_t>(target.st_dev),
+                             static_cast<std::uint64_t>(target.st_ino)};
+        else
+            out.folderKey = {};
+        break;
+    }
+    case EntryKind::Folder:
+    case EntryKind::MountPoint:
+        out.target.clear();
+        out.folderKey = {out.info.dev, out.info.ino};
+        break;
+    case EntryKind::File:
+        out.target.clear();
+        out.folderKey = {};
+        break;
+    }
+    return true;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The two steps of reading a folder that every directory reader shares, so that readers differ only
+// in when and on which thread they run: listing the names of an open folder in byte order, and
+// describing one entry the way the walk sees it.
+#include "scan/DirectoryReader.h"
+
+#include <cstdint>
+#include <vector>
+
+// Reads every name of the folder open as fd with getdents64 ("." and ".." left out) into names
+// (NUL-terminated, appended) and their offsets into order (appended, then sorted by name bytes).
+// buffer is scratch space for getdents64 and must not be empty. Returns 0, or the errno that ended
+// the listing early (the names read until then are kept).
+int listFolderNames(int fd, std::vector<char>& buffer, std::vector<char>& names,
+                    std::vector<std::uint32_t>& order);
+
+// Describes the entry `name` of the folder open as dirfd into out, reusing out's buffers: statEntry,
+// then for a folder link its link text and the (dev, ino) of the folder it leads to. False with
+// err = errno when the entry could not be described (ENOENT: it vanished since the listing).
+bool describeEntry(int dirfd, const char* name, ListedEntry& out, int& err);

@@ -1,0 +1,703 @@
+#include "scan/ParallelDirectoryReader.h"
+
+#include "foundation/PathAt.h"
+#include "scan/DirectoryListing.h"
+#include "scan/SpinningMutex.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <memory_resource>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kDirentBufferSize = 64 * 1024;
+constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+// Spare listings kept for reuse, and the entries their buffers may hold all together.
+constexpr std::size_t kMaxSpareListings = 512;
+constexpr std::size_t kMaxSpareEntries = 16 * 1024;
+// How long the walk spins for a listing before it sleeps.
+constexpr auto kWalkSpin = std::chrono::microseconds(50);
+// Closed folders let go of together.
+constexpr std::size_t kCloseBatch = 16;
+// How long the destructor waits for the workers to end before it leaves them to end on their own.
+constexpr auto kWorkerEndWait = std::chrono::milliseconds(200);
+
+enum class Stage : std::uint8_t {
+    Queued,  // waits for a worker
+    Reading, // a worker reads it
+    Done,    // the listing is there and never changes again
+};
+
+} // namespace
+
+// The walk's depth-first order of the folders waiting to be read.
+struct ParallelDirectoryReader::PendingOrder {
+    bool operator()(const Listing* a, const Listing* b) const;
+};
+
+// One folder, from the moment it is known to be wanted until the walk is done with it.
+struct ParallelDirectoryReader::Listing {
+    // What to read; set under the lock before a worker takes it.
+    Listing* parent = nullptr;        // the folder it was planned in; nullptr: a root, a folder
+                                      // the walk opened unplanned, or cut off from its parent
+    Listing* openFrom = nullptr;      // the folder it is opened relative to (nullptr: a root)
+    std::size_t slot = 0;             // position in parent->children
+    std::uint64_t serial = 0;         // tells apart listings with the same place
+    std::vector<std::uint32_t> place; // slots from the root down: the walk's depth-first order
+    std::vector<HardlinkKey> chain;   // keys of the folders from the root down to this one
+    std::string path;                 // "/" at the end
+    std::string name;                 // its name in openFrom
+    bool root = false;
+    bool followLink = false;
+    ReadAheadPlan plan;
+
+    // The listing: written by the worker that reads it, unchanged once Done.
+    int error = 0;
+    HardlinkKey key; // the folder's own (dev, ino); {0, 0} when it could not be opened
+    std::vector<char> names;
+    std::vector<std::uint32_t> order;
+    std::vector<ListedEntry> entries;    // the first count are this folder's, the rest are spare
+    std::vector<std::uint8_t> described; // 1: entries[i] holds entry i; 0: it could not be described
+    std::size_t count = 0;
+    std::vector<std::uint32_t> enterable; // entries the walk will open, in its order
+
+    // Under the lock.
+    Stage stage = Stage::Queued;
+    PendingSet::iterator queuedAt;      // in pending while Queued
+    bool entered = false;               // opened by the walk: no longer counts as read ahead
+    bool dropped = false;               // the walk is done with it: freed once no worker needs it
+    std::atomic<bool> cancelled{false}; // dropped; looked at by its worker without the lock
+    std::atomic<bool> done{false};      // stage is Done; looked at by the walk without the lock
+    int fd = -1;                        // kept open while children are still to be opened from it
+    int pins = 0;                       // workers opening a child relative to fd
+    Listing* pinned = nullptr;          // the folder whose fd this one's worker opens it from
+    std::vector<Listing*> children;     // aligned with enterable; nullptr until made, after drop
+    std::size_t nextChild = 0;          // children before this slot were made
+    std::size_t walkNext = 0;           // children before this slot were passed by the walk
+};
+
+bool ParallelDirectoryReader::PendingOrder::operator()(const Listing* a, const Listing* b) const {
+    if (a->place != b->place) return a->place < b->place;
+    return a->serial < b->serial;
+}
+
+struct ParallelDirectoryReader::Shared {
+    SpinningMutex mutex;
+    std::condition_variable_any workCv; // workers: a folder may be read, or the end
+    std::condition_variable_any walkCv; // the walk: the listing it waits for is there
+    std::condition_variable_any idleCv; // workers went idle or ended
+    bool shutdown = false;
+    unsigned liveWorkers = 0;
+    unsigned idleWorkers = 0;
+    const Listing* walkAwaits = nullptr; // the walk sleeps until this listing is there
+    bool wakeWorkerDue = false;          // decided under the lock, sent by unlock
+    bool wakeWalkDue = false;
+    unsigned idleWatchers = 0; // callers of waitUntilIdle
+
+    ReadAheadLimits limits;
+    std::size_t wakeRoom = 1; // room in the look-ahead, in folders, before sleeping workers are woken
+    ReadAheadPlan plan;
+    std::function<void(const std::string&)> readHook;
+    std::pmr::unsynchronized_pool_resource pendingNodes; // no allocation per queued folder
+    PendingSet pending{&pendingNodes};                   // every Queued listing
+    Listing* wanted = nullptr;           // the walk waits for it: read first, beyond the limits
+    std::size_t listingsAhead = 0;       // Reading or Done, not entered
+    std::size_t entriesAhead = 0;        // entries of Done listings not entered
+    std::atomic<std::size_t> openFds{0}; // descriptors kept in listings
+    std::uint64_t serials = 0;
+    std::uint32_t roots = 0;
+    std::size_t foldersRead = 0;
+
+    std::vector<Listing*> spare;
+    std::size_t spareEntries = 0;
+    std::vector<Listing*> dropScratch;
+
+    ~Shared() {
+        for (Listing* l : spare)
+            delete l;
+    }
+
+    Listing* acquire() {
+        Listing* l;
+        if (spare.empty()) {
+            l = new Listing;
+        } else {
+            l = spare.back();
+            spare.pop_back();
+            spareEntries -= l->entries.size();
+        }
+        l->serial = ++serials;
+        return l;
+    }
+
+    void release(Listing* l) {
+        if (spare.size() >= kMaxSpareListings || spareEntries + l->entries.size() > kMaxSpareEntries) {
+            delete l;
+            return;
+        }
+        l->parent = l->openFrom = l->pinned = nullptr;
+        l->slot = l->nextChild = l->walkNext = l->count = 0;
+        l->place.clear();
+        l->chain.clear();
+        l->path.clear();
+        l->name.clear();
+        l->root = l->followLink = false;
+        l->error = 0;
+        l->key = {};
+        l->names.clear();
+        l->order.clear();
+        l->described.clear();
+        l->enterable.clear();
+        l->children.clear();
+        l->stage = Stage::Queued;
+        l->entered = l->dropped = false;
+        l->cancelled.store(false, std::memory_order_relaxed);
+        l->done.store(false, std::memory_order_relaxed);
+        l->pins = 0;
+        spare.push_back(l); // entries keep their buffers
+        spareEntries += l->entries.size();
+    }
+
+    // Wakes a sleeping worker when there is work for it: at once for the folder the walk waits
+    // for, otherwise only while the look-ahead has room for a few folders more, so that the walk
+    // does not pay for a wake-up with every folder it takes. Sent by unlock.
+    void wakeWorker() {
+        if (idleWorkers == 0) return;
+        if ((wanted && wanted->stage == Stage::Queued) ||
+            (!pending.empty() && listingsAhead + wakeRoom <= limits.listings &&
+             entriesAhead + wakeRoom * 16 <= limits.entries))
+            wakeWorkerDue = true;
+    }
+
+    // Releases the lock, then sends the wake-ups decided under it: a thread woken earlier would run
+    // straight into the held lock.
+    void unlock(std::unique_lock<SpinningMutex>& lock) {
+        const bool worker = wakeWorkerDue, walk = wakeWalkDue;
+        wakeWorkerDue = wakeWalkDue = false;
+        lock.unlock();
+        if (worker) workCv.notify_one();
+        if (walk) walkCv.notify_one();
+    }
+
+    bool mayReadAhead() const { return listingsAhead < limits.listings && entriesAhead < limits.entries; }
+
+    // Whether a worker may take a folder now.
+    bool hasWork() const {
+        return (wanted && wanted->stage == Stage::Queued) || (!pending.empty() && mayReadAhead());
+    }
+
+    void queue(Listing* l) { l->queuedAt = pending.insert(l).first; }
+
+    // Makes the child in this slot of parent and queues it.
+    Listing* makeChild(Listing* parent, std::size_t slot) {
+        const ListedEntry& e = parent->entries[parent->enterable[slot]];
+        Listing* c = acquire();
+        c->parent = c->openFrom = parent;
+        c->slot = slot;
+        c->place = parent->place;
+        c->place.push_back(static_cast<std::uint32_t>(slot));
+        if (parent->plan.links) {
+            c->chain = parent->chain;
+            c->chain.push_back(e.folderKey);
+        }
+        c->name = e.info.name;
+        c->path.assign(parent->path).append(e.info.name).push_back('/');
+        c->followLink = e.info.kind == EntryKind::FolderLink;
+        c->key = e.folderKey;
+        c->plan = parent->plan;
+        parent->children[slot] = c;
+        queue(c);
+        wakeWorker();
+        return c;
+    }
+
+    // Children are made one after the other as workers take them, so only the last one made can
+    // still be queued; this makes the next one when none of them is.
+    void continueChildren(Listing* parent) {
+        const std::size_t n = parent->nextChild;
+        if (n >= parent->enterable.size()) return;
+        if (n > 0 && parent->children[n - 1] && parent->children[n - 1]->stage == Stage::Queued) return;
+        makeChild(parent, n);
+        parent->nextChild = n + 1;
+    }
+
+    bool childrenToOpen(const Listing* l) const {
+        const std::size_t n = l->nextChild;
+        return n < l->enterable.size() ||
+               (n > 0 && l->children[n - 1] && l->children[n - 1]->stage == Stage::Queued);
+    }
+
+    // Closes the descriptor once no child will be opened from it, and frees a dropped listing once
+    // no worker needs it.
+    void settle(Listing* l) {
+        if (l->fd >= 0 && l->pins == 0 && (l->dropped || !childrenToOpen(l))) {
+            ::close(l->fd);
+            l->fd = -1;
+            openFds.fetch_sub(1, std::memory_order_relaxed);
+        }
+        if (l->dropped && l->stage != Stage::Reading && l->pins == 0) release(l);
+    }
+
+    // The walk is done with l: it and everything read ahead below it go.
+    void drop(Listing* top) {
+        dropScratch.clear();
+        dropScratch.push_back(top);
+        while (!dropScratch.empty()) {
+            Listing* l = dropScratch.back();
+            dropScratch.pop_back();
+            for (Listing*& c : l->children) {
+                if (!c) continue;
+                c->parent = nullptr;
+                dropScratch.push_back(c);
+                c = nullptr;
+            }
+            if (!l->entered) {
+                if (l->stage != Stage::Queued) --listingsAhead;
+                if (l->stage == Stage::Done) entriesAhead -= l->count;
+            }
+            if (l->stage == Stage::Queued) pending.erase(l->queuedAt);
+            if (l == wanted) wanted = nullptr;
+            l->dropped = true;
+            l->cancelled.store(true, std::memory_order_relaxed);
+            settle(l);
+        }
+        wakeWorker();
+    }
+
+    // A worker takes the folder the walk waits for, else the first one in the walk's order while
+    // the limits allow. nullptr when there is nothing to do now.
+    Listing* pick() {
+        Listing* l = nullptr;
+        if (wanted && wanted->stage == Stage::Queued)
+            l = wanted;
+        else if (!pending.empty() && mayReadAhead())
+            l = *pending.begin();
+        if (!l) return nullptr;
+        pending.erase(l->queuedAt);
+        l->stage = Stage::Reading;
+        if (!l->entered) ++listingsAhead;
+        if (Listing* from = l->openFrom; from && from->fd >= 0) {
+            ++from->pins;
+            l->pinned = from;
+        }
+        if (l->parent) continueChildren(l->parent);
+        return l;
+    }
+
+    // Reads the folder; runs on a worker without the lock. dirfd: the descriptor of l->openFrom, or
+    // -1 to open it by path. Returns the folder's descriptor when children will be opened from it
+    // (publish keeps it in the listing), else -1.
+    int read(Listing& l, int dirfd, std::vector<char>& buffer) {
+        if (readHook) readHook(l.path);
+        int fd = -1;
+        if (l.root) {
+            const int pathFd = openFolderPath(l.path);
+            if (pathFd >= 0) {
+                fd = ::openat(pathFd, ".", kListFlags); // the permission to read is checked here
+                const int err = errno;
+                ::close(pathFd);
+                errno = err;
+            }
+        } else {
+            const int flags = kListFlags | (l.followLink ? 0 : O_NOFOLLOW);
+            if (dirfd >= 0) {
+                fd = ::openat(dirfd, l.name.c_str(), flags);
+            } else {
+                const std::string holder = l.path.substr(0, l.path.size() - l.name.size() - 1);
+                const int holderFd = openFolderPath(holder);
+                if (holderFd >= 0) {
+                    fd = ::openat(holderFd, l.name.c_str(), flags);
+                    const int err = errno;
+                    ::close(holderFd);
+                    errno = err;
+                }
+            }
+        }
+        if (fd < 0) {
+            l.error = errno ? errno : EIO;
+            l.key = {};
+            return -1;
+        }
+        struct Closer { // closes the descriptor when reading fails with an exception
+            int fd;
+            ~Closer() {
+                if (fd >= 0) ::close(fd);
+            }
+        } closer{fd};
+        if (l.root) {
+            struct stat st;
+            if (::fstat(fd, &st) == 0)
+                l.key = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+            if (l.plan.links) l.chain.assign(1, l.key);
+        }
+
+        l.error = listFolderNames(fd, buffer, l.names, l.order);
+        const std::size_t n = l.order.size();
+        if (l.entries.size() < n) l.entries.resize(n);
+        l.described.assign(n, 0);
+        l.count = n;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (l.cancelled.load(std::memory_order_relaxed)) { // no one will look at the rest
+                l.count = i;
+                break;
+            }
+            int err = 0;
+            if (describeEntry(fd, l.names.data() + l.order[i], l.entries[i], err))
+                l.described[i] = 1;
+            else if (err != ENOENT && l.error == 0) // ENOENT: gone since the listing
+                l.error = err;
+        }
+
+        // The walk's own rule of which folders it enters.
+        if (l.plan.folders) {
+            for (std::size_t i = 0; i < l.count; ++i) {
+                if (!l.described[i]) continue;
+                const ListedEntry& e = l.entries[i];
+                if (e.info.kind == EntryKind::File) continue;
+                bool enter = e.info.kind == EntryKind::Folder || l.plan.links;
+                if (enter && l.plan.links &&
+                    std::find(l.chain.begin(), l.chain.end(), e.folderKey) != l.chain.end())
+                    enter = false; // already on the path: a loop
+                if (enter) l.enterable.push_back(static_cast<std::uint32_t>(i));
+            }
+        }
+        std::size_t open = openFds.load(std::memory_order_relaxed);
+        do {
+            if (l.enterable.empty() || open >= limits.descriptors) return -1; // closer closes it
+        } while (!openFds.compare_exchange_weak(open, open + 1, std::memory_order_relaxed));
+        closer.fd = -1;
+        return fd;
+    }
+
+    // The worker hands the listing over (under the lock); fd is what read gave.
+    void publish(Listing* l, int fd) {
+        l->fd = fd;
+        if (Listing* from = l->pinned) {
+            l->pinned = nullptr;
+            --from->pins;
+            settle(from);
+        }
+        l->stage = Stage::Done;
+        l->done.store(true, std::memory_order_release);
+        ++foldersRead;
+        if (l->dropped) {
+            settle(l);
+            return;
+        }
+        if (!l->entered) entriesAhead += l->count;
+        if (!l->enterable.empty()) {
+            l->children.assign(l->enterable.size(), nullptr);
+            continueChildren(l);
+        }
+        settle(l);
+        if (l == walkAwaits) wakeWalkDue = true;
+    }
+
+    static void work(std::shared_ptr<Shared> s) {
+        ::pthread_setname_np(::pthread_self(), "quolmar-reader");
+        std::vector<char> buffer(kDirentBufferSize);
+        std::unique_lock lock(s->mutex);
+        for (;;) {
+            Listing* l = nullptr;
+            while (!s->shutdown && !(l = s->pick())) {
+                if (s->wakeWorkerDue || s->wakeWalkDue) { // send them before sleeping
+                    s->unlock(lock);
+                    lock.lock();
+                    continue;
+                }
+                ++s->idleWorkers;
+                if (s->idleWatchers > 0) s->idleCv.notify_all();
+                s->workCv.wait(lock);
+                --s->idleWorkers;
+            }
+            if (!l) break;
+            const int dirfd = l->pinned ? l->pinned->fd : -1;
+            s->unlock(lock);
+            int fd = -1;
+            try {
+                fd = s->read(*l, dirfd, buffer);
+            } catch (...) { // out of memory: the folder counts as unreadable
+                l->error = ENOMEM;
+                l->count = 0;
+                l->enterable.clear();
+            }
+            lock.lock();
+            s->publish(l, fd);
+        }
+        --s->liveWorkers;
+        s->idleCv.notify_all();
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+unsigned ParallelDirectoryReader::defaultThreadCount() {
+    unsigned n = std::thread::hardware_concurrency();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const unsigned allowed = static_cast<unsigned>(CPU_COUNT(&set));
+        if (allowed > 0 && (n == 0 || allowed < n)) n = allowed;
+    }
+    // The walk's own thread takes one processor.
+    return std::clamp(n > 1 ? n - 1 : 1u, 1u, kMaxThreads);
+}
+
+ParallelDirectoryReader::ParallelDirectoryReader(unsigned threads, const ReadAheadLimits& limits)
+    : m_shared(std::make_shared<Shared>()),
+      m_threadCount(threads == 0 ? defaultThreadCount() : std::min(threads, kMaxThreads)) {
+    ReadAheadLimits& l = m_shared->limits;
+    l.listings = std::max<std::size_t>(limits.listings, 1);
+    l.entries = std::max<std::size_t>(limits.entries, 1);
+    l.descriptors = std::max<std::size_t>(limits.descriptors, 1);
+    m_shared->wakeRoom = std::clamp<std::size_t>(l.listings / 8, 1, 32);
+}
+
+ParallelDirectoryReader::~ParallelDirectoryReader() {
+    Shared& s = *m_shared;
+    std::unique_lock lock(s.mutex);
+    while (!m_stack.empty()) {
+        m_closed.push_back(m_stack.back().listing);
+        m_stack.pop_back();
+    }
+    letClosedGo();
+    s.shutdown = true;
+    s.workCv.notify_all();
+    const bool ended = s.idleCv.wait_for(lock, kWorkerEndWait, [&] { return s.liveWorkers == 0; });
+    lock.unlock();
+    for (std::thread& t : m_threads) {
+        if (ended)
+            t.join();
+        else
+            t.detach(); // it holds the shared state and frees it when it ends
+    }
+}
+
+void ParallelDirectoryReader::startWorkers() {
+    if (!m_threads.empty()) return;
+    {
+        std::lock_guard lock(m_shared->mutex);
+        m_shared->liveWorkers = m_threadCount;
+    }
+    m_threads.reserve(m_threadCount);
+    for (unsigned i = 0; i < m_threadCount; ++i)
+        m_threads.emplace_back(&Shared::work, m_shared);
+}
+
+void ParallelDirectoryReader::setReadHook(std::function<void(const std::string&)> hook) {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->readHook = std::move(hook);
+}
+
+void ParallelDirectoryReader::planReadAhead(const ReadAheadPlan& plan) {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->plan = plan;
+}
+
+void ParallelDirectoryReader::openRoot(const std::string& path) {
+    startWorkers();
+    Shared& s = *m_shared;
+    std::unique_lock lock(s.mutex);
+    letClosedGo();
+    Listing* l = s.acquire();
+    l->root = true;
+    l->path = path;
+    l->plan = s.plan;
+    l->place.assign(1, s.roots++);
+    l->entered = true;
+    s.queue(l);
+    s.wanted = l;
+    m_stack.push_back({l, false});
+    s.wakeWorker();
+    s.unlock(lock);
+}
+
+void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& entry,
+                                        const std::string& path) {
+    ready();
+    Shared& s = *m_shared;
+    std::unique_lock lock(s.mutex);
+    letClosedGo(); // a closed sibling first: it is still among parent's children
+    Listing* parent = m_stack.back().listing;
+
+    // Children planned before this entry that the walk passed by will not be opened any more.
+    const auto& enterable = parent->enterable;
+    const std::size_t slot = static_cast<std::size_t>(
+        std::lower_bound(enterable.begin(), enterable.end(), static_cast<std::uint32_t>(index)) -
+        enterable.begin());
+    const bool planned = slot < enterable.size() && enterable[slot] == index;
+    for (std::size_t k = parent->walkNext; k < std::min(slot, parent->nextChild); ++k) {
+        if (Listing* skipped = parent->children[k]) {
+            parent->children[k] = nullptr;
+            skipped->parent = nullptr;
+            s.drop(skipped);
+        }
+    }
+    parent->nextChild = std::max(parent->nextChild, slot);
+    parent->walkNext = std::max(parent->walkNext, planned ? slot + 1 : slot);
+
+    Listing* child = nullptr;
+    if (planned) {
+        if (!parent->children[slot]) {
+            s.makeChild(parent, slot);
+            parent->nextChild = std::max(parent->nextChild, slot + 1);
+        }
+        child = parent->children[slot];
+    } else {
+        // The walk enters a folder the plan left out: read it now, before everything else.
+        child = s.acquire();
+        child->openFrom = parent;
+        child->place = parent->place;
+        child->place.push_back(static_cast<std::uint32_t>(slot));
+        if (parent->plan.links) {
+            child->chain = parent->chain;
+            child->chain.push_back(entry.folderKey);
+        }
+        child->name = entry.info.name;
+        child->path = path;
+        child->followLink = entry.info.kind == EntryKind::FolderLink;
+        child->key = entry.folderKey;
+        child->plan = parent->plan;
+        s.queue(child);
+    }
+    s.continueChildren(parent);
+
+    child->entered = true;
+    if (child->stage != Stage::Queued) --s.listingsAhead;
+    if (child->stage == Stage::Done) s.entriesAhead -= child->count;
+    const bool done = child->stage == Stage::Done;
+    if (!done) s.wanted = child;
+    m_stack.push_back({child, done});
+    s.wakeWorker();
+    s.unlock(lock);
+}
+
+void ParallelDirectoryReader::close() {
+    if (m_stack.empty()) return;
+    m_closed.push_back(m_stack.back().listing);
+    m_stack.pop_back();
+    // Closed folders are let go in batches, or with the next call that takes the lock anyway; the
+    // end of a root lets everything go at once, which ends all reading ahead for it.
+    if (m_stack.empty() || m_closed.size() >= kCloseBatch) {
+        Shared& s = *m_shared;
+        std::unique_lock lock(s.mutex);
+        letClosedGo();
+        s.unlock(lock);
+    }
+}
+
+void ParallelDirectoryReader::letClosedGo() {
+    for (Listing* l : m_closed) { // innermost first: a parent goes after its children
+        if (l->parent) {
+            l->parent->children[l->slot] = nullptr;
+            l->parent = nullptr;
+        }
+        m_shared->drop(l);
+    }
+    m_closed.clear();
+}
+
+bool ParallelDirectoryReader::waitListing(int timeoutMs) {
+    return awaitTop(timeoutMs);
+}
+
+bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
+    if (m_stack.empty()) return true;
+    Open& top = m_stack.back();
+    if (top.ready) return true;
+    Listing* l = top.listing;
+    // A listing being read now is usually there within microseconds: spin a little before sleeping.
+    const auto spinEnd = std::chrono::steady_clock::now() + kWalkSpin;
+    for (int i = 0;; ++i) {
+        if (l->done.load(std::memory_order_acquire)) {
+            top.ready = true;
+            return true;
+        }
+        if (i % 64 == 63 && std::chrono::steady_clock::now() >= spinEnd) break;
+        spinPause();
+    }
+    if (timeoutMs == 0) return false;
+    Shared& s = *m_shared;
+    std::unique_lock lock(s.mutex);
+    const auto isDone = [l] { return l->stage == Stage::Done; };
+    if (!isDone()) {
+        if (s.wakeWorkerDue) { // the worker must be on its way before the walk sleeps
+            s.unlock(lock);
+            lock.lock();
+        }
+        s.walkAwaits = l;
+        if (timeoutMs < 0)
+            s.walkCv.wait(lock, isDone);
+        else if (timeoutMs > 0)
+            s.walkCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), isDone);
+        s.walkAwaits = nullptr;
+    }
+    top.ready = isDone();
+    if (top.ready && s.wanted == l) s.wanted = nullptr;
+    s.unlock(lock);
+    return top.ready;
+}
+
+const ParallelDirectoryReader::Listing* ParallelDirectoryReader::ready() const {
+    if (m_stack.empty()) return nullptr;
+    if (!m_stack.back().ready) awaitTop(-1);
+    return m_stack.back().listing;
+}
+
+std::size_t ParallelDirectoryReader::entryCount() const {
+    const Listing* l = ready();
+    return l ? l->count : 0;
+}
+
+const ListedEntry* ParallelDirectoryReader::entry(std::size_t index) {
+    const Listing* l = ready();
+    if (!l || index >= l->count || !l->described[index]) return nullptr;
+    return &l->entries[index];
+}
+
+int ParallelDirectoryReader::error() const {
+    const Listing* l = ready();
+    return l ? l->error : 0;
+}
+
+HardlinkKey ParallelDirectoryReader::folderKey() {
+    const Listing* l = ready();
+    return l ? l->key : HardlinkKey{};
+}
+
+void ParallelDirectoryReader::waitUntilIdle() {
+    Shared& s = *m_shared;
+    std::unique_lock lock(s.mutex);
+    letClosedGo();
+    if (s.wakeWorkerDue) {
+        s.unlock(lock);
+        lock.lock();
+    }
+    ++s.idleWatchers;
+    s.idleCv.wait(lock, [&] { return s.idleWorkers == s.liveWorkers && !s.hasWork(); });
+    --s.idleWatchers;
+}
+
+std::size_t ParallelDirectoryReader::foldersRead() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->foldersRead;
+}
+
+std::size_t ParallelDirectoryReader::listingsAhead() const {
+    std::lock_guard lock(m_shared->mutex);
+    return m_shared->listingsAhead;
+}
+
+std::size_t ParallelDirectoryReader::openDescriptors() const {
+    return m_shared->openFds.load(std::memory_order_relaxed);
+}

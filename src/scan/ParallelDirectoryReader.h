@@ -1,0 +1,93 @@
+#pragma once
+// The reader that reads ahead: worker threads open the folders the walk will enter, list and
+// describe their entries (the same steps as the one-thread reader) and hand each folder over as a
+// finished listing that no one changes any more. The walk takes the listings in its own depth-first
+// order, so it sees exactly what the one-thread reader would show it.
+//
+// Workers always read the folder that comes first in the walk's order among those not yet read, so
+// the walk seldom waits. Only so many folders and entries are read before the walk enters them
+// (ReadAheadLimits); the folder the walk waits for is read beyond that, so memory stays flat however
+// large the tree. Closing a folder drops whatever was read ahead below it, and a worker reading a
+// dropped folder gives up at its next entry.
+//
+// Descriptors: a read folder keeps its own open while children of it are still to be opened, up to
+// a limit; beyond that its children are opened by path.
+#include "scan/DirectoryReader.h"
+
+#include <functional>
+#include <memory>
+#include <memory_resource>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+// How far the workers may read ahead of the walk. An entry takes about 200 bytes while it waits.
+struct ReadAheadLimits {
+    std::size_t listings = 256;      // folders read (or being read) that the walk has not entered
+    std::size_t entries = 64 * 1024; // entries in those folders
+    std::size_t descriptors = 256;   // descriptors kept open to open children from
+};
+
+class ParallelDirectoryReader final : public DirectoryReader {
+public:
+    static constexpr unsigned kMaxThreads = 16;
+
+    // threads 0: defaultThreadCount(); more than kMaxThreads: kMaxThreads. The workers start with
+    // the first root. Limits of 0 count as 1.
+    explicit ParallelDirectoryReader(unsigned threads = 0, const ReadAheadLimits& limits = {});
+    // Drops all listings and ends the workers; a worker stuck in a read (a hung mount) is left to
+    // end on its own.
+    ~ParallelDirectoryReader() override;
+    ParallelDirectoryReader(const ParallelDirectoryReader&) = delete;
+    ParallelDirectoryReader& operator=(const ParallelDirectoryReader&) = delete;
+
+    // One less than the processors this process may run on (the walk runs on the last one), 1 to
+    // kMaxThreads.
+    static unsigned defaultThreadCount();
+    unsigned threadCount() const { return m_threadCount; }
+
+    void planReadAhead(const ReadAheadPlan& plan) override;
+    void openRoot(const std::string& path) override;
+    void openChild(std::size_t index, const ListedEntry& entry, const std::string& path) override;
+    void close() override;
+    // Spins some microseconds before it sleeps, also for timeoutMs 0: a listing being read is
+    // usually there by then.
+    bool waitListing(int timeoutMs) override;
+
+    std::size_t entryCount() const override;
+    const ListedEntry* entry(std::size_t index) override;
+    int error() const override;
+    HardlinkKey folderKey() override;
+
+    // For tests. The hook runs on a worker before it opens a folder (full path, "/" at the end) and
+    // may block there as a hung mount would; set it before the first root.
+    void setReadHook(std::function<void(const std::string&)> hook);
+    // Waits until no worker reads and none may start a read now.
+    void waitUntilIdle();
+    std::size_t foldersRead() const;     // folders listed so far, all roots
+    std::size_t listingsAhead() const;   // read (or being read) but not yet entered
+    std::size_t openDescriptors() const; // held by listings now
+    std::size_t depth() const { return m_stack.size(); }
+
+private:
+    struct Listing;
+    struct PendingOrder;
+    using PendingSet = std::pmr::set<Listing*, PendingOrder>;
+    struct Shared;
+    struct Open {
+        Listing* listing = nullptr;
+        bool ready = false; // its listing is there (read without the lock from then on)
+    };
+
+    void startWorkers();
+    void letClosedGo();                 // under the lock
+    bool awaitTop(int timeoutMs) const; // timeoutMs < 0: no limit
+    const Listing* ready() const;       // the innermost folder once its listing is there; nullptr: none
+
+    std::shared_ptr<Shared> m_shared;
+    unsigned m_threadCount;
+    std::vector<std::thread> m_threads;
+    mutable std::vector<Open> m_stack; // the walk's open folders, innermost last
+    std::vector<Listing*> m_closed;    // closed by the walk, not yet let go
+};

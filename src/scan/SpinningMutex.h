@@ -1,0 +1,46 @@
+#pragma once
+// A mutex that spins a while before it sleeps. The reader's threads hold their lock for a
+// microsecond or two at a time, far less than putting a thread to sleep and waking it costs, so a
+// thread that finds the lock taken keeps trying for some microseconds first. Sleeping follows the
+// usual three-state futex scheme (free, taken, taken with sleepers).
+#include <atomic>
+
+// Tells the processor that this is a spin-wait loop.
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+class SpinningMutex {
+public:
+    static constexpr int kSpins = 2000;
+
+    void lock() {
+        for (int i = 0; i < kSpins; ++i) {
+            int expected = Free;
+            if (m_state.load(std::memory_order_relaxed) == Free &&
+                m_state.compare_exchange_weak(expected, Taken, std::memory_order_acquire))
+                return;
+            spinPause();
+        }
+        int state = m_state.exchange(Sleepers, std::memory_order_acquire);
+        while (state != Free) {
+            m_state.wait(Sleepers, std::memory_order_relaxed);
+            state = m_state.exchange(Sleepers, std::memory_order_acquire);
+        }
+    }
+    bool try_lock() {
+        int expected = Free;
+        return m_state.compare_exchange_strong(expected, Taken, std::memory_order_acquire);
+    }
+    void unlock() {
+        if (m_state.exchange(Free, std::memory_order_release) == Sleepers) m_state.notify_one();
+    }
+
+private:
+    enum : int { Free = 0, Taken = 1, Sleepers = 2 };
+    std::atomic<int> m_state{Free};
+};

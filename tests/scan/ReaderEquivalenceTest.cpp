@@ -1,0 +1,505 @@
+// The reader that reads ahead on worker threads must not change a single result: the same trees go
+// through the one-thread reader and through the parallel reader (one worker, several, and limits so
+// small that the workers keep running into them), and the trees, lists, logs, hook calls and exports
+// must come out the same, field by field. Then the parallel reader's own promises: a read that
+// hangs keeps the pacer called and gives way to Stop, and reading ahead stays within its limits.
+#include "scan/ParallelDirectoryReader.h"
+
+#include "export/TreeExport.h"
+#include "foundation/TempDataFolder.h"
+#include "foundation/Translation.h"
+#include "scan/ScanSession.h"
+#include "scan/ScanTestSupport.h"
+#include "scan/SerialDirectoryReader.h"
+#include "scan/StopStatus.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Nested folders with files of many sizes (with ties), names with blanks, quotes, commas and
+// non-ASCII letters, a file hard-linked into three folders (met first in another folder than it
+// was made in), folder links to another branch and to ancestors, a file link, a dangling link,
+// empty folders, and more folders, wider and deeper, than the small limits below allow ahead.
+void buildTree(TempTree& t) {
+    t.writeFile("docs/report 2024.txt", 1200);
+    t.writeFile("docs/\"quoted\", name.csv", 300);
+    t.writeFile("docs/\xC3\xA9t\xC3\xA9/notes", 77);
+    t.writeFile("docs/empty", 0);
+    t.writeFile("z-store/blob", 5000);
+    t.hardlink("z-store/blob", "a-first/blob link");
+    t.hardlink("z-store/blob", "docs/blob-too");
+    t.writeFile("z-store/solo", 10);
+    for (int i = 0; i < 24; ++i)
+        t.writeFile("ties/f" + std::to_string(i), (i % 4) * 100);
+    t.symlink("../docs", "a-first/docs-link");
+    t.symlink("..", "a-first/up");
+    t.symlink(".", "loop-self");
+    t.symlink("z-store/blob", "file-link");
+    t.symlink("missing", "dangling");
+    t.makeFolder("empty-folder");
+    for (int i = 0; i < 40; ++i) {
+        const std::string d = "wide/d" + std::to_string(100 + i);
+        t.writeFile(d + "/sub/f", i * 3);
+        if (i % 3 == 0) t.writeFile(d + "/own", 7);
+        if (i % 5 == 0) t.makeFolder(d + "/sub/empty");
+    }
+    std::string deep = "deep";
+    for (int i = 0; i < 25; ++i) {
+        deep += "/level" + std::to_string(i);
+        t.writeFile(deep + "/f", i);
+    }
+    // Following a link sets its access time once (relatime); a scan follows every link to learn its
+    // kind, so follow them now, or only the first scan would see the old times.
+    struct stat st;
+    for (const char* link : {"a-first/docs-link", "a-first/up", "loop-self", "file-link", "dangling"})
+        ::stat(t.path(link).c_str(), &st);
+}
+
+std::string timeText(const FileTime& t) {
+    return t.valid ? std::to_string(t.seconds) + "." + std::to_string(t.nanoseconds) : "-";
+}
+
+std::string number(double d) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", d);
+    return text;
+}
+
+// Every field of every row of the tree, in depth-first order.
+void dumpTree(const FolderTree& tree, std::vector<std::string>& out) {
+    for (std::size_t i = 0; i < tree.rowCount(); ++i) {
+        const NodeId id = tree.rowAt(i);
+        const FolderNode& n = tree.node(id);
+        out.push_back("row " + std::to_string(i) + ": text=" + n.text + " size=" + std::to_string(n.size) +
+                      " files=" + std::to_string(n.files) + " folders=" + std::to_string(n.folders) +
+                      " percent=" + number(n.percent) +
+                      " parent=" + std::to_string(n.parent == kNoNode ? -1 : tree.indexOf(n.parent)) +
+                      " level=" + std::to_string(n.level) + " row=" + std::to_string(n.row) +
+                      " shade=" + std::to_string(n.shade) + " picture=" + std::to_string(n.picture) +
+                      " kind=" + std::to_string(static_cast<int>(n.kind)) +
+                      " expanded=" + std::to_string(n.expanded) +
+                      " children=" + std::to_string(n.children.size()) + " tooltip=" + tree.tooltip(id));
+    }
+}
+
+void dumpFileRows(const char* list, const ListTable<FileRow>& rows, std::vector<std::string>& out) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const FileRow& r = rows.at(i);
+        out.push_back(std::string(list) + " " + std::to_string(i) + ": name=" + r.name + " path=" + r.path +
+                      " size=" + std::to_string(r.size) + " date=" + timeText(r.writeTime) + " dateE=" +
+                      timeText(r.birthTime) + " dateZ=" + timeText(r.accessTime) + " type=" + r.type +
+                      " attr=" + std::to_string(r.attributes) + " links=" + std::to_string(r.links) +
+                      " id=" + r.id + " picture=" + std::to_string(r.picture));
+    }
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The export of all folders at every level, as the command line writes it.
+std::string exportTree(const FolderTree& tree, const std::string& fileName) {
+    TreeExportSource source{
+        .tree = tree, .selectedRow = kNoNode, .format = {}, .askFileName = {}, .pace = {}};
+    TreeExportChoices choices;
+    std::string name = fileName;
+    const TreeExportResult result = SPEICHERN(source, choices, name, 0, 1);
+    if (!result.written()) return "not written: " + result.error;
+    return readFile(fileName);
+}
+
+// Sets the stop request at the n-th entry the walk takes, whichever reader is inside.
+class StopAfterEntries final : public DirectoryReader {
+public:
+    StopAfterEntries(DirectoryReader& inner, int n) : m_inner(inner), m_n(n) {}
+    void planReadAhead(const ReadAheadPlan& plan) override { m_inner.planReadAhead(plan); }
+    void openRoot(const std::string& path) override { m_inner.openRoot(path); }
+    void openChild(std::size_t index, const ListedEntry& entry, const std::string& path) override {
+        m_inner.openChild(index, entry, path);
+    }
+    void close() override { m_inner.close(); }
+    bool waitListing(int timeoutMs) override { return m_inner.waitListing(timeoutMs); }
+    std::size_t entryCount() const override { return m_inner.entryCount(); }
+    const ListedEntry* entry(std::size_t index) override {
+        if (++m_taken == m_n) StopStatus() = StopRequested;
+        return m_inner.entry(index);
+    }
+    int error() const override { return m_inner.error(); }
+    HardlinkKey folderKey() override { return m_inner.folderKey(); }
+
+private:
+    DirectoryReader& m_inner;
+    int m_n;
+    int m_taken = 0;
+};
+
+enum class ReaderKind { Serial, OneWorker, FourWorkers, TightLimits };
+
+std::unique_ptr<DirectoryReader> makeReader(ReaderKind kind) {
+    switch (kind) {
+    case ReaderKind::Serial:
+        return std::make_unique<SerialDirectoryReader>();
+    case ReaderKind::OneWorker:
+        return std::make_unique<ParallelDirectoryReader>(1);
+    case ReaderKind::FourWorkers:
+        return std::make_unique<ParallelDirectoryReader>(4);
+    case ReaderKind::TightLimits:
+        return std::make_unique<ParallelDirectoryReader>(
+            3, ReadAheadLimits{.listings = 2, .entries = 8, .descriptors = 1});
+    }
+    return nullptr;
+}
+
+const char* kindName(ReaderKind kind) {
+    switch (kind) {
+    case ReaderKind::Serial:
+        return "one-thread reader";
+    case ReaderKind::OneWorker:
+        return "parallel reader, one worker";
+    case ReaderKind::FourWorkers:
+        return "parallel reader, four workers";
+    case ReaderKind::TightLimits:
+        return "parallel reader, tight limits";
+    }
+    return "";
+}
+
+// Scans the queued folders with this reader, then reads the own files of the first one again into a
+// new root (the files-only walk), and gives everything it left behind as lines. stopAfter > 0 sets
+// the stop request at that entry. readInVain (parallel readers) receives the number of folders read
+// that the walk never opened.
+std::vector<std::string> scanLines(ReaderKind kind, const ScanOptions& options,
+                                   const std::vector<std::string>& queue, const std::string& dataPath,
+                                   int stopAfter = 0, long* readInVain = nullptr) {
+    std::remove((dataPath + "Quolmar.log").c_str());
+    StopStatus() = StopNone;
+    std::unique_ptr<DirectoryReader> inner = makeReader(kind);
+    StopAfterEntries stopping(*inner, stopAfter);
+    ScanResults results;
+    RecordingHost host;
+    host.recordStatus = true;
+    std::vector<std::string> lines;
+    {
+        ScanSession session(results, options, &host, nullptr, stopAfter > 0 ? &stopping : inner.get());
+        for (const auto& q : queue)
+            session.queue().push_back(q);
+        session.Ordnerliste_Abarbeiten();
+        const ScanTotals& t = session.lastTotals();
+        lines.push_back("totals: " + std::to_string(t.size) + " " + std::to_string(t.files) + " " +
+                        std::to_string(t.folders) + " " + std::to_string(t.errors));
+        if (stopAfter == 0) session.QuelleEinlesen(queue.front() + "/", 8, kNoNode, false);
+    }
+    dumpTree(results.tree, lines);
+    dumpFileRows("top", results.topList, lines);
+    dumpFileRows("hardlink", results.hardlinkList, lines);
+    for (std::size_t i = 0; i < results.junctionList.size(); ++i) {
+        const JunctionRow& j = results.junctionList.at(i);
+        lines.push_back("junction " + std::to_string(i) + ": path=" + j.path + " target=" + j.target +
+                        " type=" + std::to_string(j.type) + " picture=" + std::to_string(j.picture));
+    }
+    for (const auto& line : logTexts(readFile(dataPath + "Quolmar.log")))
+        lines.push_back("log: " + line);
+    for (const auto& call : host.calls)
+        lines.push_back("host: " + call);
+    for (const char* name : {"tree.csv", "tree.txt"})
+        lines.push_back(std::string(name) + ": " + exportTree(results.tree, dataPath + name));
+    if (auto* parallel = dynamic_cast<ParallelDirectoryReader*>(inner.get()); parallel && readInVain) {
+        // The walk shows the path of every folder it opens.
+        const long opened = std::count_if(host.calls.begin(), host.calls.end(), [](const std::string& c) {
+            return c.rfind("status ", 0) == 0 && c.back() == '/';
+        });
+        parallel->waitUntilIdle();
+        *readInVain = static_cast<long>(parallel->foldersRead()) - opened;
+    }
+    return lines;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+// Equal line by line; a failure shows the first lines that differ, not the whole scan.
+::testing::AssertionResult sameLines(const std::vector<std::string>& expected,
+                                     const std::vector<std::string>& actual) {
+    if (expected == actual) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    failure << expected.size() << " lines expected, " << actual.size() << " got";
+    int shown = 0;
+    for (std::size_t i = 0; i < std::max(expected.size(), actual.size()) && shown < 5; ++i) {
+        const std::string e = i < expected.size() ? expected[i] : "(none)";
+        const std::string a = i < actual.size() ? actual[i] : "(none)";
+        if (e == a) continue;
+        failure << "\nline " << i << "\n  expected: " << e << "\n  got:      " << a;
+        ++shown;
+    }
+    return failure;
+}
+
+class ReaderEquivalence : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FreeLanguageDll();
+        StopStatus() = StopNone;
+        buildTree(t);
+    }
+    void TearDown() override { StopStatus() = StopNone; }
+
+    // Every parallel variant against the one-thread reader.
+    void expectSameAsSerial(const ScanOptions& options, const std::vector<std::string>& queue,
+                            int stopAfter = 0) {
+        const auto serial = scanLines(ReaderKind::Serial, options, queue, data.path(), stopAfter);
+        ASSERT_GT(serial.size(), 10u);
+        for (ReaderKind kind : {ReaderKind::OneWorker, ReaderKind::FourWorkers, ReaderKind::TightLimits}) {
+            SCOPED_TRACE(kindName(kind));
+            long readInVain = 0;
+            EXPECT_TRUE(
+                sameLines(serial, scanLines(kind, options, queue, data.path(), stopAfter, &readInVain)));
+            // Reading ahead follows the walk's own rules of what it enters (links, loops, the
+            // files-only walk); only a stop leaves folders read that the walk never opened.
+            if (stopAfter == 0) {
+                EXPECT_EQ(readInVain, 0);
+            }
+        }
+    }
+
+    TempTree t;
+    TempDataFolder data;
+};
+
+TEST_F(ReaderEquivalence, SameResultsForEveryOptionThatChangesTheWalk) {
+    struct Case {
+        const char* name;
+        std::function<void(ScanOptions&)> set;
+    } cases[] = {
+        {"defaults", [](ScanOptions&) {}},
+        {"walk into links, loops listed only", [](ScanOptions& o) { o.scanHardlinks = true; }},
+        {"links left out", [](ScanOptions& o) { o.noHardlinks = true; }},
+        {"left out but walked", [](ScanOptions& o) { o.noHardlinks = o.scanHardlinks = true; }},
+        {"every link counts, short top list",
+         [](ScanOptions& o) {
+             o.addHardlinksOnlyOnce = false;
+             o.topCount = 3;
+         }},
+        {"command line", [](ScanOptions& o) { o.commandLineMode = true; }},
+        {"no lists, no shading",
+         [](ScanOptions& o) {
+             o.createListTop = o.createListHardlink = o.createListJunction = false;
+             o.folderColorFade = false;
+         }},
+    };
+    // Two roots: the lists are those of the last, hard links count once per root.
+    const std::vector<std::string> queue{t.root(), t.path("docs")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanOptions options;
+        c.set(options);
+        expectSameAsSerial(options, queue);
+    }
+}
+
+TEST_F(ReaderEquivalence, StopAfterNEntriesLeavesTheSameRowsAndSums) {
+    // Stops at the first entry, inside a folder of files, right before a folder is entered, deep
+    // down, and in the second root.
+    ScanOptions options;
+    options.scanHardlinks = true;
+    const std::vector<std::string> queue{t.root(), t.path("wide")};
+    for (int n : {1, 2, 5, 9, 40, 97, 180, 260}) {
+        SCOPED_TRACE(n);
+        expectSameAsSerial(options, queue, n);
+    }
+}
+
+TEST_F(ReaderEquivalence, UnreadableFolderGivesTheSameErrorRowAndLogLine) {
+    t.writeFile("wide/d105/locked/secret", 10);
+    t.writeFile("wide/d105/locked/deeper/more", 10);
+    t.makeFolder("wide/d106/locked-empty");
+    t.chmod("wide/d105/locked", 0);
+    t.chmod("wide/d106/locked-empty", 0);
+    // Root reads every folder, so as root the scans run in a child process as user "nobody".
+    const bool asNobody = runningAsRoot();
+    if (asNobody) {
+        t.chmod("", 0755);
+        ::chmod(data.path().c_str(), 0777);
+    }
+    const std::string serialFile = data.path() + "serial.lines",
+                      parallelFile = data.path() + "parallel.lines";
+    const pid_t pid = asNobody ? ::fork() : 0;
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (asNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        ScanOptions options;
+        const std::vector<std::string> queue{t.root()};
+        for (auto [kind, file] :
+             {std::pair{ReaderKind::Serial, serialFile}, std::pair{ReaderKind::TightLimits, parallelFile}}) {
+            std::ofstream out(file, std::ios::binary);
+            for (const auto& line : scanLines(kind, options, queue, data.path()))
+                out << line << '\n';
+        }
+        if (asNobody) ::_exit(0);
+    } else {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot switch to user nobody";
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+    }
+    const std::string serial = readFile(serialFile);
+    EXPECT_NE(serial.find("log: ERROR: #13 - Permission denied (" + t.path("wide/d105/locked") + "/)"),
+              std::string::npos)
+        << "the fixture must really hold an unreadable folder";
+    EXPECT_NE(serial.find("log: Zugriffsfehler: 2"), std::string::npos);
+    EXPECT_TRUE(sameLines(splitLines(serial), splitLines(readFile(parallelFile))));
+}
+
+// A reader hook that holds the read of one folder until released, as a hung mount would.
+class HeldFolder {
+public:
+    explicit HeldFolder(std::string path) : m_path(std::move(path)) {}
+    void operator()(const std::string& path) {
+        if (path != m_path) return;
+        std::unique_lock lock(m_mutex);
+        m_reached = true;
+        m_cv.notify_all();
+        m_cv.wait(lock, [this] { return m_released; });
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_cv.notify_all();
+    }
+    bool released() {
+        std::lock_guard lock(m_mutex);
+        return m_released;
+    }
+    bool reached() {
+        std::lock_guard lock(m_mutex);
+        return m_reached;
+    }
+
+private:
+    std::string m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_reached = false, m_released = false;
+};
+
+// Asks for a stop at its k-th call while the walk waits for the held folder (the walk shows a
+// folder's path before it waits for its listing).
+class StopWhileWaitingPacer final : public Pacer {
+public:
+    StopWhileWaitingPacer(const RecordingHost& host, std::string folder, int k)
+        : m_host(host), m_folder(std::move(folder)), m_k(k) {}
+    void pace() override {
+        if (stopRequested() || m_host.lastStatus != m_folder) return;
+        if (++callsWhileWaiting == m_k) StopStatus() = StopRequested;
+    }
+    int callsWhileWaiting = 0;
+
+private:
+    const RecordingHost& m_host;
+    std::string m_folder;
+    int m_k;
+};
+
+TEST_F(ReaderEquivalence, HungReadKeepsPacingAndStopEndsTheWalk) {
+    TempTree small;
+    small.writeFile("a/f", 5);
+    small.writeFile("b/x", 1);
+    small.writeFile("c/y", 1);
+    const std::string heldPath = small.path("b") + "/";
+    auto held = std::make_shared<HeldFolder>(heldPath);
+    ParallelDirectoryReader reader(2);
+    reader.setReadHook([held](const std::string& path) { (*held)(path); });
+    RecordingHost host;
+    StopWhileWaitingPacer pacer(host, heldPath, 3);
+    ScanResults results;
+    ScanOptions options;
+    NodeId root = kNoNode;
+    {
+        ScanSession session(results, options, &host, &pacer, &reader);
+        root = session.QuelleEinlesen(small.root() + "/", 8, kNoNode, true);
+        EXPECT_FALSE(held->released()) << "the walk ended while the folder was still being read";
+        EXPECT_EQ(pacer.callsWhileWaiting, 3) << "the walk paced while it waited, until Stop";
+        EXPECT_EQ(session.lastTotals(), (ScanTotals{5, 1, 2, 0}));
+    }
+    // What was read stays; the held folder keeps its row with zero sums.
+    EXPECT_EQ(childTexts(results.tree, root), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(results.tree.node(rowAt(results.tree, root, "a")).size, 5);
+    EXPECT_EQ(results.tree.node(rowAt(results.tree, root, "b")).size, 0);
+    EXPECT_EQ(reader.depth(), 0u);
+    held->release();
+    reader.waitUntilIdle();
+    EXPECT_EQ(reader.listingsAhead(), 0u) << "everything read ahead was dropped";
+    EXPECT_EQ(reader.openDescriptors(), 0u);
+}
+
+TEST_F(ReaderEquivalence, ReadingAheadStaysWithinItsLimits) {
+    // 40 folders under wide, each with a subfolder: 81 folders to read, with the walk not moving.
+    const ReadAheadLimits limits{.listings = 10, .entries = 1000, .descriptors = 4};
+    ParallelDirectoryReader reader(4, limits);
+    reader.planReadAhead({});
+    reader.openRoot(t.path("wide") + "/");
+    ASSERT_TRUE(reader.waitListing(-1));
+    ASSERT_EQ(reader.entryCount(), 40u);
+    reader.waitUntilIdle();
+    EXPECT_EQ(reader.listingsAhead(), limits.listings);
+    EXPECT_EQ(reader.foldersRead(), 1 + limits.listings) << "the root and the folders ahead";
+    EXPECT_LE(reader.openDescriptors(), limits.descriptors);
+
+    // The walk enters the first folder and its subfolder: room for two more ahead.
+    const ListedEntry first = *reader.entry(0);
+    reader.openChild(0, first, t.path("wide/d100") + "/");
+    const ListedEntry sub = *reader.entry(1);
+    EXPECT_EQ(sub.info.name, "sub");
+    reader.openChild(1, sub, t.path("wide/d100/sub") + "/");
+    EXPECT_EQ(reader.entryCount(), 2u) << "empty and f";
+    reader.waitUntilIdle();
+    EXPECT_EQ(reader.listingsAhead(), limits.listings);
+    EXPECT_EQ(reader.foldersRead(), 3 + limits.listings);
+
+    // Closing the root drops everything read ahead and closes every descriptor.
+    reader.close();
+    reader.close();
+    reader.close();
+    reader.waitUntilIdle();
+    EXPECT_EQ(reader.listingsAhead(), 0u);
+    EXPECT_EQ(reader.openDescriptors(), 0u);
+    EXPECT_EQ(reader.depth(), 0u);
+
+    // Without subfolders in the plan nothing is read ahead; a folder the walk opens all the same is
+    // read for it at once.
+    const std::size_t before = reader.foldersRead();
+    reader.planReadAhead({.folders = false});
+    reader.openRoot(t.path("wide") + "/");
+    ASSERT_TRUE(reader.waitListing(-1));
+    reader.waitUntilIdle();
+    EXPECT_EQ(reader.foldersRead(), before + 1);
+    const ListedEntry third = *reader.entry(2);
+    reader.openChild(2, third, t.path("wide/d102") + "/");
+    ASSERT_TRUE(reader.waitListing(-1));
+    EXPECT_EQ(reader.entryCount(), 1u) << "d102 holds sub only";
+    EXPECT_EQ(reader.entry(0)->info.name, "sub");
+    reader.close();
+    reader.close();
+}
+
+} // namespace
