@@ -74,8 +74,8 @@ void applyListSizeUnit(ColumnSchema& columns, int position, int unit, bool decim
     c.title = sizeColumnTitle(unit);
 }
 
-void applyTreeSizeUnit(ColumnSchema& columns, int unit, bool decimals) {
-    applyListSizeUnit(columns, kTreeSizePosition, unit, decimals);
+void applyUnitToTree(ColumnSchema& columns, int unit, bool decimals) {
+    applyListSizeUnit(columns, kSizeColumnOfTree, unit, decimals);
     if (kTreePercentPosition < columns.count())
         columns.at(kTreePercentPosition).format = percentMask(decimals);
 }

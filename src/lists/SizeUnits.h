@@ -10,7 +10,7 @@
 #include <string>
 
 // Positions of the size columns in the schemas of the views.
-inline constexpr int kTreeSizePosition = 2;
+inline constexpr int kSizeColumnOfTree = 2;
 inline constexpr int kTreePercentPosition = 3;
 inline constexpr int kFileListSizePosition = 2;
 inline constexpr int kTopListSizePosition = 2;
@@ -38,4 +38,4 @@ std::string driveSizeMask(int unit, bool decimals);
 // Points the size column at `position` at the unit's key, and gives it the mask and the title.
 void applyListSizeUnit(ColumnSchema& columns, int position, int unit, bool decimals);
 // The folder tree: the size column as above and the percent column's mask.
-void applyTreeSizeUnit(ColumnSchema& columns, int unit, bool decimals);
+void applyUnitToTree(ColumnSchema& columns, int unit, bool decimals);

@@ -64,11 +64,11 @@ TEST(SizeUnits, FileListColumnFollowsTheUnit) {
 TEST(SizeUnits, TreePercentMaskIgnoresTheUnit) {
     Options o;
     ColumnSchema columns = makeTreeColumns(o);
-    applyTreeSizeUnit(columns, 0, true);
-    EXPECT_EQ(columns.at(kTreeSizePosition).format, "*###,###,##0*;;;");
+    applyUnitToTree(columns, 0, true);
+    EXPECT_EQ(columns.at(kSizeColumnOfTree).format, "*###,###,##0*;;;");
     EXPECT_EQ(columns.at(kTreePercentPosition).format, "*##0.00*%");
-    applyTreeSizeUnit(columns, 3, false);
-    EXPECT_EQ(columns.at(kTreeSizePosition).key, "sizeG");
+    applyUnitToTree(columns, 3, false);
+    EXPECT_EQ(columns.at(kSizeColumnOfTree).key, "sizeG");
     EXPECT_EQ(columns.at(kTreePercentPosition).format, "*##0*%");
     EXPECT_EQ(columns.at(kTreePercentPosition).key, "percent");
 }

@@ -75,10 +75,10 @@ void Report_ChangeColVisible(GridView& view, FolderTreeModel& model, int positio
 void Report_Set_SizeFormat(FolderTreeModel& model, GridView* view, int unit, bool decimals) {
     trap({.routine = "Report_Set_SizeFormat", .module = kModule}, [&] {
         ColumnSchema columns = model.columns();
-        applyTreeSizeUnit(columns, unit, decimals);
+        applyUnitToTree(columns, unit, decimals);
         model.setColumns(std::move(columns));
         if (!view) return;
-        view->fitColumn(GridView::columnOfPosition(kTreeSizePosition));
+        view->fitColumn(GridView::columnOfPosition(kSizeColumnOfTree));
         view->fitColumn(GridView::columnOfPosition(kTreePercentPosition));
     });
 }
