@@ -3,6 +3,7 @@
 #include "foundation/FileOperations.h"
 #include "foundation/Logs.h"
 #include "foundation/Settings.h"
+#include "foundation/Utf8Text.h"
 
 #include <algorithm>
 
@@ -14,10 +15,6 @@ constexpr std::string_view kMissing = "!(nix].-.";
 std::string withSlash(std::string path) {
     if (path.empty() || path.back() != '/') path += '/';
     return path;
-}
-
-bool blank(std::string_view text) {
-    return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 } // namespace
@@ -132,7 +129,7 @@ void FolderHistory::load(const std::string& iniFile, std::string_view comboText)
 std::vector<std::string> FolderHistory::valuesToSave() const {
     std::vector<std::string> values;
     for (auto it = m_entries.rbegin(); it != m_entries.rend() && values.size() < kHistoryMaxSaved; ++it) {
-        if (!it->isFolder() || blank(it->text)) continue;
+        if (!it->isFolder() || trimBlanks(it->text).empty()) continue;
         if (it->text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) continue;
         values.push_back(it->text);
     }

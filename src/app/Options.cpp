@@ -4,6 +4,7 @@
 #include "foundation/Logs.h"
 #include "foundation/Settings.h"
 #include "foundation/Trap.h"
+#include "foundation/Utf8Text.h"
 #include "scan/ScanOptions.h"
 
 #include <charconv>
@@ -89,14 +90,6 @@ constexpr TextKey kBarTextKeys[] = {
 const Options& defaults() {
     static const Options d;
     return d;
-}
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
 }
 
 // A whole number between lo and hi, blanks around it and a leading "+" allowed; nothing else.

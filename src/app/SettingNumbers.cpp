@@ -2,17 +2,14 @@
 
 #include "foundation/Logs.h"
 #include "foundation/Settings.h"
+#include "foundation/Utf8Text.h"
 
 #include <cmath>
 #include <limits>
 
 std::optional<double> parseSettingNumber(std::string_view text) {
+    text = trimBlanks(text);
     size_t i = 0;
-    auto skipBlanks = [&] {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-            ++i;
-    };
-    skipBlanks();
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     double value = 0;
@@ -30,7 +27,6 @@ std::optional<double> parseSettingNumber(std::string_view text) {
             ++digits;
         }
     }
-    skipBlanks();
     if (digits == 0 || i != text.size()) return std::nullopt;
     return negative ? -value : value;
 }

@@ -1,6 +1,6 @@
 #include "export/TreeExport.h"
 
-#include "export/AtomicFileWriter.h"
+#include "foundation/AtomicFileWriter.h"
 #include "foundation/SizeTexts.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"

@@ -1,5 +1,7 @@
 #include "foundation/DataFolders.h"
 
+#include "foundation/FileOperations.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -7,11 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string withSlash(std::string p) {
-    if (p.empty() || p.back() != '/') p += '/';
-    return p;
-}
 
 bool makePath(const std::string& path) {
     std::string part;
@@ -30,25 +27,27 @@ bool makePath(const std::string& path) {
 DataFolders resolveDataFolders(const std::string& programDir, const EnvLookup& env,
                                const std::function<bool(const std::string&)>& writable) {
     DataFolders f;
-    f.appPath = withSlash(programDir);
+    f.appPath = programDir;
+    xAddBackslash(f.appPath);
     auto var = [&](const char* name) -> std::string {
         const char* v = env(name);
         return v ? std::string(v) : std::string();
     };
     if (std::string home = var("QUOLMAR_HOME"); !home.empty()) {
-        f.configPath = f.dataPath = withSlash(home);
+        f.configPath = f.dataPath = xAddBackslash(home);
     } else if (writable(f.appPath)) {
         f.configPath = f.dataPath = f.appPath;
         f.portable = true;
     } else {
         std::string userHome = var("HOME");
+        xAddBackslash(userHome);
         std::string config = var("XDG_CONFIG_HOME");
         std::string state = var("XDG_STATE_HOME");
         // The XDG rules: a relative value is invalid and is ignored.
-        if (config.empty() || config[0] != '/') config = withSlash(userHome) + ".config";
-        if (state.empty() || state[0] != '/') state = withSlash(userHome) + ".local/state";
-        f.configPath = withSlash(config) + "quolmar/";
-        f.dataPath = withSlash(state) + "quolmar/";
+        if (config.empty() || config[0] != '/') config = userHome + ".config";
+        if (state.empty() || state[0] != '/') state = userHome + ".local/state";
+        f.configPath = xAddBackslash(config) + "quolmar/";
+        f.dataPath = xAddBackslash(state) + "quolmar/";
     }
     f.iniFile = f.configPath + "Quolmar.ini";
     return f;

@@ -1,6 +1,7 @@
 #include "foundation/Drives.h"
 
 #include "foundation/FileOperations.h"
+#include "foundation/FileRead.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
 
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -96,9 +96,9 @@ bool exists(const std::string& path) {
 
 // The first line of a (sysfs) file, trailing blanks removed; "" when it cannot be read.
 std::string firstLine(const std::string& path) {
-    std::ifstream in(path);
     std::string line;
-    std::getline(in, line);
+    readRegularFile(path, line);
+    line.resize(std::min(line.find('\n'), line.size()));
     while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
         line.pop_back();
     return line;

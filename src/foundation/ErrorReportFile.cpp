@@ -1,17 +1,14 @@
 #include "foundation/ErrorReportFile.h"
 
+#include "foundation/FileOperations.h"
+
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-std::string systemErrorText(int err) {
-    return "#" + std::to_string(err) + " - " + std::strerror(err);
-}
 
 // 0 or the errno of the failing write.
 int writeAll(int fd, const std::string& data) {
@@ -38,17 +35,17 @@ SavedReport saveErrorReportFile(const std::string& folder, const std::string& te
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            return {"", systemErrorText(errno)};
+            return {"", GetAPIErrorText(true, errno)};
         }
         int err = writeAll(fd, content);
         if (::close(fd) != 0 && err == 0) err = errno;
         if (err != 0) {
             ::unlink(path.c_str()); // a cut-off report is worse than none
-            return {"", systemErrorText(err)};
+            return {"", GetAPIErrorText(true, err)};
         }
         return {path, ""};
     }
-    return {"", systemErrorText(EEXIST)};
+    return {"", GetAPIErrorText(true, EEXIST)};
 }
 
 SavedReport saveErrorReportFile(const std::string& folder, const std::string& text) {

@@ -1,15 +1,14 @@
 #include "foundation/IniFile.h"
 
+#include "foundation/AtomicFileWriter.h"
 #include "foundation/FileRead.h"
 #include "foundation/Utf8Text.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -60,19 +59,6 @@ int64_t nanoseconds(const struct timespec& t) {
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-bool writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The file that is really replaced: a symbolic link is followed, so the link itself stays.
 std::string writeTarget(const std::string& path) {
     struct stat st {};
@@ -84,50 +70,6 @@ std::string writeTarget(const std::string& path) {
         }
     }
     return path;
-}
-
-// Writes data to a new file beside target and renames it over target. The old file's permissions
-// are kept. On failure the temporary file is removed and target is untouched.
-bool replaceFileAtomically(const std::string& target, const std::string& data) {
-    static std::atomic<unsigned> counter{0};
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (base.empty()) return false;
-
-    struct stat old {};
-    bool hadOld = ::stat(target.c_str(), &old) == 0;
-
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = (slash == std::string::npos ? std::string() : folder) + "." + base + ".tmp-" +
-              std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-
-    bool ok = writeAll(fd, data);
-    if (ok && hadOld) {
-        // Keep owner and group where we may (root, or our own group); failing that is harmless.
-        [[maybe_unused]] int ignored = ::fchown(fd, old.st_uid, old.st_gid);
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // Make the rename itself durable.
-    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
-    return true;
 }
 
 } // namespace
@@ -208,6 +150,7 @@ bool IniFile::isCurrent() const {
 }
 
 bool IniFile::refresh() {
+    if (m_holding) return m_readable; // held edits are not thrown away by a re-read
     if (isCurrent()) return true;
     return load();
 }
@@ -355,15 +298,31 @@ bool IniFile::removeSection(std::string_view section) {
 }
 
 bool IniFile::writeLines(std::vector<Line> lines) {
+    if (m_holding) {
+        m_lines = std::move(lines);
+        buildIndex();
+        m_pending = true;
+        return true;
+    }
     std::string data = m_bom;
     for (const Line& l : lines) {
         data += l.text;
         data += l.eol;
     }
-    if (!replaceFileAtomically(writeTarget(m_path), data)) return false;
+    AtomicFileWriter file(writeTarget(m_path));
+    if (!file.open()) return false;
+    file.write(data);
+    if (!file.commit()) return false;
     m_lines = std::move(lines);
     buildIndex();
     auto now = stampOf(m_path);
     m_stamp = now ? *now : Stamp{};
     return true;
+}
+
+bool IniFile::releaseWrites(bool write) {
+    m_holding = false;
+    if (!std::exchange(m_pending, false)) return true;
+    if (!write) return load();
+    return writeLines(m_lines);
 }

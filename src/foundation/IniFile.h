@@ -46,6 +46,13 @@ public:
     // leaves the file untouched and counts as success.
     bool removeSection(std::string_view section);
 
+    // While writes are held, edits change only the file in memory (reads see them) and the file on
+    // disk is neither read again nor written. releaseWrites(true) then writes the edits in one
+    // atomic replace; releaseWrites(false) drops them and reads the file anew. False when the write
+    // failed.
+    void holdWrites() { m_holding = true; }
+    bool releaseWrites(bool write);
+
 private:
     enum class Kind { Other, Section, Key };
     struct Line {
@@ -77,4 +84,6 @@ private:
     std::unordered_map<std::string, size_t> m_index; // folded section + "\n" + folded key -> line
     Stamp m_stamp;
     bool m_readable = true;
+    bool m_holding = false;
+    bool m_pending = false; // held edits not yet on disk
 };

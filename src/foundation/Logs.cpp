@@ -1,12 +1,12 @@
 #include "foundation/Logs.h"
 
 #include "foundation/ErrorReport.h"
+#include "foundation/FileOperations.h"
 #include "foundation/ProgramGlobals.h"
 #include "foundation/SystemFacts.h"
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
@@ -43,8 +43,7 @@ void reportOnce(const std::string& path, int err, std::string_view routine, std:
         std::lock_guard lock(g_failMutex);
         if (!g_failedLogs.insert(path).second) return;
     }
-    ShowErrorReport({.routine = routine, .module = "z_Log"},
-                    "#" + std::to_string(err) + " - " + std::strerror(err), {path, text});
+    ShowErrorReport({.routine = routine, .module = "z_Log"}, GetAPIErrorText(true, err), {path, text});
 }
 
 std::string datedLine(std::string_view text) {

@@ -1,10 +1,10 @@
 #include "foundation/MountTable.h"
 
+#include "foundation/FileRead.h"
+
 #include <array>
 #include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -99,17 +99,14 @@ MountTable MountTable::parse(std::string_view text) {
 }
 
 MountTable MountTable::current(bool* ok) {
-    std::ifstream in("/proc/self/mountinfo", std::ios::binary);
-    if (!in) {
-        int err = errno;
+    std::string text;
+    if (int err = readRegularFile("/proc/self/mountinfo", text)) {
         if (ok) *ok = false;
-        errno = err ? err : ENOENT;
+        errno = err;
         return {};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     if (ok) *ok = true;
-    return parse(text.str());
+    return parse(text);
 }
 
 const MountEntry* MountTable::topmostAt(std::string_view mountPoint) const {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -57,4 +58,21 @@ bool StoreSettings(std::string_view section, std::string_view key, const TextVal
         if (file.empty()) file = INIFile();
         return ProfileSaveItem(section, key, value.text(), file);
     });
+}
+
+ProfileWriteBatch::ProfileWriteBatch(std::string file) : m_file(std::move(file)) {
+    std::lock_guard lock(g_mutex);
+    current(m_file).holdWrites();
+}
+
+ProfileWriteBatch::~ProfileWriteBatch() {
+    if (!m_open) return;
+    std::lock_guard lock(g_mutex);
+    current(m_file).releaseWrites(false);
+}
+
+bool ProfileWriteBatch::commit() {
+    if (!std::exchange(m_open, false)) return true;
+    std::lock_guard lock(g_mutex);
+    return current(m_file).releaseWrites(true);
 }

@@ -27,3 +27,21 @@ std::string GetSettings(std::string_view section, std::string_view key, const Te
 
 // As ProfileSaveItem, with the value turned into text and the same rule for an empty file.
 bool StoreSettings(std::string_view section, std::string_view key, const TextValue& value, std::string& file);
+
+// Writes to one settings file collected in memory and put on disk once, in one atomic replace, by
+// commit(). Meanwhile reads through the functions above see the new values and the file on disk
+// stays as it was; destroyed without a commit, the edits are dropped.
+class ProfileWriteBatch {
+public:
+    explicit ProfileWriteBatch(std::string file);
+    ~ProfileWriteBatch();
+    ProfileWriteBatch(const ProfileWriteBatch&) = delete;
+    ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
+
+    // Writes the collected edits; false when the file could not be written.
+    bool commit();
+
+private:
+    std::string m_file;
+    bool m_open = true;
+};

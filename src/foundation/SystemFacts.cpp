@@ -1,5 +1,6 @@
 #include "foundation/SystemFacts.h"
 
+#include "foundation/FileRead.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
 
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <langinfo.h>
 #include <mutex>
 #include <pwd.h>
@@ -22,19 +22,10 @@ namespace {
 
 constexpr std::string_view kModule = "z_System";
 
-// Reads a whole file; /proc files report size 0, so read until the end. "" when unreadable.
+// A whole file; "" when unreadable.
 std::string readTextFile(const char* path) {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
     std::string text;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
+    readRegularFile(path, text);
     return text;
 }
 

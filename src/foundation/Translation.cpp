@@ -1,6 +1,7 @@
 #include "foundation/Translation.h"
 
 #include "foundation/ErrorReport.h"
+#include "foundation/FileOperations.h"
 #include "foundation/FileRead.h"
 #include "foundation/ProgramGlobals.h"
 #include "foundation/Settings.h"
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <shared_mutex>
 
@@ -184,8 +184,8 @@ void loadTextFile(const std::string& path) {
     std::string data;
     if (int err = readRegularFile(path, data)) {
         if (err == ENOENT || err == ENOTDIR) return; // no translation file: the mode stays as it is
-        ShowErrorReport({.routine = "LoadTextFromFile", .module = kModule},
-                        "#" + std::to_string(err) + " - " + std::strerror(err), {path});
+        ShowErrorReport({.routine = "LoadTextFromFile", .module = kModule}, GetAPIErrorText(true, err),
+                        {path});
         return;
     }
     auto texts = parseTextCatalogue(data);

@@ -1,7 +1,7 @@
 #include "grid/FolderTree.h"
 
-#include "foundation/NumberFormat.h"
 #include "grid/RowOrder.h"
+#include "grid/SizeCells.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -222,10 +222,7 @@ std::uint32_t FolderTree::deepestLevel() const {
 CellValue FolderTree::cell(NodeId id, std::string_view key) const {
     const FolderNode& n = m_nodes[id];
     if (key.empty()) return CellValue(n.text);
-    if (key == "size") return CellValue(n.size);
-    if (key == "sizeK") return CellValue(roundHalfEven2(static_cast<double>(n.size) / 1024.0));
-    if (key == "sizeM") return CellValue(roundHalfEven2(static_cast<double>(n.size) / 1048576.0));
-    if (key == "sizeG") return CellValue(roundHalfEven2(static_cast<double>(n.size) / 1073741824.0));
+    if (auto size = sizeCell(n.size, key)) return std::move(*size);
     if (key == "percent") return CellValue(n.percent);
     if (key == "files") return CellValue(n.files);
     if (key == "folders") return CellValue(n.folders);

@@ -1,8 +1,10 @@
 #include "grid/ListRows.h"
 
 #include "foundation/FileOperations.h"
-#include "foundation/NumberFormat.h"
 #include "foundation/SizeTexts.h"
+#include "grid/SizeCells.h"
+
+#include <utility>
 
 namespace {
 std::string upperAscii(std::string s) {
@@ -16,10 +18,7 @@ CellValue FileRow::cell(std::string_view key) const {
     if (key.empty()) return CellValue(name);
     switch (key[0]) {
     case 's':
-        if (key == "size") return CellValue(size);
-        if (key == "sizeK") return CellValue(roundHalfEven2(static_cast<double>(size) / 1024.0));
-        if (key == "sizeM") return CellValue(roundHalfEven2(static_cast<double>(size) / 1048576.0));
-        if (key == "sizeG") return CellValue(roundHalfEven2(static_cast<double>(size) / 1073741824.0));
+        if (auto cell = sizeCell(size, key)) return std::move(*cell);
         break;
     case 'd':
         if (key == "date") return CellValue(writeTime);

@@ -38,7 +38,5 @@ ColumnSchema makeTreeColumns(const Options& o) {
 }
 
 LevelSortDefinitions makeTreeLevelSorts() {
-    LevelSortDefinitions defs;
-    defs.resetAll();
-    return defs;
+    return {};
 }

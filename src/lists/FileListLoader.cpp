@@ -1,6 +1,7 @@
 #include "lists/FileListLoader.h"
 
 #include "foundation/EntryStat.h"
+#include "foundation/FileOperations.h"
 #include "foundation/PathAt.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
@@ -26,13 +27,9 @@ bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-std::string withSlash(const std::string& path) {
-    return !path.empty() && path.back() == '/' ? path : path + '/';
-}
-
-// True when `folder` ("/" at the end) is the folder `path` or lies inside it.
+// True when `folder` ("/" at the end) is the folder `path` (not empty) or lies inside it.
 bool atOrBelow(const std::string& folder, const std::string& path) {
-    const std::string prefix = withSlash(path);
+    const std::string prefix = xAddBackslashNotEmpty(path);
     return folder.size() >= prefix.size() && folder.compare(0, prefix.size(), prefix) == 0;
 }
 
@@ -115,7 +112,7 @@ FileListLoader::Outcome FileListLoader::List_Files_ScanFolder(std::string& path,
                 m_list.clear();
                 return Outcome::Emptied;
             }
-            if (path.empty() || path.back() != '/') path += '/';
+            xAddBackslash(path);
             if (path == m_folder) return Outcome::Unchanged;
             m_folder = path;
             host.pumpEvents();
@@ -187,7 +184,7 @@ bool FileListLoader::List_Files_Refresh() {
 
 void FileListLoader::folderRenamed(const std::string& oldPath, const std::string& newPath) {
     if (oldPath.empty() || newPath.empty() || !atOrBelow(m_folder, oldPath)) return;
-    m_folder = withSlash(newPath) + m_folder.substr(withSlash(oldPath).size());
+    m_folder = xAddBackslashNotEmpty(newPath) + m_folder.substr(xAddBackslashNotEmpty(oldPath).size());
 }
 
 void FileListLoader::folderGone(const std::string& path) {

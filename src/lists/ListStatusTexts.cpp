@@ -2,16 +2,10 @@
 
 #include "foundation/SizeTexts.h"
 #include "foundation/Translation.h"
+#include "foundation/Utf8Text.h"
 #include "scan/PaddedSizeTexts.h"
 
 namespace {
-
-std::string trimBlanks(std::string s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    const auto last = s.find_last_not_of(' ');
-    return s.substr(first, last - first + 1);
-}
 
 std::string withSelection(std::string text, const ListSelection& selection, int unit) {
     if (selection.count == 0) return text;
@@ -37,8 +31,9 @@ std::string selectionStatusText(const ListSelection& selection, int unit) {
 
 std::string fileListStatusText(std::size_t rows, std::int64_t totalSize, int unit,
                                const ListSelection& selection) {
-    std::string text = TL(3527, "%1 Datei(en) mit insgesamt %2",
-                          {rows, trimBlanks(List_Files_FormatSize(totalSize, unit, true, false, true))});
+    std::string text =
+        TL(3527, "%1 Datei(en) mit insgesamt %2",
+           {rows, std::string(trimBlanks(List_Files_FormatSize(totalSize, unit, true, false, true)))});
     return withSelection(std::move(text), selection, unit);
 }
 

@@ -1,7 +1,9 @@
 #include "scan/ScanHost.h"
 
+#include "foundation/FileOperations.h"
+
 ScanRootEntry ScanHost::folderBoxAddOrSelect(const std::string& folder, int image, int) {
     ScanRootEntry entry{folder, image};
-    if (entry.folder.empty() || entry.folder.back() != '/') entry.folder += '/';
+    xAddBackslash(entry.folder);
     return entry;
 }

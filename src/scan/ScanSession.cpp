@@ -34,17 +34,6 @@ std::int32_t shadeOfLevel(std::uint32_t level) {
     return static_cast<std::int32_t>((grey << 16) | (grey << 8) | grey);
 }
 
-// The root row's text: the path without its trailing "/"; "/" stays "/".
-std::string rootText(const std::string& path) {
-    if (path.size() > 1 && path.back() == '/') return path.substr(0, path.size() - 1);
-    return path;
-}
-
-std::string withSlash(const std::string& path) {
-    if (!path.empty() && path.back() == '/') return path;
-    return path + '/';
-}
-
 bool betterTop(std::int64_t sizeA, std::uint64_t seqA, std::int64_t sizeB, std::uint64_t seqB) {
     return sizeA > sizeB || (sizeA == sizeB && seqA < seqB);
 }
@@ -150,7 +139,7 @@ NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId 
         [&] {
             FolderTree& tree = m_results.tree;
             if (existingRow == kNoNode || !tree.isValid(existingRow)) {
-                root = tree.addRoot(rootText(path));
+                root = tree.addRoot(xRemoveBackslash(path)); // "/" stays "/"
                 if (picture >= 0 && picture <= kLastRootImage)
                     tree.setPicture(root, static_cast<std::int16_t>(picture));
                 tree.setExpanded(root, true);
@@ -282,7 +271,8 @@ ScanSession::Frame& ScanSession::pushFrame(NodeId row) {
 
 void ScanSession::walk(const std::string& path, NodeId parentRow, ScanTotals& totals) {
     m_filesText = TL(3514, "Dateien");
-    m_path = withSlash(path);
+    m_path = path;
+    xAddBackslash(m_path);
     m_walkTotals = {};
     m_reader->planReadAhead({.folders = true, .links = m_options.scanHardlinks});
     m_reader->openRoot(m_path);
@@ -462,7 +452,8 @@ void ScanSession::Report_ScanFilesOnly(const std::string& path, NodeId parentRow
     trapWith(
         {.routine = "Report_ScanFilesOnly", .module = kModule}, [&] { return std::vector<TextValue>{path}; },
         [&] {
-            const std::string folder = withSlash(path);
+            std::string folder = path;
+            xAddBackslash(folder);
             host().setStatusText(folder);
             m_reader->planReadAhead({.folders = false, .links = false});
             m_reader->openRoot(folder);

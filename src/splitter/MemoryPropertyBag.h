@@ -2,17 +2,16 @@
 // A property bag held in memory, for hosts that keep a control's saved state themselves.
 // Keys keep the order of their first write; writing a key again replaces its value in place.
 #include "splitter/ComPtr.h"
+#include "splitter/RefCounted.h"
 #include "splitter/VexdalInterfaces.h"
 
-#include <atomic>
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace vexdal {
 
-class MemoryPropertyBag final : public IPropertyBag {
+class MemoryPropertyBag final : public RefCounted<IPropertyBag> {
 public:
     using Entries = std::vector<std::pair<std::string, Variant>>;
 
@@ -27,12 +26,6 @@ public:
         *out = static_cast<IPropertyBag*>(this);
         addRef();
         return S_OK;
-    }
-    std::uint32_t addRef() noexcept override { return ++m_refs; }
-    std::uint32_t release() noexcept override {
-        const std::uint32_t left = --m_refs;
-        if (left == 0) delete this;
-        return left;
     }
 
     HResult read(const char* name, Variant* value) noexcept override {
@@ -65,23 +58,18 @@ public:
     }
 
     const Entries& entries() const { return m_entries; }
-    bool contains(const std::string& name) const {
-        for (const auto& e : m_entries)
-            if (e.first == name) return true;
-        return false;
-    }
     const Variant* find(const std::string& name) const {
         for (const auto& e : m_entries)
             if (e.first == name) return &e.second;
         return nullptr;
     }
+    bool contains(const std::string& name) const { return find(name) != nullptr; }
     void clear() { m_entries.clear(); }
 
 private:
     explicit MemoryPropertyBag(Entries entries) : m_entries(std::move(entries)) {}
-    ~MemoryPropertyBag() = default;
+    ~MemoryPropertyBag() override = default;
 
-    std::atomic<std::uint32_t> m_refs{1};
     Entries m_entries;
 };
 

@@ -28,16 +28,6 @@ HResult SplitterClassFactory::queryInterface(const Guid& iid, void** out) noexce
     return S_OK;
 }
 
-std::uint32_t SplitterClassFactory::addRef() noexcept {
-    return ++m_refs;
-}
-
-std::uint32_t SplitterClassFactory::release() noexcept {
-    const std::uint32_t left = --m_refs;
-    if (left == 0) delete this;
-    return left;
-}
-
 HResult SplitterClassFactory::createInstance(IUnknown* outer, const Guid& iid, void** out) noexcept {
     if (!out) return E_POINTER;
     *out = nullptr;

@@ -3,16 +3,16 @@
 // it calls the functions set here. Exceptions from the functions stay on the host's side: the sink
 // turns them into a failing result.
 #include "splitter/ComPtr.h"
+#include "splitter/RefCounted.h"
 #include "splitter/VexdalInterfaces.h"
 
-#include <atomic>
 #include <cstring>
 #include <functional>
 #include <variant>
 
 namespace vexdal {
 
-class SplitterEventSink final : public IDispatch {
+class SplitterEventSink final : public RefCounted<IDispatch> {
 public:
     // x, y: press position in twips; set cancel to true to stop the drag.
     using BeforeSplitFunction = std::function<void(float& x, float& y, bool& cancel)>;
@@ -32,12 +32,6 @@ public:
         *out = static_cast<IDispatch*>(this);
         addRef();
         return S_OK;
-    }
-    std::uint32_t addRef() noexcept override { return ++m_refs; }
-    std::uint32_t release() noexcept override {
-        const std::uint32_t left = --m_refs;
-        if (left == 0) delete this;
-        return left;
     }
 
     HResult getIdOfName(const char* name, DispId* id) noexcept override {
@@ -79,9 +73,7 @@ public:
 
 private:
     SplitterEventSink() = default;
-    ~SplitterEventSink() = default;
-
-    std::atomic<std::uint32_t> m_refs{1};
+    ~SplitterEventSink() override = default;
 };
 
 } // namespace vexdal

@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QThread>
-#include <cstring>
 #include <iterator>
+#include <optional>
 
 namespace vexdal {
 namespace {
@@ -17,55 +17,131 @@ constexpr unsigned kPut = unsigned(InvokeKind::PropertyPut);
 constexpr unsigned kPutRef = unsigned(InvokeKind::PropertyPutRef);
 constexpr unsigned kMethod = unsigned(InvokeKind::Method);
 
+// A getter's value as the dispatch interface passes it.
+Variant toVariant(bool v) {
+    return v;
+}
+Variant toVariant(int v) {
+    return std::int32_t(v);
+}
+Variant toVariant(uint v) { // colours travel as their 32-bit pattern
+    return std::int32_t(v);
+}
+Variant toVariant(float v) {
+    return v;
+}
+Variant toVariant(short v) {
+    return std::int16_t(v);
+}
+Variant toVariant(const QString& v) {
+    return v.toStdString();
+}
+Variant toVariant(QWidget* w) {
+    return w ? Variant(WidgetHandle{w}) : Variant();
+}
+
+// The value a put hands over, in the setter's type; nullopt: DISP_E_TYPEMISMATCH.
+template <class T> std::optional<T> fromVariant(const Variant& v);
+template <> std::optional<bool> fromVariant(const Variant& v) {
+    return variantToBool(v);
+}
+template <> std::optional<int> fromVariant(const Variant& v) {
+    return variantToInt32(v);
+}
+template <> std::optional<uint> fromVariant(const Variant& v) {
+    return variantToColor(v);
+}
+template <> std::optional<float> fromVariant(const Variant& v) {
+    return variantToFloat(v);
+}
+template <> std::optional<short> fromVariant(const Variant& v) {
+    return variantToInt16(v);
+}
+
+template <class T> HResult putValue(Splitter& c, void (Splitter::*set)(T), const Variant& value) {
+    auto v = fromVariant<T>(value);
+    if (!v) return DISP_E_TYPEMISMATCH;
+    (c.*set)(*v);
+    return S_OK;
+}
+
+// A pane takes a window or nothing; E_INVALIDARG when the control refuses the window.
+HResult putValue(Splitter& c, bool (Splitter::*bind)(QWidget*), const Variant& value) {
+    QWidget* control = nullptr;
+    if (auto h = std::get_if<WidgetHandle>(&value))
+        control = static_cast<QWidget*>(h->widget);
+    else if (!std::holds_alternative<std::monostate>(value))
+        return DISP_E_TYPEMISMATCH;
+    return (c.*bind)(control) ? S_OK : E_INVALIDARG;
+}
+
+template <auto Get> Variant getter(Splitter& c) {
+    return toVariant((c.*Get)());
+}
+template <auto Set> HResult setter(Splitter& c, const Variant& value) {
+    return putValue(c, Set, value);
+}
+
 struct Member {
     const char* name;
     DispId id;
     unsigned kinds; // the InvokeKind bits the member answers
+    Variant (*get)(Splitter&) = nullptr;
+    HResult (*put)(Splitter&, const Variant&) = nullptr;
 };
 
 // The members of `_Splitter` in the order of the interface.
+namespace D = SplitterDispId;
+using S = Splitter;
 constexpr Member kMembers[] = {
-    {"hWnd", SplitterDispId::hWnd, kGet},
-    {"ControlFullDrag", SplitterDispId::ControlFullDrag, kGet | kPut},
-    {"SplitterOrientation", SplitterDispId::SplitterOrientation, kGet | kPut},
-    {"ControlProportion", SplitterDispId::ControlProportion, kGet | kPut},
-    {"SplitterPosition", SplitterDispId::SplitterPosition, kGet | kPut},
-    {"SplitterColorAussen", SplitterDispId::SplitterColorAussen, kGet | kPut},
-    {"SplitterColorInnen", SplitterDispId::SplitterColorInnen, kGet | kPut},
-    {"GripperColor1", SplitterDispId::GripperColor1, kGet | kPut},
-    {"GripperColor2", SplitterDispId::GripperColor2, kGet | kPut},
-    {"ControlKeepProportion", SplitterDispId::ControlKeepProportion, kGet | kPut},
-    {"SplitterSize", SplitterDispId::SplitterSize, kGet | kPut},
-    {"Control1MaxSize", SplitterDispId::Control1MaxSize, kGet | kPut},
-    {"Control2MaxSize", SplitterDispId::Control2MaxSize, kGet | kPut},
-    {"Control1MinSize", SplitterDispId::Control1MinSize, kGet | kPut},
-    {"Control2MinSize", SplitterDispId::Control2MinSize, kGet | kPut},
-    {"Control1Visible", SplitterDispId::Control1Visible, kGet | kPut},
-    {"Control2Visible", SplitterDispId::Control2Visible, kGet | kPut},
-    {"SplitterShowBar", SplitterDispId::SplitterShowBar, kGet | kPut},
-    {"SplitterShowGripper", SplitterDispId::SplitterShowGripper, kGet | kPut},
-    {"Control1Name", SplitterDispId::Control1Name, kGet},
-    {"Control2Name", SplitterDispId::Control2Name, kGet},
-    {"Enabled", SplitterDispId::Enabled, kGet | kPut},
-    {"SwapControls", SplitterDispId::SwapControls, kGet | kPut},
-    {"Control1", SplitterDispId::Control1, kGet | kPut | kPutRef},
-    {"Control2", SplitterDispId::Control2, kGet | kPut | kPutRef},
-    {"UserControl_Resize", SplitterDispId::UserControl_Resize, kMethod},
-    {"ScaleMode", SplitterDispId::ScaleMode, kGet | kPut},
+    {"hWnd", D::hWnd, kGet, getter<&S::hWnd>},
+    {"ControlFullDrag", D::ControlFullDrag, kGet | kPut, getter<&S::controlFullDrag>,
+     setter<&S::setControlFullDrag>},
+    {"SplitterOrientation", D::SplitterOrientation, kGet | kPut, getter<&S::splitterOrientation>,
+     setter<&S::setSplitterOrientation>},
+    {"ControlProportion", D::ControlProportion, kGet | kPut, getter<&S::controlProportion>,
+     setter<&S::setControlProportion>},
+    {"SplitterPosition", D::SplitterPosition, kGet | kPut, getter<&S::splitterPosition>,
+     setter<&S::setSplitterPosition>},
+    {"SplitterColorAussen", D::SplitterColorAussen, kGet | kPut, getter<&S::splitterColorAussen>,
+     setter<&S::setSplitterColorAussen>},
+    {"SplitterColorInnen", D::SplitterColorInnen, kGet | kPut, getter<&S::splitterColorInnen>,
+     setter<&S::setSplitterColorInnen>},
+    {"GripperColor1", D::GripperColor1, kGet | kPut, getter<&S::gripperColor1>, setter<&S::setGripperColor1>},
+    {"GripperColor2", D::GripperColor2, kGet | kPut, getter<&S::gripperColor2>, setter<&S::setGripperColor2>},
+    {"ControlKeepProportion", D::ControlKeepProportion, kGet | kPut, getter<&S::controlKeepProportion>,
+     setter<&S::setControlKeepProportion>},
+    {"SplitterSize", D::SplitterSize, kGet | kPut, getter<&S::splitterSize>, setter<&S::setSplitterSize>},
+    {"Control1MaxSize", D::Control1MaxSize, kGet | kPut, getter<&S::control1MaxSize>,
+     setter<&S::setControl1MaxSize>},
+    {"Control2MaxSize", D::Control2MaxSize, kGet | kPut, getter<&S::control2MaxSize>,
+     setter<&S::setControl2MaxSize>},
+    {"Control1MinSize", D::Control1MinSize, kGet | kPut, getter<&S::control1MinSize>,
+     setter<&S::setControl1MinSize>},
+    {"Control2MinSize", D::Control2MinSize, kGet | kPut, getter<&S::control2MinSize>,
+     setter<&S::setControl2MinSize>},
+    {"Control1Visible", D::Control1Visible, kGet | kPut, getter<&S::control1Visible>,
+     setter<&S::setControl1Visible>},
+    {"Control2Visible", D::Control2Visible, kGet | kPut, getter<&S::control2Visible>,
+     setter<&S::setControl2Visible>},
+    {"SplitterShowBar", D::SplitterShowBar, kGet | kPut, getter<&S::splitterShowBar>,
+     setter<&S::setSplitterShowBar>},
+    {"SplitterShowGripper", D::SplitterShowGripper, kGet | kPut, getter<&S::splitterShowGripper>,
+     setter<&S::setSplitterShowGripper>},
+    {"Control1Name", D::Control1Name, kGet, getter<&S::control1Name>},
+    {"Control2Name", D::Control2Name, kGet, getter<&S::control2Name>},
+    {"Enabled", D::Enabled, kGet | kPut, getter<&S::controlEnabled>, setter<&S::setControlEnabled>},
+    {"SwapControls", D::SwapControls, kGet | kPut, getter<&S::swapControls>, setter<&S::setSwapControls>},
+    {"Control1", D::Control1, kGet | kPut | kPutRef, getter<&S::control1>, setter<&S::SetPaneControl1>},
+    {"Control2", D::Control2, kGet | kPut | kPutRef, getter<&S::control2>, setter<&S::SetPaneControl2>},
+    {"UserControl_Resize", D::UserControl_Resize, kMethod},
+    {"ScaleMode", D::ScaleMode, kGet | kPut, getter<&S::scaleMode>, setter<&S::setScaleMode>},
 };
 
 const Member* findMember(DispId id) {
     for (const Member& m : kMembers)
         if (m.id == id) return &m;
     return nullptr;
-}
-
-bool equalsNoCase(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(*a) != lower(*b)) return false;
-    }
-    return *a == *b;
 }
 
 } // namespace
@@ -158,15 +234,14 @@ HResult SplitterObject::invoke(DispId id, InvokeKind kind, Variant* args, std::s
         switch (kind) {
         case InvokeKind::PropertyGet: {
             if (argCount != 0) return DISP_E_BADPARAMCOUNT;
-            Variant value;
-            const HResult hr = getProperty(*control, id, value);
-            if (succeeded(hr) && result) *result = std::move(value);
-            return hr;
+            Variant value = member->get(*control);
+            if (result) *result = std::move(value);
+            return S_OK;
         }
         case InvokeKind::PropertyPut:
         case InvokeKind::PropertyPutRef:
             if (argCount != 1 || !args) return DISP_E_BADPARAMCOUNT;
-            return putProperty(*control, id, args[0]);
+            return member->put(*control, args[0]);
         case InvokeKind::Method:
             if (argCount != 0) return DISP_E_BADPARAMCOUNT;
             control->UserControl_Resize();
@@ -175,182 +250,6 @@ HResult SplitterObject::invoke(DispId id, InvokeKind kind, Variant* args, std::s
         }
         return DISP_E_MEMBERNOTFOUND;
     });
-}
-
-HResult SplitterObject::getProperty(Splitter& c, DispId id, Variant& value) {
-    namespace D = SplitterDispId;
-    auto handle = [](QWidget* w) { return w ? Variant(WidgetHandle{w}) : Variant(); };
-    switch (id) {
-    case D::hWnd:
-        value = WidgetHandle{&c};
-        break;
-    case D::ControlFullDrag:
-        value = c.controlFullDrag();
-        break;
-    case D::SplitterOrientation:
-        value = std::int32_t(c.splitterOrientation());
-        break;
-    case D::ControlProportion:
-        value = c.controlProportion();
-        break;
-    case D::SplitterPosition:
-        value = std::int32_t(c.splitterPosition());
-        break;
-    case D::SplitterColorAussen:
-        value = std::int32_t(c.splitterColorAussen());
-        break;
-    case D::SplitterColorInnen:
-        value = std::int32_t(c.splitterColorInnen());
-        break;
-    case D::GripperColor1:
-        value = std::int32_t(c.gripperColor1());
-        break;
-    case D::GripperColor2:
-        value = std::int32_t(c.gripperColor2());
-        break;
-    case D::ControlKeepProportion:
-        value = c.controlKeepProportion();
-        break;
-    case D::SplitterSize:
-        value = std::int32_t(c.splitterSize());
-        break;
-    case D::Control1MaxSize:
-        value = std::int32_t(c.control1MaxSize());
-        break;
-    case D::Control2MaxSize:
-        value = std::int32_t(c.control2MaxSize());
-        break;
-    case D::Control1MinSize:
-        value = std::int32_t(c.control1MinSize());
-        break;
-    case D::Control2MinSize:
-        value = std::int32_t(c.control2MinSize());
-        break;
-    case D::Control1Visible:
-        value = c.control1Visible();
-        break;
-    case D::Control2Visible:
-        value = c.control2Visible();
-        break;
-    case D::SplitterShowBar:
-        value = c.splitterShowBar();
-        break;
-    case D::SplitterShowGripper:
-        value = c.splitterShowGripper();
-        break;
-    case D::Control1Name:
-        value = c.control1Name().toStdString();
-        break;
-    case D::Control2Name:
-        value = c.control2Name().toStdString();
-        break;
-    case D::Enabled:
-        value = c.controlEnabled();
-        break;
-    case D::SwapControls:
-        value = c.swapControls();
-        break;
-    case D::Control1:
-        value = handle(c.control1());
-        break;
-    case D::Control2:
-        value = handle(c.control2());
-        break;
-    case D::ScaleMode:
-        value = std::int16_t(c.scaleMode());
-        break;
-    default:
-        return DISP_E_MEMBERNOTFOUND;
-    }
-    return S_OK;
-}
-
-HResult SplitterObject::putProperty(Splitter& c, DispId id, const Variant& value) {
-    namespace D = SplitterDispId;
-    auto asBool = [&](void (Splitter::*set)(bool)) {
-        auto v = variantToBool(value);
-        if (!v) return DISP_E_TYPEMISMATCH;
-        (c.*set)(*v);
-        return S_OK;
-    };
-    auto asInt = [&](void (Splitter::*set)(int)) {
-        auto v = variantToInt32(value);
-        if (!v) return DISP_E_TYPEMISMATCH;
-        (c.*set)(*v);
-        return S_OK;
-    };
-    auto asColor = [&](void (Splitter::*set)(uint)) {
-        auto v = variantToColor(value);
-        if (!v) return DISP_E_TYPEMISMATCH;
-        (c.*set)(*v);
-        return S_OK;
-    };
-    auto asPane = [&](bool (Splitter::*bind)(QWidget*)) {
-        QWidget* control = nullptr;
-        if (auto h = std::get_if<WidgetHandle>(&value))
-            control = static_cast<QWidget*>(h->widget);
-        else if (!std::holds_alternative<std::monostate>(value))
-            return DISP_E_TYPEMISMATCH;
-        return (c.*bind)(control) ? S_OK : E_INVALIDARG;
-    };
-    switch (id) {
-    case D::ControlFullDrag:
-        return asBool(&Splitter::setControlFullDrag);
-    case D::SplitterOrientation:
-        return asInt(&Splitter::setSplitterOrientation);
-    case D::ControlProportion: {
-        auto v = variantToFloat(value);
-        if (!v) return DISP_E_TYPEMISMATCH;
-        c.setControlProportion(*v);
-        return S_OK;
-    }
-    case D::SplitterPosition:
-        return asInt(&Splitter::setSplitterPosition);
-    case D::SplitterColorAussen:
-        return asColor(&Splitter::setSplitterColorAussen);
-    case D::SplitterColorInnen:
-        return asColor(&Splitter::setSplitterColorInnen);
-    case D::GripperColor1:
-        return asColor(&Splitter::setGripperColor1);
-    case D::GripperColor2:
-        return asColor(&Splitter::setGripperColor2);
-    case D::ControlKeepProportion:
-        return asBool(&Splitter::setControlKeepProportion);
-    case D::SplitterSize:
-        return asInt(&Splitter::setSplitterSize);
-    case D::Control1MaxSize:
-        return asInt(&Splitter::setControl1MaxSize);
-    case D::Control2MaxSize:
-        return asInt(&Splitter::setControl2MaxSize);
-    case D::Control1MinSize:
-        return asInt(&Splitter::setControl1MinSize);
-    case D::Control2MinSize:
-        return asInt(&Splitter::setControl2MinSize);
-    case D::Control1Visible:
-        return asBool(&Splitter::setControl1Visible);
-    case D::Control2Visible:
-        return asBool(&Splitter::setControl2Visible);
-    case D::SplitterShowBar:
-        return asBool(&Splitter::setSplitterShowBar);
-    case D::SplitterShowGripper:
-        return asBool(&Splitter::setSplitterShowGripper);
-    case D::Enabled:
-        return asBool(&Splitter::setControlEnabled);
-    case D::SwapControls:
-        return asBool(&Splitter::setSwapControls);
-    case D::Control1:
-        return asPane(&Splitter::SetPaneControl1);
-    case D::Control2:
-        return asPane(&Splitter::SetPaneControl2);
-    case D::ScaleMode: {
-        auto v = variantToInt16(value);
-        if (!v) return DISP_E_TYPEMISMATCH;
-        c.setScaleMode(*v);
-        return S_OK;
-    }
-    default:
-        return DISP_E_MEMBERNOTFOUND;
-    }
 }
 
 HResult SplitterObject::findConnectionPoint(const Guid& iid, IConnectionPoint** out) noexcept {

@@ -50,8 +50,6 @@ private:
     ~SplitterObject();
     IUnknown* identity() { return static_cast<IDispatch*>(this); }
 
-    HResult getProperty(Splitter& control, DispId id, Variant& value);
-    HResult putProperty(Splitter& control, DispId id, const Variant& value);
     void refreshUserMode();
     void onBeforeSplit(float& x, float& y, bool& cancel);
     void onAfterResize();

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace vexdal {
@@ -23,17 +24,16 @@ struct WidgetHandle {
 using Variant =
     std::variant<std::monostate, bool, std::int16_t, std::int32_t, float, std::string, WidgetHandle>;
 
-namespace variant_detail {
-inline bool equalsNoCase(const std::string& text, const char* word) {
-    std::size_t i = 0;
-    for (; i < text.size() && word[i] != '\0'; ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != word[i]) return false;
-    }
-    return i == text.size() && word[i] == '\0';
+// true when a and b differ at most in the case of ASCII letters (member names, ProgIDs, "True").
+inline bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
 }
 
+namespace variant_detail {
 // A number written as text ("12", "-3.5"); nullopt when the text is not one whole number.
 inline std::optional<double> parseNumber(const std::string& text) {
     double value = 0;
@@ -67,8 +67,8 @@ template <class Int> std::optional<Int> toWhole(const Variant& v) {
 inline std::optional<bool> variantToBool(const Variant& v) {
     if (auto b = std::get_if<bool>(&v)) return *b;
     if (auto s = std::get_if<std::string>(&v)) {
-        if (variant_detail::equalsNoCase(*s, "true")) return true;
-        if (variant_detail::equalsNoCase(*s, "false")) return false;
+        if (equalsNoCase(*s, "true")) return true;
+        if (equalsNoCase(*s, "false")) return false;
     }
     auto d = variant_detail::toDouble(v);
     if (!d || std::isnan(*d)) return std::nullopt;

@@ -6,12 +6,12 @@
 #include "app/ui/VexdalSplitter.h"
 #include "splitter/ComPtr.h"
 #include "splitter/MemoryPropertyBag.h"
+#include "splitter/RefCounted.h"
 #include "splitter/VexdalInterfaces.h"
 
 #include <QString>
 #include <QTest>
 #include <QWidget>
-#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,23 +46,8 @@ inline QString hr(HResult r) {
     return QStringLiteral("0x%1").arg(quint32(r), 8, 16, QLatin1Char('0'));
 }
 
-// Reference counting shared by the test's own COM-style objects.
-template <class Base> class TestObject : public Base {
-public:
-    std::uint32_t addRef() noexcept override { return ++m_refs; }
-    std::uint32_t release() noexcept override {
-        const std::uint32_t left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
-
-protected:
-    virtual ~TestObject() = default;
-    std::atomic<std::uint32_t> m_refs{1};
-};
-
 // A host site: records every property-change notification and reports run or design mode.
-class RecordingSite final : public TestObject<IControlSite> {
+class RecordingSite final : public RefCounted<IControlSite> {
 public:
     static ComPtr<RecordingSite> create() { return ComPtr<RecordingSite>::adopt(new RecordingSite); }
 
@@ -88,7 +73,7 @@ public:
 };
 
 // A property bag that remembers the order in which keys are read.
-class RecordingBag final : public TestObject<IPropertyBag> {
+class RecordingBag final : public RefCounted<IPropertyBag> {
 public:
     static ComPtr<RecordingBag> create(MemoryPropertyBag::Entries entries = {}) {
         auto bag = ComPtr<RecordingBag>::adopt(new RecordingBag);

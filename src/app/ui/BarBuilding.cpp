@@ -5,6 +5,7 @@
 #include "commandbars/CommandBars.h"
 #include "foundation/Logs.h"
 #include "foundation/Translation.h"
+#include "foundation/Utf8Text.h"
 
 #include <cctype>
 #include <charconv>
@@ -37,12 +38,7 @@ void checkUnitButton(CommandBars& set, int firstUnitId, int unit) {
 }
 
 std::optional<double> settingNumber(std::string_view text) {
-    size_t b = 0, e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t'))
-        ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t'))
-        --e;
-    const std::string s(text.substr(b, e - b));
+    const std::string s(trimBlanks(text));
     // Decimal form only: strtod would also take "inf", "nan" and hexadecimal numbers.
     size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;

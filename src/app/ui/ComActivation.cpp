@@ -17,15 +17,6 @@ static void initManifestResource() {
 
 namespace {
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // A file the manifest names must be a plain name: no folder part, nothing that leaves the folder.
 bool isPlainFileName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -137,7 +128,7 @@ void ComActivation::setModuleFolder(const std::string& folder) {
 
 const ComActivation::ClassEntry* ComActivation::findByProgId(std::string_view progId) const {
     for (const ClassEntry& e : m_classes)
-        if (!e.progId.empty() && equalsNoCase(e.progId, progId)) return &e;
+        if (!e.progId.empty() && vexdal::equalsNoCase(e.progId, progId)) return &e;
     return nullptr;
 }
 

@@ -3,7 +3,6 @@
 #include "app/CommandLine.h"
 #include "app/FolderHistory.h"
 #include "app/ProgramStart.h"
-#include "app/SettingsBatch.h"
 #include "app/ui/BarBuilding.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/FolderBoxIcons.h"
@@ -640,10 +639,10 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::saveOnClose() {
-    // Every write to the settings file goes to one copy that replaces the file at the end.
-    SettingsBatch batch(m_setup.iniFile);
+    // Every write to the settings file is collected and the file replaced once, at the end.
+    ProfileWriteBatch batch(m_setup.iniFile);
     trap({.routine = "FensterpositionSpeichern", .module = kModule}, [&] {
-        saveWindowPlacement(this, m_spl.splMain.getInt(SplitterDispId::SplitterPosition), batch.path());
+        saveWindowPlacement(this, m_spl.splMain.getInt(SplitterDispId::SplitterPosition), m_setup.iniFile);
     });
     trap({.routine = "Form_QueryUnload", .module = kModule},
          [&] { saveToolbarLayout(m_bars, m_setup.layoutFile, false); });
@@ -651,8 +650,8 @@ void frmMain::saveOnClose() {
     // missed is not written over.
     if (m_loadDone)
         trap({.routine = "OptionenSpeichernMain", .module = kModule},
-             [&] { OptionenSpeichernMain(optionsFromMarks(), batch.path()); });
-    if (m_historyLoaded) SaveAllComboFolders(batch.path());
+             [&] { OptionenSpeichernMain(optionsFromMarks(), m_setup.iniFile); });
+    if (m_historyLoaded) SaveAllComboFolders(m_setup.iniFile);
     // The network folders of the drive table are saved by the drive table (not built yet); until
     // then section "DriveFolders" is left as it is.
     batch.commit();

@@ -8,10 +8,6 @@
 
 namespace {
 
-QString qText(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 constexpr int kPictureExpanded = 20;
 constexpr int kPictureCollapsed = 21;
 constexpr int kPictureLeaf = 24;
@@ -20,7 +16,6 @@ constexpr int kPictureLeaf = 24;
 
 FolderTreeModel::FolderTreeModel(FolderTree& tree, ColumnSchema columns, QObject* parent)
     : QAbstractItemModel(parent), m_tree(tree), m_columns(std::move(columns)) {
-    rebuildFormats();
     std::vector<NodeId> expanded;
     rebuildKnown(expanded); // a view set later asks for the expansion itself
     m_tree.setObserver(&m_observer);
@@ -33,25 +28,17 @@ FolderTreeModel::~FolderTreeModel() {
 // ---------------------------------------------------------------------------------------------
 // Columns and look
 
-void FolderTreeModel::rebuildFormats() {
-    m_formats.clear();
-    for (int p = 0; p < m_columns.count(); ++p)
-        m_formats.emplace_back(m_columns.at(p).format);
-}
-
 void FolderTreeModel::setColumns(ColumnSchema columns) {
-    if (columns.count() != m_columns.count()) {
+    if (columns.count() != m_columns.schema().count()) {
         beginResetModel();
-        m_columns = std::move(columns);
-        rebuildFormats();
+        m_columns.assign(std::move(columns));
         endResetModel();
         std::vector<NodeId> expanded;
         for (NodeId id = 0; id < m_known.size(); ++id)
             if (m_tree.isValid(id) && known(id) && m_tree.node(id).expanded) expanded.push_back(id);
         emitExpanded(expanded);
     } else {
-        m_columns = std::move(columns);
-        rebuildFormats();
+        m_columns.assign(std::move(columns));
         const int cols = columnCount();
         if (cols > 0) {
             emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
@@ -62,9 +49,7 @@ void FolderTreeModel::setColumns(ColumnSchema columns) {
 }
 
 void FolderTreeModel::setColumnVisible(int position, bool visible) {
-    if (position <= 0 || position >= m_columns.count()) return;
-    m_columns.at(position).visible = visible;
-    emit columnsChanged();
+    if (m_columns.setVisible(position, visible)) emit columnsChanged();
 }
 
 void FolderTreeModel::setPictureProvider(PictureProvider provider) {
@@ -140,22 +125,21 @@ int FolderTreeModel::rowCount(const QModelIndex& parent) const {
 }
 
 int FolderTreeModel::columnCount(const QModelIndex&) const {
-    return std::max(0, m_columns.count() - 1);
+    return m_columns.modelColumnCount();
 }
 
 QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
     const NodeId id = nodeOf(index);
     if (!m_tree.isValid(id)) return {};
     const FolderNode& n = m_tree.node(id);
-    const int position = positionOfColumn(index.column());
-    if (position >= m_columns.count()) return {};
-    const Column& c = m_columns.at(position);
+    const Column* c = m_columns.columnOf(index.column());
+    if (!c) return {};
     switch (role) {
     case Qt::DisplayRole:
-        if (c.key.empty()) return qText(n.text);
-        return qText(m_formats[static_cast<std::size_t>(position)].format(m_tree.cell(id, c.key)));
+        if (c->key.empty()) return QString::fromStdString(n.text);
+        return m_columns.formatted(index.column(), m_tree.cell(id, c->key));
     case Qt::EditRole:
-        return c.key.empty() ? QVariant(qText(n.text)) : QVariant();
+        return c->key.empty() ? QVariant(QString::fromStdString(n.text)) : QVariant();
     case Qt::DecorationRole:
         if (index.column() != 0) return {};
         {
@@ -163,14 +147,13 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
             return icon.isNull() ? QVariant() : QVariant(icon);
         }
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(
-            (c.align == ColumnAlign::Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+        return GridColumns::alignmentOf(*c);
     case Qt::BackgroundRole:
         if (n.shade < 0) return {};
         return QColor((n.shade >> 16) & 255, (n.shade >> 8) & 255, n.shade & 255);
     case Qt::ToolTipRole: {
         const std::string& tip = m_tree.tooltip(id);
-        return tip.empty() ? QVariant() : QVariant(qText(tip));
+        return tip.empty() ? QVariant() : QVariant(QString::fromStdString(tip));
     }
     case PercentBarRole:
         if (!m_showBars || index.column() != 0 || !(n.percent >= 0) || n.percent >= 102) return {};
@@ -183,14 +166,7 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
 
 QVariant FolderTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
-    const int position = positionOfColumn(section);
-    if (section < 0 || position >= m_columns.count()) return {};
-    const Column& c = m_columns.at(position);
-    if (role == Qt::DisplayRole) return qText(c.title);
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(Qt::Alignment(
-            (c.align == ColumnAlign::Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
-    return {};
+    return m_columns.headerData(section, role);
 }
 
 Qt::ItemFlags FolderTreeModel::flags(const QModelIndex& index) const {

@@ -6,9 +6,8 @@
 // Rows that the core appends are told to the view in batches: they stay unseen until the next
 // flush, which runs when events are processed (the scan's pacer pumps them) or on any other change
 // of the tree. A row the view has not seen yet has no index; indexOf() flushes first.
-#include "grid/CellFormat.h"
-#include "grid/ColumnSchema.h"
 #include "grid/FolderTree.h"
+#include "grid/ui/GridColumns.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
@@ -31,12 +30,10 @@ public:
     FolderTree& tree() { return m_tree; }
     const FolderTree& tree() const { return m_tree; }
 
-    const ColumnSchema& columns() const { return m_columns; }
+    const ColumnSchema& columns() const { return m_columns.schema(); }
     // New keys, formats, titles or visibility; a different column count resets the model.
     void setColumns(ColumnSchema columns);
     void setColumnVisible(int position, bool visible);
-    static int positionOfColumn(int column) { return column + 1; }
-    static int columnOfPosition(int position) { return position - 1; }
 
     NodeId nodeOf(const QModelIndex& index) const;
     // The index of a row (flushing pending rows first); invalid for kNoNode or a removed row.
@@ -114,14 +111,12 @@ private:
     void flushParent(NodeId parent, std::vector<NodeId>& expanded);
     void emitExpanded(const std::vector<NodeId>& nodes);
     void rebuildKnown(std::vector<NodeId>& expanded);
-    void rebuildFormats();
     QModelIndex indexForKnown(NodeId node, int column = 0) const;
     QIcon iconOf(const FolderNode& node, bool hasChildren) const;
 
     FolderTree& m_tree;
     Observer m_observer{*this};
-    ColumnSchema m_columns;
-    std::vector<CellFormat> m_formats; // by position
+    GridColumns m_columns;
     PictureProvider m_pictures;
     mutable QHash<quint32, QIcon> m_iconCache;
     bool m_showBars = false;

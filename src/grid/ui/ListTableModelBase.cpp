@@ -4,39 +4,16 @@
 
 #include <QMetaObject>
 
-namespace {
-
-QString qText(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QVariant alignmentOf(const Column& c) {
-    return QVariant::fromValue(
-        Qt::Alignment((c.align == ColumnAlign::Right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
-}
-
-} // namespace
-
 ListTableModelBase::ListTableModelBase(ColumnSchema columns, QObject* parent)
-    : QAbstractTableModel(parent), m_columns(std::move(columns)) {
-    rebuildFormats();
-}
-
-void ListTableModelBase::rebuildFormats() {
-    m_formats.clear();
-    for (int p = 0; p < m_columns.count(); ++p)
-        m_formats.emplace_back(m_columns.at(p).format);
-}
+    : QAbstractTableModel(parent), m_columns(std::move(columns)) {}
 
 void ListTableModelBase::setColumns(ColumnSchema columns) {
-    if (columns.count() != m_columns.count()) {
+    if (columns.count() != m_columns.schema().count()) {
         beginResetModel();
-        m_columns = std::move(columns);
-        rebuildFormats();
+        m_columns.assign(std::move(columns));
         endResetModel();
     } else {
-        m_columns = std::move(columns);
-        rebuildFormats();
+        m_columns.assign(std::move(columns));
         const int cols = columnCount();
         if (cols > 0) {
             emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
@@ -47,9 +24,7 @@ void ListTableModelBase::setColumns(ColumnSchema columns) {
 }
 
 void ListTableModelBase::setColumnVisible(int position, bool visible) {
-    if (position <= 0 || position >= m_columns.count()) return;
-    m_columns.at(position).visible = visible;
-    emit columnsChanged();
+    if (m_columns.setVisible(position, visible)) emit columnsChanged();
 }
 
 void ListTableModelBase::forgetIcons() {
@@ -69,21 +44,20 @@ int ListTableModelBase::rowCount(const QModelIndex& parent) const {
 }
 
 int ListTableModelBase::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : std::max(0, m_columns.count() - 1);
+    return parent.isValid() ? 0 : m_columns.modelColumnCount();
 }
 
 QVariant ListTableModelBase::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_known || index.model() != this) return {};
     const int row = index.row();
-    const int position = positionOfColumn(index.column());
-    if (position >= m_columns.count()) return {};
-    const Column& c = m_columns.at(position);
+    const Column* c = m_columns.columnOf(index.column());
+    if (!c) return {};
     switch (role) {
     case Qt::DisplayRole:
-        if (c.key.empty()) return qText(coreText(row));
-        return qText(m_formats[static_cast<std::size_t>(position)].format(coreCell(row, c.key)));
+        if (c->key.empty()) return QString::fromStdString(coreText(row));
+        return m_columns.formatted(index.column(), coreCell(row, c->key));
     case Qt::EditRole:
-        return c.key.empty() ? QVariant(qText(coreText(row))) : QVariant();
+        return c->key.empty() ? QVariant(QString::fromStdString(coreText(row))) : QVariant();
     case Qt::DecorationRole: {
         if (index.column() != 0 || !m_icons) return {};
         const auto r = static_cast<std::size_t>(row);
@@ -99,7 +73,7 @@ QVariant ListTableModelBase::data(const QModelIndex& index, int role) const {
         return m_iconCache[r].isNull() ? QVariant() : QVariant(m_iconCache[r]);
     }
     case Qt::TextAlignmentRole:
-        return alignmentOf(c);
+        return GridColumns::alignmentOf(*c);
     case RowHandleRole:
         return row;
     }
@@ -108,11 +82,7 @@ QVariant ListTableModelBase::data(const QModelIndex& index, int role) const {
 
 QVariant ListTableModelBase::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal) return {};
-    const int position = positionOfColumn(section);
-    if (section < 0 || position >= m_columns.count()) return {};
-    if (role == Qt::DisplayRole) return qText(m_columns.at(position).title);
-    if (role == Qt::TextAlignmentRole) return alignmentOf(m_columns.at(position));
-    return {};
+    return m_columns.headerData(section, role);
 }
 
 Qt::ItemFlags ListTableModelBase::flags(const QModelIndex& index) const {

@@ -5,9 +5,8 @@
 // Rows appended to the core list reach the view in batches: they stay unseen until the next
 // flush, which runs when events are processed or on any other change of the list. A sort of the
 // core list resets the model (its rows have no identity that a selection could follow).
-#include "grid/CellFormat.h"
 #include "grid/CellValue.h"
-#include "grid/ColumnSchema.h"
+#include "grid/ui/GridColumns.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -24,12 +23,10 @@ public:
 
     explicit ListTableModelBase(ColumnSchema columns, QObject* parent = nullptr);
 
-    const ColumnSchema& columns() const { return m_columns; }
+    const ColumnSchema& columns() const { return m_columns.schema(); }
     // New keys, formats, titles or visibility; a different column count resets the model.
     void setColumns(ColumnSchema columns);
     void setColumnVisible(int position, bool visible);
-    static int positionOfColumn(int column) { return column + 1; }
-    static int columnOfPosition(int position) { return position - 1; }
 
     // An empty provider removes every icon.
     void setIconProvider(IconProvider provider);
@@ -69,11 +66,9 @@ protected:
     void adoptRows() { m_known = coreRowCount(); }
 
 private:
-    void rebuildFormats();
     void forgetIcons();
 
-    ColumnSchema m_columns;
-    std::vector<CellFormat> m_formats; // by position
+    GridColumns m_columns;
     IconProvider m_icons;
     mutable std::vector<QIcon> m_iconCache;
     mutable std::vector<char> m_iconAsked;

@@ -13,11 +13,6 @@ namespace {
 
 constexpr std::string_view kModule = "frmMain";
 
-std::string withSlash(std::string path) {
-    if (path.empty() || path.back() != '/') path += '/';
-    return path;
-}
-
 // Holds the painting of a widget while it lives.
 class UpdatesPause {
 public:
@@ -116,8 +111,9 @@ void TreeController::showPickedFolder(NodeId row) {
     emit fileListWanted(path);
     // The path as the file list leaves it: with "/" while the list is shown.
     const bool listed = !m_fileListShown || m_fileListShown();
-    const std::string shown = listed ? withSlash(path) : path;
-    emit statusTextChanged(QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())));
+    std::string shown = path;
+    if (listed) xAddBackslash(shown);
+    emit statusTextChanged(QString::fromStdString(shown));
     emit previewWanted(false);
     m_view.setFocus();
 }
@@ -212,14 +208,13 @@ void TreeController::renameRow(NodeId row, const QString& newName) {
             oldName = tree.node(row).text;
             // Compared as shown: a name that is not valid UTF-8 shows altered, and ending its edit
             // unchanged must not rename the folder to the altered text.
-            if (newName == QString::fromUtf8(oldName.data(), static_cast<qsizetype>(oldName.size()))) return;
+            if (newName == QString::fromStdString(oldName)) return;
             newText = newName.toStdString();
             const std::string parent = tree.fullPath(row, true, true);
             std::string error = validateNewName(newText);
             if (error.empty()) error = xMoveFile_W(parent + oldName, parent + newText);
             if (!error.empty()) {
-                if (m_showMessage)
-                    m_showMessage(QString::fromUtf8(error.data(), static_cast<qsizetype>(error.size())));
+                if (m_showMessage) m_showMessage(QString::fromStdString(error));
                 m_view.setEditState(QModelIndex(), GridView::EditCancel);
                 return;
             }

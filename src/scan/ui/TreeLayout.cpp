@@ -37,8 +37,7 @@ private:
 void Init_Tree(GridView& view, FolderTreeModel& model) {
     trap({.routine = "Init_Tree", .module = kModule}, [&] {
         view.setTreeMode(true);
-        view.setModel(&model);
-        view.applyColumns();
+        view.setModel(&model); // applies the columns' visibility
     });
 }
 

@@ -1,4 +1,4 @@
-#include "export/AtomicFileWriter.h"
+#include "foundation/AtomicFileWriter.h"
 
 #include "foundation/FileOperations.h"
 
@@ -84,7 +84,12 @@ bool AtomicFileWriter::commit() {
         return false;
     }
     struct stat old {};
-    if (::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(m_fd, old.st_mode & 07777);
+    if (::stat(m_target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        // Owner and group stay where we may set them (root, or our own group); failing that is
+        // harmless. The permissions must stay: a private file must never come back readable.
+        [[maybe_unused]] int ignored = ::fchown(m_fd, old.st_uid, old.st_gid);
+        if (::fchmod(m_fd, old.st_mode & 07777) != 0) fail(errno, m_target);
+    }
     if (::fsync(m_fd) != 0 && errno != EINVAL) fail(errno, m_target);
     if (::close(m_fd) != 0 && !failed()) fail(errno, m_target);
     m_fd = -1;
@@ -95,5 +100,12 @@ bool AtomicFileWriter::commit() {
     }
     m_temp.clear();
     m_committed = true;
+    // Make the rename itself durable.
+    const std::size_t slash = m_target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : m_target.substr(0, slash + 1);
+    if (int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
     return true;
 }

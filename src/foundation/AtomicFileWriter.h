@@ -16,7 +16,9 @@ public:
     // Creates the temporary file. False when it cannot be made (error() tells why).
     bool open();
     void write(std::string_view bytes);
-    // Flushes, syncs and renames over the target. An existing target's permissions are kept.
+    // Flushes, syncs and renames over the target, then syncs the folder so the rename lasts. An
+    // existing target keeps its permissions (failing that, nothing is replaced) and, where we may
+    // set them, its owner and group.
     bool commit();
 
     bool failed() const { return !m_error.empty(); }
