@@ -38,12 +38,19 @@ void setTopListCommandsEnabled(CommandBars* cbrTOP, bool enabled) {
         if (CommandControl* c = cbrTOP->findControl(id)) c->setEnabled(enabled);
 }
 
-bool markOf(CommandBars* set, int id) {
-    CommandControl* c = set ? set->findControl(id) : nullptr;
+} // namespace
+
+bool markOf(const CommandBars* set, int id) {
+    const CommandControl* c = set ? set->findControl(id) : nullptr;
     return c && c->isChecked();
 }
 
-} // namespace
+bool toggleMark(CommandBars* set, int id) {
+    CommandControl* c = set ? set->findControl(id) : nullptr;
+    if (!c) return false;
+    c->setChecked(!c->isChecked());
+    return c->isChecked();
+}
 
 std::array<CommandBars*, 7> WindowBars::all() const {
     return {cbrMain, cbrReport, cbrDrives, cbrFiles, cbrTOP, cbrHardlinks, cbrJunctions};

@@ -63,6 +63,11 @@ struct WindowBarOptions {
 // three file lists and "TOPmaxcount", each with its default when missing.
 void readBarSettingTexts(WindowBarOptions& options, const std::string& iniFile);
 
+// The check mark of the control with that id (false when the set has no such control); toggleMark
+// flips it and returns the new mark.
+bool markOf(const CommandBars* set, int id);
+bool toggleMark(CommandBars* set, int id);
+
 // Settings shared by the seven sets: the icon theme, the image list, 16 pixel icons.
 void Init_Commandbar(const WindowBars& bars);
 // The main bar. folderBox: the window's folder box, hosted by control 50 (the bar takes it over).

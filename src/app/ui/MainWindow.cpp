@@ -8,7 +8,10 @@
 #include "app/ui/FolderBoxIcons.h"
 #include "app/ui/FolderBrowser.h"
 #include "app/ui/IconTable.h"
+#include "app/ui/MainCommands.h"
+#include "app/ui/PaneVisibility.h"
 #include "app/ui/SingleInstance.h"
+#include "app/ui/StatusPanels.h"
 #include "app/ui/WindowPlacementUi.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandControl.h"
@@ -26,6 +29,7 @@
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/ListTableModel.h"
+#include "grid/ui/UpdatesLock.h"
 #include "lists/ListColumns.h"
 #include "lists/ui/FileListController.h"
 #include "scan/StopStatus.h"
@@ -37,16 +41,11 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDesktopServices>
 #include <QDir>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTimer>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -69,47 +68,10 @@ constexpr int kNarrowTreeTwips = 2000;     // a tree narrower than this squeezes
 constexpr int kSqueezedDocking = 33;       // docking flags of a squeezed pane command bar
 constexpr int kWideDocking = 0x100001;
 
-// Language of each language command (German, English, Dutch, Italian, Swedish, Russian).
-int languageOfCommand(int id) {
-    switch (id) {
-    case 35:
-        return kLanguageGerman;
-    case 36:
-        return kLanguageEnglish;
-    case 37:
-        return kLanguageDutch;
-    case 38:
-        return kLanguageItalian;
-    case 39:
-        return kLanguageSwedish;
-    case 40:
-        return kLanguageRussian;
-    default:
-        return 0;
-    }
-}
-
 // Pixels as twips, at the window's 15 twips a pixel.
 int twips(int pixels) {
     return pixels * ::kTwipsPerPixel;
 }
-
-// Switches a widget's painting off for a while and back on when the scope ends, also on an error.
-class UpdatesLock {
-public:
-    explicit UpdatesLock(QWidget* w) : m_widget(w), m_was(w && w->updatesEnabled()) {
-        if (m_widget) m_widget->setUpdatesEnabled(false);
-    }
-    ~UpdatesLock() {
-        if (m_widget && m_was) m_widget->setUpdatesEnabled(true);
-    }
-    UpdatesLock(const UpdatesLock&) = delete;
-    UpdatesLock& operator=(const UpdatesLock&) = delete;
-
-private:
-    QWidget* m_widget;
-    bool m_was;
-};
 
 // A resize handler's re-entry guard: taken when free, released when the scope ends.
 class ResizeGuard {
@@ -288,21 +250,26 @@ void frmMain::createControls() {
 
     m_sbrMain = new QStatusBar(this);
     m_sbrMain->setObjectName(QStringLiteral("sbrMain"));
-    m_panels = new QWidget;
-    m_panelLayout = new QHBoxLayout(m_panels);
-    m_panelLayout->setContentsMargins(0, 0, 0, 0);
-    m_panelLayout->setSpacing(2);
-    for (QLabel** panel : {&m_panel1, &m_panel2}) {
-        *panel = new QLabel;
-        (*panel)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        (*panel)->setTextFormat(Qt::PlainText);
-        (*panel)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        m_panelLayout->addWidget(*panel);
-    }
-    m_panel1->setObjectName(QStringLiteral("sbrPanel1"));
-    m_panel2->setObjectName(QStringLiteral("sbrPanel2"));
-    m_panelLayout->setStretch(1, 1);
-    m_sbrMain->addWidget(m_panels, 1);
+    m_panels = new StatusPanels(*m_sbrMain);
+    m_panels->setTree(p.tvwPL);
+
+    m_commands = std::make_unique<MainCommands>(*this, m_options, m_setup.iniFile);
+    PaneVisibility::Hooks hooks;
+    hooks.busy = [this] { return m_isBusy; };
+    hooks.resizeTreeBar = [this] { paneBarResize(ReportBar); };
+    hooks.fileListShown = [this](bool shown) {
+        if (m_files) m_files->setPaneShown(shown);
+    };
+    hooks.listPickedFolder = [this] {
+        if (!m_treeModel || !m_files) return;
+        const QModelIndexList selected = m_panes.tvwPL->selectedRowsInOrder();
+        if (selected.isEmpty()) return;
+        // The own-files row lists its parent folder; the list skips the folder it shows.
+        const NodeId row = TreeController::folderOf(m_results.tree, m_treeModel->nodeOf(selected.front()));
+        if (row != kNoNode) m_files->List_Files_ScanFolder(m_results.tree.fullPath(row, false), true);
+    };
+    m_paneRules =
+        std::make_unique<PaneVisibility>(m_spl, m_panes, m_bars, m_options, *m_panels, std::move(hooks));
 }
 
 void frmMain::Form_Load() {
@@ -427,12 +394,7 @@ void frmMain::Form_Load() {
     Change_Toolbar_IconText();
 
     // Pane visibility from the option bytes.
-    const bool anyList =
-        o.FilelistVisible == 1 || o.ToplistVisible == 1 || o.HardlinksVisible == 1 || o.JunctionsVisible == 1;
-    if (o.DiskinfoVisible == 0) s.splInfo.put(SplitterDispId::Control1Visible, false);
-    if (!anyList) s.splInfo.put(SplitterDispId::Control2Visible, false);
-    if (o.DiskinfoVisible == 0 && !anyList) s.splMain.put(SplitterDispId::Control2Visible, false);
-    updateFileListPane();
+    m_paneRules->applyStartOptions();
 }
 
 void frmMain::layOutPanes() {
@@ -459,7 +421,7 @@ void frmMain::setUpTree() {
     m_tree->setBusyTest([this] { return m_isBusy; });
     m_tree->setFileListShown([this] { return m_files && m_files->paneShown(); });
     m_tree->setSplitterPositionSetter([this](int pixels) { setTreeWidth(pixels); });
-    connect(m_tree.get(), &TreeController::statusTextChanged, m_panel1, &QLabel::setText);
+    connect(m_tree.get(), &TreeController::statusTextChanged, m_panels, &StatusPanels::setPanel1Text);
     connect(m_tree.get(), &TreeController::fileListWanted, this, [this](const std::string& folder) {
         if (m_files) m_files->List_Files_ScanFolder(folder, true);
     });
@@ -476,7 +438,7 @@ void frmMain::setUpLists() {
                                                    m_pacer.get());
     m_files->List_Files_Set_SizeFormat(o.FileSizeFormatFiles, o.SizeFormatNachkommastellenFiles == 1);
     m_files->List_Files_SetFileIcons(o.ShowIcons == 1, false);
-    connect(m_files.get(), &FileListController::statusTextChanged, m_panel2, &QLabel::setText);
+    connect(m_files.get(), &FileListController::statusTextChanged, m_panels, &StatusPanels::setPanel2Text);
     connect(m_files.get(), &FileListController::previewWanted, this, &frmMain::Preview_ShowFile);
     connect(m_files.get(), &FileListController::busyChanged, this, [this](bool busy) {
         // The file walk stops on Escape, so Stop stays disabled meanwhile.
@@ -496,14 +458,6 @@ void frmMain::setUpLists() {
     m_panes.lvwTOP->setModel(m_topModel.get());
     m_panes.lvwHardlinks->setModel(m_hardlinkModel.get());
     m_panes.lvwJunctions->setModel(m_junctionModel.get());
-}
-
-void frmMain::updateFileListPane() {
-    // The file list loads only while its pane shows; hidden, it is emptied.
-    if (m_files)
-        m_files->setPaneShown(m_options.FilelistVisible == 1 &&
-                              m_spl.splInfo.getBool(SplitterDispId::Control2Visible) &&
-                              m_spl.splMain.getBool(SplitterDispId::Control2Visible));
 }
 
 void frmMain::setTreeWidth(int pixels) {
@@ -544,8 +498,11 @@ QAbstractItemModel* frmMain::treeModel() const {
 }
 
 QString frmMain::panelText(int panel) const {
-    const QLabel* l = panel == 1 ? m_panel1 : panel == 2 ? m_panel2 : nullptr;
-    return l ? l->text() : QString();
+    return m_panels ? m_panels->text(panel) : QString();
+}
+
+bool frmMain::restartOnUnload() const {
+    return m_commands && m_commands->restartOnUnload();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -739,145 +696,10 @@ Options frmMain::optionsFromMarks() const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Main bar
-
-bool frmMain::mark(const CommandBars* set, int id) const {
-    const CommandControl* c = set ? set->findControl(id) : nullptr;
-    return c && c->isChecked();
-}
-
-bool frmMain::toggleMark(CommandBars* set, int id) {
-    CommandControl* c = set ? set->findControl(id) : nullptr;
-    if (!c) return false;
-    c->setChecked(!c->isChecked());
-    return c->isChecked();
-}
+// Main bar, fonts, bar looks
 
 void frmMain::cbrMain_Execute(CommandControl* control) {
-    trap({.routine = "cbrMain_Execute", .module = kModule}, [&] {
-        if (!control) return;
-        const int id = control->id();
-        CommandBars* bar = m_bars.cbrMain;
-        switch (id) {
-        case 1:
-            AddNewSearchPath(true, "");
-            break;
-        case 2:
-            StartSearchViaToolbar();
-            break;
-        case 3:
-            StopStatus() = StopRequested;
-            break;
-        case 14:
-            ShowOptionen();
-            break;
-        case 16:
-            Show_Log();
-            break;
-        case 17:
-            showAbout();
-            break;
-        case 18:
-            openHomepage();
-            break;
-        case 20:
-            close();
-            break;
-        case 21:
-        case 33:
-        case 306:
-        case 307:
-        case 308:
-        case 309:
-            viewCommand(id);
-            break;
-        case 27:
-            toggleMark(bar, id);
-            Change_ToolbarIconSize();
-            break;
-        case 34:
-            toggleMark(bar, id);
-            Change_Toolbar_IconText();
-            break;
-        case 31:
-            ChangeFontSize(false);
-            break;
-        case 32:
-            ChangeFontSize(true);
-            break;
-        case 328:
-            ChangeFontAll();
-            break;
-        case 35:
-        case 36:
-        case 37:
-        case 38:
-        case 39:
-        case 40:
-            ChangeLanguage(languageOfCommand(id));
-            break;
-        case 60:
-        case 61:
-        case 62:
-        case 63:
-        case 64:
-        case 65:
-        case 66:
-        case 68: {
-            const std::uint8_t on = toggleMark(bar, id) ? 1 : 0;
-            Options& o = m_options;
-            std::uint8_t* option[] = {
-                &o.CreateListTOP,   &o.CreateListHardlink,   &o.CreateListJunction,   &o.NoHardlinks,
-                &o.FolderColorFade, &o.AddHardlinksOnlyOnce, &o.FolderShowPercentBar, nullptr,
-                &o.ScanHardlinks};
-            *option[id - 60] = on;
-            break;
-        }
-        case 101:
-            DeleteFolders(false);
-            break;
-        case 102:
-            DeleteFolders(true);
-            break;
-        default:
-            break;
-        }
-    });
-    if (m_restartOnUnload) close();
-}
-
-void frmMain::viewCommand(int id) {
-    static constexpr int kViews[] = {21, 33, 306, 307, 308, 309};
-    CommandBars* main = m_bars.cbrMain;
-    const bool listView = id >= 306 && id <= 309;
-    if (listView) {
-        bool preview = false, tile = false;
-        if (id == 306) preview = mark(m_bars.cbrFiles, 318), tile = mark(m_bars.cbrFiles, 319);
-        if (id == 307) preview = mark(m_bars.cbrTOP, 318), tile = mark(m_bars.cbrTOP, 319);
-        if (id == 308) preview = mark(m_bars.cbrHardlinks, 322), tile = mark(m_bars.cbrHardlinks, 323);
-        Preview_Reset_View();
-        m_spl.splFilesAndPreview.put(SplitterDispId::Control2Visible, preview);
-        m_spl.splFilesAndPreview.put(SplitterDispId::SplitterOrientation, tile ? kVertical : kHorizontal);
-    }
-    bool otherOn = false;
-    for (int v : kViews)
-        if (v != id && mark(main, v)) otherOn = true;
-    if (!otherOn) return; // the last view shown stays
-    const bool on = toggleMark(main, id);
-    if (listView && on)
-        for (int v = 306; v <= 309; ++v)
-            if (v != id)
-                if (CommandControl* c = main->findControl(v)) c->setChecked(false);
-    Change_Info_Visibility();
-    if (listView) Preview_ShowFile(false);
-    // id 21: the drive table fits its columns (it comes with the drive table).
-}
-
-void frmMain::ChangeLanguage(int languageId) {
-    trap({.routine = "ChangeLanguage", .module = kModule}, [&] {
-        ProfileSaveItem("Allgemein", "Lang", std::to_string(languageId), m_setup.iniFile);
-        m_restartOnUnload = true;
-    });
+    if (m_commands) m_commands->execute(control);
 }
 
 void frmMain::ChangeFontAll() {
@@ -897,17 +719,10 @@ void frmMain::ChangeFontAll() {
     });
 }
 
-void frmMain::Show_Log() {
-    trap({.routine = "Show_Log", .module = kModule}, [&] {
-        const std::string log = DataPath() + "Quolmar.log";
-        if (xExistFile(log)) QDesktopServices::openUrl(QUrl::fromLocalFile(fromPath(log)));
-    });
-}
-
 void frmMain::ChangeFontSize(bool bigger) {
     trap({.routine = "ChangeFontSize", .module = kModule}, [&] {
-        CommandControl* smaller = m_bars.cbrMain->findControl(31);
-        CommandControl* larger = m_bars.cbrMain->findControl(32);
+        CommandControl* smaller = m_bars.cbrMain->findControl(cmdId(MainCommand::cmdKleiner));
+        CommandControl* larger = m_bars.cbrMain->findControl(cmdId(MainCommand::cmdGroesser));
         // The two commands come back on every path, also after an error.
         struct Reenable {
             CommandControl *a, *b;
@@ -959,95 +774,11 @@ void frmMain::Change_Toolbar_IconText() {
 // Panes
 
 void frmMain::Change_Info_Visibility() {
-    trap({.routine = "Change_Info_Visibility", .module = kModule}, [&] {
-        const CommandBars* main = m_bars.cbrMain;
-        const bool drives = mark(main, 21), files = mark(main, 306), tree = mark(main, 33),
-                   top = mark(main, 307), hardlinks = mark(main, 308), junctions = mark(main, 309);
-        Splitters& s = m_spl;
-        if (!drives && !files && !top && !hardlinks && !junctions) {
-            s.splMain.put(SplitterDispId::Control2Visible, false);
-            updateFileListPane();
-            paneBarResize(ReportBar);
-            return;
-        }
-        {
-            UpdatesLock lock(s.splInfo.widget());
-            s.splInfo.put(SplitterDispId::Control1Visible, true);
-            s.splInfo.put(SplitterDispId::Control2Visible, true);
-            if (!drives) {
-                s.splInfo.put(SplitterDispId::Control1Visible, false);
-            } else {
-                s.splInfo.put(SplitterDispId::Control1Visible, true);
-                Drives_ResizeTableHeight();
-            }
-            s.splInfo.put(SplitterDispId::Control2Visible, files || top || hardlinks || junctions);
-        }
-        if (!s.splMain.getBool(SplitterDispId::Control2Visible))
-            s.splMain.put(SplitterDispId::Control2Visible, true);
-        if (s.splMain.getBool(SplitterDispId::Control1Visible) != tree)
-            s.splMain.put(SplitterDispId::Control1Visible, tree);
-
-        if (!m_isBusy) setPanel1Mode(tree ? Panel1Mode::TreeWidth : Panel1Mode::Contents);
-
-        Options& o = m_options;
-        o.FilelistVisible = o.ToplistVisible = o.HardlinksVisible = o.JunctionsVisible = 0;
-        struct ListPane {
-            bool checked;
-            std::uint8_t* option;
-            QWidget* bar;
-            GridView* list;
-            CommandBars* set;
-            int previewId, tileId; // 0: the list has no preview
-        };
-        const ListPane lists[] = {
-            {files, &o.FilelistVisible, m_panes.picFiles, m_panes.lvwFiles, m_bars.cbrFiles, 318, 319},
-            {top, &o.ToplistVisible, m_panes.picTOP, m_panes.lvwTOP, m_bars.cbrTOP, 318, 319},
-            {hardlinks, &o.HardlinksVisible, m_panes.picHardlinks, m_panes.lvwHardlinks, m_bars.cbrHardlinks,
-             322, 323},
-            {junctions, &o.JunctionsVisible, m_panes.picJunctions, m_panes.lvwJunctions, m_bars.cbrJunctions,
-             0, 0},
-        };
-        for (const ListPane& l : lists) {
-            if (!l.checked) continue;
-            *l.option = 1;
-            s.splFiles.setControl1(l.bar);
-            s.splFilesAndPreview.setControl1(l.list);
-            if (l.list == m_panes.lvwFiles && m_treeModel && m_files) {
-                updateFileListPane();
-                const QModelIndexList selected = m_panes.tvwPL->selectedRowsInOrder();
-                if (!selected.isEmpty()) {
-                    // The own-files row lists its parent folder; the list skips the folder it shows.
-                    const NodeId row =
-                        TreeController::folderOf(m_results.tree, m_treeModel->nodeOf(selected.front()));
-                    if (row != kNoNode)
-                        m_files->List_Files_ScanFolder(m_results.tree.fullPath(row, false), true);
-                }
-            }
-            const bool preview = l.previewId != 0 && mark(l.set, l.previewId);
-            const bool tile = l.tileId != 0 && mark(l.set, l.tileId);
-            s.splFilesAndPreview.put(SplitterDispId::Control2Visible, preview);
-            s.splFilesAndPreview.put(SplitterDispId::SplitterOrientation, tile ? kVertical : kHorizontal);
-            l.list->viewport()->update();
-            // The list's icons and status text come with the lists.
-            l.set->recalcLayout();
-            break;
-        }
-        updateFileListPane();
-        paneBarResize(ReportBar);
-    });
+    if (m_paneRules) m_paneRules->Change_Info_Visibility();
 }
 
 void frmMain::Drives_ResizeTableHeight() {
-    trap({.routine = "Drives_ResizeTableHeight", .module = kModule}, [&] {
-        GridView* table = m_panes.lvwDiskinfo;
-        const QAbstractItemModel* model = table ? table->model() : nullptr;
-        if (!model || model->rowCount() == 0) return;
-        int height = table->header()->isHidden() ? 0 : table->header()->sizeHint().height();
-        for (int r = 0; r < model->rowCount(); ++r)
-            height += table->sizeHintForRow(r);
-        const int barPane = m_spl.splDrives.getInt(SplitterDispId::SplitterPosition);
-        m_spl.splInfo.put(SplitterDispId::SplitterPosition, std::int32_t(height + barPane + 5));
-    });
+    if (m_paneRules) m_paneRules->Drives_ResizeTableHeight();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1152,7 +883,7 @@ void frmMain::splInfo_AfterResize() {
 
 void frmMain::splMain_AfterResize() {
     trap({.routine = "splMain_AfterResize", .module = kModule}, [&] {
-        setStatusPanel1Width();
+        m_panels->followTree();
         const int treeTwips = twips(m_panes.tvwPL->width());
         auto squeeze = [](CommandBars* set, bool narrow) {
             CommandBar* commands = set ? set->bar(2) : nullptr;
@@ -1165,40 +896,6 @@ void frmMain::splMain_AfterResize() {
         squeeze(m_bars.cbrFiles, twips(width()) - treeTwips < kNarrowFilesTwips);
         squeeze(m_bars.cbrReport, treeTwips < kNarrowTreeTwips);
     });
-}
-
-// ---------------------------------------------------------------------------------------------
-// Status bar
-
-void frmMain::setPanel1Mode(Panel1Mode mode) {
-    m_panel1Mode = mode;
-    switch (mode) {
-    case Panel1Mode::TreeWidth:
-        m_panel2->show();
-        m_panelLayout->setStretch(0, 0);
-        m_panel1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-        setStatusPanel1Width();
-        break;
-    case Panel1Mode::Contents:
-        m_panel2->show();
-        m_panelLayout->setStretch(0, 0);
-        m_panel1->setMinimumWidth(0);
-        m_panel1->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_panel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        break;
-    case Panel1Mode::Spring:
-        m_panel2->hide();
-        m_panel1->setMinimumWidth(0);
-        m_panel1->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        m_panelLayout->setStretch(0, 1);
-        break;
-    }
-}
-
-void frmMain::setStatusPanel1Width() {
-    if (m_panel1Mode == Panel1Mode::TreeWidth && m_panes.tvwPL)
-        m_panel1->setFixedWidth(m_panes.tvwPL->width());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1347,19 +1044,21 @@ void frmMain::scanSetBusy(bool on) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ++m_waitCursors;
         DisableControls(false);
-        setPanel1Mode(Panel1Mode::Spring);
+        m_panels->setMode(StatusPanels::Panel1Mode::Spring);
     } else {
         EnableControls();
         if (m_waitCursors > 0) {
             QApplication::restoreOverrideCursor();
             --m_waitCursors;
         }
-        setPanel1Mode(mark(m_bars.cbrMain, 33) ? Panel1Mode::TreeWidth : Panel1Mode::Contents);
+        m_panels->setMode(markOf(m_bars.cbrMain, cmdId(MainCommand::cmdOrdnerliste))
+                              ? StatusPanels::Panel1Mode::TreeWidth
+                              : StatusPanels::Panel1Mode::Contents);
     }
 }
 
 void frmMain::scanStatusText(std::string_view text) {
-    m_panel1->setText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    m_panels->setPanel1Text(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 ScanFolderChoice frmMain::scanFolderBoxAddOrSelect(const std::string& folder, int image, int) {

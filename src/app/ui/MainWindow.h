@@ -1,20 +1,13 @@
 #pragma once
 // frmMain, the program's main window: the folder box and the seven bar sets, the pane tree of six
-// splitters (tree | drive table over the current list over the preview), the status bar; its
-// load, first activation, close and restart; the main bar's commands, the pane switches, the bar
-// and splitter resize handling, the busy state and the scan runs the user starts.
-//
-// Pane tree (pane 1 | pane 2):
-//   splMain            splReport | splInfo                   side by side
-//   splReport          picReport (cbrReport) | tvwPL          one above the other, pane 1 fixed
-//   splInfo            splDrives | splFiles                   one above the other
-//   splDrives          picDrives (cbrDrives) | lvwDiskinfo    pane 1 fixed
-//   splFiles           bar pane of the current list | splFilesAndPreview   pane 1 fixed
-//   splFilesAndPreview the current list | picVorschau         stacked, or side by side (tile)
+// splitters (WindowPanes.h), the status bar; its load, first activation, close and restart; the
+// bar and splitter resize handling, the busy state and the scan runs the user starts. The main
+// bar's commands are MainCommands', the pane rules PaneVisibility's, the status texts
+// StatusPanels'.
 #include "app/Options.h"
 #include "app/WindowPlacement.h"
 #include "app/ui/MainBars.h"
-#include "app/ui/VexdalSplitter.h"
+#include "app/ui/WindowPanes.h"
 #include "app/ui/WindowScan.h"
 #include "scan/ScanOptions.h"
 #include "scan/ScanResults.h"
@@ -35,13 +28,14 @@ class FileListController;
 class FolderHistory;
 class FolderTreeModel;
 class GridView;
+class MainCommands;
+class PaneVisibility;
+class StatusPanels;
 class SystemImageList;
 class TreeController;
 class QAbstractItemModel;
 class QAbstractItemView;
 class QComboBox;
-class QHBoxLayout;
-class QLabel;
 class QStatusBar;
 class SingleInstance;
 class TickPacer;
@@ -66,15 +60,8 @@ public:
     ~frmMain() override;
 
     // The six splitters and the pane widgets, by their design names.
-    struct Splitters {
-        VexdalSplitter splMain, splReport, splInfo, splDrives, splFiles, splFilesAndPreview;
-    };
-    struct Panes {
-        QWidget *picReport = nullptr, *picDrives = nullptr, *picFiles = nullptr, *picTOP = nullptr,
-                *picHardlinks = nullptr, *picJunctions = nullptr, *picVorschau = nullptr;
-        GridView *tvwPL = nullptr, *lvwDiskinfo = nullptr, *lvwFiles = nullptr, *lvwTOP = nullptr,
-                 *lvwHardlinks = nullptr, *lvwJunctions = nullptr;
-    };
+    using Splitters = WindowSplitters;
+    using Panes = WindowPanes;
     Splitters& splitters() { return m_spl; }
     const Panes& panes() const { return m_panes; }
     const WindowBars& bars() const { return m_bars; }
@@ -101,7 +88,7 @@ public:
     void listenForHandOver(SingleInstance& instance);
     void handOver(const std::vector<std::string>& folders);
 
-    // Main bar: the handler of every control of cbrMain and its popups.
+    // Main bar: the handler of every control of cbrMain and its popups (MainCommands).
     void cbrMain_Execute(CommandControl* control);
 
     // Scan queue and folder box.
@@ -123,6 +110,16 @@ public:
     void Change_ToolbarIconSize();
     void Change_Toolbar_IconText();
     void ChangeFontSize(bool bigger);
+    void ChangeFontAll();
+
+    // Targets of the main bar's commands that come with the preview, the dialogs and the tree's
+    // folder deletion.
+    void Preview_ShowFile(bool force);
+    void Preview_Reset_View();
+    void ShowOptionen();
+    void showAbout();
+    void openHomepage();
+    void DeleteFolders(bool toRecycleBin);
 
     // Busy state.
     void DisableControls(bool keepStopDisabled);
@@ -130,7 +127,7 @@ public:
     bool isBusy() const { return m_isBusy; }
 
     // Set by the language commands: the program starts again after this window has closed.
-    bool restartOnUnload() const { return m_restartOnUnload; }
+    bool restartOnUnload() const;
     // True once a close was accepted.
     bool closed() const { return m_closed; }
 
@@ -160,14 +157,6 @@ private:
     void splMain_AfterResize();
     void Form_Resize();
 
-    // Main bar commands.
-    void viewCommand(int id);
-    bool mark(const CommandBars* set, int id) const;
-    bool toggleMark(CommandBars* set, int id);
-    void ChangeLanguage(int languageId);
-    void ChangeFontAll();
-    void Show_Log();
-
     // Folder box.
     void refreshFolderBox();
     int folderBoxSelection() const;
@@ -176,21 +165,13 @@ private:
     // Views.
     void setUpTree();
     void setUpLists();
-    void updateFileListPane();
     void setTreeWidth(int pixels);
     void applyFonts();
     void Report_Resize_Columns(bool suspendRedraw);
     std::vector<QAbstractItemView*> grids() const;
-    void setStatusPanel1Width();
 
-    // Commands whose targets come with the views, the lists and the dialogs.
-    void Preview_ShowFile(bool force);
-    void Preview_Reset_View();
+    // Targets that come with the preview and the pane bars' controllers.
     void Init_FilePreview();
-    void ShowOptionen();
-    void showAbout();
-    void openHomepage();
-    void DeleteFolders(bool toRecycleBin);
     void paneBarExecute(CommandControl* control);
 
     // Scan hooks.
@@ -206,10 +187,6 @@ private:
     void scanShowListStatus() override;
     std::string scanTypeName(std::string_view name) override;
 
-    // Status panel 1: fixed to the tree's width, sized to its text, or taking the free width.
-    enum class Panel1Mode { TreeWidth, Contents, Spring };
-    void setPanel1Mode(Panel1Mode mode);
-
     Setup m_setup;
     Options m_options;
     ScanOptions m_scanOptions;
@@ -224,17 +201,15 @@ private:
     std::unique_ptr<TreeController> m_tree;
     std::unique_ptr<FileListController> m_files;
     FolderBrowser m_browser;
+    std::unique_ptr<MainCommands> m_commands;
+    std::unique_ptr<PaneVisibility> m_paneRules;
 
     WindowBars m_bars;
     Splitters m_spl;
     Panes m_panes;
     QComboBox* m_cboOrdner = nullptr;
     QStatusBar* m_sbrMain = nullptr;
-    QWidget* m_panels = nullptr;
-    QHBoxLayout* m_panelLayout = nullptr;
-    QLabel* m_panel1 = nullptr;
-    QLabel* m_panel2 = nullptr;
-    Panel1Mode m_panel1Mode = Panel1Mode::TreeWidth;
+    StatusPanels* m_panels = nullptr; // child of the status bar
 
     QColor m_gridColor1, m_gridColor2;
     WindowShowState m_startState = WindowShowState::Normal;
@@ -244,7 +219,6 @@ private:
     bool m_activated = false;
     bool m_loadDone = false;      // the load ran to its end
     bool m_historyLoaded = false; // the saved folder history is in the box
-    bool m_restartOnUnload = false;
     bool m_closed = false;
     bool m_filterInstalled = false;
     int m_waitCursors = 0; // override cursors this window set and has not restored yet

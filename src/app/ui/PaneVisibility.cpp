@@ -1,0 +1,128 @@
+#include "app/ui/PaneVisibility.h"
+
+#include "app/Options.h"
+#include "app/ui/MainBars.h"
+#include "app/ui/StatusPanels.h"
+#include "app/ui/WindowPanes.h"
+#include "commandbars/CommandBars.h"
+#include "foundation/Trap.h"
+#include "grid/ui/GridView.h"
+#include "grid/ui/UpdatesLock.h"
+
+#include <QHeaderView>
+
+using namespace vexdal;
+
+namespace {
+constexpr std::string_view kModule = "frmMain";
+} // namespace
+
+PaneVisibility::PaneVisibility(WindowSplitters& splitters, const WindowPanes& panes, const WindowBars& bars,
+                               Options& options, StatusPanels& panels, Hooks hooks)
+    : m_spl(splitters), m_panes(panes), m_bars(bars), m_options(options), m_panels(panels),
+      m_hooks(std::move(hooks)) {}
+
+void PaneVisibility::Change_Info_Visibility() {
+    trap({.routine = "Change_Info_Visibility", .module = kModule}, [&] {
+        const CommandBars* main = m_bars.cbrMain;
+        const bool drives = markOf(main, 21), files = markOf(main, 306), tree = markOf(main, 33),
+                   top = markOf(main, 307), hardlinks = markOf(main, 308), junctions = markOf(main, 309);
+        WindowSplitters& s = m_spl;
+        if (!drives && !files && !top && !hardlinks && !junctions) {
+            s.splMain.put(SplitterDispId::Control2Visible, false);
+            updateFileListPane();
+            m_hooks.resizeTreeBar();
+            return;
+        }
+        {
+            UpdatesLock lock(s.splInfo.widget());
+            s.splInfo.put(SplitterDispId::Control1Visible, true);
+            s.splInfo.put(SplitterDispId::Control2Visible, true);
+            if (!drives) {
+                s.splInfo.put(SplitterDispId::Control1Visible, false);
+            } else {
+                s.splInfo.put(SplitterDispId::Control1Visible, true);
+                Drives_ResizeTableHeight();
+            }
+            s.splInfo.put(SplitterDispId::Control2Visible, files || top || hardlinks || junctions);
+        }
+        if (!s.splMain.getBool(SplitterDispId::Control2Visible))
+            s.splMain.put(SplitterDispId::Control2Visible, true);
+        if (s.splMain.getBool(SplitterDispId::Control1Visible) != tree)
+            s.splMain.put(SplitterDispId::Control1Visible, tree);
+
+        if (!m_hooks.busy())
+            m_panels.setMode(tree ? StatusPanels::Panel1Mode::TreeWidth : StatusPanels::Panel1Mode::Contents);
+
+        Options& o = m_options;
+        o.FilelistVisible = o.ToplistVisible = o.HardlinksVisible = o.JunctionsVisible = 0;
+        struct ListPane {
+            bool checked;
+            std::uint8_t* option;
+            QWidget* bar;
+            GridView* list;
+            CommandBars* set;
+            int previewId, tileId; // 0: the list has no preview
+        };
+        const ListPane lists[] = {
+            {files, &o.FilelistVisible, m_panes.picFiles, m_panes.lvwFiles, m_bars.cbrFiles, 318, 319},
+            {top, &o.ToplistVisible, m_panes.picTOP, m_panes.lvwTOP, m_bars.cbrTOP, 318, 319},
+            {hardlinks, &o.HardlinksVisible, m_panes.picHardlinks, m_panes.lvwHardlinks, m_bars.cbrHardlinks,
+             322, 323},
+            {junctions, &o.JunctionsVisible, m_panes.picJunctions, m_panes.lvwJunctions, m_bars.cbrJunctions,
+             0, 0},
+        };
+        for (const ListPane& l : lists) {
+            if (!l.checked) continue;
+            *l.option = 1;
+            s.splFiles.setControl1(l.bar);
+            s.splFilesAndPreview.setControl1(l.list);
+            if (l.list == m_panes.lvwFiles) {
+                updateFileListPane();
+                m_hooks.listPickedFolder();
+            }
+            const bool preview = l.previewId != 0 && markOf(l.set, l.previewId);
+            const bool tile = l.tileId != 0 && markOf(l.set, l.tileId);
+            s.splFilesAndPreview.put(SplitterDispId::Control2Visible, preview);
+            s.splFilesAndPreview.put(SplitterDispId::SplitterOrientation, tile ? kVertical : kHorizontal);
+            l.list->viewport()->update();
+            // The list's icons and status text come with the lists.
+            l.set->recalcLayout();
+            break;
+        }
+        updateFileListPane();
+        m_hooks.resizeTreeBar();
+    });
+}
+
+void PaneVisibility::Drives_ResizeTableHeight() {
+    trap({.routine = "Drives_ResizeTableHeight", .module = kModule}, [&] {
+        GridView* table = m_panes.lvwDiskinfo;
+        const QAbstractItemModel* model = table ? table->model() : nullptr;
+        if (!model || model->rowCount() == 0) return;
+        int height = table->header()->isHidden() ? 0 : table->header()->sizeHint().height();
+        for (int r = 0; r < model->rowCount(); ++r)
+            height += table->sizeHintForRow(r);
+        const int barPane = m_spl.splDrives.getInt(SplitterDispId::SplitterPosition);
+        m_spl.splInfo.put(SplitterDispId::SplitterPosition, std::int32_t(height + barPane + 5));
+    });
+}
+
+void PaneVisibility::applyStartOptions() {
+    const Options& o = m_options;
+    const bool anyList =
+        o.FilelistVisible == 1 || o.ToplistVisible == 1 || o.HardlinksVisible == 1 || o.JunctionsVisible == 1;
+    if (o.DiskinfoVisible == 0) m_spl.splInfo.put(SplitterDispId::Control1Visible, false);
+    if (!anyList) m_spl.splInfo.put(SplitterDispId::Control2Visible, false);
+    if (o.DiskinfoVisible == 0 && !anyList) m_spl.splMain.put(SplitterDispId::Control2Visible, false);
+    updateFileListPane();
+}
+
+bool PaneVisibility::fileListPaneShown() const {
+    return m_options.FilelistVisible == 1 && m_spl.splInfo.getBool(SplitterDispId::Control2Visible) &&
+           m_spl.splMain.getBool(SplitterDispId::Control2Visible);
+}
+
+void PaneVisibility::updateFileListPane() {
+    m_hooks.fileListShown(fileListPaneShown());
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Which panes of the main window show: the main bar's six view marks (tree, drive table and the
+// four lists) turned into the pane tree, the list bound into the list pane with its preview and
+// tile settings, and the drive table's height.
+#include <functional>
+
+struct Options;
+struct WindowBars;
+struct WindowPanes;
+struct WindowSplitters;
+class StatusPanels;
+
+class PaneVisibility {
+public:
+    // What the rules need of the rest of the window.
+    struct Hooks {
+        std::function<bool()> busy;
+        std::function<void()> resizeTreeBar;           // the tree's bar pane takes its bars' height
+        std::function<void(bool shown)> fileListShown; // the file list loads only while its pane shows
+        std::function<void()> listPickedFolder;        // the file list shows the tree's picked folder
+    };
+
+    PaneVisibility(WindowSplitters& splitters, const WindowPanes& panes, const WindowBars& bars,
+                   Options& options, StatusPanels& panels, Hooks hooks);
+
+    // Applies the view marks of cbrMain (21 drives, 33 tree, 306 to 309 the lists; the first
+    // checked list wins) and sets the lists' option bytes. With no mark but the tree's, the right
+    // side goes and the option bytes and the bound list stay.
+    void Change_Info_Visibility();
+    // The drive table is as high as its rows; an empty table leaves the splitter as it is.
+    void Drives_ResizeTableHeight();
+    // At load: the panes the option bytes leave off are hidden.
+    void applyStartOptions();
+    // Whether the file list's pane shows (its option byte and both splitters' panes).
+    bool fileListPaneShown() const;
+    void updateFileListPane();
+
+private:
+    WindowSplitters& m_spl;
+    const WindowPanes& m_panes;
+    const WindowBars& m_bars;
+    Options& m_options;
+    StatusPanels& m_panels;
+    Hooks m_hooks;
+};

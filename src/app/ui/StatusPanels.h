@@ -1,0 +1,46 @@
+#pragma once
+// The two text panels of the main window's status bar. Panel 1 shows the picked folder's path,
+// a run's progress and "OK."; panel 2 the lists' status texts.
+//
+// Panel 1 is as wide as the folder tree while the tree shows, sized to its text while the tree is
+// hidden, and takes the whole bar during a run (panel 2 is hidden then).
+#include <QObject>
+#include <QString>
+
+class QHBoxLayout;
+class QLabel;
+class QStatusBar;
+class QWidget;
+
+class StatusPanels : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Panel1Mode { TreeWidth, Contents, Spring };
+
+    // Puts the panels into the status bar.
+    explicit StatusPanels(QStatusBar& bar);
+
+    // The widget whose width panel 1 takes in TreeWidth mode.
+    void setTree(QWidget* tree) { m_tree = tree; }
+    Panel1Mode mode() const { return m_mode; }
+    void setMode(Panel1Mode mode);
+    // Panel 1 takes the tree's width again (after the tree pane changed its width).
+    void followTree();
+
+    // The text of panel 1 or 2; "" for any other number.
+    QString text(int panel) const;
+    QLabel* panel(int panel) const;
+
+public slots:
+    void setPanel1Text(const QString& text);
+    void setPanel2Text(const QString& text);
+
+private:
+    QWidget* m_panels = nullptr;
+    QHBoxLayout* m_layout = nullptr;
+    QLabel* m_panel1 = nullptr;
+    QLabel* m_panel2 = nullptr;
+    QWidget* m_tree = nullptr;
+    Panel1Mode m_mode = Panel1Mode::TreeWidth;
+};
