@@ -19,6 +19,14 @@ bool isDelimiterOption(const std::string& arg) {
     return true;
 }
 
+// "-s" followed by nothing but digits.
+bool isExportSwitch(const std::string& arg) {
+    if (arg.size() < 2 || arg[0] != '-' || arg[1] != 's') return false;
+    for (std::size_t i = 2; i < arg.size(); ++i)
+        if (!isDigit(arg[i])) return false;
+    return true;
+}
+
 // The run of digits at the start of text, saturated at INT_MAX; 0 when there is none.
 int leadingNumber(const std::string& text, std::size_t from) {
     long long value = 0;
@@ -49,6 +57,12 @@ CommandLineExport KZGetFoldersFromCommand(const std::vector<std::string>& args) 
             if (isDelimiterOption(arg)) {
                 if (!delimiterSeen) kz.KZDelimiter = arg[2] - '0';
                 delimiterSeen = true;
+            } else if (arg.starts_with("-d")) {
+                if (kz.usageError.empty())
+                    kz.usageError =
+                        "\"" + arg + "\": -d takes one digit (0 comma, 1 semicolon, 2 Tab, 3 blank)";
+            } else if (isExportSwitch(arg)) {
+                if (kz.usageError.empty()) kz.usageError = "\"" + arg + "\": -s must be the first argument";
             } else if (!fileSeen) {
                 kz.KZFileName = arg;
                 fileSeen = true;
@@ -58,6 +72,12 @@ CommandLineExport KZGetFoldersFromCommand(const std::vector<std::string>& args) 
         }
         return kz;
     });
+}
+
+bool hasMisplacedExportSwitch(const std::vector<std::string>& args) {
+    for (std::size_t i = 1; i < args.size(); ++i)
+        if (isExportSwitch(args[i])) return true;
+    return false;
 }
 
 void GetFoldersFromCommand(const std::vector<std::string>& args, std::deque<std::string>& queue) {

@@ -38,6 +38,10 @@ int runHeadlessExport(const std::vector<std::string>& args, const std::string& i
                       std::ostream& messages, const HeadlessScan& scan) {
     return trap({.routine = "Form_Load", .module = "frmMain"}, static_cast<int>(ExitNotWritten), [&] {
         CommandLineExport kz = KZGetFoldersFromCommand(args);
+        if (!kz.usageError.empty()) {
+            message(messages, kz.usageError + "; " + kUsage);
+            return static_cast<int>(ExitUsage);
+        }
         if (kz.KZFileName.empty()) {
             message(messages, std::string("no output file given; ") + kUsage);
             return static_cast<int>(ExitUsage);

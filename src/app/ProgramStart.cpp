@@ -14,7 +14,14 @@
 #include <chrono>
 #include <clocale>
 #include <csignal>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iostream>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 
 namespace {
@@ -33,7 +40,51 @@ bool processAlive(pid_t pid) {
     return close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'Z';
 }
 
+std::string environment(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// Whether a Unix socket at this address accepts a connection; abstract: in the abstract namespace.
+bool socketAccepts(const std::string& address, bool abstract) {
+    sockaddr_un sa{};
+    sa.sun_family = AF_UNIX;
+    const std::size_t offset = abstract ? 1 : 0;
+    if (address.size() + offset >= sizeof sa.sun_path) return false;
+    std::memcpy(sa.sun_path + offset, address.data(), address.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + address.size());
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&sa), length) == 0;
+    ::close(fd);
+    return ok;
+}
+
 } // namespace
+
+std::string displayProblem() {
+    if (!environment("QT_QPA_PLATFORM").empty()) return "";
+    if (const std::string wayland = environment("WAYLAND_DISPLAY"); !wayland.empty()) {
+        const std::string socket =
+            wayland.starts_with("/") ? wayland : environment("XDG_RUNTIME_DIR") + "/" + wayland;
+        struct stat st;
+        if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return "";
+    }
+    const std::string display = environment("DISPLAY");
+    if (display.empty()) return "no display to show the window on (DISPLAY is not set)";
+    // ":N", ":N.S" or "unix:N": the X server listens on /tmp/.X11-unix/XN, usually also abstract.
+    std::string number;
+    if (display.starts_with(":"))
+        number = display.substr(1);
+    else if (display.starts_with("unix:"))
+        number = display.substr(5);
+    else
+        return ""; // a remote display: only Qt can tell
+    number = number.substr(0, number.find('.'));
+    const std::string socket = "/tmp/.X11-unix/X" + number;
+    if (socketAccepts(socket, true) || socketAccepts(socket, false)) return "";
+    return "cannot connect to the display " + display;
+}
 
 std::string appVersionText(int major, int minor, int revision) {
     std::string v = std::to_string(major) + "." + std::to_string(minor);
@@ -87,10 +138,22 @@ int Main(int argc, const char* const* argv, const std::function<int()>& windowRo
             if (!waitForProcessExit(old, kRestartTimeoutMs, kRestartPollMs)) return 1;
         }
         InitMain();
-        bool exportMode = isExportCommandLine(args);
-        // The command-line export saves nothing back to the settings file, the language neither.
-        Init_Sprache("", "QuolmarTL.txt", !exportMode);
-        if (exportMode) return runHeadlessExport(args);
+        if (isExportCommandLine(args)) {
+            // The command-line export saves nothing back to the settings file, the language neither.
+            Init_Sprache("", "QuolmarTL.txt", false);
+            return runHeadlessExport(args);
+        }
+        if (hasMisplacedExportSwitch(args)) {
+            std::cerr << "quolmar: -s must be the first argument; usage: quolmar -s[LEVELS] [-dDIGIT] "
+                         "OUTFILE FOLDER...\n";
+            return static_cast<int>(ExitUsage);
+        }
+        if (const std::string problem = displayProblem(); !problem.empty()) {
+            std::cerr << "quolmar: " << problem
+                      << "; the export without a window is: quolmar -s OUTFILE FOLDER...\n";
+            return 1;
+        }
+        Init_Sprache("", "QuolmarTL.txt", true);
         return windowRoad ? windowRoad() : 0;
     });
 }

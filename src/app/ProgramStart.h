@@ -25,10 +25,17 @@ bool waitForProcessExit(pid_t pid, int timeoutMs, int pollMs);
 // "C" rules for numbers, so text-to-number conversions never depend on the user's locale.
 void InitMain();
 
+// Why the window cannot be shown here, in one line; "" when a display seems reachable. A platform
+// chosen by QT_QPA_PLATFORM is trusted; a Wayland display counts when its socket exists; a local X
+// display (":N") when its socket accepts a connection; a remote one is trusted.
+std::string displayProblem();
+
 // The start road: records the start time and the arguments, then, with "-RESTART <pid>" it first
 // waits for the old instance (500 ms steps, 20000 ms at most; then the process ends with 1). A
-// first argument beginning with "-s" runs the command-line export and returns its exit status;
-// otherwise windowRoad runs and its result is returned. Nothing here needs a display.
+// first argument beginning with "-s" runs the command-line export and returns its exit status; an
+// export switch anywhere else is a usage error (2). Otherwise windowRoad runs and its result is
+// returned, unless there is no display: then one line says so and the status is 1, before the
+// settings file is touched. Nothing here needs a display.
 int Main(int argc, const char* const* argv, const std::function<int()>& windowRoad);
 
 // Program arguments without the program's own path.

@@ -9,19 +9,31 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 std::mutex g_failMutex;
 std::set<std::string> g_failedLogs; // logs whose failure was already reported in this run
+std::function<void(const std::string&)> g_failureReporter;
 
-// One entry, one write(). Returns 0 or the errno of the failing step.
-int appendEntry(const std::string& path, const std::string& entry) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return errno;
+// One entry, one write(). Returns "" or why the entry could not be written. Only a regular file is
+// a log: a FIFO or a device put in its place is never opened for writing, and the open does not
+// wait for anything.
+std::string appendEntry(const std::string& path, const std::string& entry) {
+    constexpr const char* kNotAFile = "not a regular file";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kNotAFile;
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) return GetAPIErrorText(true, errno);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kNotAFile;
+    }
     int err = 0;
     size_t done = 0;
     while (done < entry.size()) {
@@ -34,16 +46,23 @@ int appendEntry(const std::string& path, const std::string& entry) {
         done += static_cast<size_t>(n);
     }
     if (::close(fd) != 0 && err == 0) err = errno;
-    return err;
+    return err ? GetAPIErrorText(true, err) : std::string();
 }
 
-// First failure of a log in this run goes to the error report; later ones are dropped.
-void reportOnce(const std::string& path, int err, std::string_view routine, std::string_view text) {
+// First failure of a log in this run goes to the error report (or the reporter set for it); later
+// ones are dropped.
+void reportOnce(const std::string& path, const std::string& reason, std::string_view routine,
+                std::string_view text) {
+    std::function<void(const std::string&)> reporter;
     {
         std::lock_guard lock(g_failMutex);
         if (!g_failedLogs.insert(path).second) return;
+        reporter = g_failureReporter;
     }
-    ShowErrorReport({.routine = routine, .module = "z_Log"}, GetAPIErrorText(true, err), {path, text});
+    if (reporter)
+        reporter("cannot write the log " + path + ": " + reason);
+    else
+        ShowErrorReport({.routine = routine, .module = "z_Log"}, reason, {path, text});
 }
 
 std::string datedLine(std::string_view text) {
@@ -62,7 +81,8 @@ std::string logDateTime() {
 
 void LogProtokoll(std::string_view text) {
     std::string path = DataPath() + "Quolmar.log";
-    if (int err = appendEntry(path, datedLine(text))) reportOnce(path, err, "LogProtokoll", text);
+    if (std::string why = appendEntry(path, datedLine(text)); !why.empty())
+        reportOnce(path, why, "LogProtokoll", text);
 }
 
 void LogError(std::string_view text, bool withBlankLine, bool withDate) {
@@ -78,7 +98,13 @@ void LogDebug(std::string_view routineText, std::initializer_list<TextValue> val
         text += v.text();
     }
     std::string path = DataPath() + "debug.log";
-    if (int err = appendEntry(path, datedLine(text))) reportOnce(path, err, "LogDebug", text);
+    if (std::string why = appendEntry(path, datedLine(text)); !why.empty())
+        reportOnce(path, why, "LogDebug", text);
+}
+
+void setLogFailureReporter(std::function<void(const std::string&)> reporter) {
+    std::lock_guard lock(g_failMutex);
+    g_failureReporter = std::move(reporter);
 }
 
 void resetLogFailureMemory() {

@@ -1,9 +1,11 @@
 #pragma once
 // The three logs in the data folder: "Quolmar.log" (scan results, deletions), "error.log"
 // (error reports) and "debug.log" (failing system calls). Each entry is appended with one write()
-// and the file is closed again, so a log is complete on disk after every entry.
+// and the file is closed again, so a log is complete on disk after every entry. A log must be a
+// regular file: anything else in its place (a FIFO, a device) counts as a failure to write it.
 #include "foundation/TextValue.h"
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -20,6 +22,10 @@ void LogDebug(std::string_view routineText, std::initializer_list<TextValue> val
 
 // The present local time as the logs write it ("General Date": the short date, a blank, the long time).
 std::string logDateTime();
+
+// Where the first failure of each log goes instead of the error report, as one line ("cannot write
+// the log PATH: reason"); the command line prints it. nullptr: the error report again.
+void setLogFailureReporter(std::function<void(const std::string&)> reporter);
 
 // Lets tests start from a clean state: failures are reported once per run and log file.
 void resetLogFailureMemory();

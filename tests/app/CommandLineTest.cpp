@@ -50,8 +50,6 @@ TEST(CommandLine, ExportGrammar) {
          3,
          "o.csv",
          {"/a"}},
-        {"-d without digit is a path", {"-s", "-d", "/a"}, true, 0, 0, "-d", {"/a"}},
-        {"-dx is a path", {"-s", "o.csv", "-dx"}, true, 0, 0, "o.csv", {"-dx"}},
         {"levels need the digits right after -s", {"-sx5", "o.csv", "/a"}, true, 0, 0, "o.csv", {"/a"}},
         {"digit run ends at a letter", {"-s12x", "o.csv", "/a"}, true, 12, 0, "o.csv", {"/a"}},
         {"huge level count saturates",
@@ -82,6 +80,32 @@ TEST(CommandLine, ExportGrammar) {
         EXPECT_EQ(kz.KZDelimiter, c.delimiter) << c.what;
         EXPECT_EQ(kz.KZFileName, c.file) << c.what;
         EXPECT_EQ(kz.folders, c.folders) << c.what;
+        EXPECT_EQ(kz.usageError, "") << c.what;
+    }
+}
+
+TEST(CommandLine, MisusedSwitchesAreUsageErrorsNotPaths) {
+    struct Case {
+        Args args;
+        const char* says; // "" : no usage error
+        bool misplacedExport;
+    };
+    const Case cases[] = {
+        {{"-s", "-d", "o.csv", "/a"}, "\"-d\": -d takes one digit", false},
+        {{"-s", "-dx", "o.csv", "/a"}, "\"-dx\": -d takes one digit", false},
+        {{"-s", "o.csv", "/a", "-d1x"}, "\"-d1x\": -d takes one digit", false},
+        {{"-s", "o.csv", "-s2", "/a"}, "\"-s2\": -s must be the first", true},
+        {{"-d1", "-s", "out.csv", "/a"}, "", true},
+        {{"/a", "-s3"}, "", true},
+        {{"/a", "-sync", "/b/-s"}, "", false}, // folders on the window road
+    };
+    for (const auto& c : cases) {
+        const std::string error = KZGetFoldersFromCommand(c.args).usageError;
+        if (*c.says)
+            EXPECT_EQ(error.find(c.says), 0u) << error;
+        else
+            EXPECT_EQ(error, "");
+        EXPECT_EQ(hasMisplacedExportSwitch(c.args), c.misplacedExport) << c.args[0] << c.args[1];
     }
 }
 

@@ -61,7 +61,10 @@ TEST_F(HeadlessExportTest, FailuresExitNonZeroWithOneLineAndWriteNothing) {
          ExitNoFolder,
          "none of the"},
         {"a file is no folder", {"-s", out, m_dir.writeFile("file", 3)}, ExitNoFolder, "none of the"},
-        {"output folder missing", {"-s", m_dir.path("no/such/out.csv"), folder}, ExitNotWritten, "#2 - "},
+        {"output folder missing",
+         {"-s", m_dir.path("no/such/out.csv"), folder},
+         ExitNotWritten,
+         "no/such does not exist"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.args), c.exit) << c.what;

@@ -1,6 +1,11 @@
 #include "app/ProgramStart.h"
 
+#include "support/ChildProcess.h"
+#include "support/TempTree.h"
+
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +53,39 @@ TEST(ProgramStart, RestartWaitEndsWhenTheOldProcessIsGone) {
 
     // This very process does not end: the wait gives up.
     EXPECT_FALSE(waitForProcessExit(::getpid(), 30, 10));
+}
+
+// The window road needs a display; without one, and with a misplaced export switch, the start ends
+// with one line and a non-zero status before the settings file is touched.
+TEST(ProgramStart, WindowRoadWithoutDisplayOrWithMisplacedSwitchEndsCleanly) {
+    TempTree home;
+    struct Case {
+        std::vector<const char*> argv;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"quolmar"}, 1, "no display"},
+        {{"quolmar", "/tmp"}, 1, "no display"},
+        {{"quolmar", "-d1", "-s", "out.csv", "/tmp"}, 2, "-s must be the first argument"},
+    };
+    for (const auto& c : cases) {
+        bool windowShown = false;
+        const ChildOutcome out = runInChild([&] {
+            ::setenv("QUOLMAR_HOME", home.root().c_str(), 1);
+            for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                ::unsetenv(v);
+            EXPECT_NE(displayProblem(), "");
+            return Main(static_cast<int>(c.argv.size()), c.argv.data(), [&] {
+                windowShown = true;
+                return 99;
+            });
+        });
+        EXPECT_EQ(out.exitStatus, c.status) << c.says;
+        EXPECT_NE(out.stderrText.find(c.says), std::string::npos) << out.stderrText;
+        EXPECT_EQ(std::count(out.stderrText.begin(), out.stderrText.end(), '\n'), 1) << out.stderrText;
+        EXPECT_FALSE(home.exists("Quolmar.ini")) << c.says;
+    }
 }
 
 } // namespace

@@ -335,7 +335,7 @@ TEST_F(TreeExportTest, FailureReportsAndLeavesNoPartialFile) {
     std::string missing = dir.path("no/such/folder/out.csv");
     auto r = SPEICHERN(source, choices, missing, 0, 0);
     EXPECT_EQ(r.status, TreeExportStatus::Failed);
-    EXPECT_NE(r.error.find("#2 - "), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find("no/such/folder does not exist"), std::string::npos) << r.error;
 
     // The rename fails onto a folder: everything was written, yet nothing may stay behind.
     dir.makeFolder("taken.csv");
