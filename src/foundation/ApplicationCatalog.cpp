@@ -1,0 +1,217 @@
+#include "foundation/ApplicationCatalog.h"
+
+#include "foundation/ExecFieldCodes.h"
+#include "foundation/FileOperations.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const char* envValue(const EnvLookup& env, const char* name) {
+    const char* v = env ? env(name) : std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+std::string homeFolder(const EnvLookup& env) {
+    const char* home = envValue(env, "HOME");
+    return home && home[0] == '/' ? std::string(home) : std::string();
+}
+
+bool endsWith(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// The desktop entry files below folder, by id, in name order (subfolders give "sub-name.desktop").
+void collectEntries(const std::string& folder, const std::string& idPrefix,
+                    std::vector<std::pair<std::string, std::string>>& out, int depth = 0) {
+    if (depth > 8) return;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> names;
+    while (const dirent* de = ::readdir(dir)) {
+        std::string name = de->d_name;
+        if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string path = joinPath(folder, name);
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode))
+            collectEntries(path, idPrefix + name + "-", out, depth + 1);
+        else if (S_ISREG(st.st_mode) && endsWith(name, ".desktop"))
+            out.emplace_back(idPrefix + name, path);
+    }
+}
+
+bool programFound(const std::string& program, const EnvLookup& env) {
+    if (program.empty()) return false;
+    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+    for (const std::string& folder : xdgFolders(env, "PATH", "/usr/local/bin:/usr/bin:/bin"))
+        if (::access(joinPath(folder, program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+std::string userLocale(const EnvLookup& env) {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* v = envValue(env, name)) return v;
+    return {};
+}
+
+std::vector<std::string> currentDesktops(const EnvLookup& env) {
+    std::vector<std::string> out;
+    const char* v = envValue(env, "XDG_CURRENT_DESKTOP");
+    if (!v) return out;
+    std::string all = v;
+    size_t pos = 0;
+    while (pos <= all.size()) {
+        size_t end = all.find(':', pos);
+        if (end == std::string::npos) end = all.size();
+        std::string name = all.substr(pos, end - pos);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
+        });
+        if (!name.empty()) out.push_back(std::move(name));
+        pos = end + 1;
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> xdgFolders(const EnvLookup& env, const char* variable, std::string_view fallback) {
+    const char* v = envValue(env, variable);
+    std::string all = v ? std::string(v) : std::string(fallback);
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos <= all.size()) {
+        size_t end = all.find(':', pos);
+        if (end == std::string::npos) end = all.size();
+        std::string folder = all.substr(pos, end - pos);
+        if (!folder.empty() && folder[0] == '/') out.push_back(xRemoveBackslash(folder));
+        pos = end + 1;
+    }
+    return out;
+}
+
+std::string xdgDataHome(const EnvLookup& env) {
+    if (const char* v = envValue(env, "XDG_DATA_HOME"); v && v[0] == '/') return xRemoveBackslash(v);
+    std::string home = homeFolder(env);
+    return home.empty() ? std::string() : joinPath(home, ".local/share");
+}
+
+std::string xdgConfigHome(const EnvLookup& env) {
+    if (const char* v = envValue(env, "XDG_CONFIG_HOME"); v && v[0] == '/') return xRemoveBackslash(v);
+    std::string home = homeFolder(env);
+    return home.empty() ? std::string() : joinPath(home, ".config");
+}
+
+ApplicationCatalog ApplicationCatalog::load(const EnvLookup& env) {
+    ApplicationCatalog catalog;
+    const std::string dataHome = xdgDataHome(env);
+    std::vector<std::string> dataFolders;
+    if (!dataHome.empty()) dataFolders.push_back(dataHome);
+    for (const std::string& f : xdgFolders(env, "XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
+        dataFolders.push_back(f);
+
+    const std::string locale = userLocale(env);
+    std::set<std::string> seen;
+    for (const std::string& data : dataFolders) {
+        std::vector<std::pair<std::string, std::string>> files;
+        collectEntries(joinPath(data, "applications"), "", files);
+        for (auto& [id, path] : files) {
+            if (!seen.insert(id).second) continue; // an earlier folder has this id
+            Application app;
+            if (!DesktopEntry::load(path, app.entry)) continue;
+            const DesktopEntry& e = app.entry;
+            if (!e.hasGroup(DesktopEntry::kMainGroup) || e.string("Type") != "Application" ||
+                e.boolean("Hidden"))
+                continue;
+            if (const std::string* tryExec = e.rawValue("TryExec");
+                tryExec && !programFound(e.string("TryExec"), env))
+                continue;
+            if (!splitExecLine(e.string("Exec"), app.exec) || app.exec.empty()) continue;
+            app.id = id;
+            app.path = path;
+            app.name = e.localeString("Name", locale);
+            app.icon = e.string("Icon");
+            app.mimeTypes = e.strings("MimeType");
+            app.noDisplay = e.boolean("NoDisplay");
+            catalog.m_apps.push_back(std::move(app));
+        }
+    }
+
+    std::vector<std::string> listFolders;
+    if (std::string c = xdgConfigHome(env); !c.empty()) listFolders.push_back(c);
+    for (const std::string& f : xdgFolders(env, "XDG_CONFIG_DIRS", "/etc/xdg"))
+        listFolders.push_back(f);
+    for (const std::string& data : dataFolders)
+        listFolders.push_back(joinPath(data, "applications"));
+    const std::vector<std::string> desktops = currentDesktops(env);
+    for (const std::string& folder : listFolders) {
+        for (const std::string& desktop : desktops) {
+            AssociationList list;
+            if (DesktopEntry::load(joinPath(folder, desktop + "-mimeapps.list"), list.data)) {
+                list.desktopSpecific = true;
+                catalog.m_lists.push_back(std::move(list));
+            }
+        }
+        AssociationList list;
+        if (DesktopEntry::load(joinPath(folder, "mimeapps.list"), list.data))
+            catalog.m_lists.push_back(std::move(list));
+    }
+    return catalog;
+}
+
+const Application* ApplicationCatalog::byId(std::string_view id) const {
+    for (const Application& app : m_apps)
+        if (app.id == id) return &app;
+    return nullptr;
+}
+
+const Application* ApplicationCatalog::defaultFor(const std::vector<std::string>& types) const {
+    for (const std::string& type : types) {
+        for (const AssociationList& list : m_lists)
+            for (const std::string& id : list.data.strings(type, "Default Applications"))
+                if (const Application* app = byId(id)) return app;
+        std::vector<const Application*> associatedApps;
+        associated(type, associatedApps);
+        if (!associatedApps.empty()) return associatedApps.front();
+    }
+    return nullptr;
+}
+
+void ApplicationCatalog::associated(const std::string& type, std::vector<const Application*>& out) const {
+    std::set<std::string> removed;
+    auto add = [&](const Application* app) {
+        if (app && !removed.count(app->id) && std::find(out.begin(), out.end(), app) == out.end())
+            out.push_back(app);
+    };
+    for (const AssociationList& list : m_lists) {
+        for (const std::string& id : list.data.strings(type, "Default Applications"))
+            add(byId(id));
+        if (list.desktopSpecific) continue;
+        for (const std::string& id : list.data.strings(type, "Added Associations"))
+            add(byId(id));
+        for (const std::string& id : list.data.strings(type, "Removed Associations"))
+            removed.insert(id);
+    }
+    for (const Application& app : m_apps)
+        if (!app.noDisplay &&
+            std::find(app.mimeTypes.begin(), app.mimeTypes.end(), type) != app.mimeTypes.end())
+            add(&app);
+}
+
+std::vector<const Application*>
+ApplicationCatalog::applicationsFor(const std::vector<std::string>& types) const {
+    std::vector<const Application*> out;
+    for (const std::string& type : types)
+        associated(type, out);
+    return out;
+}

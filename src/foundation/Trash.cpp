@@ -1,0 +1,448 @@
+#include "foundation/Trash.h"
+
+#include "foundation/AtomicFileWriter.h"
+#include "foundation/Drives.h"
+#include "foundation/FileOperations.h"
+#include "foundation/FileRead.h"
+#include "foundation/MountTable.h"
+#include "foundation/PathAt.h"
+#include "foundation/Translation.h"
+#include "foundation/Trap.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kModule = "z_Filesystem";
+constexpr std::string_view kInfoSuffix = ".trashinfo";
+// How many names "NAME", "NAME.2", ... are tried before the trash counts as full of clashes.
+constexpr int kMaxNameTries = 10000;
+
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& o) noexcept : m_fd(std::exchange(o.m_fd, -1)) {}
+    Fd& operator=(Fd&& o) noexcept {
+        if (this != &o) {
+            reset();
+            m_fd = std::exchange(o.m_fd, -1);
+        }
+        return *this;
+    }
+    int get() const { return m_fd; }
+    bool ok() const { return m_fd >= 0; }
+    void reset() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+constexpr int kFolderOpen = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+const char* envValue(const EnvLookup& env, const char* name) {
+    return env ? env(name) : std::getenv(name);
+}
+
+// Makes the folder `name` of dirfd (mode 0700) unless it is there. 0 when a folder, never a
+// symbolic link, stands there now; else the errno.
+int ensureFolderAt(int dirfd, const char* name) {
+    if (::mkdirat(dirfd, name, 0700) != 0 && errno != EEXIST) return errno;
+    struct stat st;
+    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// Makes every missing folder of an absolute path with mode 0700. 0 or the errno.
+int makeFolders(const std::string& path) {
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos != path.size() && path[pos] != '/') continue;
+        std::string part = path.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// The device of the nearest existing folder on the way to path (path itself when it exists).
+bool deviceOfNearest(std::string path, dev_t& dev) {
+    while (!path.empty()) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0) {
+            dev = st.st_dev;
+            return true;
+        }
+        size_t slash = path.rfind('/');
+        if (slash == std::string::npos) return false;
+        path.resize(slash == 0 ? 1 : slash);
+        if (path == "/") {
+            if (::stat("/", &st) != 0) return false;
+            dev = st.st_dev;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The absolute path of an open folder, as the kernel knows it.
+std::string pathOfFd(int fd) {
+    std::string link = "/proc/self/fd/" + std::to_string(fd);
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        ssize_t n = ::readlink(link.c_str(), buffer.data(), buffer.size());
+        if (n < 0) return {};
+        if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
+        if (buffer.size() >= (1u << 20)) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// A trash ready for one item: files/ and info/ open.
+struct TrashPlace {
+    std::string folder;
+    std::string topdir; // "" for the home trash: records then hold absolute paths
+    Fd files;
+    Fd info;
+};
+
+// Opens files/ and info/ of the trash folder open as trashFd, making them when missing.
+int openTrashParts(int trashFd, TrashPlace& place) {
+    for (const char* part : {"files", "info"})
+        if (int err = ensureFolderAt(trashFd, part)) return err;
+    place.files = Fd(::openat(trashFd, "files", kFolderOpen));
+    if (!place.files.ok()) return errno;
+    place.info = Fd(::openat(trashFd, "info", kFolderOpen));
+    if (!place.info.ok()) return errno;
+    return 0;
+}
+
+// A folder of the top-directory trash is ours to use: a real folder (no symbolic link) that
+// belongs to us.
+int checkOwnFolder(int dirfd, const char* name) {
+    struct stat st;
+    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    if (st.st_uid != ::geteuid()) return EACCES;
+    return 0;
+}
+
+// $topdir/.Trash/$uid when $topdir/.Trash is a sticky folder (not a link) and the user folder can
+// be had; else $topdir/.Trash-$uid. 0, or the errno of the last way tried; where names the folder.
+int openTopdirTrash(const std::string& topdir, TrashPlace& place, std::string& where) {
+    Fd top(::open(topdir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    where = topdir;
+    if (!top.ok()) return errno;
+    const std::string uid = std::to_string(::geteuid());
+
+    struct stat shared;
+    if (::fstatat(top.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
+        (shared.st_mode & S_ISVTX)) {
+        Fd dot(::openat(top.get(), ".Trash", kFolderOpen));
+        if (dot.ok() && ensureFolderAt(dot.get(), uid.c_str()) == 0 &&
+            checkOwnFolder(dot.get(), uid.c_str()) == 0) {
+            Fd mine(::openat(dot.get(), uid.c_str(), kFolderOpen));
+            TrashPlace candidate;
+            if (mine.ok() && openTrashParts(mine.get(), candidate) == 0) {
+                place = std::move(candidate);
+                place.folder = joinPath(joinPath(topdir, ".Trash"), uid);
+                place.topdir = topdir;
+                return 0;
+            }
+        }
+    }
+
+    const std::string own = ".Trash-" + uid;
+    where = joinPath(topdir, own);
+    if (::mkdirat(top.get(), own.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+    if (int err = checkOwnFolder(top.get(), own.c_str())) return err;
+    Fd mine(::openat(top.get(), own.c_str(), kFolderOpen));
+    if (!mine.ok()) return errno;
+    if (int err = openTrashParts(mine.get(), place)) return err;
+    place.folder = where;
+    place.topdir = topdir;
+    return 0;
+}
+
+int openHomeTrash(const std::string& home, TrashPlace& place) {
+    if (int err = makeFolders(home)) return err;
+    Fd trash(::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!trash.ok()) return errno;
+    if (int err = openTrashParts(trash.get(), place)) return err;
+    place.folder = home;
+    return 0;
+}
+
+// The name tried at attempt n (1: the item's own name), short enough that its record name fits.
+std::string candidateName(const std::string& base, int attempt) {
+    std::string suffix = attempt == 1 ? std::string() : "." + std::to_string(attempt);
+    std::string name = base;
+    const size_t room = NAME_MAX - kInfoSuffix.size() - suffix.size();
+    if (name.size() > room) {
+        name.resize(room);
+        // Never cut a UTF-8 sequence in two.
+        while (!name.empty() && (static_cast<unsigned char>(name.back()) & 0xC0) == 0x80)
+            name.pop_back();
+        if (!name.empty() && (static_cast<unsigned char>(name.back()) & 0x80)) name.pop_back();
+    }
+    return name + suffix;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+int renameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
+    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return 0;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS) return err;
+    // A file system without the no-replace flag: look first, then rename.
+    struct stat st;
+    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (::renameat(fromDir, from, toDir, to) == 0) return 0;
+    return errno;
+}
+
+// Disk space of a folder tree in bytes, as "du -B1" counts it: blocks of every entry, a file with
+// several links once; nothing on another file system, no link followed.
+std::int64_t diskUsage(int dirfd, const char* name, dev_t dev, std::set<std::pair<dev_t, ino_t>>& seen) {
+    struct stat st;
+    if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != dev) return 0;
+    if (!S_ISDIR(st.st_mode)) {
+        if (st.st_nlink > 1 && !seen.insert({st.st_dev, st.st_ino}).second) return 0;
+        return static_cast<std::int64_t>(st.st_blocks) * 512;
+    }
+    std::int64_t total = static_cast<std::int64_t>(st.st_blocks) * 512;
+    int fd = ::openat(dirfd, name, kFolderOpen);
+    if (fd < 0) return total;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return total;
+    }
+    while (const dirent* de = ::readdir(dir)) {
+        if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
+        total += diskUsage(::dirfd(dir), de->d_name, dev, seen);
+    }
+    ::closedir(dir);
+    return total;
+}
+
+// Adds the line of a folder just trashed to the cache of folder sizes and drops the lines of
+// folders no longer in the trash. The cache is only a help: a failure leaves it as it was.
+void updateDirectorySizes(const TrashPlace& place, const std::string& name, std::time_t recordTime) {
+    struct stat st;
+    if (::fstat(place.files.get(), &st) != 0) return;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    const std::int64_t size = diskUsage(place.files.get(), name.c_str(), st.st_dev, seen);
+
+    const std::string cachePath = joinPath(place.folder, "directorysizes");
+    std::string old;
+    std::string kept;
+    if (readRegularFile(cachePath, old) == 0) {
+        size_t pos = 0;
+        while (pos < old.size()) {
+            size_t end = old.find('\n', pos);
+            if (end == std::string::npos) end = old.size();
+            std::string_view line(old.data() + pos, end - pos);
+            pos = end + 1;
+            size_t a = line.find(' ');
+            size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
+            if (b == std::string_view::npos) continue;
+            const std::string entry = percentDecode(line.substr(b + 1));
+            struct stat es;
+            if (entry.empty() || entry == name ||
+                ::fstatat(place.files.get(), entry.c_str(), &es, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            kept.append(line);
+            kept += '\n';
+        }
+    }
+    AtomicFileWriter writer(cachePath);
+    if (!writer.open()) return;
+    writer.write(kept);
+    writer.write(std::to_string(size) + " " + std::to_string(static_cast<long long>(recordTime)) + " " +
+                 percentEncodePath(name) + "\n");
+    writer.commit();
+}
+
+TrashResult itemFailure(int err, const std::string& path) {
+    TrashResult r;
+    r.error = err;
+    r.errorText = GetAPIErrorText(true, err) + " (" + path + ")";
+    return r;
+}
+
+TrashResult trashFailure(int err, const std::string& path, const std::string& where) {
+    TrashResult r;
+    r.error = err;
+    r.errorText = TL(4208, "Der Papierkorb kann nicht benutzt werden, '%1' bleibt, wo es ist: %2",
+                     {path, GetAPIErrorText(true, err) + (where.empty() ? "" : " (" + where + ")")});
+    return r;
+}
+
+TrashResult trashItem(const std::string& path, const TrashSetup& setup) {
+    PathAt at(path);
+    if (!at.ok()) return itemFailure(at.error(), path);
+    if (at.nameText() == "." || at.nameText() == "..") return itemFailure(EINVAL, path);
+    struct stat item, holder;
+    if (::fstatat(at.dirfd(), at.name(), &item, AT_SYMLINK_NOFOLLOW) != 0) return itemFailure(errno, path);
+    if (::fstat(at.dirfd(), &holder) != 0) return itemFailure(errno, path);
+    const std::string folder = pathOfFd(at.dirfd());
+    if (folder.empty() || folder[0] != '/') return itemFailure(errno ? errno : ENOENT, path);
+    const std::string original = joinPath(folder, at.nameText());
+
+    TrashPlace place;
+    const std::string home = homeTrashFolder(setup.env);
+    dev_t homeDev = 0;
+    if (!home.empty() && deviceOfNearest(home, homeDev) && homeDev == holder.st_dev) {
+        if (int err = openHomeTrash(home, place)) return trashFailure(err, path, home);
+    } else {
+        MountTable mounts = setup.mounts ? setup.mounts() : MountTable::current();
+        const MountEntry* mount = mounts.holding(original);
+        if (!mount) return trashFailure(ENOENT, path, "/proc/self/mountinfo");
+        if (isNetworkFsType(mount->fsType)) return trashFailure(EOPNOTSUPP, path, mount->mountPoint);
+        std::string where;
+        if (int err = openTopdirTrash(mount->mountPoint, place, where)) return trashFailure(err, path, where);
+    }
+
+    std::string recordPath = original;
+    if (!place.topdir.empty()) {
+        recordPath = place.topdir == "/" ? original.substr(1) : original.substr(place.topdir.size() + 1);
+    }
+    const std::time_t now = setup.now ? setup.now() : std::time(nullptr);
+    const std::string record = "[Trash Info]\nPath=" + percentEncodePath(recordPath) +
+                               "\nDeletionDate=" + trashDeletionDate(now) + "\n";
+
+    for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
+        const std::string name = candidateName(at.nameText(), attempt);
+        const std::string infoName = name + std::string(kInfoSuffix);
+        Fd info(::openat(place.info.get(), infoName.c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!info.ok()) {
+            if (errno == EEXIST) continue;
+            return trashFailure(errno, path, joinPath(joinPath(place.folder, "info"), infoName));
+        }
+        auto dropRecord = [&] {
+            info.reset();
+            ::unlinkat(place.info.get(), infoName.c_str(), 0);
+        };
+        if (!writeAll(info.get(), record) || ::fsync(info.get()) != 0) {
+            int err = errno;
+            dropRecord();
+            return trashFailure(err, path, joinPath(joinPath(place.folder, "info"), infoName));
+        }
+        struct stat infoStat;
+        std::time_t recordTime = ::fstat(info.get(), &infoStat) == 0 ? infoStat.st_mtime : now;
+        info.reset();
+
+        int err = renameNoReplace(at.dirfd(), at.name(), place.files.get(), name.c_str());
+        if (err == EEXIST || err == ENOTEMPTY) { // a leftover in files/ without its record
+            dropRecord();
+            continue;
+        }
+        if (err != 0) {
+            dropRecord();
+            return trashFailure(err, path, place.folder);
+        }
+        if (place.topdir.empty() && S_ISDIR(item.st_mode)) updateDirectorySizes(place, name, recordTime);
+        TrashResult r;
+        r.trashFolder = place.folder;
+        r.trashName = name;
+        return r;
+    }
+    return trashFailure(EEXIST, path, place.folder);
+}
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int hexValue(char c) {
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+} // namespace
+
+TrashResult moveToTrash(const std::string& path) {
+    return moveToTrash(path, TrashSetup{});
+}
+
+TrashResult moveToTrash(const std::string& path, const TrashSetup& setup) {
+    return trap({.routine = "moveToTrash", .module = kModule}, itemFailure(EIO, path),
+                [&] { return trashItem(path, setup); });
+}
+
+std::string homeTrashFolder(const EnvLookup& env) {
+    const char* dataHome = envValue(env, "XDG_DATA_HOME");
+    if (dataHome && dataHome[0] == '/') return joinPath(dataHome, "Trash");
+    std::string home;
+    if (const char* h = envValue(env, "HOME"); h && h[0] == '/') {
+        home = h;
+    } else if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
+        home = pw->pw_dir;
+    }
+    return home.empty() ? std::string() : joinPath(home, ".local/share/Trash");
+}
+
+std::string percentEncodePath(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (char ch : bytes) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~' || c == '/') {
+            out += ch;
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string percentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string trashDeletionDate(std::time_t when) {
+    std::tm local{};
+    ::localtime_r(&when, &local);
+    char buffer[32];
+    size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
+    return std::string(buffer, n);
+}
