@@ -5,9 +5,11 @@
 #include "foundation/FileOperations.h"
 #include "foundation/NumberedError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +42,19 @@ std::string fullPath(const std::string& path) {
     }
     cwd.resize(cwd.find('\0'));
     return joinPath(cwd, path);
+}
+
+// The errno behind a failed write: the number of a "#code - ..." text, else the reason the
+// target's folder cannot be reached, else EIO.
+int errorCodeOf(const std::string& text, const std::string& target) {
+    if (text.size() > 1 && text[0] == '#') {
+        int code = std::atoi(text.c_str() + 1);
+        if (code > 0) return code;
+    }
+    struct stat st;
+    const std::string folder = target.substr(0, std::max<size_t>(target.rfind('/'), 1));
+    if (::stat(folder.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? EIO : ENOTDIR;
 }
 
 } // namespace
@@ -141,10 +156,8 @@ void cShellLink::Save(const std::string& fileName) {
         writer.write(m_entry.text());
         if (writer.commit()) return;
     }
-    // The writer's text is "#code - message (path)".
-    const std::string& text = writer.error();
-    int code = text.size() > 1 && text[0] == '#' ? std::atoi(text.c_str() + 1) : EIO;
-    throw NumberedError(code, "cShellLink.Save", text + " - " + std::to_string(code));
+    const int code = errorCodeOf(writer.error(), target);
+    throw NumberedError(code, "cShellLink.Save", writer.error() + " - " + std::to_string(code));
 }
 
 bool cShellLink::Resolve(const std::string& fileName, int flags, long owner, int timeoutMs) {
