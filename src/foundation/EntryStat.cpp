@@ -77,11 +77,16 @@ bool statEntry(int dirfd, const char* name, EntryInfo& out, int& err) {
     out.size = static_cast<std::int64_t>(sx.stx_size);
     out.writeTime = toFileTime(sx.stx_mtime, sx.stx_mask & STATX_MTIME);
     out.accessTime = toFileTime(sx.stx_atime, sx.stx_mask & STATX_ATIME);
-    out.birthTime = toFileTime(sx.stx_btime, sx.stx_mask & STATX_BTIME);
+    out.birthTime = statxBirthTime(sx);
     out.dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     out.ino = sx.stx_ino;
     out.nlink = sx.stx_nlink;
     return true;
+}
+
+FileTime statxBirthTime(const struct statx& sx) {
+    const bool zero = sx.stx_btime.tv_sec == 0 && sx.stx_btime.tv_nsec == 0;
+    return toFileTime(sx.stx_btime, (sx.stx_mask & STATX_BTIME) && !zero);
 }
 
 bool statPath(const std::string& path, EntryInfo& out, int& err) {

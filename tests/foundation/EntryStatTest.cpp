@@ -92,6 +92,35 @@ TEST(EntryStat, RelativeToFolderDescriptorWithIdentityAndTimes) {
     }
 }
 
+// A birth time is shown only where the file system keeps one: a missing mask bit or a zero field
+// (inodes without room for it report the bit with the epoch) give no date, never 1970.
+TEST(EntryStat, BirthTimeOnlyWhereTheFileSystemKeepsIt) {
+    struct Case {
+        unsigned mask;
+        std::int64_t seconds;
+        std::uint32_t nanoseconds;
+        bool valid;
+    } const cases[] = {
+        {STATX_BASIC_STATS, 1700000000, 5, false},      // not reported
+        {STATX_BASIC_STATS | STATX_BTIME, 0, 0, false}, // reported as the epoch
+        {STATX_BASIC_STATS | STATX_BTIME, 1700000000, 5, true},
+        {STATX_BASIC_STATS | STATX_BTIME, 0, 1, true},      // a real time in the first second
+        {STATX_BASIC_STATS | STATX_BTIME, -86400, 0, true}, // before the epoch
+    };
+    for (const Case& c : cases) {
+        struct statx sx = {};
+        sx.stx_mask = c.mask;
+        sx.stx_btime.tv_sec = c.seconds;
+        sx.stx_btime.tv_nsec = c.nanoseconds;
+        const FileTime t = statxBirthTime(sx);
+        EXPECT_EQ(t.valid, c.valid) << c.mask << " " << c.seconds;
+        if (c.valid) {
+            EXPECT_EQ(t.seconds, c.seconds);
+            EXPECT_EQ(t.nanoseconds, c.nanoseconds);
+        }
+    }
+}
+
 TEST(EntryStat, SparseFile) {
     TempTree t;
     const std::string p = t.writeFile("sparse.bin", 0);
