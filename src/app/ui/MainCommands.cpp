@@ -131,6 +131,7 @@ void MainCommands::execute(CommandControl* control) {
             break;
         case MainCommand::cmdProzentbalken:
             scanSwitch(o.FolderShowPercentBar);
+            m_window.showPercentBars(o.FolderShowPercentBar == 1); // on the rows there are, too
             break;
         case MainCommand::cmdJunctionsEinlesen:
             scanSwitch(o.ScanHardlinks);

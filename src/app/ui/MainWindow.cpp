@@ -416,6 +416,8 @@ void frmMain::setUpTree() {
     GridView& view = *m_panes.tvwPL;
     Init_Tree(view, *m_treeModel);
     Report_Set_SizeFormat(*m_treeModel, &view, o.FileSizeFormat, o.SizeFormatNachkommastellenFolders == 1);
+    syncSizeFormatMarks(*m_bars.cbrReport, cmdId(ReportCommand::cmdBytes), o.FileSizeFormat,
+                        cmdId(ReportCommand::cmdDezimal), o.SizeFormatNachkommastellenFolders == 1);
 
     m_tree = std::make_unique<TreeController>(view, *m_treeModel, m_results.levelSorts);
     m_tree->setBusyTest([this] { return m_isBusy; });
@@ -437,6 +439,17 @@ void frmMain::setUpLists() {
     m_files = std::make_unique<FileListController>(*m_panes.lvwFiles, makeFileListColumns(o), m_images.get(),
                                                    m_pacer.get());
     m_files->List_Files_Set_SizeFormat(o.FileSizeFormatFiles, o.SizeFormatNachkommastellenFiles == 1);
+    // The unit and decimals marks of the list bars and the drive bar agree with the options from the
+    // start (their views take the values when they are set up).
+    const int bytes = cmdId(ListCommand::cmdBytes), decimals = cmdId(ListCommand::cmdDezimal);
+    syncSizeFormatMarks(*m_bars.cbrFiles, bytes, o.FileSizeFormatFiles, decimals,
+                        o.SizeFormatNachkommastellenFiles == 1);
+    syncSizeFormatMarks(*m_bars.cbrTOP, bytes, o.FileSizeFormatTop, decimals,
+                        o.SizeFormatNachkommastellenTop == 1);
+    syncSizeFormatMarks(*m_bars.cbrHardlinks, bytes, o.FileSizeFormatHardlinks, decimals,
+                        o.SizeFormatNachkommastellenHardlinks == 1);
+    syncSizeFormatMarks(*m_bars.cbrDrives, cmdId(DrivesCommand::cmdBytes), o.FileSizeFormatDrive,
+                        cmdId(DrivesCommand::cmdDezimal), o.SizeFormatNachkommastellenDrive == 1);
     m_files->List_Files_SetFileIcons(o.ShowIcons == 1, false);
     connect(m_files.get(), &FileListController::statusTextChanged, m_panels, &StatusPanels::setPanel2Text);
     connect(m_files.get(), &FileListController::previewWanted, this, &frmMain::Preview_ShowFile);
@@ -752,6 +765,12 @@ void frmMain::ChangeFontSize(bool bigger) {
         }
         m_spl.splInfo.userControlResize();
     });
+}
+
+void frmMain::showPercentBars(bool on) {
+    if (!m_treeModel) return;
+    m_treeModel->setShowPercentBars(on);
+    m_panes.tvwPL->viewport()->update(); // rows below the roots paint their name cells anew too
 }
 
 void frmMain::Change_ToolbarIconSize() {

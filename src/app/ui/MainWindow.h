@@ -111,6 +111,8 @@ public:
     void Change_Toolbar_IconText();
     void ChangeFontSize(bool bigger);
     void ChangeFontAll();
+    // Percent bars in the tree's name cells, on the rows shown now and on those of later scans.
+    void showPercentBars(bool on);
 
     // Targets of the main bar's commands that come with the preview, the dialogs and the tree's
     // folder deletion.

@@ -277,6 +277,14 @@ void buildListBar(CommandBars& set, const ListBarSetup& setup, const ListBarOpti
 
 } // namespace
 
+void syncSizeFormatMarks(CommandBars& set, int firstUnitId, int unit, int decimalsId, bool decimals) {
+    for (int id = firstUnitId; id < firstUnitId + 4; ++id)
+        if (CommandControl* c = set.findControl(id)) c->setChecked(false);
+    checkUnitButton(set, firstUnitId, unit);
+    if (decimals)
+        if (CommandControl* c = set.findControl(decimalsId)) c->setChecked(true);
+}
+
 void Init_Toolbar_Folders(CommandBars& cbrReport, const ReportBarOptions& o) {
     trap({.routine = "Init_Toolbar_Folders", .module = "frmMain"}, [&] {
         CommandBar* bar = initPaneBar(cbrReport, TL(3640, "Ordner"), "Folders", 0x100001);

@@ -26,6 +26,11 @@ struct ListBarOptions {
     std::string topMaxCount = "100"; // cbrTOP only: "TOPmaxcount" as read
 };
 
+// The bar half of a view's unit routine: unchecks the four unit buttons from firstUnitId, checks
+// firstUnitId + unit (a unit outside 0 to 3 checks none), and checks the decimals button when
+// decimals is set. It never unchecks the decimals button: its own command does that.
+void syncSizeFormatMarks(CommandBars& set, int firstUnitId, int unit, int decimalsId, bool decimals);
+
 void Init_Toolbar_Folders(CommandBars& cbrReport, const ReportBarOptions& options);
 void Init_Toolbar_Drives(CommandBars& cbrDrives, int FileSizeFormatDrive);
 void Init_Toolbar_Files(CommandBars& cbrFiles, const ListBarOptions& options);

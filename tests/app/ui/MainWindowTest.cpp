@@ -10,6 +10,7 @@
 #include "commandbars/CommandControl.h"
 #include "foundation/Settings.h"
 #include "foundation/TempDataFolder.h"
+#include "grid/ui/GridRoles.h"
 #include "grid/ui/GridView.h"
 #include "lists/ui/FileListController.h"
 #include "scan/StopStatus.h"
@@ -400,6 +401,64 @@ private slots:
         press(*w, 60);
         QCOMPARE(int(w->options().CreateListTOP), 0);
         QVERIFY(!std::filesystem::exists(INIFile())); // written at the close only
+    }
+
+    // The decimals buttons of the five bars, the tree's cells and the saved values agree from the
+    // first start on, and stay so across a close and a start.
+    void decimalsAgreeAcrossStarts() {
+        const char* const keys[] = {"SizeFormatNachkommastellenFolders", "SizeFormatNachkommastellenDrive",
+                                    "SizeFormatNachkommastellenFiles", "SizeFormatNachkommastellenTop",
+                                    "SizeFormatNachkommastellenHardlinks"};
+        const struct {
+            const char* stored; // nullptr: a fresh data folder
+            bool on;
+        } cases[] = {{nullptr, true}, {"0", false}, {"1", true}};
+        TempTree t;
+        fillTree(t, 2);
+        for (const auto& c : cases) {
+            m_data.reset(); // the old folder gives the data folders back before the new one takes them
+            m_data = std::make_unique<TempDataFolder>();
+            if (c.stored)
+                for (const char* key : keys)
+                    writeIni("Optionen", key, c.stored);
+            const QByteArray name(c.stored ? c.stored : "fresh");
+            for (int start = 0; start < 2; ++start) {
+                auto w = window();
+                const WindowBars& b = w->bars();
+                const std::pair<CommandBars*, int> marks[] = {{b.cbrReport, 33},
+                                                              {b.cbrDrives, 205},
+                                                              {b.cbrFiles, 309},
+                                                              {b.cbrTOP, 309},
+                                                              {b.cbrHardlinks, 309}};
+                for (const auto& [set, id] : marks)
+                    QVERIFY2(control(set, id)->isChecked() == c.on,
+                             name + " " + set->objectName().toLatin1());
+                w->handOver({t.root()});
+                const QString percent = w->treeModel()->index(0, 2).data().toString();
+                QVERIFY2(percent == (c.on ? QStringLiteral("100.00%") : QStringLiteral("100%")),
+                         name + " " + percent.toLatin1());
+                QVERIFY(w->close());
+                for (const char* key : keys)
+                    QVERIFY2(ini("Optionen", key) == (c.on ? "1" : "0"), name + " " + key);
+            }
+        }
+    }
+
+    // The percent bars come and go on the rows there are as soon as the option is switched.
+    void percentBarsFollowTheOptionAtOnce() {
+        TempTree t;
+        fillTree(t, 2);
+        auto w = window();
+        w->handOver({t.root()});
+        const QModelIndex root = w->treeModel()->index(0, 0);
+        const QModelIndex child = w->treeModel()->index(0, 0, root);
+        QVERIFY(!root.data(PercentBarRole).isValid());
+        press(*w, 66);
+        QCOMPARE(root.data(PercentBarRole).toInt(), 100);
+        QVERIFY(child.data(PercentBarRole).isValid());
+        press(*w, 66);
+        QVERIFY(!root.data(PercentBarRole).isValid());
+        QVERIFY(!child.data(PercentBarRole).isValid());
     }
 
     void iconSizeAndCaptionsApplyToAllBars() {
