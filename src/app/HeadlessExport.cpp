@@ -77,7 +77,7 @@ int runHeadlessExport(const std::vector<std::string>& args, const std::string& i
         TreeExportSource source{.tree = results.tree,
                                 .selectedRow = kNoNode,
                                 .format = {.sizeUnit = options.FileSizeFormat,
-                                           .decimals = options.SizeFormatNachkommastellenFolders != 0,
+                                           .decimals = options.SizeFormatNachkommastellenFolders == 1,
                                            .separators = programSeparators()},
                                 .askFileName = {},
                                 .pace = {}};

@@ -1,6 +1,5 @@
 #include "app/InstanceLock.h"
 
-#include "app/SettingNumbers.h"
 #include "foundation/Logs.h"
 
 #include <cerrno>
@@ -119,10 +118,6 @@ std::string programFileName() {
     if (path.ends_with(" (deleted)")) path.resize(path.size() - 10);
     std::string name = path.substr(path.rfind('/') + 1);
     return name.empty() ? "quolmar" : name;
-}
-
-bool singleInstanceWanted(const std::string& iniFile) {
-    return readSettingInt("Optionen", "Instanz", 1, iniFile) != 0;
 }
 
 bool hasRestartSwitch(const std::vector<std::string>& arguments) {

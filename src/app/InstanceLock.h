@@ -47,9 +47,5 @@ bool socketPathFits(std::string_view path);
 // The running program's file name (the last component of /proc/self/exe); "quolmar" when unknown.
 std::string programFileName();
 
-// "Instanz" of section "Optionen": false (several windows allowed) only for a number that rounds
-// to 0. An empty or malformed value means the default, one instance, with a debug-log line.
-bool singleInstanceWanted(const std::string& iniFile);
-
 // True when one argument is exactly "-RESTART" (the restart after a language change).
 bool hasRestartSwitch(const std::vector<std::string>& arguments);

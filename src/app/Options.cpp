@@ -1,13 +1,12 @@
 #include "app/Options.h"
 
 #include "foundation/ErrorReport.h"
-#include "foundation/Logs.h"
+#include "foundation/SettingNumbers.h"
 #include "foundation/Settings.h"
 #include "foundation/Trap.h"
-#include "foundation/Utf8Text.h"
 #include "scan/ScanOptions.h"
 
-#include <charconv>
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -92,29 +91,8 @@ const Options& defaults() {
     return d;
 }
 
-// A whole number between lo and hi, blanks around it and a leading "+" allowed; nothing else.
-std::optional<long long> parseWhole(std::string_view text, long long lo, long long hi) {
-    text = trimBlanks(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    long long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < lo || value > hi)
-        return std::nullopt;
-    return value;
-}
-
-// The value of key, or its default when the text is missing or no whole number in [lo, hi].
-long long readNumber(const std::string& file, std::string_view key, long long fallback, long long lo,
-                     long long hi) {
-    std::string text = ProfileGetItem(kOptionsSection, key, std::to_string(fallback), file);
-    if (auto v = parseWhole(text, lo, hi)) return *v;
-    LogDebug("OptionenLadenMain", {key, text});
-    return fallback;
-}
-
 std::uint8_t readByte(const std::string& file, std::string_view key, std::uint8_t fallback) {
-    return static_cast<std::uint8_t>(readNumber(file, key, fallback, 0, 255));
+    return static_cast<std::uint8_t>(readSettingNumber(kOptionsSection, key, fallback, 0, 255, file));
 }
 
 template <std::size_t N>
@@ -152,9 +130,8 @@ void OptionenLadenMain(Options& o, bool onlyDateFormat, const std::string& file)
             o.*k.member = readByte(file, k.key, d.*k.member);
         for (const auto& k : kBarTextKeys)
             o.*k.member = ProfileGetItem(kOptionsSection, k.key, d.*k.member, file);
-        o.Kontextmenu =
-            static_cast<int>(readNumber(file, "Kontextmenu", d.Kontextmenu, INT32_MIN, INT32_MAX));
-        o.Instanz = static_cast<int>(readNumber(file, "Instanz", d.Instanz, INT32_MIN, INT32_MAX));
+        o.Kontextmenu = readSettingInt(kOptionsSection, "Kontextmenu", d.Kontextmenu, file);
+        o.Instanz = readSettingInt(kOptionsSection, "Instanz", d.Instanz, file);
     });
 }
 
@@ -185,26 +162,21 @@ bool OptionenSpeichernMain(const Options& o, const std::string& file) {
 }
 
 int topListCount(const Options& o) {
-    std::string_view text = trimBlanks(o.TOPmaxcount);
-    bool negative = text.starts_with('-');
-    if (negative) text.remove_prefix(1);
-    bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-    if (!digits) return 100;
-    if (negative) return 0; // asks for no list at all
-    auto v = parseWhole(text, 0, INT32_MAX);
-    return v ? static_cast<int>(*v) : INT32_MAX;
+    const std::optional<std::int64_t> count = settingWholeNumber(o.TOPmaxcount);
+    if (!count) return 100;
+    return static_cast<int>(std::clamp<std::int64_t>(*count, 0, INT32_MAX)); // below 0: no list at all
 }
 
 ScanOptions toScanOptions(const Options& o) {
     ScanOptions s;
-    s.createListTop = o.CreateListTOP != 0;
-    s.createListHardlink = o.CreateListHardlink != 0;
-    s.createListJunction = o.CreateListJunction != 0;
-    s.addHardlinksOnlyOnce = o.AddHardlinksOnlyOnce != 0;
-    s.noHardlinks = o.NoHardlinks != 0;
-    s.scanHardlinks = o.ScanHardlinks != 0;
-    s.folderColorFade = o.FolderColorFade != 0;
-    s.folderShowPercentBar = o.FolderShowPercentBar != 0;
+    s.createListTop = o.CreateListTOP == 1;
+    s.createListHardlink = o.CreateListHardlink == 1;
+    s.createListJunction = o.CreateListJunction == 1;
+    s.addHardlinksOnlyOnce = o.AddHardlinksOnlyOnce == 1;
+    s.noHardlinks = o.NoHardlinks == 1;
+    s.scanHardlinks = o.ScanHardlinks == 1;
+    s.folderColorFade = o.FolderColorFade == 1;
+    s.folderShowPercentBar = o.FolderShowPercentBar == 1;
     s.topCount = topListCount(o);
     s.commandLineMode = false;
     return s;

@@ -1,7 +1,8 @@
 #pragma once
 // The program's options: every key of section "Optionen" of the settings file, named after its
-// key. Flags are 1 on and 0 off; units are size-unit codes (0 Bytes, 1 KB, 2 MB, 3 GB). Fonts,
-// the folder box text and the largest-files count are kept as the text the file holds.
+// key. Flags are 1 on and 0 off (any other value counts as off); units are size-unit codes
+// (0 Bytes, 1 KB, 2 MB, 3 GB). Fonts, the folder box text and the largest-files count are kept as
+// the text the file holds.
 #include "foundation/ProgramGlobals.h"
 
 #include <array>
@@ -74,8 +75,9 @@ struct Options {
     int Instanz = 1;
 };
 
-// Reads section "Optionen" of the settings file. A missing key, or a value that is not a whole
-// number in range (a byte flag or unit "x" or "300"), takes the key's default; the other keys are
+// Reads section "Optionen" of the settings file, each key once, numbers by the one rule of
+// SettingNumbers.h ("0.4" gives 0, "2.5" gives 2). A missing key, or a value that is no number or
+// out of range (a byte flag or unit "x" or "300"), takes the key's default; the other keys are
 // read all the same. With onlyDateFormat only "DateFormat" is read (after the options dialog).
 void OptionenLadenMain(Options& options, bool onlyDateFormat, const std::string& iniFile = INIFile());
 
@@ -86,5 +88,6 @@ bool OptionenSpeichernMain(const Options& options, const std::string& iniFile = 
 // The wanted length of the largest-files list from TOPmaxcount; 100 when it is not a number.
 int topListCount(const Options& options);
 
-// The options the scan reads. commandLineMode stays false; the command-line road sets it.
+// The options the scan reads; a flag is on only when it is 1. commandLineMode stays false; the
+// command-line road sets it.
 ScanOptions toScanOptions(const Options& options);

@@ -1,7 +1,7 @@
 #include "app/WindowPlacement.h"
 
-#include "app/SettingNumbers.h"
 #include "foundation/Logs.h"
+#include "foundation/SettingNumbers.h"
 #include "foundation/Settings.h"
 
 #include <algorithm>

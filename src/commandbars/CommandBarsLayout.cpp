@@ -4,10 +4,10 @@
 #include "commandbars/CommandBars.h"
 #include "foundation/IniFile.h"
 #include "foundation/Logs.h"
+#include "foundation/SettingNumbers.h"
 
 #include <QFile>
 #include <QSaveFile>
-#include <charconv>
 #include <optional>
 
 namespace {
@@ -24,18 +24,18 @@ std::string quotedName(const QString& name) {
     return "\"" + s + "\"";
 }
 
+// A whole number from 0 to max, by the settings files' number rule; nullopt (and a debug-log line)
+// for anything else (a missing key is not logged).
 std::optional<int> readCount(const IniFile& ini, const std::string& section, const std::string& key,
                              int max) {
     const std::optional<std::string> text = ini.value(section, key);
     if (!text) return std::nullopt;
-    int n = 0;
-    const char* end = text->data() + text->size();
-    auto [ptr, ec] = std::from_chars(text->data(), end, n);
-    if (ec != std::errc() || ptr != end || n < 0 || n > max) {
+    const std::optional<std::int64_t> n = settingWholeNumber(*text);
+    if (!n || *n < 0 || *n > max) {
         LogDebug("loadCommandBarsLayout", {section, key, *text});
         return std::nullopt;
     }
-    return n;
+    return static_cast<int>(*n);
 }
 
 struct Placement {

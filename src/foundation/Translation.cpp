@@ -4,6 +4,7 @@
 #include "foundation/FileOperations.h"
 #include "foundation/FileRead.h"
 #include "foundation/ProgramGlobals.h"
+#include "foundation/SettingNumbers.h"
 #include "foundation/Settings.h"
 #include "foundation/Trap.h"
 #include "foundation/Utf8Text.h"
@@ -261,13 +262,7 @@ void Init_Sprache(const std::string& helpFile, const std::string& translationFil
         }
 
         // A value that is not a 16-bit number counts as 0: the locale decides.
-        int id = 0;
-        const std::string langValue = ProfileGetItem("Allgemein", "Lang", "0", settingsFile);
-        std::string_view langText = trimBlanks(langValue);
-        auto res = std::from_chars(langText.data(), langText.data() + langText.size(), id);
-        if (res.ec != std::errc() || res.ptr != langText.data() + langText.size() || id < -32768 ||
-            id > 32767)
-            id = 0;
+        int id = static_cast<int>(readSettingNumber("Allgemein", "Lang", 0, -32768, 32767, settingsFile));
         if (id == 0) id = languageFromLocale(setup.env);
         if (id != kLanguageGerman && !catalogueFile(id)) id = kLanguageEnglish;
 

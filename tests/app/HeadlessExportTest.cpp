@@ -80,8 +80,9 @@ TEST_F(HeadlessExportTest, FailuresExitNonZeroWithOneLineAndWriteNothing) {
 }
 
 TEST_F(HeadlessExportTest, WritesWithTheSettingsFileOptionsAndSavesNothingBack) {
-    std::string settings = "[Optionen]\r\nFileSizeFormat=1\r\nSizeFormatNachkommastellenFolders=0\r\n"
-                           "CreateListTOP=1\r\n";
+    // Flags are on only when they are 1: a 2 means no decimals and no counting links once.
+    std::string settings = "[Optionen]\r\nFileSizeFormat=1\r\nSizeFormatNachkommastellenFolders=2\r\n"
+                           "CreateListTOP=1\r\nAddHardlinksOnlyOnce=2\r\n";
     m_dir.writeText("Quolmar.ini", settings);
     std::string iniCopy = m_dir.path("Quolmar.ini");
     std::string a = m_dir.makeFolder("a");
@@ -103,6 +104,7 @@ TEST_F(HeadlessExportTest, WritesWithTheSettingsFileOptionsAndSavesNothingBack) 
     ASSERT_EQ(exit, ExitWritten) << m_messages.str();
     EXPECT_TRUE(m_scanOptions.commandLineMode);
     EXPECT_TRUE(m_scanOptions.createListTop);
+    EXPECT_FALSE(m_scanOptions.addHardlinksOnlyOnce);
     EXPECT_EQ(m_scanned, (std::vector<std::string>{a}));
     EXPECT_NE(m_messages.str().find("folder not found, skipped: " + missing), std::string::npos);
     // KB without decimals, ";" and one level below the root.

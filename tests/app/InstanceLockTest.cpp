@@ -1,8 +1,6 @@
 #include "app/InstanceLock.h"
 
-#include "foundation/Settings.h"
 #include "foundation/SettingsTestSupport.h"
-#include "foundation/TempDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -127,27 +125,6 @@ TEST(InstanceLock, NamesFollowTheProgramFileName) {
     EXPECT_TRUE(socketPathFits(std::string(107, 'a')));
     EXPECT_FALSE(socketPathFits(std::string(108, 'a')));
     EXPECT_FALSE(programFileName().empty());
-}
-
-TEST(InstanceLock, InstanzSettingIsReadTolerantly) {
-    TempDataFolder data;
-    const std::string ini = data.path() + "Quolmar.ini";
-    EXPECT_TRUE(singleInstanceWanted(ini)) << "missing key: the default, one instance";
-    const struct {
-        const char* value;
-        bool single;
-        bool logged;
-    } cases[] = {
-        {"0", false, false}, {" 0 ", false, false}, {"-0", false, false}, {"1", true, false},
-        {"7", true, false},  {"", true, true},      {"nein", true, true}, {"0x0", true, true},
-    };
-    for (const auto& c : cases) {
-        std::filesystem::remove(data.path() + "debug.log");
-        ASSERT_TRUE(ProfileSaveItem("Optionen", "Instanz", c.value, ini));
-        EXPECT_EQ(singleInstanceWanted(ini), c.single) << c.value;
-        const std::string log = data.read("debug.log");
-        EXPECT_EQ(log.find("Instanz") != std::string::npos, c.logged) << c.value << ": " << log;
-    }
 }
 
 TEST(InstanceLock, RestartSwitchIsAWholeArgument) {

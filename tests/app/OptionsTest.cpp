@@ -60,13 +60,17 @@ TEST_F(OptionsTest, MissingAndMalformedValuesTakeTheirKeysDefaultOnly) {
              "FilelistVisible=0x1\n"
              "ToplistVisible=+1\n"
              "ColFileVisible=0\n"
+             "ColFolderVisible=0.4\n"
+             "ColPercentVisible=0.6\n"
+             "FileColumn2=2.5\n"
              "FileColumn3=0\n"
              "HardlinkColumn9=0\n"
              "HardlinkColumn8=zz\n"
              "fontname=DejaVu Sans\n"
              "Symboltext=1\n"
              "TOPmaxcount=250\n"
-             "Instanz=no\n"
+             "Instanz=0.4\n"
+             "Kontextmenu=no\n"
              "DateFormat=yyyy-mm-dd\n");
     Options o;
     OptionenLadenMain(o, false, ini());
@@ -86,11 +90,15 @@ TEST_F(OptionsTest, MissingAndMalformedValuesTakeTheirKeysDefaultOnly) {
         {"FilelistVisible 0x1", o.FilelistVisible, 1},
         {"ToplistVisible +1", o.ToplistVisible, 1},
         {"ColFileVisible", o.ColFileVisible, 0},
+        {"ColFolderVisible 0.4", o.ColFolderVisible, 0},
+        {"ColPercentVisible 0.6", o.ColPercentVisible, 1},
+        {"FileColumn2 2.5", o.FileColumn[2], 2},
         {"FileColumn3", o.FileColumn[3], 0},
         {"HardlinkColumn9", o.HardlinkColumn[9], 0},
         {"HardlinkColumn8 zz", o.HardlinkColumn[8], 1},
         {"SymbolText read by any case", o.SymbolText, 1},
-        {"Instanz no", o.Instanz, 1},
+        {"Instanz 0.4: several windows", o.Instanz, 0},
+        {"Kontextmenu no", o.Kontextmenu, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.want) << c.key;
@@ -144,6 +152,17 @@ TEST_F(OptionsTest, SaveAndLoadRoundTripWithoutTouchingOtherKeys) {
     EXPECT_EQ(back.DateFormat, "keep me");
 }
 
+TEST_F(OptionsTest, EveryMalformedNumberLeavesOneDebugLine) {
+    writeIni("[Optionen]\nCreateListTOP=x\nBigIcons=1.0\nSymboltext=\nInstanz=0,5\nFileColumn6=256\n");
+    Options o;
+    OptionenLadenMain(o, false, ini());
+    EXPECT_EQ(o.BigIcons, 1);
+    const std::string log = m_data.read("debug.log");
+    for (const char* key : {"CreateListTOP", "SymbolText", "Instanz", "FileColumn6"})
+        EXPECT_NE(log.find(key), std::string::npos) << key << " in: " << log;
+    EXPECT_EQ(log.find("BigIcons"), std::string::npos) << log;
+}
+
 TEST_F(OptionsTest, ScanOptionsFollowTheFlagsAndTheCount) {
     Options o;
     o.CreateListTOP = 1;
@@ -162,9 +181,21 @@ TEST_F(OptionsTest, ScanOptionsFollowTheFlagsAndTheCount) {
     EXPECT_EQ(s.topCount, 100);
     EXPECT_FALSE(s.commandLineMode);
 
+    // A flag is on only when it is 1: every other value is off.
+    Options two;
+    for (std::uint8_t Options::*flag :
+         {&Options::CreateListTOP, &Options::CreateListHardlink, &Options::CreateListJunction,
+          &Options::AddHardlinksOnlyOnce, &Options::NoHardlinks, &Options::ScanHardlinks,
+          &Options::FolderColorFade, &Options::FolderShowPercentBar})
+        two.*flag = 2;
+    const ScanOptions off = toScanOptions(two);
+    EXPECT_FALSE(off.createListTop || off.createListHardlink || off.createListJunction ||
+                 off.addHardlinksOnlyOnce || off.noHardlinks || off.scanHardlinks || off.folderColorFade ||
+                 off.folderShowPercentBar);
+
     const std::pair<const char*, int> counts[] = {
-        {"100", 100}, {" 7 ", 7}, {"0", 0},     {"-3", 0},
-        {"abc", 100}, {"", 100},  {"12x", 100}, {"99999999999", 2147483647}};
+        {"100", 100}, {" 7 ", 7},   {"0", 0},  {"-3", 0},    {"7.5", 8},
+        {"2.5", 2},   {"abc", 100}, {"", 100}, {"12x", 100}, {"99999999999", 2147483647}};
     for (auto [text, want] : counts) {
         o.TOPmaxcount = text;
         EXPECT_EQ(topListCount(o), want) << text;

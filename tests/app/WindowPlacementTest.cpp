@@ -1,6 +1,5 @@
 #include "app/WindowPlacement.h"
 
-#include "app/SettingNumbers.h"
 #include "foundation/Settings.h"
 #include "foundation/TempDataFolder.h"
 
@@ -32,24 +31,6 @@ TEST(WindowPlacement, ConversionsRoundHalvesToEven) {
     EXPECT_EQ(pixelsToTwips(0.5), 8);  // 7.5
     EXPECT_EQ(pixelsToTwips(1.5), 22); // 22.5
     EXPECT_EQ(pixelsToTwips(-1000), -15000);
-
-    const struct {
-        const char* text;
-        std::optional<int> value;
-    } texts[] = {{"4387.5", 4388},
-                 {"2.5", 2},
-                 {"-2.5", -2},
-                 {" 12 ", 12},
-                 {"+7", 7},
-                 {".5", 0},
-                 {"1.", 1},
-                 {"", std::nullopt},
-                 {"-", std::nullopt},
-                 {"1,5", std::nullopt},
-                 {"1e3", std::nullopt},
-                 {"99999999999", std::nullopt}};
-    for (const auto& c : texts)
-        EXPECT_EQ(parseSettingInt(c.text), c.value) << c.text;
 }
 
 TEST(WindowPlacement, PositionIsKeptOnAnyScreenAndPulledBackOtherwise) {

@@ -111,6 +111,10 @@ TEST_F(Translation, ChoosesLanguageFallsBackAndWritesItBack) {
         {"3", "de_DE", {"eng.lng"}, 9, "eng.lng"}, // a number of no language we have: English
         {" 9 ", "de_DE", {"eng.lng"}, 9, "eng.lng"},
         {"kaputt", "ru_RU", {"rus.lng"}, 25, "rus.lng"}, // not a number: as 0
+        {"9.4", "de_DE", {"eng.lng"}, 9, "eng.lng"},     // numbers round as the settings do
+        {"15.5", "de_DE", {"ita.lng"}, 16, "ita.lng"},
+        {"0.4", "sv_SE", {"swe.lng"}, 29, "swe.lng"},
+        {"99999", "sv_SE", {"swe.lng"}, 29, "swe.lng"}, // beyond 16 bits: as 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.lang ? c.lang : "(none)") + " " + c.locale);

@@ -1,9 +1,8 @@
 #pragma once
 // What the window's bar builders share: adding a control with their fixed arguments, the scheme of
-// the pane bars, and reading the settings texts that decide marks at start.
+// the pane bars, and the largest-files count box's first text.
 #include "commandbars/CommandControlType.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,12 +26,6 @@ CommandBar* initPaneBar(CommandBars& set, const std::string& paneName, const std
 // checks nothing (the next id is another command).
 void checkUnitButton(CommandBars& set, int firstUnitId, int unit);
 
-// A settings text as a number: the whole text (blanks around it aside) is a decimal number with
-// an optional sign, point and exponent; nullopt otherwise.
-std::optional<double> settingNumber(std::string_view text);
-// True only when the text is the number 1. A text that is no number reads as 0 and leaves a
-// debug-log line naming the key.
-bool settingIsOne(std::string_view text, std::string_view key);
 // The largest-files count box's text at start: the text as read, "100" when it is no number or
 // below 0.
 std::string topCountText(std::string_view text);

@@ -7,7 +7,6 @@
 #include "commandbars/CommandBarsLayout.h"
 #include "commandbars/CommandControl.h"
 #include "foundation/ProgramGlobals.h"
-#include "foundation/Settings.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
 
@@ -68,19 +67,38 @@ WindowBars createWindowBars(QWidget* parent) {
     return bars;
 }
 
-void readBarSettingTexts(WindowBarOptions& options, const std::string& iniFile) {
-    auto get = [&](const char* key, const char* defaultValue) {
-        return ProfileGetItem("Optionen", key, defaultValue, iniFile);
+WindowBarOptions windowBarOptions(const Options& o) {
+    WindowBarOptions bo;
+    bo.main.DiskinfoVisible = o.DiskinfoVisible;
+    bo.main.FilelistVisible = o.FilelistVisible;
+    bo.main.ToplistVisible = o.ToplistVisible;
+    bo.main.HardlinksVisible = o.HardlinksVisible;
+    bo.main.JunctionsVisible = o.JunctionsVisible;
+    bo.main.CreateListTOP = o.CreateListTOP;
+    bo.main.CreateListHardlink = o.CreateListHardlink;
+    bo.main.CreateListJunction = o.CreateListJunction;
+    bo.main.AddHardlinksOnlyOnce = o.AddHardlinksOnlyOnce;
+    bo.main.ScanHardlinks = o.ScanHardlinks;
+    bo.main.NoHardlinks = o.NoHardlinks;
+    bo.main.FolderColorFade = o.FolderColorFade;
+    bo.main.FolderShowPercentBar = o.FolderShowPercentBar;
+    bo.main.BigIcons = o.BigIcons;
+    bo.main.Symboltext = o.SymbolText;
+    bo.report = {o.ColPercentVisible, o.ColFileVisible, o.ColFolderVisible, o.FileSizeFormat};
+    bo.FileSizeFormatDrive = o.FileSizeFormatDrive;
+    auto list = [](ListBarOptions& l, int unit, int icons, const auto& columns, int preview, int split) {
+        l.sizeFormat = unit;
+        l.showIcons = icons;
+        l.columns.assign(columns.begin(), columns.end());
+        l.preview = preview;
+        l.split = split;
     };
-    options.main.BigIcons = get("BigIcons", "0");
-    options.main.Symboltext = get("Symboltext", "0");
-    options.files.preview = get("FilePreview", "0");
-    options.files.split = get("FilelistTile", "0");
-    options.top.preview = get("FilePreviewTOP", "0");
-    options.top.split = get("FilelistTileTOP", "0");
-    options.top.topMaxCount = get("TOPmaxcount", "100");
-    options.hardlinks.preview = get("HardlinkPreview", "0");
-    options.hardlinks.split = get("HardlinksTile", "0");
+    list(bo.files, o.FileSizeFormatFiles, o.ShowIcons, o.FileColumn, o.FilePreview, o.FilelistTile);
+    list(bo.top, o.FileSizeFormatTop, o.ShowIconsTop, o.TopColumn, o.FilePreviewTOP, o.FilelistTileTOP);
+    list(bo.hardlinks, o.FileSizeFormatHardlinks, o.ShowIconsHardlinks, o.HardlinkColumn, o.HardlinkPreview,
+         o.HardlinksTile);
+    bo.top.topMaxCount = o.TOPmaxcount;
+    return bo;
 }
 
 void Init_Commandbar(const WindowBars& bars) {
@@ -154,9 +172,9 @@ void Init_ToolbarMain(CommandBars& cbrMain, const MainBarOptions& o, QWidget* fo
             TL(3743, "Liste mit Junctions anzeigen"), true, on(o.JunctionsVisible));
         add(bar, T::Button, MainCommand::cmdOptionen, TL(3547, "Optionen"), 7, true, TL(3548, "Optionen"));
         add(bar, T::Button, MainCommand::cmdSymbolgroesse, TL(3627, "Symbolgröße"), 36, true,
-            TL(3628, "Symbole vergrößern"), true, settingIsOne(o.BigIcons, "BigIcons"));
+            TL(3628, "Symbole vergrößern"), true, on(o.BigIcons));
         add(bar, T::Button, MainCommand::cmdSymboltext, TL(3690, "Symboltext"), 49, false,
-            TL(3689, "Symboltext anzeigen"), true, settingIsOne(o.Symboltext, "Symboltext"));
+            TL(3689, "Symboltext anzeigen"), true, on(o.Symboltext));
         add(bar, T::Button, MainCommand::cmdGroesser, TL(3672, "Größer"), 39, true,
             TL(3652, "Schrift vergrößern"));
         add(bar, T::Button, MainCommand::cmdKleiner, TL(3650, "Kleiner"), 40, false,

@@ -2,6 +2,7 @@
 // The seven command-bar sets of the main window: creation, the settings they share, the main bar,
 // building all of them in the window's load order, the busy state of their controls, icon size
 // and captions below icons, and their layout file.
+#include "app/Options.h"
 #include "app/ui/PaneBars.h"
 #include "commandbars/CommandBars.h"
 
@@ -28,8 +29,7 @@ struct WindowBars {
 // Creates the seven empty sets, each named after its design name, as children of parent.
 WindowBars createWindowBars(QWidget* parent);
 
-// What the main bar's marks start from. Option bytes check only when they are 1; BigIcons and
-// Symboltext are the settings texts of those keys and check only when they are the number 1.
+// What the main bar's marks start from. Option bytes check only when they are 1.
 struct MainBarOptions {
     int DiskinfoVisible = 0;
     int FilelistVisible = 0;
@@ -44,8 +44,8 @@ struct MainBarOptions {
     int NoHardlinks = 0;
     int FolderColorFade = 0;
     int FolderShowPercentBar = 0;
-    std::string BigIcons = "0";
-    std::string Symboltext = "0";
+    int BigIcons = 0;
+    int Symboltext = 0;
 };
 
 // Everything the seven builders start from.
@@ -58,10 +58,8 @@ struct WindowBarOptions {
     ListBarOptions hardlinks;
 };
 
-// Fills the texts that the builders read straight from section "Optionen" of the settings file
-// (no option value mirrors them): "BigIcons", "Symboltext", the preview and split keys of the
-// three file lists and "TOPmaxcount", each with its default when missing.
-void readBarSettingTexts(WindowBarOptions& options, const std::string& iniFile);
+// What the seven builders start from, taken from the options record.
+WindowBarOptions windowBarOptions(const Options& options);
 
 // The check mark of the control with that id (false when the set has no such control); toggleMark
 // flips it and returns the new mark.

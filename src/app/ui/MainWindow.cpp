@@ -20,6 +20,7 @@
 #include "foundation/FileOperations.h"
 #include "foundation/Logs.h"
 #include "foundation/ProgramGlobals.h"
+#include "foundation/SettingNumbers.h"
 #include "foundation/Settings.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
@@ -96,7 +97,7 @@ QString fromPath(const std::string& path) {
 // A font size from the settings: a whole number of points, 9 when the text is no number, at
 // least 1 (a size of 0 or below would leave a view without readable text).
 int fontSizeOf(const std::string& text, const char* key) {
-    std::optional<double> n = settingNumber(text);
+    std::optional<double> n = parseSettingNumber(text);
     if (!n || !std::isfinite(*n)) {
         LogDebug("Malformed setting, default used", {std::string(kOptionsSection), key, text});
         return 9;
@@ -287,37 +288,13 @@ void frmMain::Form_Load() {
     m_filterInstalled = InstallExceptionFilter();
 
     // Options.
-    OptionenLadenMain(m_options, false, m_setup.iniFile);
+    if (m_setup.options)
+        m_options = *m_setup.options;
+    else
+        OptionenLadenMain(m_options, false, m_setup.iniFile);
 
     // The seven bar sets.
-    WindowBarOptions bo;
-    const Options& o = m_options;
-    bo.main.DiskinfoVisible = o.DiskinfoVisible;
-    bo.main.FilelistVisible = o.FilelistVisible;
-    bo.main.ToplistVisible = o.ToplistVisible;
-    bo.main.HardlinksVisible = o.HardlinksVisible;
-    bo.main.JunctionsVisible = o.JunctionsVisible;
-    bo.main.CreateListTOP = o.CreateListTOP;
-    bo.main.CreateListHardlink = o.CreateListHardlink;
-    bo.main.CreateListJunction = o.CreateListJunction;
-    bo.main.AddHardlinksOnlyOnce = o.AddHardlinksOnlyOnce;
-    bo.main.ScanHardlinks = o.ScanHardlinks;
-    bo.main.NoHardlinks = o.NoHardlinks;
-    bo.main.FolderColorFade = o.FolderColorFade;
-    bo.main.FolderShowPercentBar = o.FolderShowPercentBar;
-    bo.report = {o.ColPercentVisible, o.ColFileVisible, o.ColFolderVisible, o.FileSizeFormat};
-    bo.FileSizeFormatDrive = o.FileSizeFormatDrive;
-    bo.files.sizeFormat = o.FileSizeFormatFiles;
-    bo.files.showIcons = o.ShowIcons;
-    bo.files.columns.assign(o.FileColumn.begin(), o.FileColumn.end());
-    bo.top.sizeFormat = o.FileSizeFormatTop;
-    bo.top.showIcons = o.ShowIconsTop;
-    bo.top.columns.assign(o.TopColumn.begin(), o.TopColumn.end());
-    bo.hardlinks.sizeFormat = o.FileSizeFormatHardlinks;
-    bo.hardlinks.showIcons = o.ShowIconsHardlinks;
-    bo.hardlinks.columns.assign(o.HardlinkColumn.begin(), o.HardlinkColumn.end());
-    readBarSettingTexts(bo, m_setup.iniFile);
-    buildWindowBars(m_bars, bo, m_cboOrdner);
+    buildWindowBars(m_bars, windowBarOptions(m_options), m_cboOrdner);
 
     connect(m_bars.cbrMain, &CommandBars::execute, this, &frmMain::cbrMain_Execute);
     connect(m_bars.cbrMain, &CommandBars::resized, this, &frmMain::cbrMain_Resize);
@@ -993,7 +970,7 @@ void frmMain::AddNewSearchPath(bool browse, const std::string& path) {
 
 void frmMain::GetAllDrives() {
     trap({.routine = "GetAllDrives", .module = kModule}, [&] {
-        const std::string comboText = ProfileGetItem(kOptionsSection, "ComboText", "", m_setup.iniFile);
+        const std::string& comboText = m_options.ComboText;
         // The box shows the mount point, then " [label]" when the volume has one.
         for (const DriveInfo& d : listDrives())
             m_history->addDrive(d.mountPoint,
@@ -1006,8 +983,7 @@ void frmMain::GetAllDrives() {
 
 void frmMain::GetAllSavedComboFolders() {
     trap({.routine = "GetAllSavedComboFolders", .module = kModule}, [&] {
-        const std::string comboText = ProfileGetItem(kOptionsSection, "ComboText", "", m_setup.iniFile);
-        m_history->load(m_setup.iniFile, comboText);
+        m_history->load(m_setup.iniFile, m_options.ComboText);
         m_historyLoaded = true;
         refreshFolderBox();
     });

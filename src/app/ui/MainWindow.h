@@ -47,6 +47,7 @@ struct MainWindowSetup {
     std::string layoutFile;               // "" : the program's "Toolbar.dat"
     std::optional<bool> portable;         // title suffix; unset: whether the data sit beside the program
     std::int64_t pacingIntervalMs = 1500; // longest time between two pumps of a long loop
+    std::optional<Options> options;       // read already by the start; unset: the load reads them
 };
 
 class frmMain : public QWidget, private WindowScanHooks {

@@ -209,8 +209,6 @@ struct ListBarSetup {
     int heading;
     const char* headingDe;
     const char* bar2Name;
-    const char* previewKey;
-    const char* splitKey;
 };
 
 // Every list bar: heading, command rows, unit check after the decimals button, column toggles
@@ -240,10 +238,10 @@ void buildListBar(CommandBars& set, const ListBarSetup& setup, const ListBarOpti
                 c->setChecked(o.showIcons == 1);
                 break;
             case Role::Preview:
-                c->setChecked(settingIsOne(o.preview, setup.previewKey));
+                c->setChecked(o.preview == 1);
                 break;
             case Role::Split:
-                c->setChecked(settingIsOne(o.split, setup.splitKey));
+                c->setChecked(o.split == 1);
                 break;
             case Role::Decimals:
                 checkUnitButton(set, cmdId(ListCommand::cmdBytes), o.sizeFormat);
@@ -372,26 +370,19 @@ void Init_Toolbar_Drives(CommandBars& cbrDrives, int FileSizeFormatDrive) {
 }
 
 void Init_Toolbar_Files(CommandBars& cbrFiles, const ListBarOptions& options) {
-    buildListBar(cbrFiles,
-                 {kFiles, "Init_Toolbar_Files", 3644, "Dateien", "Files", "FilePreview", "FilelistTile"},
-                 options);
+    buildListBar(cbrFiles, {kFiles, "Init_Toolbar_Files", 3644, "Dateien", "Files"}, options);
 }
 
 void Init_Toolbar_TOP(CommandBars& cbrTOP, const ListBarOptions& options) {
-    buildListBar(
-        cbrTOP,
-        {kTop, "Init_Toolbar_TOP", 3721, "Größten Dateien", "Files", "FilePreviewTOP", "FilelistTileTOP"},
-        options);
+    buildListBar(cbrTOP, {kTop, "Init_Toolbar_TOP", 3721, "Größten Dateien", "Files"}, options);
 }
 
 void Init_Toolbar_Hardlinks(CommandBars& cbrHardlinks, const ListBarOptions& options) {
-    buildListBar(cbrHardlinks,
-                 {kHardlinks, "Init_Toolbar_Hardlinks", 3740, "Hardlinks", "Hardlinks", "HardlinkPreview",
-                  "HardlinksTile"},
+    buildListBar(cbrHardlinks, {kHardlinks, "Init_Toolbar_Hardlinks", 3740, "Hardlinks", "Hardlinks"},
                  options);
 }
 
 void Init_Toolbar_Junctions(CommandBars& cbrJunctions) {
-    buildListBar(cbrJunctions, {kJunctions, "Init_Toolbar_Junctions", 3748, "Junctions", "Junctions", "", ""},
+    buildListBar(cbrJunctions, {kJunctions, "Init_Toolbar_Junctions", 3748, "Junctions", "Junctions"},
                  ListBarOptions{});
 }

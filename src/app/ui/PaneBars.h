@@ -19,10 +19,8 @@ struct ListBarOptions {
     int sizeFormat = 2;       // FileSizeFormatFiles / ...Top / ...Hardlinks: checks button 301 + code
     int showIcons = 0;        // ShowIcons / ShowIconsTop / ShowIconsHardlinks: checks button 305
     std::vector<int> columns; // FileColumn / TopColumn / HardlinkColumn: element i checks toggle 310 + i
-    // Settings texts of the preview and split keys ("FilePreview" and "FilelistTile", ...): the
-    // button is checked when the text is the number 1.
-    std::string preview = "0";
-    std::string split = "0";
+    int preview = 0;          // FilePreview / FilePreviewTOP / HardlinkPreview
+    int split = 0;            // FilelistTile / FilelistTileTOP / HardlinksTile
     std::string topMaxCount = "100"; // cbrTOP only: "TOPmaxcount" as read
 };
 

@@ -45,7 +45,7 @@ bool peerIsThisUser(QLocalSocket* socket) {
 
 } // namespace
 
-SingleInstance::Start SingleInstance::startOfProcess(int argc, char** argv) {
+SingleInstance::Start SingleInstance::startOfProcess(int argc, char** argv, const Options& options) {
     Start s;
     for (int i = 1; i < argc; ++i)
         s.arguments.emplace_back(argv[i]);
@@ -53,7 +53,7 @@ SingleInstance::Start SingleInstance::startOfProcess(int argc, char** argv) {
     s.exportMode = !s.arguments.empty() && s.arguments.front().starts_with("-s");
     s.restart = hasRestartSwitch(s.arguments);
     if (!s.exportMode) {
-        s.singleInstance = singleInstanceWanted(INIFile());
+        s.singleInstance = options.Instanz != 0;
         if (s.singleInstance) s.folder = instanceFolder();
     }
     s.programName = programFileName();

@@ -4,6 +4,7 @@
 // absolute paths, waits for the acknowledgement and ends. The running window then queues the
 // folders, comes to the front and scans them unless busy.
 #include "app/InstanceLock.h"
+#include "app/Options.h"
 
 #include <QObject>
 
@@ -36,9 +37,9 @@ public:
     };
 
     // The start of this process: its arguments and working folder, the export switch ("-s" at
-    // the start of the first argument), "-RESTART", "Instanz" from the settings file, the
+    // the start of the first argument), "-RESTART", "Instanz" from the options record, the
     // runtime folder and the program file name.
-    static Start startOfProcess(int argc, char** argv);
+    static Start startOfProcess(int argc, char** argv, const Options& options);
 
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;

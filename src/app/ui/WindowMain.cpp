@@ -4,6 +4,7 @@
 #include "app/ui/SingleInstance.h"
 #include "foundation/ErrorReport.h"
 #include "foundation/Logs.h"
+#include "foundation/ProgramGlobals.h"
 #include "foundation/SystemFacts.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
@@ -47,7 +48,10 @@ int runWindow(int argc, char** argv) {
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Quolmar"));
 
-    const SingleInstance::Start start = SingleInstance::startOfProcess(argc, argv);
+    // The options are read once, here: the single-instance test and the window share them.
+    Options options;
+    OptionenLadenMain(options, false, INIFile());
+    const SingleInstance::Start start = SingleInstance::startOfProcess(argc, argv, options);
     auto instance = std::make_unique<SingleInstance>();
     if (instance->start(start) != SingleInstance::Outcome::OwnWindow) return 0; // another window took over
 
@@ -60,6 +64,7 @@ int runWindow(int argc, char** argv) {
     {
         frmMain::Setup setup;
         setup.arguments = start.arguments;
+        setup.options = options;
         frmMain window(setup);
         installWindowErrorReporting(&window);
         window.listenForHandOver(*instance);

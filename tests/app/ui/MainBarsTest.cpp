@@ -202,10 +202,9 @@ private slots:
 
     void iconAndTextSettingsCheckOnlyForTheNumberOne() {
         const struct {
-            const char* value;
+            int value;
             bool checked;
-        } cases[] = {{"1", true}, {"1.0", true},  {"0", false}, {"2", false},
-                     {"", false}, {"abc", false}, {"1x", false}};
+        } cases[] = {{1, true}, {0, false}, {2, false}, {255, false}};
         for (const auto& c : cases) {
             WindowBarOptions o = firstStartOptions();
             o.main.BigIcons = c.value;
@@ -364,9 +363,9 @@ private slots:
     void listBarsMarksFollowTheOptions() {
         // Preview and split keys: only the number 1 checks, and only on the bar of that key.
         const struct {
-            const char* value;
+            int value;
             bool checked;
-        } keys[] = {{"1", true}, {"0", false}, {"2", false}, {"", false}, {"abc", false}};
+        } keys[] = {{1, true}, {0, false}, {2, false}};
         for (const auto& k : keys) {
             WindowBarOptions o = firstStartOptions();
             o.top.preview = k.value;
@@ -381,12 +380,12 @@ private slots:
 
         WindowBarOptions o = firstStartOptions();
         o.files.showIcons = 1;
-        o.files.split = "1";
+        o.files.split = 1;
         o.files.sizeFormat = 0;
         o.files.columns = std::vector<int>(8, 1); // one element more than the file list has
         o.top.sizeFormat = 4;                     // 301 + 4 would be the icons button
         o.top.columns = std::vector<int>(8, 0);
-        o.hardlinks.preview = "1";
+        o.hardlinks.preview = 1;
         o.hardlinks.columns[9] = 0;
         o.hardlinks.columns[1] = 2;
         o.hardlinks.sizeFormat = 3;
@@ -418,27 +417,35 @@ private slots:
         QCOMPARE(count->text(), QStringLiteral("25"));
     }
 
-    void settingTextsComeFromTheSettingsFile() {
+    void barOptionsComeFromTheOptionsRecord() {
+        // The builders read no key themselves: the record holds each key as read once, by the
+        // settings' number rule ("1.0" is 1, "0.4" is 0) and by any case of the key's name.
         const std::string ini = m_folder.path() + "Bars.ini";
-        std::ofstream(ini) << "[Optionen]\nSymbolText=1\nbigicons=0\nFilePreviewTOP=1\nTOPmaxcount=250\n"
-                              "HardlinksTile=1\n";
-        WindowBarOptions o = firstStartOptions();
-        o.files.preview = "stale";
-        readBarSettingTexts(o, ini);
-        QCOMPARE(o.main.Symboltext, std::string("1")); // key names match without regard to case
-        QCOMPARE(o.main.BigIcons, std::string("0"));
-        QCOMPARE(o.top.preview, std::string("1"));
+        std::ofstream(ini) << "[Optionen]\nSymbolText=1.0\nbigicons=0.4\nFilePreviewTOP=1\nTOPmaxcount=250\n"
+                              "HardlinksTile=1\nFilelistTile=2\nShowIconsTop=1\nFileSizeFormatHardlinks=1\n";
+        Options record;
+        OptionenLadenMain(record, false, ini);
+        const WindowBarOptions o = windowBarOptions(record);
+        QCOMPARE(o.main.Symboltext, 1);
+        QCOMPARE(o.main.BigIcons, 0);
+        QCOMPARE(o.top.preview, 1);
         QCOMPARE(o.top.topMaxCount, std::string("250"));
-        QCOMPARE(o.hardlinks.split, std::string("1"));
-        QCOMPARE(o.files.preview, std::string("0")); // missing: the default
+        QCOMPARE(o.top.showIcons, 1);
+        QCOMPARE(o.hardlinks.split, 1);
+        QCOMPARE(o.hardlinks.sizeFormat, 1);
+        QCOMPARE(o.files.split, 2);
+        QCOMPARE(o.files.preview, 0); // missing: the default
+        QCOMPARE(o.top.columns, std::vector<int>(8, 1));
         Built b(o);
         QVERIFY(b.bars.cbrMain->findControl(cmdId(MainCommand::cmdSymboltext))->isChecked());
+        QVERIFY(!b.bars.cbrMain->findControl(cmdId(MainCommand::cmdSymbolgroesse))->isChecked());
         QVERIFY(b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdVorschau))->isChecked());
+        QVERIFY(!b.bars.cbrFiles->findControl(cmdId(ListCommand::cmdTeilung))->isChecked());
 
-        WindowBarOptions none;
-        readBarSettingTexts(none, m_folder.path() + "missing.ini");
+        const WindowBarOptions none = windowBarOptions(Options{});
         QCOMPARE(none.top.topMaxCount, std::string("100"));
-        QCOMPARE(none.main.BigIcons, std::string("0"));
+        QCOMPARE(none.main.BigIcons, 0);
+        QCOMPARE(none.main.DiskinfoVisible, 1);
     }
 
     void busyStateLeavesOnlyStopAndTheLargestFilesView() {

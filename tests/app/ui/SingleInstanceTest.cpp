@@ -219,7 +219,8 @@ private slots:
     void startOfProcessReadsTheCommandLine() {
         qputenv("XDG_RUNTIME_DIR", m_dir->path().toLocal8Bit()); // nothing is made outside the test folder
         const char* restartArgs[] = {"quolmar", "-RESTART", "4711"};
-        SingleInstance::Start r = SingleInstance::startOfProcess(3, const_cast<char**>(restartArgs));
+        SingleInstance::Start r =
+            SingleInstance::startOfProcess(3, const_cast<char**>(restartArgs), Options{});
         QVERIFY(r.restart);
         QVERIFY(!r.exportMode);
         QCOMPARE(r.arguments, (Folders{"-RESTART", "4711"}));
@@ -227,9 +228,18 @@ private slots:
         if (r.singleInstance) QCOMPARE(r.folder, folder());
 
         const char* exportArgs[] = {"quolmar", "-s2", "/out.csv", "/a"};
-        SingleInstance::Start e = SingleInstance::startOfProcess(4, const_cast<char**>(exportArgs));
+        SingleInstance::Start e =
+            SingleInstance::startOfProcess(4, const_cast<char**>(exportArgs), Options{});
         QVERIFY(e.exportMode);
         QVERIFY(!e.restart);
+
+        // "Instanz" comes from the options record the window shares, read by its one rule.
+        Options several;
+        several.Instanz = 0;
+        const char* plainArgs[] = {"quolmar"};
+        SingleInstance::Start p = SingleInstance::startOfProcess(1, const_cast<char**>(plainArgs), several);
+        QVERIFY(!p.singleInstance);
+        QVERIFY(p.folder.empty());
     }
 };
 
