@@ -125,6 +125,7 @@ void InitMain() {
         setDataFolders(folders);
         setProgramSeparators(localeSeparators());
         setProgramDateSeparators(localeDateSeparators());
+        setProgramDateFormats(localeDateFormats());
         InitLocaleFormats();
     });
 }

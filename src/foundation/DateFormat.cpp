@@ -1,11 +1,16 @@
 #include "foundation/DateFormat.h"
 
+#include "foundation/Translation.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <ctime>
 #include <langinfo.h>
 #include <locale.h>
+#include <optional>
+#include <utility>
 
 static_assert(sizeof(std::time_t) == 8, "file times need a 64-bit time_t");
 
@@ -191,63 +196,234 @@ DateTimeValue toLocalDateTime(const FileTime& time, DateFault* fault) {
         static_cast<int>(year), tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, false};
 }
 
-std::string formatDate(const DateTimeValue& value, std::string_view pattern,
-                       const DateSeparators& separators) {
-    std::size_t starts[4], ends[4];
-    sectionBounds(pattern, starts, ends);
-    std::string out;
-    if (value.empty) {
-        if (starts[3] != std::string_view::npos) appendText(out, pattern, starts[3], ends[3]);
-        return out;
+namespace {
+
+// Text numbers of the names: full months, short months, full days, short days (Sunday first).
+constexpr int kMonthNames = 4301;
+constexpr int kMonthShortNames = 4313;
+constexpr int kDayNames = 4325;
+constexpr int kDayShortNames = 4332;
+constexpr int kLongDatePattern = 4339;
+
+constexpr const char* kMonthNamesDe[12] = {"Januar",    "Februar", "März",     "April",
+                                           "Mai",       "Juni",    "Juli",     "August",
+                                           "September", "Oktober", "November", "Dezember"};
+constexpr const char* kMonthShortNamesDe[12] = {"Jan", "Feb", "Mär", "Apr", "Mai", "Jun",
+                                                "Jul", "Aug", "Sep", "Okt", "Nov", "Dez"};
+constexpr const char* kDayNamesDe[7] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
+                                        "Donnerstag", "Freitag", "Samstag"};
+constexpr const char* kDayShortNamesDe[7] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
+
+LocaleDateFormats g_programDateFormats;
+
+// Index 0 to 11 of a month number, also for a month outside 1 to 12.
+int monthIndex(int m) {
+    return ((m - 1) % 12 + 12) % 12;
+}
+
+bool leapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+// 0 Sunday to 6 Saturday (proleptic Gregorian calendar).
+int weekday(int y, int m, int d) {
+    static constexpr int t[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+    if (m < 3) --y;
+    int w = (y + y / 4 - y / 100 + y / 400 + t[monthIndex(m)] + d) % 7;
+    return w < 0 ? w + 7 : w;
+}
+
+int dayOfYear(int y, int m, int d) {
+    static constexpr int before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    return before[monthIndex(m)] + d + (m > 2 && leapYear(y) ? 1 : 0);
+}
+
+bool monthInRange(const DateTimeValue& v) {
+    return v.month >= 1 && v.month <= 12;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+// "AM/PM", "AMPM" or "A/P" in any case at i: its length, else 0.
+std::size_t markerLength(std::string_view p, std::size_t i, std::size_t end) {
+    auto at = [&](std::string_view what) {
+        return i + what.size() <= end && equalsNoCase(p.substr(i, what.size()), what);
+    };
+    if (at("am/pm")) return 5;
+    if (at("ampm")) return 4;
+    if (at("a/p")) return 3;
+    return 0;
+}
+
+// True when the section has a marker outside quotes and escapes: its hours count 12.
+bool hasMarker(std::string_view p, std::size_t end) {
+    for (std::size_t i = 0; i < end; ++i) {
+        char c = p[i];
+        if (c == '"') {
+            std::size_t close = p.find('"', i + 1);
+            i = close == std::string_view::npos ? end : close;
+        } else if (c == '\\') {
+            ++i;
+        } else if (markerLength(p, i, end) != 0) {
+            return true;
+        }
     }
-    const std::size_t end = ends[0];
-    out.reserve(end + 8);
+    return false;
+}
+
+// The letter in the case of the pattern's letter at that place.
+char inCaseOf(char letter, char patternLetter) {
+    bool upper = patternLetter >= 'A' && patternLetter <= 'Z';
+    char lower = lowerAscii(letter);
+    return upper ? static_cast<char>(lower - 32) : lower;
+}
+
+// The pattern a whole section names ("Long Date", ...), or nullopt.
+std::optional<std::string_view> namedFormat(std::string_view section) {
+    static constexpr std::pair<std::string_view, std::string_view> names[] = {
+        {"general date", "c"},   {"long date", "dddddd"}, {"medium date", "dd-mmm-yy"},
+        {"short date", "ddddd"}, {"long time", "ttttt"},  {"medium time", "hh:nn AMPM"},
+        {"short time", "hh:nn"},
+    };
+    std::string_view name = section;
+    while (!name.empty() && (name.front() == ' ' || name.front() == '*'))
+        name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '*'))
+        name.remove_suffix(1);
+    for (const auto& [n, pattern] : names)
+        if (equalsNoCase(name, n)) return pattern;
+    return std::nullopt;
+}
+
+void appendSection(std::string& out, const DateTimeValue& value, std::string_view pattern, std::size_t end,
+                   const DateSeparators& separators, int depth);
+
+// A named token's pattern, formatted as a whole (its own markers, its own hours).
+void appendPattern(std::string& out, const DateTimeValue& value, std::string_view pattern,
+                   const DateSeparators& separators, int depth) {
+    if (depth > 2) return; // a locale or catalogue pattern naming itself
+    appendSection(out, value, pattern, pattern.size(), separators, depth + 1);
+}
+
+void appendSection(std::string& out, const DateTimeValue& value, std::string_view pattern, std::size_t end,
+                   const DateSeparators& separators, int depth) {
+    const LocaleDateFormats& locale = g_programDateFormats;
+    const bool twelveHours = hasMarker(pattern, end);
     bool afterHour = false; // the last field shown was the hour: "m" means minutes
     for (std::size_t i = 0; i < end;) {
-        char c = pattern[i];
-        char lc = lowerAscii(c);
-        std::size_t run = 0;
+        const char c = pattern[i];
+        const char lc = lowerAscii(c);
+        const std::size_t run = runLength(pattern, i, end, lc);
+        bool field = true; // a date or time field (not literal text)
         switch (lc) {
         case 'd':
-        case 'h':
-        case 'n':
-        case 's':
-        case 'm': {
-            run = runLength(pattern, i, end, lc) >= 2 ? 2 : 1;
-            int v = 0;
-            if (lc == 'd')
-                v = value.day;
-            else if (lc == 'h')
-                v = value.hour;
-            else if (lc == 'n' || (lc == 'm' && afterHour))
-                v = value.minute;
-            else if (lc == 's')
-                v = value.second;
-            else
-                v = value.month;
-            appendNumber(out, v, static_cast<int>(run));
-            afterHour = lc == 'h';
-            i += run;
-            continue;
-        }
-        case 'y': {
-            std::size_t len = runLength(pattern, i, end, 'y');
-            if (len >= 4) {
+            if (run <= 2) {
+                appendNumber(out, value.day, static_cast<int>(run));
+            } else if (run <= 4) {
+                const int w = weekday(value.year, value.month, value.day);
+                out += run == 3 ? TL(kDayShortNames + w, kDayShortNamesDe[w])
+                                : TL(kDayNames + w, kDayNamesDe[w]);
+            } else if (run == 5) {
+                appendPattern(out, value, locale.shortDate, separators, depth);
+            } else {
+                appendPattern(out, value, TL(kLongDatePattern, "dddd, d. mmmm yyyy"), separators, depth);
+            }
+            i += std::min<std::size_t>(run, 6);
+            break;
+        case 'm':
+            if (run <= 2) {
+                appendNumber(out, afterHour ? value.minute : value.month, static_cast<int>(run));
+            } else if (monthInRange(value)) {
+                const int m = value.month - 1;
+                out += run == 3 ? TL(kMonthShortNames + m, kMonthShortNamesDe[m])
+                                : TL(kMonthNames + m, kMonthNamesDe[m]);
+            }
+            i += std::min<std::size_t>(run, 4);
+            break;
+        case 'y':
+            if (run >= 4) {
                 appendNumber(out, value.year, 4);
                 i += 4;
-            } else if (len >= 2) {
+            } else if (run >= 2) {
                 appendNumber(out, value.year % 100, 2);
                 i += 2;
             } else {
-                out += c;
+                appendNumber(out, dayOfYear(value.year, value.month, value.day), 0);
                 ++i;
-                continue;
             }
-            afterHour = false;
-            continue;
-        }
-        default:
             break;
+        case 'w':
+            if (run >= 2) {
+                const int jan1 = weekday(value.year, 1, 1);
+                appendNumber(out, (dayOfYear(value.year, value.month, value.day) - 1 + jan1) / 7 + 1, 0);
+                i += 2;
+            } else {
+                appendNumber(out, weekday(value.year, value.month, value.day) + 1, 0);
+                ++i;
+            }
+            break;
+        case 'q':
+            appendNumber(out, (value.month + 2) / 3, 0);
+            ++i;
+            break;
+        case 'h': {
+            int hour = value.hour;
+            if (twelveHours) hour = hour % 12 == 0 ? 12 : hour % 12;
+            appendNumber(out, hour, run >= 2 ? 2 : 1);
+            i += run >= 2 ? 2 : 1;
+            break;
+        }
+        case 'n':
+        case 's':
+            appendNumber(out, lc == 'n' ? value.minute : value.second, run >= 2 ? 2 : 1);
+            i += run >= 2 ? 2 : 1;
+            break;
+        case 't':
+            if (run < 5) {
+                field = false;
+                break;
+            }
+            appendPattern(out, value, locale.longTime, separators, depth);
+            i += 5;
+            break;
+        case 'c': {
+            const bool midnight = value.hour == 0 && value.minute == 0 && value.second == 0;
+            const bool dateZero = value.year == 1899 && value.month == 12 && value.day == 30;
+            if (!dateZero) appendPattern(out, value, locale.shortDate, separators, depth);
+            if (!dateZero && !midnight) out += ' ';
+            if (!midnight || dateZero) appendPattern(out, value, locale.longTime, separators, depth);
+            ++i;
+            break;
+        }
+        case 'a':
+            if (std::size_t len = markerLength(pattern, i, end)) {
+                const bool pm = value.hour >= 12;
+                if (len == 4) {
+                    out += pm ? locale.pm : locale.am;
+                } else if (len == 5) {
+                    const std::size_t at = pm ? i + 3 : i; // "AM" or "PM" of the pattern
+                    out += inCaseOf(pm ? 'p' : 'a', pattern[at]);
+                    out += inCaseOf('m', pattern[at + 1]);
+                } else {
+                    out += inCaseOf(pm ? 'p' : 'a', pattern[pm ? i + 2 : i]);
+                }
+                i += len;
+                break;
+            }
+            field = false;
+            break;
+        default:
+            field = false;
+            break;
+        }
+        if (field) {
+            afterHour = lc == 'h';
+            continue;
         }
         if (c == '/') {
             out += separators.date;
@@ -265,6 +441,145 @@ std::string formatDate(const DateTimeValue& value, std::string_view pattern,
         }
         ++i;
     }
+}
+
+// One strftime conversion as a date pattern; unpadded asks for the short form of a number.
+std::string_view patternOfConversion(char conversion, bool unpadded) {
+    switch (conversion) {
+    case 'd':
+        return unpadded ? "d" : "dd";
+    case 'e':
+        return "d";
+    case 'm':
+        return unpadded ? "m" : "mm";
+    case 'Y':
+    case 'G':
+        return "yyyy";
+    case 'y':
+    case 'g':
+        return "yy";
+    case 'H':
+    case 'I':
+        return unpadded ? "h" : "hh";
+    case 'k':
+    case 'l':
+        return "h";
+    case 'M':
+        return unpadded ? "n" : "nn";
+    case 'S':
+        return unpadded ? "s" : "ss";
+    case 'p':
+    case 'P':
+        return "AMPM";
+    case 'b':
+    case 'h':
+        return "mmm";
+    case 'B':
+        return "mmmm";
+    case 'a':
+        return "ddd";
+    case 'A':
+        return "dddd";
+    case 'T':
+        return "hh\\:nn\\:ss";
+    case 'R':
+        return "hh\\:nn";
+    case 'r':
+        return "hh\\:nn\\:ss AMPM";
+    case 'D':
+        return "mm\\/dd\\/yy";
+    case 'F':
+        return "yyyy\\-mm\\-dd";
+    case 'j':
+        return "y";
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
+std::string datePatternFromStrftime(std::string_view format) {
+    std::string out;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
+        if (c != '%') {
+            out += '\\';
+            out += c;
+            continue;
+        }
+        if (++i >= format.size()) break;
+        bool unpadded = false;
+        while (i < format.size() && std::strchr("-_0^#", format[i]) != nullptr && format[i] != '\0') {
+            unpadded = unpadded || format[i] == '-';
+            ++i;
+        }
+        while (i < format.size() && format[i] >= '0' && format[i] <= '9')
+            ++i;
+        if (i < format.size() && (format[i] == 'E' || format[i] == 'O')) ++i;
+        if (i >= format.size()) break;
+        switch (format[i]) {
+        case '%':
+            out += "\\%";
+            break;
+        case 'n':
+            out += ' ';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        default:
+            out += patternOfConversion(format[i], unpadded);
+            break;
+        }
+    }
+    return out;
+}
+
+LocaleDateFormats dateFormatsFromLocale(std::string_view dateFormat, std::string_view timeFormat,
+                                        std::string_view am, std::string_view pm) {
+    LocaleDateFormats f;
+    if (!dateFormat.empty()) f.shortDate = datePatternFromStrftime(dateFormat);
+    if (!timeFormat.empty()) f.longTime = datePatternFromStrftime(timeFormat);
+    f.am = am;
+    f.pm = pm;
+    return f;
+}
+
+LocaleDateFormats localeDateFormats() {
+    locale_t loc = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+    if (loc == static_cast<locale_t>(0)) return {};
+    auto text = [&](nl_item item) {
+        const char* t = ::nl_langinfo_l(item, loc);
+        return std::string(t ? t : "");
+    };
+    LocaleDateFormats f = dateFormatsFromLocale(text(D_FMT), text(T_FMT), text(AM_STR), text(PM_STR));
+    ::freelocale(loc);
+    return f;
+}
+
+void setProgramDateFormats(const LocaleDateFormats& formats) {
+    g_programDateFormats = formats;
+}
+
+const LocaleDateFormats& programDateFormats() {
+    return g_programDateFormats;
+}
+
+std::string formatDate(const DateTimeValue& value, std::string_view pattern,
+                       const DateSeparators& separators) {
+    std::size_t starts[4], ends[4];
+    sectionBounds(pattern, starts, ends);
+    std::string out;
+    if (value.empty) {
+        if (starts[3] != std::string_view::npos) appendText(out, pattern, starts[3], ends[3]);
+        return out;
+    }
+    out.reserve(ends[0] + 8);
+    if (std::optional<std::string_view> named = namedFormat(pattern.substr(0, ends[0])))
+        appendPattern(out, value, *named, separators, 0);
+    else
+        appendSection(out, value, pattern, ends[0], separators, 0);
     return out;
 }
 

@@ -1,17 +1,24 @@
 #pragma once
 // Local calendar dates of file times and their texts in VB-style patterns ("dd/MM/yyyy hh:nn:ss").
 //
-// Pattern rules (letters in either case):
-// - "d"/"dd" day, "m"/"mm" month, "yy"/"yyyy" year, "h"/"hh" hour (0-23), "n"/"nn" minute,
-//   "s"/"ss" second; the doubled form pads to two digits, "yyyy" to four.
-// - "m"/"mm" after an hour ("hh:mm") means minutes, as users of such patterns expect; "n"/"nn" is
-//   always minutes.
+// Pattern rules (the VB date tokens; letters in either case):
+// - "d"/"dd" day, "ddd"/"dddd" the day's short and full name, "ddddd" the locale's short date,
+//   "dddddd" the long date of the program's language; "w" weekday (1 Sunday to 7 Saturday), "ww"
+//   week of the year (weeks start on Sunday, week 1 holds 1 January); "m"/"mm" month,
+//   "mmm"/"mmmm" the month's short and full name; "q" quarter; "y" day of the year, "yy"/"yyyy"
+//   year; "h"/"hh" hour, "n"/"nn" minute, "s"/"ss" second; "ttttt" the locale's time; "c" the
+//   short date and the time (only the date at midnight). The doubled forms pad to two digits.
+// - Names of months and days are texts of the program's language (the catalogues).
+// - "m"/"mm" right after an hour ("hh:mm") means minutes; "n"/"nn" is always minutes.
+// - "AM/PM", "am/pm", "A/P", "a/p" show the 12-hour clock with that marker, in the case written;
+//   "AMPM" with the locale's markers. Any of them makes "h"/"hh" count 12 hours.
+// - A whole pattern naming a VB format ("General Date", "Long Date", "Medium Date", "Short Date",
+//   "Long Time", "Medium Time", "Short Time") shows that format.
 // - "/" shows the date separator and ":" the time separator passed in.
 // - "\x" shows x, "..." shows the quoted text; any other character shows as it stands.
 // - "*" marks out the pattern as in number masks and is never shown; ";" ends the pattern (the
 //   grid's four-section form "*dd/MM/yyyy hh:nn:ss *;;;"): a date uses the first section, an empty
 //   date the fourth as text, else "".
-// Names of months and days ("mmm", "dddd") are not supported: no pattern of the program uses them.
 #include "foundation/EntryInfo.h"
 
 #include <cstdint>
@@ -42,6 +49,30 @@ DateSeparators dateSeparatorsFromFormats(std::string_view dateFormat, std::strin
 // Program-wide date separators, set once at start-up (before any thread runs); until then "/", ":".
 void setProgramDateSeparators(const DateSeparators& separators);
 const DateSeparators& programDateSeparators();
+
+// The locale's parts of the named date tokens: the markers of "AMPM", the short date of "ddddd"
+// and the time of "ttttt" (both as patterns of the rules above).
+struct LocaleDateFormats {
+    std::string am = "AM";
+    std::string pm = "PM";
+    std::string shortDate = "dd/mm/yyyy";
+    std::string longTime = "hh:nn:ss";
+};
+
+// The user's locale (LC_TIME) read without changing the process locale.
+LocaleDateFormats localeDateFormats();
+
+// The locale's strftime formats (D_FMT, T_FMT) and markers (AM_STR, PM_STR) as LocaleDateFormats;
+// an empty format keeps the default.
+LocaleDateFormats dateFormatsFromLocale(std::string_view dateFormat, std::string_view timeFormat,
+                                        std::string_view am, std::string_view pm);
+
+// A strftime format as a date pattern: its conversions as tokens, everything else escaped.
+std::string datePatternFromStrftime(std::string_view format);
+
+// Program-wide, set once at start-up (before any thread runs); until then the defaults.
+void setProgramDateFormats(const LocaleDateFormats& formats);
+const LocaleDateFormats& programDateFormats();
 
 // What went wrong when a time gave no date.
 struct DateFault {

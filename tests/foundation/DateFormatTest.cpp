@@ -1,5 +1,9 @@
 #include "foundation/DateFormat.h"
 
+#include "foundation/Settings.h"
+#include "foundation/SettingsTestSupport.h"
+#include "foundation/Translation.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -70,6 +74,140 @@ TEST(DateFormat, Patterns) {
     EXPECT_EQ(formatDate(none, "*dd/MM/yyyy hh:nn:ss *;;;", us), "");
     EXPECT_EQ(formatDate(none, "dd/MM/yyyy", us), "");
     EXPECT_EQ(formatDate(none, "dd/MM/yyyy;;;\"(keins)\"", us), "(keins)");
+}
+
+// Date texts in a chosen language (German: no catalogue) and with the default locale parts;
+// German again at the end, as other tests expect.
+class DateTexts : public testing::Test {
+protected:
+    void useLanguage(int id) {
+        settings_test::writeFile(m_dir / "Quolmar.ini", "[Allgemein]\nLang=" + std::to_string(id) + "\n");
+        LanguageSetup s;
+        std::string here = __FILE__;
+        s.catalogueFolder = here.substr(0, here.rfind('/')) + "/../../lang/";
+        s.translationFolder = m_dir.path();
+        s.settingsFile = m_dir / "Quolmar.ini";
+        s.arguments = std::vector<std::string>{};
+        Init_Sprache("", "", false, s);
+        ASSERT_EQ(LanguageId(), id);
+    }
+    void SetUp() override {
+        useLanguage(kLanguageGerman);
+        m_saved = programDateFormats();
+        setProgramDateFormats(LocaleDateFormats{});
+    }
+    void TearDown() override {
+        useLanguage(kLanguageGerman);
+        setProgramDateFormats(m_saved);
+    }
+
+    settings_test::TempFolder m_dir;
+    LocaleDateFormats m_saved;
+};
+
+// Thursday, 7 March 2024, morning; Tuesday, 31 December 2024 (a leap year's last day), afternoon.
+const DateTimeValue kMorning{2024, 3, 7, 9, 5, 3, false};
+const DateTimeValue kAfternoon{2024, 12, 31, 15, 4, 5, false};
+
+TEST_F(DateTexts, VbDateTokens) {
+    const DateSeparators us;
+    struct Case {
+        const char* pattern;
+        const char* morning;
+        const char* afternoon;
+    };
+    const Case cases[] = {
+        // Names in the program's language (German without catalogue).
+        {"dd mmm yyyy", "07 Mär 2024", "31 Dez 2024"},
+        {"dddd, d. mmmm yyyy", "Donnerstag, 7. März 2024", "Dienstag, 31. Dezember 2024"},
+        {"ddd", "Do", "Di"},
+        {"DDDD MMMM", "Donnerstag März", "Dienstag Dezember"},
+        {"mmmmm", "März3", "Dezember12"}, // a fifth "m" is a month of its own
+        // 12-hour clock with the marker in the case written.
+        {"hh:nn AM/PM", "09:05 AM", "03:04 PM"},
+        {"h:nn am/pm", "9:05 am", "3:04 pm"},
+        {"h A/P", "9 A", "3 P"},
+        {"h a/p", "9 a", "3 p"},
+        {"hh AMPM", "09 AM", "03 PM"},
+        {"hh:mm AM/PM", "09:05 AM", "03:04 PM"}, // minutes after the hour also on the 12-hour clock
+        {"HH:nn", "09:05", "15:04"},
+        // Numbers of the calendar.
+        {"y", "67", "366"},
+        {"q", "1", "4"},
+        {"w", "5", "3"},
+        {"ww", "10", "53"},
+        {"yyyy-ww-w", "2024-10-5", "2024-53-3"},
+        {"yyy", "2467", "24366"},
+        // Named parts: the locale's short date and time, the language's long date.
+        {"ddddd", "07/03/2024", "31/12/2024"},
+        {"dddddd", "Donnerstag, 7. März 2024", "Dienstag, 31. Dezember 2024"},
+        {"ttttt", "09:05:03", "15:04:05"},
+        {"c", "07/03/2024 09:05:03", "31/12/2024 15:04:05"},
+        {"General Date", "07/03/2024 09:05:03", "31/12/2024 15:04:05"},
+        {"Long Date", "Donnerstag, 7. März 2024", "Dienstag, 31. Dezember 2024"},
+        {"medium date", "07-Mär-24", "31-Dez-24"},
+        {"Short Date", "07/03/2024", "31/12/2024"},
+        {"Long Time", "09:05:03", "15:04:05"},
+        {"Medium Time", "09:05 AM", "03:04 PM"},
+        {"Short Time", "09:05", "15:04"},
+        {"*Short Date *;;;", "07/03/2024", "31/12/2024"},
+        // Literal text and quoting as before.
+        {"\"mmm\" mmm", "mmm Mär", "mmm Dez"},
+        {"\\A\\M dd", "AM 07", "AM 31"},
+        {"ttt", "ttt", "ttt"},
+        {"Am", "A3", "A12"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatDate(kMorning, c.pattern, us), c.morning) << c.pattern;
+        EXPECT_EQ(formatDate(kAfternoon, c.pattern, us), c.afternoon) << c.pattern;
+    }
+
+    const DateTimeValue midnight{2024, 3, 7, 0, 0, 0, false};
+    EXPECT_EQ(formatDate(midnight, "c", us), "07/03/2024"); // a date alone at midnight
+    EXPECT_EQ(formatDate(midnight, "h AM/PM", us), "12 AM");
+    const DateTimeValue noon{2024, 3, 7, 12, 0, 0, false};
+    EXPECT_EQ(formatDate(noon, "h AM/PM", us), "12 PM");
+    const DateTimeValue firstDay{2023, 1, 1, 8, 0, 0, false}; // a Sunday
+    EXPECT_EQ(formatDate(firstDay, "ww w y", us), "1 1 1");
+}
+
+TEST_F(DateTexts, NamesFollowTheProgramsLanguage) {
+    const DateSeparators us;
+    useLanguage(kLanguageEnglish);
+    EXPECT_EQ(formatDate(kMorning, "dddd, mmmm d / ddd mmm", us), "Thursday, March 7 / Thu Mar");
+    EXPECT_EQ(formatDate(kMorning, "dddddd", us), "Thursday, March 7, 2024");
+    useLanguage(kLanguageRussian);
+    EXPECT_EQ(formatDate(kAfternoon, "dddd mmmm", us), "вторник Декабрь");
+    useLanguage(kLanguageItalian);
+    EXPECT_EQ(formatDate(kAfternoon, "ddd d mmm", us), "mar 31 dic");
+}
+
+TEST_F(DateTexts, LocalePartsFromStrftimeFormats) {
+    const DateSeparators us;
+    struct Case {
+        const char* dateFormat;
+        const char* timeFormat;
+        const char* am;
+        const char* pm;
+        const char* general; // "c" of the afternoon
+    };
+    const Case cases[] = {
+        {"%m/%d/%y", "%H:%M:%S", "AM", "PM", "12/31/24 15:04:05"}, // C
+        {"%m/%d/%Y", "%r", "AM", "PM", "12/31/2024 03:04:05 PM"},  // en_US
+        {"%d.%m.%Y", "%T", "", "", "31.12.2024 15:04:05"},         // de_DE
+        {"%-d.%-m.%Y", "%k.%M", "", "", "31.12.2024 15.04"},       // flags, own separators
+        {"%e %b %Y", "%I:%M %p", "vorm.", "nachm.", "31 Dez 2024 03:04 nachm."},
+        {"%Y年%m月%d日", "%H時%M分%S秒", "", "", "2024年12月31日 15時04分05秒"}, // literal text as it stands
+        {"%F %%", "%R", "", "", "2024-12-31 % 15:04"},
+        {"", "", "AM", "PM", "31/12/2024 15:04:05"}, // nothing known: the defaults
+    };
+    for (const auto& c : cases) {
+        setProgramDateFormats(dateFormatsFromLocale(c.dateFormat, c.timeFormat, c.am, c.pm));
+        EXPECT_EQ(formatDate(kAfternoon, "c", us), c.general) << c.dateFormat << " " << c.timeFormat;
+    }
+    setProgramDateFormats(dateFormatsFromLocale("", "", "vorm.", "nachm."));
+    EXPECT_EQ(formatDate(kMorning, "h:nn AMPM", us), "9:05 vorm.");
+    EXPECT_EQ(formatDate(kAfternoon, "Medium Time", us), "03:04 nachm.");
 }
 
 TEST(DateFormat, SortKeyFollowsTime) {
