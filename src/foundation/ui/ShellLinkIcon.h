@@ -1,0 +1,7 @@
+#pragma once
+// The picture of a link (the Icon member of cShellLink): its icon file, or the theme icon it names.
+#include "foundation/cShellLink.h"
+
+#include <QIcon>
+
+QIcon shellLinkIcon(const cShellLink& link);

@@ -1,0 +1,341 @@
+// Opening items, choosing an application, showing items in the file manager and opening web
+// addresses, with a backend that records what would have gone out (nothing is started), and the
+// D-Bus calls against services of our own on a private bus.
+#include "foundation/ui/DesktopServices.h"
+#include "foundation/Trash.h"
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <map>
+#include <sys/stat.h>
+
+namespace {
+
+class RecordingBackend : public DesktopBackend {
+public:
+    std::map<std::string, std::string> vars;
+    QList<QUrl> opened;
+    bool openResult = true;
+    struct Start {
+        QString program;
+        QStringList arguments;
+        QString folder;
+    };
+    QList<Start> started;
+    QStringList portalFiles;
+    bool portalResult = false;
+    QList<QStringList> shown;
+    bool showResult = true;
+    QStringList offered;
+    int choice = 0;
+    QStringList informed;
+
+    bool openUrl(const QUrl& url) override {
+        opened << url;
+        return openResult;
+    }
+    bool startDetached(const QString& program, const QStringList& arguments, const QString& folder) override {
+        started << Start{program, arguments, folder};
+        return true;
+    }
+    bool portalOpenFile(const std::string& path) override {
+        portalFiles << QString::fromStdString(path);
+        return portalResult;
+    }
+    bool showItems(const QStringList& uris) override {
+        shown << uris;
+        return showResult;
+    }
+    int chooseApplication(const QString&, const std::vector<ApplicationChoice>& choices, QWidget*) override {
+        for (const ApplicationChoice& c : choices)
+            offered << c.id;
+        return choice;
+    }
+    void inform(const QString& text, QWidget*) override { informed << text; }
+    EnvLookup environment() const override {
+        return [this](const char* name) -> const char* {
+            auto it = vars.find(name);
+            return it == vars.end() ? nullptr : it->second.c_str();
+        };
+    }
+};
+
+void writeFile(const QString& path, const QByteArray& content = "x") {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// The fake services of the private bus. They live on a thread of their own, because the calls
+// under test block the test's thread until the answer comes.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QMutex lock;
+    QStringList uris;
+    QString startupId;
+public slots:
+    void ShowItems(const QStringList& items, const QString& startup) {
+        QMutexLocker l(&lock);
+        uris = items;
+        startupId = startup;
+    }
+};
+
+class FakePortal : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.OpenURI")
+public:
+    QMutex lock;
+    ino_t inode = 0;
+    QVariantMap options;
+    QString parentWindow;
+public slots:
+    QDBusObjectPath OpenFile(const QString& parent, const QDBusUnixFileDescriptor& fd,
+                             const QVariantMap& opts) {
+        QMutexLocker l(&lock);
+        struct stat st {};
+        if (fd.isValid() && ::fstat(fd.fileDescriptor(), &st) == 0) inode = st.st_ino;
+        options = opts;
+        parentWindow = parent;
+        return QDBusObjectPath("/org/freedesktop/portal/desktop/request/1_1/t");
+    }
+};
+
+} // namespace
+
+class DesktopServicesTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    RecordingBackend m_backend;
+
+    QString path(const QString& relative) const { return m_dir.filePath(relative); }
+    std::string stdPath(const QString& relative) const { return path(relative).toStdString(); }
+    void app(const QString& file, const QByteArray& body) {
+        writeFile(path("data/applications/" + file), "[Desktop Entry]\nType=Application\n" + body);
+    }
+
+private slots:
+    void init() {
+        QVERIFY(m_dir.isValid());
+        m_backend = RecordingBackend();
+        m_backend.vars = {{"XDG_DATA_HOME", stdPath("data")},
+                          {"XDG_DATA_DIRS", stdPath("sys")},
+                          {"XDG_CONFIG_HOME", stdPath("config")},
+                          {"XDG_CONFIG_DIRS", stdPath("etc")},
+                          {"HOME", stdPath("home")}};
+        app("editor.desktop", "Name=Editor\nExec=editor --line 1 %f\nMimeType=text/plain;\n");
+        app("viewer.desktop", "Name=Viewer\nExec=\"my viewer\" %U\nMimeType=text/plain;\nPath=/srv\n");
+        writeFile(path("config/mimeapps.list"), "[Default Applications]\ntext/plain=editor.desktop;\n");
+        setDesktopBackend(&m_backend);
+    }
+    void cleanup() {
+        setDesktopBackend(nullptr);
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+    }
+
+    void aTypeWithAnApplicationOpensThroughTheDesktop() {
+        const QString file = path("in/a b 100% ü.txt");
+        writeFile(file);
+        QVERIFY(xOpenFile(file.toStdString()));
+        QCOMPARE(m_backend.opened.size(), 1);
+        const QUrl url = m_backend.opened.front();
+        QCOMPARE(url.toEncoded(), QByteArray("file://") + QByteArray::fromStdString(percentEncodePath(
+                                                              stdPath("in/a b 100% ü.txt"))));
+        QCOMPARE(url.toLocalFile(), file);
+        QVERIFY(m_backend.portalFiles.isEmpty());
+        QVERIFY(m_backend.started.isEmpty());
+        QVERIFY(!xOpenFile(stdPath("in/missing.txt"))); // nothing to open, nothing asked
+        QCOMPARE(m_backend.opened.size(), 1);
+    }
+
+    void openWithAsksThePortalFirst() {
+        const QString file = path("in/notes.txt");
+        writeFile(file);
+        m_backend.portalResult = true;
+        QVERIFY(xOpenFile(file.toStdString(), "", true));
+        QCOMPARE(m_backend.portalFiles, QStringList{file});
+        QVERIFY(m_backend.opened.isEmpty());
+        QVERIFY(m_backend.offered.isEmpty());
+    }
+
+    void withoutPortalOurChooserStartsTheChosenEntryWithArguments() {
+        // A C source is text: the applications of text/plain are offered, default first.
+        const QString file = path("in/$(touch x) 'q' \"r\" %f.c");
+        writeFile(file);
+        m_backend.choice = 1;
+        QVERIFY(xShellExecuteW("Open", file.toStdString(), "", "", 1, true));
+        QCOMPARE(m_backend.portalFiles, QStringList{file});
+        QCOMPARE(m_backend.offered, (QStringList{"editor.desktop", "viewer.desktop"}));
+        QCOMPARE(m_backend.started.size(), 1);
+        QCOMPARE(m_backend.started[0].program, QStringLiteral("my viewer"));
+        QCOMPARE(m_backend.started[0].arguments, QStringList{file}); // one argument, taken as it is
+        QCOMPARE(m_backend.started[0].folder, QStringLiteral("/srv"));
+
+        m_backend.started.clear();
+        m_backend.choice = 0;
+        QVERIFY(xShellExecuteW("Open", file.toStdString(), "", "/work folder", 1, true));
+        QCOMPARE(m_backend.started[0].program, QStringLiteral("editor"));
+        QCOMPARE(m_backend.started[0].arguments, (QStringList{"--line", "1", file}));
+        QCOMPARE(m_backend.started[0].folder, QStringLiteral("/work folder"));
+
+        m_backend.started.clear();
+        m_backend.choice = -1; // cancelled
+        QVERIFY(!xOpenFile(file.toStdString(), "", true));
+        QVERIFY(m_backend.started.isEmpty());
+    }
+
+    void aTypeWithoutApplicationGoesToChoosingAndSaysWhenNothingCan() {
+        const QString file = path("in/picture.png");
+        writeFile(file);
+        QVERIFY(!xOpenFile(file.toStdString()));
+        QVERIFY(m_backend.opened.isEmpty());
+        QCOMPARE(m_backend.portalFiles, QStringList{file});
+        QVERIFY(m_backend.offered.isEmpty());
+        QCOMPARE(m_backend.informed.size(), 1);
+        QVERIFY(m_backend.informed[0].contains("'picture.png'"));
+    }
+
+    void whenTheDesktopCannotOpenTheUserChooses() {
+        const QString file = path("in/readme.txt");
+        writeFile(file);
+        m_backend.openResult = false; // e.g. no launcher installed
+        QVERIFY(xOpenFile(file.toStdString()));
+        QCOMPARE(m_backend.opened.size(), 1);
+        QCOMPARE(m_backend.offered.size(), 2);
+        QCOMPARE(m_backend.started.size(), 1);
+    }
+
+    void showInFileManagerElseTheFolderOpens() {
+        const std::vector<std::string> items = {stdPath("in/a b.txt"), stdPath("in/c%.txt")};
+        QVERIFY(xOpenExplorerSelect(items));
+        QCOMPARE(m_backend.shown.size(), 1);
+        QCOMPARE(m_backend.shown[0], (QStringList{QString::fromLatin1(fileUrlOfPath(items[0]).toEncoded()),
+                                                  QString::fromLatin1(fileUrlOfPath(items[1]).toEncoded())}));
+        QVERIFY(m_backend.shown[0][1].endsWith("/in/c%25.txt"));
+        QVERIFY(m_backend.opened.isEmpty());
+
+        m_backend.showResult = false;
+        QVERIFY(xOpenExplorerSelect(items[0]));
+        QCOMPARE(m_backend.opened, QList<QUrl>{QUrl::fromLocalFile(path("in"))});
+        m_backend.opened.clear();
+        QVERIFY(xOpenExplorerSelect("/"));
+        QCOMPARE(m_backend.opened, QList<QUrl>{QUrl::fromLocalFile("/")});
+    }
+
+    void webAddressesOnlyGoOutAsHttp() {
+        struct Case {
+            const char* given;
+            const char* opened; // nullptr: refused
+        };
+        const Case cases[] = {
+            {"www.example.org/page?x=1", "http://www.example.org/page?x=1"},
+            {"HTTPS://Example.org/x", "https://example.org/x"},
+            {"javascript:alert(1)", nullptr},
+            {"http://", nullptr},
+            {"", nullptr},
+        };
+        for (const Case& c : cases) {
+            m_backend.opened.clear();
+            std::string address = c.given;
+            QCOMPARE(StartURL(address), c.opened != nullptr);
+            if (c.opened) {
+                QCOMPARE(m_backend.opened.size(), 1);
+                QCOMPARE(m_backend.opened[0].toString(), QString::fromLatin1(c.opened));
+            } else {
+                QVERIFY(m_backend.opened.isEmpty());
+            }
+        }
+        std::string address = "www.example.org";
+        StartURL(address);
+        QCOMPARE(address, std::string("http://www.example.org")); // the caller's text changes too
+    }
+
+    void theDBusCallsReachTheServices() {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty()) QSKIP("dbus-daemon is not installed: the D-Bus calls are not tried");
+        // A bus of our own that can start no service.
+        const QString config = path("bus.conf");
+        writeFile(
+            config,
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+            "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/><allow send_destination=\"*\"/>"
+            "<allow receive_sender=\"*\"/>"
+            "</policy></busconfig>\n");
+        QProcess bus;
+        bus.start(daemon, {"--config-file=" + config, "--nofork", "--print-address=1"});
+        QVERIFY(bus.waitForStarted());
+        QVERIFY(bus.waitForReadyRead(5000));
+        const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+        QVERIFY(!address.isEmpty());
+        {
+            QDBusConnection client = QDBusConnection::connectToBus(address, "quolmar-client");
+            QDBusConnection service = QDBusConnection::connectToBus(address, "quolmar-service");
+            QVERIFY(client.isConnected() && service.isConnected());
+
+            QThread thread;
+            FakeFileManager fileManager;
+            FakePortal portal;
+            fileManager.moveToThread(&thread);
+            portal.moveToThread(&thread);
+            thread.start();
+
+            DesktopBackend real(client);
+            QVERIFY(!real.showItems({"file:///x"})); // nobody offers it yet
+            QVERIFY(!real.portalOpenFile(stdPath("in/x")));
+
+            QVERIFY(service.registerObject("/org/freedesktop/FileManager1", &fileManager,
+                                           QDBusConnection::ExportAllSlots));
+            QVERIFY(service.registerService("org.freedesktop.FileManager1"));
+            QVERIFY(service.registerObject("/org/freedesktop/portal/desktop", &portal,
+                                           QDBusConnection::ExportAllSlots));
+            QVERIFY(service.registerService("org.freedesktop.portal.Desktop"));
+
+            const QStringList uris = {"file:///data/a%20b.txt", "file:///data/c.txt"};
+            QVERIFY(real.showItems(uris));
+            {
+                QMutexLocker l(&fileManager.lock);
+                QCOMPARE(fileManager.uris, uris);
+                QCOMPARE(fileManager.startupId, QString());
+            }
+
+            const QString file = path("in/for the portal.txt");
+            writeFile(file);
+            QVERIFY(real.portalOpenFile(file.toStdString()));
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+            {
+                QMutexLocker l(&portal.lock);
+                QCOMPARE(portal.inode, st.st_ino); // the descriptor is the file itself
+                QCOMPARE(portal.options.value("ask").toBool(), true);
+            }
+
+            service.unregisterService("org.freedesktop.FileManager1");
+            service.unregisterService("org.freedesktop.portal.Desktop");
+            thread.quit();
+            thread.wait();
+        }
+        QDBusConnection::disconnectFromBus("quolmar-client");
+        QDBusConnection::disconnectFromBus("quolmar-service");
+        bus.kill();
+        bus.waitForFinished();
+    }
+};
+
+QTEST_MAIN(DesktopServicesTest)
+#include "DesktopServicesTest.moc"
