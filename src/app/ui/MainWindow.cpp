@@ -438,6 +438,7 @@ void frmMain::setUpLists() {
             EnableControls();
     });
     connect(m_tree.get(), &TreeController::folderRenamed, m_files.get(), &FileListController::folderRenamed);
+    connect(m_tree.get(), &TreeController::folderRenamed, m_panels, &StatusPanels::folderRenamed);
 
     // The scan fills these three; their own bars' commands come with the lists.
     m_topModel = std::make_unique<ListTableModel<FileRow>>(m_results.topList, makeTopListColumns(o));

@@ -70,6 +70,7 @@ public:
     QStatusBar* statusBar() const { return m_sbrMain; }
     // Text of status panel 1 (path, progress, "OK.") or 2 (the lists' status texts).
     QString panelText(int panel) const;
+    StatusPanels* statusPanels() const { return m_panels; }
     const FolderHistory& folderHistory() const { return *m_history; }
     const ScanResults& results() const { return m_results; }
     QAbstractItemModel* treeModel() const;

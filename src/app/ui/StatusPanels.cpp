@@ -1,7 +1,8 @@
 #include "app/ui/StatusPanels.h"
 
+#include "app/ui/ElidedLabel.h"
+
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QStatusBar>
 
 StatusPanels::StatusPanels(QStatusBar& bar) : QObject(&bar) {
@@ -9,11 +10,9 @@ StatusPanels::StatusPanels(QStatusBar& bar) : QObject(&bar) {
     m_layout = new QHBoxLayout(m_panels);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(2);
-    for (QLabel** panel : {&m_panel1, &m_panel2}) {
-        *panel = new QLabel;
+    for (ElidedLabel** panel : {&m_panel1, &m_panel2}) {
+        *panel = new ElidedLabel;
         (*panel)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-        (*panel)->setTextFormat(Qt::PlainText);
-        (*panel)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_layout->addWidget(*panel);
     }
     m_panel1->setObjectName(QStringLiteral("sbrPanel1"));
@@ -28,21 +27,17 @@ void StatusPanels::setMode(Panel1Mode mode) {
     case Panel1Mode::TreeWidth:
         m_panel2->show();
         m_layout->setStretch(0, 0);
-        m_panel1->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         followTree();
         break;
     case Panel1Mode::Contents:
         m_panel2->show();
         m_layout->setStretch(0, 0);
-        m_panel1->setMinimumWidth(0);
-        m_panel1->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_panel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        fitPanel1ToText();
         break;
     case Panel1Mode::Spring:
         m_panel2->hide();
         m_panel1->setMinimumWidth(0);
         m_panel1->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_panel1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         m_layout->setStretch(0, 1);
         break;
     }
@@ -52,19 +47,32 @@ void StatusPanels::followTree() {
     if (m_mode == Panel1Mode::TreeWidth && m_tree) m_panel1->setFixedWidth(m_tree->width());
 }
 
+void StatusPanels::fitPanel1ToText() {
+    // As wide as its text, never wider; narrower when the bar has less room (the text is elided).
+    m_panel1->setMinimumWidth(0);
+    m_panel1->setMaximumWidth(m_panel1->sizeHint().width());
+}
+
 QString StatusPanels::text(int panel) const {
-    const QLabel* l = this->panel(panel);
+    const ElidedLabel* l = this->panel(panel);
     return l ? l->text() : QString();
 }
 
-QLabel* StatusPanels::panel(int panel) const {
+ElidedLabel* StatusPanels::panel(int panel) const {
     return panel == 1 ? m_panel1 : panel == 2 ? m_panel2 : nullptr;
 }
 
 void StatusPanels::setPanel1Text(const QString& text) {
     m_panel1->setText(text);
+    if (m_mode == Panel1Mode::Contents) fitPanel1ToText();
 }
 
 void StatusPanels::setPanel2Text(const QString& text) {
     m_panel2->setText(text);
+}
+
+void StatusPanels::folderRenamed(const std::string& oldPath, const std::string& newPath) {
+    const QString shown = m_panel1->text(), old = QString::fromStdString(oldPath);
+    if (shown != old && !shown.startsWith(old + QLatin1Char('/'))) return;
+    setPanel1Text(QString::fromStdString(newPath) + shown.mid(old.size()));
 }

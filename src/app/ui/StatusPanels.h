@@ -3,12 +3,15 @@
 // a run's progress and "OK."; panel 2 the lists' status texts.
 //
 // Panel 1 is as wide as the folder tree while the tree shows, sized to its text while the tree is
-// hidden, and takes the whole bar during a run (panel 2 is hidden then).
+// hidden, and takes the whole bar during a run (panel 2 is hidden then). Panel 2 takes the rest.
+// A text wider than its panel is shortened in the middle, with the whole text as tooltip.
 #include <QObject>
 #include <QString>
 
+#include <string>
+
+class ElidedLabel;
 class QHBoxLayout;
-class QLabel;
 class QStatusBar;
 class QWidget;
 
@@ -30,17 +33,22 @@ public:
 
     // The text of panel 1 or 2; "" for any other number.
     QString text(int panel) const;
-    QLabel* panel(int panel) const;
+    ElidedLabel* panel(int panel) const;
 
 public slots:
     void setPanel1Text(const QString& text);
     void setPanel2Text(const QString& text);
+    // A folder was renamed (full paths without "/" at the end): a path in panel 1 that names it or
+    // something inside it follows the new name.
+    void folderRenamed(const std::string& oldPath, const std::string& newPath);
 
 private:
+    void fitPanel1ToText();
+
     QWidget* m_panels = nullptr;
     QHBoxLayout* m_layout = nullptr;
-    QLabel* m_panel1 = nullptr;
-    QLabel* m_panel2 = nullptr;
+    ElidedLabel* m_panel1 = nullptr;
+    ElidedLabel* m_panel2 = nullptr;
     QWidget* m_tree = nullptr;
     Panel1Mode m_mode = Panel1Mode::TreeWidth;
 };

@@ -4,12 +4,15 @@
 #include "app/ui/MainWindow.h"
 #include "app/FolderHistory.h"
 #include "app/ui/CommandIds.h"
+#include "app/ui/ElidedLabel.h"
 #include "app/ui/SingleInstance.h"
+#include "app/ui/StatusPanels.h"
 #include "app/ui/WindowMain.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandControl.h"
 #include "foundation/Settings.h"
 #include "foundation/TempDataFolder.h"
+#include "grid/ui/GridDelegate.h"
 #include "grid/ui/GridRoles.h"
 #include "grid/ui/GridView.h"
 #include "lists/ui/FileListController.h"
@@ -509,6 +512,95 @@ private slots:
         w->DisableControls(true); // the file walk: Stop stays off too
         QVERIFY(!control(w->bars().cbrMain, 3)->isEnabled());
         w->EnableControls();
+    }
+
+    // Both panels stay inside the bar at the default size whatever their texts; a text wider than
+    // its panel is shortened in the middle and shows whole as the tooltip.
+    void statusPanelsElideTheirTexts() {
+        auto w = window();
+        w->show();
+        QTRY_VERIFY(w->folderHistory().size() > 0);
+        QCOMPARE(w->size(), QSize(781, 546));
+        StatusPanels& panels = *w->statusPanels();
+        ElidedLabel* p1 = panels.panel(1);
+        ElidedLabel* p2 = panels.panel(2);
+        const QString longPath = QStringLiteral("/home") +
+                                 QStringLiteral("/a-long-folder-name").repeated(40) + QStringLiteral("/last");
+        const QString listText = QStringLiteral("12 Datei(en) mit insgesamt 3,00 KB");
+        using Mode = StatusPanels::Panel1Mode;
+        for (Mode mode : {Mode::TreeWidth, Mode::Contents, Mode::Spring}) {
+            const QByteArray name = QByteArray::number(int(mode));
+            panels.setMode(mode);
+            panels.setPanel1Text(longPath);
+            panels.setPanel2Text(listText);
+            QTRY_VERIFY2(p1->geometry().right() < p1->parentWidget()->width(), name);
+            QCOMPARE(w->width(), 781);
+            QVERIFY2(w->minimumSizeHint().width() <= 781, name);
+            const QString shown = p1->shownText();
+            QVERIFY2(shown.startsWith(QStringLiteral("/home/a-long")) &&
+                         shown.endsWith(QStringLiteral("/last")),
+                     qPrintable(shown));
+            QVERIFY2(shown.size() < longPath.size(), name);
+            QCOMPARE(p1->toolTip(), longPath);
+            QCOMPARE(panels.text(1), longPath);
+            if (mode == Mode::Spring) {
+                QVERIFY(!p2->isVisible());
+            } else {
+                QVERIFY2(p2->isVisible() && p2->width() > 0, name);
+                QVERIFY2(p2->geometry().right() < p2->parentWidget()->width() + 1, name);
+            }
+        }
+        // A text that fits is shown as it is, without a tooltip.
+        panels.setMode(Mode::TreeWidth);
+        panels.setPanel1Text(QStringLiteral("OK."));
+        QCOMPARE(p1->shownText(), QStringLiteral("OK."));
+        QVERIFY(p1->toolTip().isEmpty());
+    }
+
+    // Panel 1 is as wide as the tree while the tree shows, and as wide as its text without it,
+    // however wide the tree was before.
+    void statusPanel1FollowsTheTreeOrItsText() {
+        TempTree t;
+        fillTree(t, 2);
+        auto w = window();
+        w->show();
+        QTRY_VERIFY(w->folderHistory().size() > 0);
+        w->handOver({t.root()});
+        QCOMPARE(w->panelText(1), QStringLiteral("OK."));
+        ElidedLabel* p1 = w->statusPanels()->panel(1);
+        QTRY_COMPARE(p1->width(), w->panes().tvwPL->width());
+        press(*w, 33); // tree off
+        QTRY_COMPARE(p1->width(), p1->sizeHint().width());
+        QVERIFY(p1->width() < w->panes().tvwPL->width() / 2);
+        press(*w, 33); // tree on
+        QTRY_COMPARE(p1->width(), w->panes().tvwPL->width());
+    }
+
+    // Renaming the picked folder with F2: status panel 1 names it by its new name.
+    void renamedFolderShowsInThePanel() {
+        TempTree t;
+        fillTree(t, 2);
+        auto w = window();
+        w->show();
+        QTRY_VERIFY(w->folderHistory().size() > 0);
+        w->handOver({t.root()});
+        GridView* tree = w->panes().tvwPL;
+        const QModelIndex root = w->treeModel()->index(0, 0);
+        QModelIndex d0;
+        for (int r = 0; r < w->treeModel()->rowCount(root); ++r)
+            if (w->treeModel()->index(r, 0, root).data().toString() == QStringLiteral("d0"))
+                d0 = w->treeModel()->index(r, 0, root);
+        QVERIFY(d0.isValid());
+        tree->scrollTo(d0);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(d0).center());
+        QCOMPARE(w->panelText(1), QString::fromStdString(t.path("d0") + "/"));
+        QTest::keyClick(tree, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(tree->gridDelegate()->editor());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("renamed"));
+        tree->setEditState({}, GridView::EditEndKeep);
+        QVERIFY(std::filesystem::exists(t.path("renamed")));
+        QCOMPARE(w->panelText(1), QString::fromStdString(t.path("renamed") + "/"));
     }
 
     void typedFolderAndEnterScansIntoTheTree() {
