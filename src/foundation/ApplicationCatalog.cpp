@@ -2,25 +2,15 @@
 
 #include "foundation/ExecFieldCodes.h"
 #include "foundation/FileOperations.h"
+#include "foundation/XdgFolders.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <set>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-const char* envValue(const EnvLookup& env, const char* name) {
-    const char* v = env ? env(name) : std::getenv(name);
-    return v && *v ? v : nullptr;
-}
-
-std::string homeFolder(const EnvLookup& env) {
-    const char* home = envValue(env, "HOME");
-    return home && home[0] == '/' ? std::string(home) : std::string();
-}
 
 bool endsWith(std::string_view s, std::string_view suffix) {
     return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
@@ -50,67 +40,24 @@ void collectEntries(const std::string& folder, const std::string& idPrefix,
     }
 }
 
-bool programFound(const std::string& program, const EnvLookup& env) {
-    if (program.empty()) return false;
-    if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
-    for (const std::string& folder : xdgFolders(env, "PATH", "/usr/local/bin:/usr/bin:/bin"))
-        if (::access(joinPath(folder, program).c_str(), X_OK) == 0) return true;
-    return false;
-}
-
 std::string userLocale(const EnvLookup& env) {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-        if (const char* v = envValue(env, name)) return v;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = env ? env(name) : std::getenv(name);
+        if (v && *v) return v;
+    }
     return {};
 }
 
 std::vector<std::string> currentDesktops(const EnvLookup& env) {
-    std::vector<std::string> out;
-    const char* v = envValue(env, "XDG_CURRENT_DESKTOP");
-    if (!v) return out;
-    std::string all = v;
-    size_t pos = 0;
-    while (pos <= all.size()) {
-        size_t end = all.find(':', pos);
-        if (end == std::string::npos) end = all.size();
-        std::string name = all.substr(pos, end - pos);
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
-        });
-        if (!name.empty()) out.push_back(std::move(name));
-        pos = end + 1;
-    }
+    const char* v = env ? env("XDG_CURRENT_DESKTOP") : std::getenv("XDG_CURRENT_DESKTOP");
+    std::vector<std::string> out = splitColonList(v ? v : "");
+    for (std::string& name : out)
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
 } // namespace
-
-std::vector<std::string> xdgFolders(const EnvLookup& env, const char* variable, std::string_view fallback) {
-    const char* v = envValue(env, variable);
-    std::string all = v ? std::string(v) : std::string(fallback);
-    std::vector<std::string> out;
-    size_t pos = 0;
-    while (pos <= all.size()) {
-        size_t end = all.find(':', pos);
-        if (end == std::string::npos) end = all.size();
-        std::string folder = all.substr(pos, end - pos);
-        if (!folder.empty() && folder[0] == '/') out.push_back(xRemoveBackslash(folder));
-        pos = end + 1;
-    }
-    return out;
-}
-
-std::string xdgDataHome(const EnvLookup& env) {
-    if (const char* v = envValue(env, "XDG_DATA_HOME"); v && v[0] == '/') return xRemoveBackslash(v);
-    std::string home = homeFolder(env);
-    return home.empty() ? std::string() : joinPath(home, ".local/share");
-}
-
-std::string xdgConfigHome(const EnvLookup& env) {
-    if (const char* v = envValue(env, "XDG_CONFIG_HOME"); v && v[0] == '/') return xRemoveBackslash(v);
-    std::string home = homeFolder(env);
-    return home.empty() ? std::string() : joinPath(home, ".config");
-}
 
 ApplicationCatalog ApplicationCatalog::load(const EnvLookup& env) {
     ApplicationCatalog catalog;
@@ -134,7 +81,7 @@ ApplicationCatalog ApplicationCatalog::load(const EnvLookup& env) {
                 e.boolean("Hidden"))
                 continue;
             if (const std::string* tryExec = e.rawValue("TryExec");
-                tryExec && !programFound(e.string("TryExec"), env))
+                tryExec && !programInPath(e.string("TryExec"), env))
                 continue;
             if (!splitExecLine(e.string("Exec"), app.exec) || app.exec.empty()) continue;
             app.id = id;

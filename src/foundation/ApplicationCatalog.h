@@ -52,9 +52,3 @@ private:
     std::vector<Application> m_apps;
     std::vector<AssociationList> m_lists;
 };
-
-// The folders of a search path variable ("a:b"), relative entries dropped; fallback when empty.
-std::vector<std::string> xdgFolders(const EnvLookup& env, const char* variable, std::string_view fallback);
-// $XDG_DATA_HOME, else $HOME/.local/share; $XDG_CONFIG_HOME, else $HOME/.config ("" without HOME).
-std::string xdgDataHome(const EnvLookup& env);
-std::string xdgConfigHome(const EnvLookup& env);

@@ -8,6 +8,7 @@
 #include "foundation/PathAt.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
+#include "foundation/XdgFolders.h"
 
 #include <cerrno>
 #include <climits>
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,10 +54,6 @@ private:
 };
 
 constexpr int kFolderOpen = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-const char* envValue(const EnvLookup& env, const char* name) {
-    return env ? env(name) : std::getenv(name);
-}
 
 // Makes the folder `name` of dirfd (mode 0700) unless it is there. 0 when a folder, never a
 // symbolic link, stands there now; else the errno.
@@ -396,15 +392,8 @@ TrashResult moveToTrash(const std::string& path, const TrashSetup& setup) {
 }
 
 std::string homeTrashFolder(const EnvLookup& env) {
-    const char* dataHome = envValue(env, "XDG_DATA_HOME");
-    if (dataHome && dataHome[0] == '/') return joinPath(dataHome, "Trash");
-    std::string home;
-    if (const char* h = envValue(env, "HOME"); h && h[0] == '/') {
-        home = h;
-    } else if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/') {
-        home = pw->pw_dir;
-    }
-    return home.empty() ? std::string() : joinPath(home, ".local/share/Trash");
+    const std::string data = xdgDataHome(env);
+    return data.empty() ? std::string() : joinPath(data, "Trash");
 }
 
 std::string percentEncodePath(std::string_view bytes) {

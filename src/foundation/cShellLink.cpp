@@ -4,6 +4,7 @@
 #include "foundation/ExecFieldCodes.h"
 #include "foundation/FileOperations.h"
 #include "foundation/NumberedError.h"
+#include "foundation/XdgFolders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,20 +18,6 @@ namespace {
 constexpr const char* kIconIndexKey = "X-Quolmar-IconIndex";
 constexpr const char* kDisplayModeKey = "X-Quolmar-DisplayMode";
 constexpr const char* kHotKeyKey = "X-Quolmar-HotKey";
-
-bool programInPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string all = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t pos = 0;
-    while (pos <= all.size()) {
-        size_t end = all.find(':', pos);
-        if (end == std::string::npos) end = all.size();
-        std::string folder = all.substr(pos, end - pos);
-        if (!folder.empty() && ::access(joinPath(folder, program).c_str(), X_OK) == 0) return true;
-        pos = end + 1;
-    }
-    return false;
-}
 
 // The full form of a path: relative to the working folder when it is not absolute.
 std::string fullPath(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "foundation/DesktopEntry.h"
 #include "foundation/ApplicationCatalog.h"
 #include "foundation/ExecFieldCodes.h"
+#include "foundation/XdgFolders.h"
 
 #include "support/TempTree.h"
 
