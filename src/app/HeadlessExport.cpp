@@ -2,6 +2,8 @@
 
 #include "app/CommandLine.h"
 #include "export/TreeExport.h"
+#include "foundation/ErrorReport.h"
+#include "foundation/ExceptionFilter.h"
 #include "foundation/FileOperations.h"
 #include "foundation/Logs.h"
 #include "foundation/NumberFormat.h"
@@ -12,16 +14,164 @@
 #include "scan/ScanSession.h"
 
 #include <iostream>
+#include <mutex>
 
 namespace {
 
 constexpr const char* kUsage = "usage: quolmar -s[LEVELS] [-dDIGIT] OUTFILE FOLDER...";
 
-// One line to the message stream and to "error.log".
-void message(std::ostream& out, const std::string& text) {
+// One line to the message stream.
+void say(std::ostream& out, const std::string& text) {
     out << "quolmar: " << text << '\n';
     out.flush();
+}
+
+// One line to the message stream and to "error.log".
+void message(std::ostream& out, const std::string& text) {
+    say(out, text);
     LogError(text, false, true);
+}
+
+// Error reports on the command line: the whole report is in "error.log" already; the road says in
+// one line what went wrong, so the sink only keeps the first report's error and routine.
+class OneLineErrorSink final : public ErrorSink {
+public:
+    void showReport(const std::string& report) override {
+        std::lock_guard lock(m_mutex);
+        ++m_count;
+        if (!m_first.empty()) return;
+        const auto field = [&](const char* key) {
+            const std::size_t at = report.find(key);
+            if (at == std::string::npos) return std::string();
+            const std::size_t from = at + std::char_traits<char>::length(key);
+            return report.substr(from, report.find('\n', from) - from);
+        };
+        m_first = field("\nErr: ");
+        if (const std::string routine = field("\nFunc: "); !routine.empty())
+            m_first += " (in " + routine + ")";
+    }
+    void appendReport(const std::string& report) override { showReport(report); }
+
+    int count() const {
+        std::lock_guard lock(m_mutex);
+        return m_count;
+    }
+    std::string first() const {
+        std::lock_guard lock(m_mutex);
+        return m_first;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    int m_count = 0;
+    std::string m_first;
+};
+
+// What the road sets up for its run and puts back at its end: the crash handler, the one-line
+// error sink and the reporter of log failures.
+class RoadGuard {
+public:
+    explicit RoadGuard(std::ostream& messages) {
+        InstallExceptionFilter();
+        setErrorSink(&m_sink);
+        setLogFailureReporter([this, &messages](const std::string& line) {
+            std::lock_guard lock(m_mutex);
+            if (m_logFailureSaid) return; // one line, however many logs fail
+            m_logFailureSaid = true;
+            say(messages, line);
+        });
+    }
+    ~RoadGuard() {
+        setLogFailureReporter(nullptr);
+        setErrorSink(nullptr);
+        RemoveExceptionFilter();
+    }
+    RoadGuard(const RoadGuard&) = delete;
+    RoadGuard& operator=(const RoadGuard&) = delete;
+
+    const OneLineErrorSink& sink() const { return m_sink; }
+
+private:
+    OneLineErrorSink m_sink;
+    std::mutex m_mutex;
+    bool m_logFailureSaid = false;
+};
+
+int exportRoad(const std::vector<std::string>& args, const std::string& iniFile, std::ostream& messages,
+               const HeadlessScan& scan, const OneLineErrorSink& sink) {
+    CommandLineExport kz = KZGetFoldersFromCommand(args);
+    if (!kz.usageError.empty()) {
+        message(messages, kz.usageError + "; " + kUsage);
+        return ExitUsage;
+    }
+    if (kz.KZFileName.empty()) {
+        message(messages, std::string("no output file given; ") + kUsage);
+        return ExitUsage;
+    }
+    if (kz.folders.empty()) {
+        message(messages, std::string("no folder to scan given; ") + kUsage);
+        return ExitUsage;
+    }
+    std::vector<std::string> existing;
+    for (const auto& f : kz.folders) {
+        if (xExistFolder(f))
+            existing.push_back(f);
+        else
+            message(messages, "folder not found, skipped: " + f);
+    }
+    if (existing.empty()) {
+        message(messages, "none of the folders exists; nothing was written");
+        return ExitNoFolder;
+    }
+
+    Options options;
+    OptionenLadenMain(options, false, iniFile);
+    ScanOptions scanOptions = toScanOptions(options);
+    scanOptions.commandLineMode = true;
+
+    ScanResults results;
+    const int reportsBefore = sink.count();
+    scan(results, scanOptions, existing);
+    ScanOutcome& outcome = results.outcome;
+    // A fault reported while scanning means the walk did not finish what it was doing.
+    if (outcome.failure.empty() && sink.count() > reportsBefore)
+        outcome.failure = "the scan failed: " + sink.first();
+    if (!outcome.failure.empty()) {
+        message(messages, outcome.failure + "; nothing was written");
+        return ExitScanFailed;
+    }
+    if (!outcome.unreadableRoots.empty()) {
+        for (const std::string& root : outcome.unreadableRoots)
+            message(messages, "cannot read the folder " + root + "; nothing was written");
+        return ExitRootUnreadable;
+    }
+    if (results.tree.empty()) {
+        message(messages, "no folder could be scanned; nothing was written");
+        return ExitNoFolder;
+    }
+
+    TreeExportSource source{.tree = results.tree,
+                            .selectedRow = kNoNode,
+                            .format = {.sizeUnit = options.FileSizeFormat,
+                                       .decimals = options.SizeFormatNachkommastellenFolders == 1,
+                                       .separators = programSeparators()},
+                            .askFileName = {},
+                            .pace = {}};
+    TreeExportChoices choices;
+    std::string fileName = kz.KZFileName;
+    TreeExportResult r = SPEICHERN(source, choices, fileName, kz.KZLevels, kz.KZDelimiter);
+    if (!r.written()) {
+        message(messages, "the export file was not written: " + r.error);
+        return ExitNotWritten;
+    }
+    if (outcome.unreadableFolders > 0)
+        say(messages, std::to_string(outcome.unreadableFolders) +
+                          (outcome.unreadableFolders == 1 ? " folder" : " folders") +
+                          " could not be read and count as empty (see Quolmar.log)");
+    if (outcome.sizeSaturated)
+        say(messages,
+            "a size sum is larger than the largest number the export holds and is written as that number");
+    return ExitWritten;
 }
 
 } // namespace
@@ -36,60 +186,12 @@ void scanFoldersHeadless(ScanResults& results, const ScanOptions& options,
 
 int runHeadlessExport(const std::vector<std::string>& args, const std::string& iniFile,
                       std::ostream& messages, const HeadlessScan& scan) {
-    return trap({.routine = "Form_Load", .module = "frmMain"}, static_cast<int>(ExitNotWritten), [&] {
-        CommandLineExport kz = KZGetFoldersFromCommand(args);
-        if (!kz.usageError.empty()) {
-            message(messages, kz.usageError + "; " + kUsage);
-            return static_cast<int>(ExitUsage);
-        }
-        if (kz.KZFileName.empty()) {
-            message(messages, std::string("no output file given; ") + kUsage);
-            return static_cast<int>(ExitUsage);
-        }
-        if (kz.folders.empty()) {
-            message(messages, std::string("no folder to scan given; ") + kUsage);
-            return static_cast<int>(ExitUsage);
-        }
-        std::vector<std::string> existing;
-        for (const auto& f : kz.folders) {
-            if (xExistFolder(f))
-                existing.push_back(f);
-            else
-                message(messages, "folder not found, skipped: " + f);
-        }
-        if (existing.empty()) {
-            message(messages, "none of the folders exists; nothing was written");
-            return static_cast<int>(ExitNoFolder);
-        }
-
-        Options options;
-        OptionenLadenMain(options, false, iniFile);
-        ScanOptions scanOptions = toScanOptions(options);
-        scanOptions.commandLineMode = true;
-
-        ScanResults results;
-        scan(results, scanOptions, existing);
-        if (results.tree.empty()) {
-            message(messages, "no folder could be scanned; nothing was written");
-            return static_cast<int>(ExitNoFolder);
-        }
-
-        TreeExportSource source{.tree = results.tree,
-                                .selectedRow = kNoNode,
-                                .format = {.sizeUnit = options.FileSizeFormat,
-                                           .decimals = options.SizeFormatNachkommastellenFolders == 1,
-                                           .separators = programSeparators()},
-                                .askFileName = {},
-                                .pace = {}};
-        TreeExportChoices choices;
-        std::string fileName = kz.KZFileName;
-        TreeExportResult r = SPEICHERN(source, choices, fileName, kz.KZLevels, kz.KZDelimiter);
-        if (!r.written()) {
-            message(messages, "the export file was not written: " + r.error);
-            return static_cast<int>(ExitNotWritten);
-        }
-        return static_cast<int>(ExitWritten);
-    });
+    RoadGuard guard(messages);
+    const int status = trap({.routine = "Form_Load", .module = "frmMain"}, static_cast<int>(ExitFailed),
+                            [&] { return exportRoad(args, iniFile, messages, scan, guard.sink()); });
+    if (status == ExitFailed)
+        message(messages, "the export failed: " + guard.sink().first() + "; the report is in error.log");
+    return status;
 }
 
 int runHeadlessExport(const std::vector<std::string>& args) {

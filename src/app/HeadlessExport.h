@@ -12,12 +12,19 @@
 struct ScanOptions;
 struct ScanResults;
 
-// Exit statuses of the command-line export.
+// Exit statuses of the command-line export. Only 0 means that OUTFILE was written; with any other
+// status it was left as it was.
 enum HeadlessExitCode : int {
-    ExitWritten = 0,   // the export file was written
-    ExitUsage = 2,     // no output file, or no folder given
-    ExitNoFolder = 3,  // none of the folders exists
-    ExitNotWritten = 4 // the export file could not be written
+    ExitWritten = 0,        // the export file was written (folders below a root that could not
+                            // be read are counted in a summary line and in "Quolmar.log")
+    ExitFailed = 1,         // an unexpected failure; its report is in "error.log"
+    ExitUsage = 2,          // the arguments do not follow the grammar: no output file, no folder,
+                            // a misused -d or -s
+    ExitNoFolder = 3,       // none of the folders exists
+    ExitNotWritten = 4,     // the export file could not be written
+    ExitRootUnreadable = 5, // a folder given could not be read
+    ExitScanFailed = 6,     // the scan could not be carried out: memory or descriptors ran out, or
+                            // the walk failed
 };
 
 // Scans the queued folders into results (the command line's scan: no window, no pacing).
@@ -29,6 +36,8 @@ void scanFoldersHeadless(ScanResults& results, const ScanOptions& options,
                          const std::vector<std::string>& folders);
 
 // The road with the given settings file, message stream and scan. args: argv without the program.
+// While it runs, crashes are caught into "error.log", error reports and log failures become one
+// line each on the message stream.
 int runHeadlessExport(const std::vector<std::string>& args, const std::string& iniFile,
                       std::ostream& messages, const HeadlessScan& scan);
 

@@ -32,6 +32,10 @@ constexpr std::size_t kCloseBatch = 16;
 // How long the destructor waits for the workers to end before it leaves them to end on their own.
 constexpr auto kWorkerEndWait = std::chrono::milliseconds(200);
 
+bool isResourceError(int error) {
+    return error == ENOMEM || error == EMFILE || error == ENFILE;
+}
+
 enum class Stage : std::uint8_t {
     Queued,  // waits for a worker
     Reading, // a worker reads it
@@ -70,6 +74,10 @@ struct ParallelDirectoryReader::Listing {
     std::vector<std::uint8_t> described; // 1: entries[i] holds entry i; 0: it could not be described
     std::size_t count = 0;
     std::vector<std::uint32_t> enterable; // entries the walk will open, in its order
+    // The system ran short (descriptors, memory) while reading it: error tells which. The walk
+    // reads such a folder once more on its own thread before the error stands.
+    bool resourceFailed = false;
+    bool retried = false;
 
     // Under the lock.
     Stage stage = Stage::Queued;
@@ -115,6 +123,10 @@ struct ParallelDirectoryReader::Shared {
     std::size_t entriesAhead = 0;        // entries of Done listings not entered
     std::atomic<std::size_t> openFds{0}; // descriptors kept in listings
     std::uint64_t serials = 0;
+    // Workers take no folder any more: the walk reads each one itself, when it enters it. Set when
+    // no worker could be started, or when the system ran short while a worker read.
+    bool serialOnly = false;
+    std::atomic<bool> keepNoDescriptors{false}; // set with serialOnly: no listing keeps its own open
     std::uint32_t roots = 0;
     std::size_t foldersRead = 0;
 
@@ -158,6 +170,7 @@ struct ParallelDirectoryReader::Shared {
         l->order.clear();
         l->described.clear();
         l->enterable.clear();
+        l->resourceFailed = l->retried = false;
         l->children.clear();
         l->stage = Stage::Queued;
         l->entered = l->dropped = false;
@@ -277,6 +290,7 @@ struct ParallelDirectoryReader::Shared {
     // A worker takes the folder the walk waits for, else the first one in the walk's order while
     // the limits allow. nullptr when there is nothing to do now.
     Listing* pick() {
+        if (serialOnly) return nullptr;
         Listing* l = nullptr;
         if (wanted && wanted->stage == Stage::Queued)
             l = wanted;
@@ -326,6 +340,7 @@ struct ParallelDirectoryReader::Shared {
         if (fd < 0) {
             l.error = errno ? errno : EIO;
             l.key = {};
+            l.resourceFailed = isResourceError(l.error);
             return -1;
         }
         struct Closer { // closes the descriptor when reading fails with an exception
@@ -342,6 +357,7 @@ struct ParallelDirectoryReader::Shared {
         }
 
         l.error = listFolderNames(fd, buffer, l.names, l.order);
+        if (isResourceError(l.error)) l.resourceFailed = true;
         const std::size_t n = l.order.size();
         if (l.entries.size() < n) l.entries.resize(n);
         l.described.assign(n, 0);
@@ -373,15 +389,41 @@ struct ParallelDirectoryReader::Shared {
         }
         std::size_t open = openFds.load(std::memory_order_relaxed);
         do {
-            if (l.enterable.empty() || open >= limits.descriptors) return -1; // closer closes it
+            if (l.enterable.empty() || open >= limits.descriptors ||
+                keepNoDescriptors.load(std::memory_order_relaxed))
+                return -1; // closer closes it
         } while (!openFds.compare_exchange_weak(open, open + 1, std::memory_order_relaxed));
         closer.fd = -1;
         return fd;
     }
 
+    // read, with running out of memory turned into a resource failure of the folder.
+    int readGuarded(Listing& l, int dirfd, std::vector<char>& buffer) {
+        try {
+            return read(l, dirfd, buffer);
+        } catch (...) {
+            l.error = ENOMEM;
+            l.resourceFailed = true;
+            l.count = 0;
+            l.enterable.clear();
+            return -1;
+        }
+    }
+
     // The worker hands the listing over (under the lock); fd is what read gave.
     void publish(Listing* l, int fd) {
         l->fd = fd;
+        if (l->resourceFailed) { // read again by the walk, or the error stands: no children from it
+            if (walkAwaits) wakeWalkDue = true; // it may wait for a folder no worker takes now
+            serialOnly = true;
+            keepNoDescriptors.store(true, std::memory_order_relaxed);
+            l->enterable.clear();
+            if (fd >= 0) {
+                ::close(fd);
+                l->fd = -1;
+                openFds.fetch_sub(1, std::memory_order_relaxed);
+            }
+        }
         if (Listing* from = l->pinned) {
             l->pinned = nullptr;
             --from->pins;
@@ -389,7 +431,7 @@ struct ParallelDirectoryReader::Shared {
         }
         l->stage = Stage::Done;
         l->done.store(true, std::memory_order_release);
-        ++foldersRead;
+        if (!l->retried) ++foldersRead; // a folder read once more counts once
         if (l->dropped) {
             settle(l);
             return;
@@ -424,13 +466,7 @@ struct ParallelDirectoryReader::Shared {
             const int dirfd = l->pinned ? l->pinned->fd : -1;
             s->unlock(lock);
             int fd = -1;
-            try {
-                fd = s->read(*l, dirfd, buffer);
-            } catch (...) { // out of memory: the folder counts as unreadable
-                l->error = ENOMEM;
-                l->count = 0;
-                l->enterable.clear();
-            }
+            fd = s->readGuarded(*l, dirfd, buffer);
             lock.lock();
             s->publish(l, fd);
         }
@@ -484,14 +520,20 @@ ParallelDirectoryReader::~ParallelDirectoryReader() {
 }
 
 void ParallelDirectoryReader::startWorkers() {
-    if (!m_threads.empty()) return;
-    {
-        std::lock_guard lock(m_shared->mutex);
-        m_shared->liveWorkers = m_threadCount;
-    }
+    if (m_started) return;
+    m_started = true;
+    m_walkBuffer.resize(kDirentBufferSize);
+    std::lock_guard lock(m_shared->mutex);
     m_threads.reserve(m_threadCount);
-    for (unsigned i = 0; i < m_threadCount; ++i)
-        m_threads.emplace_back(&Shared::work, m_shared);
+    for (unsigned i = 0; i < m_threadCount; ++i) {
+        try {
+            m_threads.emplace_back(&Shared::work, m_shared);
+        } catch (const std::system_error&) { // no more threads allowed: go on with those there are
+            break;
+        }
+        ++m_shared->liveWorkers; // the new worker waits for the lock before it counts itself idle
+    }
+    if (m_threads.empty()) m_shared->serialOnly = true;
 }
 
 void ParallelDirectoryReader::setReadHook(std::function<void(const std::string&)> hook) {
@@ -577,7 +619,8 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
     if (child->stage == Stage::Done) s.entriesAhead -= child->count;
     const bool done = child->stage == Stage::Done;
     if (!done) s.wanted = child;
-    m_stack.push_back({child, done});
+    // One that ran short of resources is read again by awaitTop.
+    m_stack.push_back({child, done && !(child->resourceFailed && !child->retried)});
     s.wakeWorker();
     s.unlock(lock);
 }
@@ -620,32 +663,102 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
     const auto spinEnd = std::chrono::steady_clock::now() + kWalkSpin;
     for (int i = 0;; ++i) {
         if (l->done.load(std::memory_order_acquire)) {
+            if (l->resourceFailed && !l->retried) break; // read it once more here
             top.ready = true;
             return true;
         }
         if (i % 64 == 63 && std::chrono::steady_clock::now() >= spinEnd) break;
         spinPause();
     }
-    if (timeoutMs == 0) return false;
     Shared& s = *m_shared;
     std::unique_lock lock(s.mutex);
-    const auto isDone = [l] { return l->stage == Stage::Done; };
-    if (!isDone()) {
+    const auto isDone = [l] { return l->stage == Stage::Done && !(l->resourceFailed && !l->retried); };
+    // Whether the walk must read it itself: no worker will take it, or a worker's read ran short.
+    const auto readsItself = [&] {
+        return (s.serialOnly && l->stage == Stage::Queued) ||
+               (l->stage == Stage::Done && l->resourceFailed && !l->retried);
+    };
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        if (readsItself()) readHere(lock, l);
+        if (isDone() || timeoutMs == 0) break;
         if (s.wakeWorkerDue) { // the worker must be on its way before the walk sleeps
             s.unlock(lock);
             lock.lock();
+            continue;
         }
+        const auto woken = [&] { return isDone() || readsItself(); };
         s.walkAwaits = l;
         if (timeoutMs < 0)
-            s.walkCv.wait(lock, isDone);
-        else if (timeoutMs > 0)
-            s.walkCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), isDone);
+            s.walkCv.wait(lock, woken);
+        else
+            s.walkCv.wait_until(lock, deadline, woken);
         s.walkAwaits = nullptr;
+        if (timeoutMs > 0 && !woken()) break;
     }
     top.ready = isDone();
     if (top.ready && s.wanted == l) s.wanted = nullptr;
     s.unlock(lock);
     return top.ready;
+}
+
+void ParallelDirectoryReader::shedDescriptors() const {
+    Shared& s = *m_shared;
+    std::vector<Listing*> todo;
+    for (const Open& o : m_stack)
+        todo.push_back(o.listing);
+    while (!todo.empty()) {
+        Listing* l = todo.back();
+        todo.pop_back();
+        if (l->fd >= 0 && l->pins == 0) {
+            ::close(l->fd);
+            l->fd = -1;
+            s.openFds.fetch_sub(1, std::memory_order_relaxed);
+        }
+        for (Listing* c : l->children)
+            if (c && c->stage == Stage::Done) todo.push_back(c);
+    }
+}
+
+void ParallelDirectoryReader::readHere(std::unique_lock<SpinningMutex>& lock, Listing* l) const {
+    Shared& s = *m_shared;
+    if (!m_shed && s.keepNoDescriptors.load(std::memory_order_relaxed)) {
+        // The system ran short: what listings keep open goes first, so this read has room.
+        m_shed = true;
+        shedDescriptors();
+    }
+    if (l->stage == Stage::Queued) {
+        s.pending.erase(l->queuedAt);
+    } else { // read before, but the system ran short: once more from the start
+        l->retried = true;
+        l->resourceFailed = false;
+        l->error = 0;
+        l->names.clear();
+        l->order.clear();
+        l->described.clear();
+        l->enterable.clear();
+        l->children.clear();
+        l->count = 0;
+        l->done.store(false, std::memory_order_relaxed);
+        if (l->fd >= 0) {
+            ::close(l->fd);
+            l->fd = -1;
+            s.openFds.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+    l->stage = Stage::Reading;
+    int dirfd = -1;
+    if (Listing* from = l->openFrom; from && from->fd >= 0) {
+        ++from->pins;
+        l->pinned = from;
+        dirfd = from->fd;
+    }
+    lock.unlock();
+    const int fd = s.readGuarded(*l, dirfd, m_walkBuffer);
+    lock.lock();
+    s.publish(l, fd);
+    if (l->resourceFailed) l->retried = true; // the error stands
 }
 
 const ParallelDirectoryReader::Listing* ParallelDirectoryReader::ready() const {

@@ -12,11 +12,17 @@
 //
 // Descriptors: a read folder keeps its own open while children of it are still to be opened, up to
 // a limit; beyond that its children are opened by path.
+//
+// When no worker thread can be started, or the system runs short of descriptors or memory while a
+// worker reads, the workers stop and the walk reads each folder itself as it enters it (a folder
+// that ran short is read once more that way); only an error that stands then reaches the walk.
 #include "scan/DirectoryReader.h"
+#include "scan/SpinningMutex.h"
 
 #include <functional>
 #include <memory>
 #include <memory_resource>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -83,11 +89,18 @@ private:
     void startWorkers();
     void letClosedGo();                 // under the lock
     bool awaitTop(int timeoutMs) const; // timeoutMs < 0: no limit
-    const Listing* ready() const;       // the innermost folder once its listing is there; nullptr: none
+    // Reads the listing on the walk's thread (under the lock, which it lets go while reading): a
+    // folder no worker will take, or one whose read ran short of resources.
+    void readHere(std::unique_lock<SpinningMutex>& lock, Listing* l) const;
+    void shedDescriptors() const; // closes what the walk's listings keep open; under the lock
+    const Listing* ready() const; // the innermost folder once its listing is there; nullptr: none
 
     std::shared_ptr<Shared> m_shared;
     unsigned m_threadCount;
     std::vector<std::thread> m_threads;
-    mutable std::vector<Open> m_stack; // the walk's open folders, innermost last
-    std::vector<Listing*> m_closed;    // closed by the walk, not yet let go
+    mutable std::vector<Open> m_stack;      // the walk's open folders, innermost last
+    std::vector<Listing*> m_closed;         // closed by the walk, not yet let go
+    mutable std::vector<char> m_walkBuffer; // getdents64 space for reads on the walk's thread
+    mutable bool m_shed = false;            // shedDescriptors ran
+    bool m_started = false;                 // startWorkers ran
 };

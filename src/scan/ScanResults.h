@@ -5,9 +5,26 @@
 #include "grid/ListRows.h"
 #include "grid/ListTable.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// How the scans went, beyond what the tree shows. Gathered over every run until cleared; the
+// command line reads it after its one run to decide whether the tree may be exported.
+struct ScanOutcome {
+    // The first reason a scan could not be carried out: the system ran short of memory or of
+    // descriptors while a folder was read, or a walk ended through a failure. The tree then misses
+    // what that folder held. "" when there was none.
+    std::string failure;
+    std::vector<std::string> unreadableRoots; // "PATH: reason" of each root that could not be read
+    std::int64_t unreadableFolders = 0;       // folders below the roots that could not be read
+    bool sizeSaturated = false;               // a size sum reached the largest value and stays there
+};
+
 struct ScanResults {
     FolderTree tree;
     LevelSortDefinitions levelSorts;
     ListTable<FileRow> topList, hardlinkList;
     ListTable<JunctionRow> junctionList;
+    ScanOutcome outcome;
 };

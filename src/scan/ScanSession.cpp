@@ -34,6 +34,12 @@ std::int32_t shadeOfLevel(std::uint32_t level) {
     return static_cast<std::int32_t>((grey << 16) | (grey << 8) | grey);
 }
 
+// Failures of the system rather than of a folder: the folder was not read because memory or
+// descriptors ran out, so the scan is incomplete.
+bool isResourceError(int error) {
+    return error == ENOMEM || error == EMFILE || error == ENFILE;
+}
+
 bool betterTop(std::int64_t sizeA, std::uint64_t seqA, std::int64_t sizeB, std::uint64_t seqB) {
     return sizeA > sizeB || (sizeA == sizeB && seqA < seqB);
 }
@@ -119,6 +125,10 @@ void ScanSession::Ordnerliste_Abarbeiten() {
 // ---------------------------------------------------------------------------------------------
 // One root
 
+void ScanSession::noteFailure(const std::string& text) {
+    if (m_results.outcome.failure.empty()) m_results.outcome.failure = text;
+}
+
 void ScanSession::startRoot() {
     m_topWanted = m_options.topCount;
     m_topSequence = 0;
@@ -162,6 +172,19 @@ NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId 
                 LogProtokoll(TL(3777, "Einlesen: %1", {path}));
                 Report_ScanFolders(xAddBackslashNotEmpty(path), root, totals);
                 m_lastTotals = totals;
+                ScanOutcome& outcome = m_results.outcome;
+                if (m_rootError != 0) {
+                    outcome.unreadableRoots.push_back(xRemoveBackslash(path) + ": " +
+                                                      GetAPIErrorText(false, m_rootError));
+                    outcome.unreadableFolders += std::max<std::int64_t>(0, totals.errors - 1);
+                } else {
+                    outcome.unreadableFolders += totals.errors;
+                }
+                if (totals.sizeSaturated) {
+                    outcome.sizeSaturated = true;
+                    LogProtokoll(TL(
+                        3791, "Die Summe der Größen übersteigt den größten Wert; gezeigt wird dieser Wert."));
+                }
 
                 if (!m_options.commandLineMode) {
                     finishTopList();
@@ -243,9 +266,23 @@ FileRow ScanSession::makeFileRow(const EntryInfo& info, bool withType) {
 
 void ScanSession::Report_ScanFolders(const std::string& path, NodeId parentRow, ScanTotals& totals) {
     totals = {};
+    m_rootError = 0;
     trapWith(
         {.routine = "Report_ScanFolders", .module = kModule}, [&] { return std::vector<TextValue>{path}; },
-        [&] { walk(path, parentRow, totals); });
+        [&] {
+            try {
+                walk(path, parentRow, totals);
+            } catch (const std::bad_alloc&) {
+                noteFailure("not enough memory to scan " + path);
+                throw;
+            } catch (const std::exception& e) {
+                noteFailure("the scan of " + path + " failed: " + e.what());
+                throw;
+            } catch (...) {
+                noteFailure("the scan of " + path + " failed");
+                throw;
+            }
+        });
     // After a failure the reader may still hold open folders of this walk.
     while (m_depth > 0) {
         m_reader->close();
@@ -312,8 +349,8 @@ void ScanSession::meetFile(const EntryInfo& info) {
     ++f.totals.files;
     const std::uint32_t links = m_checkHardlinks && info.nlink > 1 ? info.nlink : 0;
     if (!m_options.addHardlinksOnlyOnce || links < 1 || m_seen.insert(hardlinkKey(info)).second) {
-        f.ownSize += size;
-        f.totals.size += size;
+        f.ownSize = addSizes(f.ownSize, size, f.totals.sizeSaturated);
+        f.totals.size = addSizes(f.totals.size, size, f.totals.sizeSaturated);
     }
     if (m_options.commandLineMode) return;
     if (m_options.createListTop) offerTop(info);
@@ -395,13 +432,17 @@ void ScanSession::finishFolder(bool complete) {
     Frame& f = m_frames[m_depth - 1];
     if (complete) {
         // A folder that vanished after its parent was listed is no error: it is simply empty.
+        // The root itself must be there, though.
         const int error = m_reader->error();
-        if (error != 0 && error != ENOENT) {
+        if (error != 0 && (error != ENOENT || m_depth == 1)) {
             const std::string text = GetAPIErrorText(true, error);
             tree.setPicture(f.row, PictureUnreadable);
             tree.setTooltip(f.row, text);
             LogProtokoll("ERROR: " + text + " (" + m_path + ")");
             ++f.totals.errors;
+            if (m_depth == 1) m_rootError = error;
+            if (isResourceError(error))
+                noteFailure("cannot read " + m_path + ": " + GetAPIErrorText(false, error));
         }
         // The folder's own files get a row of their own only beside subfolder rows.
         if (f.ownCount > 0 && !tree.children(f.row).empty()) {

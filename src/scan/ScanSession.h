@@ -99,6 +99,7 @@ private:
     void offerTop(const EntryInfo& info);
     void finishTopList();
     void startRoot();
+    void noteFailure(const std::string& text);
 
     ScanResults& m_results;
     const ScanOptions& m_options;
@@ -125,4 +126,5 @@ private:
     std::string m_scratchPath;
     std::string m_filesText; // text of the own-files rows
     ScanTotals m_walkTotals;
+    int m_rootError = 0; // errno of the root folder of the last walk; 0 when it was read
 };

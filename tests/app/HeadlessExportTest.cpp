@@ -3,12 +3,22 @@
 #include "foundation/TempDataFolder.h"
 #include "scan/ScanOptions.h"
 #include "scan/ScanResults.h"
+#include "support/ChildProcess.h"
 #include "support/TempTree.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -141,6 +151,192 @@ TEST_F(HeadlessExportTest, EndToEndScanOfAFixtureTree) {
     EXPECT_LT(csv.find(r + "/b "), csv.find(r + "/a\""));
     EXPECT_EQ(csv.find('\n'), csv.find("\r\n") + 1);
     EXPECT_FALSE(m_data.read("Quolmar.ini").size()) << "the command line saves no settings";
+}
+
+// ---- the road under faults: every run in a child process, with the real scan ----------------
+
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The export road as the program runs it, in a child: setUp runs first (limits, another user) and
+// returns false when the machine does not allow it (the child then ends with 77).
+ChildOutcome exportInChild(const std::vector<std::string>& args, const std::string& ini,
+                           const std::function<bool()>& setUp = {}) {
+    return runInChild([&] {
+        if (setUp && !setUp()) return 77;
+        return runHeadlessExport(args, ini, std::cerr, scanFoldersHeadless);
+    });
+}
+
+// A fault the sanitizers must not catch first: a store through a null pointer the compiler cannot see.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void writeThroughNull() {
+    volatile int* volatile p = nullptr;
+    *p = 1;
+}
+
+bool limit(int resource, rlim_t value) {
+    const rlimit r{value, value};
+    return ::setrlimit(resource, &r) == 0;
+}
+
+// Folders wide and deep enough that the workers read ahead and keep descriptors open.
+void buildWideTree(TempTree& t) {
+    for (int i = 0; i < 30; ++i) {
+        std::string deep = "w" + std::to_string(i);
+        for (int k = 0; k < 6; ++k) {
+            deep += "/d" + std::to_string(k);
+            t.writeFile(deep + "/f" + std::to_string(k), i * 10 + k);
+        }
+    }
+}
+
+// Without threads, or with few descriptors, the scan falls back to reading on one thread and gives
+// the very same file; when it cannot be carried out at all nothing is written and the reason is
+// one line. The old file stays in every failed case.
+TEST_F(HeadlessExportTest, ScanShortOfThreadsOrDescriptorsFallsBackOrWritesNothing) {
+    TempTree t;
+    buildWideTree(t);
+    const std::string reference = m_dir.path("reference.csv");
+    const ChildOutcome plain = exportInChild({"-s", reference, t.root()}, ini());
+    ASSERT_EQ(plain.exitStatus, 0) << plain.stderrText;
+    const std::string expected = m_dir.read("reference.csv");
+    ASSERT_NE(expected.find("/w29/d0/d1/d2/d3/d4/d5\""), std::string::npos);
+
+    const bool root = runningAsRoot();
+    if (root) { // user nobody must reach the tree, the output and the logs
+        for (const char* log : {"Quolmar.log", "error.log"})
+            ::unlink((m_data.path() + log).c_str());
+        t.chmod("", 0755);
+        ::chmod(m_dir.root().c_str(), 0777);
+        ::chmod(m_data.path().c_str(), 0777);
+    }
+    struct Case {
+        const char* what;
+        std::function<bool()> setUp;
+        bool mayFail; // true: a clean failure (status 6, one line) is as good as the same file
+    };
+    const Case cases[] = {
+        // Root may start threads beyond any process limit: the limit needs another user.
+        {"one process, no thread", [&] { return (!root || becomeNobody()) && limit(RLIMIT_NPROC, 1); },
+         false},
+        {"12 descriptors", [] { return limit(RLIMIT_NOFILE, 12); }, false},
+#ifndef __SANITIZE_ADDRESS__ // the sanitizers' own run-time needs more descriptors than that
+        {"8 descriptors", [] { return limit(RLIMIT_NOFILE, 8); }, true},
+#endif
+    };
+    for (const Case& c : cases) {
+        const std::string out = m_dir.writeText("out.csv", "old");
+        const ChildOutcome run = exportInChild({"-s", out, t.root()}, ini(), c.setUp);
+        if (run.exitStatus == 77) {
+            std::cout << "skipped, not allowed here: " << c.what << "\n";
+            continue;
+        }
+        if (c.mayFail && run.exitStatus == ExitScanFailed) {
+            EXPECT_EQ(m_dir.read("out.csv"), "old") << c.what;
+            EXPECT_EQ(lineCount(run.stderrText), 1u) << c.what << ": " << run.stderrText;
+            EXPECT_NE(run.stderrText.find("nothing was written"), std::string::npos) << run.stderrText;
+            continue;
+        }
+        EXPECT_EQ(run.exitStatus, 0) << c.what << ": " << run.stderrText;
+        EXPECT_EQ(m_dir.read("out.csv"), expected) << c.what;
+        EXPECT_EQ(run.stderrText, "") << c.what;
+    }
+}
+
+// A folder given that cannot be read ends the road with its own status and one line per folder;
+// folders below a root that cannot be read are counted in a summary line, and the file is written.
+TEST_F(HeadlessExportTest, UnreadableRootFailsUnreadableSubfolderIsCounted) {
+    TempTree t;
+    t.writeFile("root/open/f", 5);
+    t.writeFile("root/locked/secret", 10);
+    t.writeFile("closed/g", 1);
+    t.chmod("root/locked", 0);
+    t.chmod("closed", 0);
+    const bool root = runningAsRoot();
+    if (root) {
+        t.chmod("", 0755);
+        ::chmod(m_dir.root().c_str(), 0777);
+        ::chmod(m_data.path().c_str(), 0777);
+    }
+    const auto asUser = [&] { return !root || becomeNobody(); };
+    const std::string out = m_dir.writeText("out.csv", "old");
+
+    ChildOutcome run = exportInChild({"-s", out, t.path("closed")}, ini(), asUser);
+    if (run.exitStatus == 77) GTEST_SKIP() << "cannot switch to user nobody";
+    EXPECT_EQ(run.exitStatus, ExitRootUnreadable);
+    EXPECT_EQ(run.stderrText, "quolmar: cannot read the folder " + t.path("closed") +
+                                  ": Permission denied; nothing was written\n");
+    EXPECT_EQ(m_dir.read("out.csv"), "old");
+
+    run = exportInChild({"-s", out, t.path("root")}, ini(), asUser);
+    EXPECT_EQ(run.exitStatus, ExitWritten);
+    EXPECT_EQ(run.stderrText, "quolmar: 1 folder could not be read and count as empty (see Quolmar.log)\n");
+    EXPECT_NE(m_dir.read("out.csv").find("\"" + t.path("root") + "\",\"5\",1,2"), std::string::npos)
+        << m_dir.read("out.csv");
+    EXPECT_NE(
+        m_data.read("Quolmar.log").find("ERROR: #13 - Permission denied (" + t.path("root/locked") + "/)"),
+        std::string::npos);
+}
+
+// Two sparse files whose sizes add up past the largest 64-bit number: the sums stay at the largest
+// value (the sanitizer build proves there is no overflow on the way), the log says so once.
+TEST_F(HeadlessExportTest, SizeSumsSaturateAtTheLargestValue) {
+    char pattern[] = "/dev/shm/quolmar-huge-XXXXXX";
+    if (!::mkdtemp(pattern)) GTEST_SKIP() << "no /dev/shm here";
+    const std::string folder = pattern;
+    const auto sparse = [&](const std::string& name, std::int64_t size) {
+        const std::string path = folder + "/" + name;
+        FILE* f = std::fopen(path.c_str(), "w");
+        if (f) std::fclose(f);
+        return f && ::truncate(path.c_str(), size) == 0;
+    };
+    ::mkdir((folder + "/sub").c_str(), 0755);
+    if (!(sparse("a", INT64_MAX) && sparse("b", std::int64_t{1} << 62) && sparse("sub/c", 7))) {
+        std::system(("rm -rf '" + folder + "'").c_str());
+        GTEST_SKIP() << "the file system here takes no file of 2^63-1 bytes";
+    }
+    const std::string out = m_dir.path("huge.csv");
+    const ChildOutcome run = exportInChild({"-s", "-d1", out, folder}, ini());
+    std::system(("rm -rf '" + folder + "'").c_str());
+    ASSERT_EQ(run.exitStatus, 0) << run.stderrText;
+    const std::string csv = m_dir.read("huge.csv");
+    EXPECT_NE(csv.find("\"" + folder + "\";\"9223372036854775807\";3;1"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\"" + folder + "/[Dateien]\";\"9223372036854775807\";2;0"), std::string::npos) << csv;
+    EXPECT_NE(run.stderrText.find("a size sum is larger than the largest number"), std::string::npos);
+    const std::string log = m_data.read("Quolmar.log");
+    const std::string said = "Die Summe der Größen übersteigt den größten Wert";
+    EXPECT_NE(log.find(said), std::string::npos);
+    EXPECT_EQ(log.find(said), log.rfind(said)) << "once";
+}
+
+// A crash on the export road leaves its report in error.log; logs that cannot be written cost one
+// line on stderr, not a report each.
+TEST_F(HeadlessExportTest, CrashIsReportedAndAnUnwritableLogIsOneLine) {
+    TempTree t;
+    t.writeFile("a/f", 3);
+    const std::string out = m_dir.path("out.csv");
+    const ChildOutcome crash = runInChild([&] {
+        limit(RLIMIT_CORE, 0);
+        std::signal(SIGSEGV, SIG_DFL); // not a sanitizer's handler: the fault must end the process
+        return runHeadlessExport(
+            {"-s", out, t.root()}, ini(), std::cerr,
+            [](ScanResults&, const ScanOptions&, const std::vector<std::string>&) { writeThroughNull(); });
+    });
+    EXPECT_EQ(crash.signal, SIGSEGV);
+    EXPECT_NE(m_data.read("error.log").find("EXCEPTION_ACCESS_VIOLATION"), std::string::npos);
+    EXPECT_FALSE(m_dir.exists("out.csv"));
+
+    const ChildOutcome run = runInChild([&] {
+        DataFolders f = dataFolders();
+        f.dataPath = m_dir.writeText("not-a-folder", "") + "/";
+        setDataFolders(f);
+        return runHeadlessExport({"-s", out, t.root()}, ini(), std::cerr, scanFoldersHeadless);
+    });
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(lineCount(run.stderrText), 1u) << run.stderrText;
+    EXPECT_EQ(run.stderrText.find("quolmar: cannot write the log "), 0u) << run.stderrText;
+    EXPECT_TRUE(m_dir.exists("out.csv"));
 }
 
 } // namespace

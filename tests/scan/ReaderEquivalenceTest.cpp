@@ -21,10 +21,12 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -147,7 +149,20 @@ private:
     int m_taken = 0;
 };
 
-enum class ReaderKind { Serial, OneWorker, FourWorkers, TightLimits };
+enum class ReaderKind { Serial, OneWorker, FourWorkers, TightLimits, RunsShort };
+
+// A worker's read of every third folder runs out of memory, as under a tight limit; the walk must
+// read it again itself and see what the one-thread reader sees.
+void runShortNow(ParallelDirectoryReader& reader) {
+    auto state = std::make_shared<std::pair<std::mutex, std::map<std::string, int>>>();
+    const std::thread::id walk = std::this_thread::get_id();
+    reader.setReadHook([state, walk](const std::string& path) {
+        if (std::this_thread::get_id() == walk) return;
+        std::lock_guard lock(state->first);
+        const int seen = state->second[path]++;
+        if (seen == 0 && state->second.size() % 3 == 0) throw std::bad_alloc();
+    });
+}
 
 std::unique_ptr<DirectoryReader> makeReader(ReaderKind kind) {
     switch (kind) {
@@ -160,6 +175,11 @@ std::unique_ptr<DirectoryReader> makeReader(ReaderKind kind) {
     case ReaderKind::TightLimits:
         return std::make_unique<ParallelDirectoryReader>(
             3, ReadAheadLimits{.listings = 2, .entries = 8, .descriptors = 1});
+    case ReaderKind::RunsShort: {
+        auto reader = std::make_unique<ParallelDirectoryReader>(4);
+        runShortNow(*reader);
+        return reader;
+    }
     }
     return nullptr;
 }
@@ -174,6 +194,8 @@ const char* kindName(ReaderKind kind) {
         return "parallel reader, four workers";
     case ReaderKind::TightLimits:
         return "parallel reader, tight limits";
+    case ReaderKind::RunsShort:
+        return "parallel reader running short of memory";
     }
     return "";
 }
@@ -268,7 +290,8 @@ protected:
                             int stopAfter = 0) {
         const auto serial = scanLines(ReaderKind::Serial, options, queue, data.path(), stopAfter);
         ASSERT_GT(serial.size(), 10u);
-        for (ReaderKind kind : {ReaderKind::OneWorker, ReaderKind::FourWorkers, ReaderKind::TightLimits}) {
+        for (ReaderKind kind : {ReaderKind::OneWorker, ReaderKind::FourWorkers, ReaderKind::TightLimits,
+                                ReaderKind::RunsShort}) {
             SCOPED_TRACE(kindName(kind));
             long readInVain = 0;
             EXPECT_TRUE(
@@ -419,6 +442,24 @@ private:
     std::string m_folder;
     int m_k;
 };
+
+// A folder that cannot be read however often it is tried, for want of memory or descriptors, is not
+// an unreadable folder but a scan that could not be carried out: the outcome says so.
+TEST_F(ReaderEquivalence, LastingShortageMakesTheScanFail) {
+    ParallelDirectoryReader reader(2);
+    const std::string victim = t.path("wide/d120") + "/";
+    reader.setReadHook([&](const std::string& path) {
+        if (path == victim) throw std::bad_alloc();
+    });
+    ScanResults results;
+    ScanOptions options;
+    ScanSession session(results, options, nullptr, nullptr, &reader);
+    session.queue().push_back(t.root());
+    session.Ordnerliste_Abarbeiten();
+    EXPECT_EQ(results.outcome.failure, "cannot read " + victim + ": Cannot allocate memory");
+    EXPECT_TRUE(results.outcome.unreadableRoots.empty());
+    EXPECT_EQ(results.outcome.unreadableFolders, 1);
+}
 
 TEST_F(ReaderEquivalence, HungReadKeepsPacingAndStopEndsTheWalk) {
     TempTree small;
