@@ -103,6 +103,11 @@ bool FolderHistory::deleteSelected() {
 }
 
 void FolderHistory::load(const std::string& iniFile, std::string_view comboText, const FolderExists& exists) {
+    // Saved newest first; the box keeps the newest at the end, where this run's scans append.
+    struct Saved {
+        std::string value, path;
+    };
+    std::vector<Saved> saved;
     for (int n = 0;; ++n) {
         const std::string key = "O" + std::to_string(n);
         const std::string value = ProfileGetItem(kHistorySection, key, kMissing, iniFile);
@@ -112,13 +117,18 @@ void FolderHistory::load(const std::string& iniFile, std::string_view comboText,
             continue;
         }
         if (!exists(value)) continue; // gone since: drops out at the next save
-        const std::string path = withSlash(value);
-        const int index = add({.key = path,
-                               .text = path,
+        std::string path = withSlash(value);
+        // A folder saved twice keeps its newer place.
+        if (std::any_of(saved.begin(), saved.end(), [&](const Saved& s) { return s.path == path; })) continue;
+        saved.push_back({value, std::move(path)});
+    }
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+        const int index = add({.key = it->path,
+                               .text = it->path,
                                .image = kFolderPicture,
                                .selectedImage = kFolderPicture,
-                               .tag = path});
-        if (index >= 0 && (value == comboText || path == comboText)) select(index);
+                               .tag = it->path});
+        if (index >= 0 && (it->value == comboText || it->path == comboText)) select(index);
     }
 }
 
@@ -133,7 +143,6 @@ std::vector<std::string> FolderHistory::valuesToSave() const {
         if (it->text.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) continue;
         values.push_back(it->text);
     }
-    std::reverse(values.begin(), values.end());
     return values;
 }
 

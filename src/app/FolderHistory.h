@@ -65,20 +65,21 @@ public:
     // the last. True when an entry was removed.
     bool deleteSelected();
 
-    // Appends the saved history ("O0", "O1", ... until the first missing key) below the present
-    // entries. Folders that do not exist now and keys already in the box are skipped without a
-    // word; a value that is no absolute path is skipped with a debug-log line. A "/" is appended
-    // like for a typed folder. An entry whose saved value or text equals comboText exactly is
-    // selected.
+    // Appends the saved history ("O0", "O1", ... until the first missing key; "O0" is the newest)
+    // below the present entries, oldest first, so the newest ends up last as in a running box.
+    // Folders that do not exist now and keys already in the box are skipped without a word (a
+    // folder saved twice keeps its newer place); a value that is no absolute path is skipped with
+    // a debug-log line. A "/" is appended like for a typed folder. An entry whose saved value or
+    // text equals comboText exactly is selected.
     void load(const std::string& iniFile, std::string_view comboText, const FolderExists& exists);
     // The same with the real file system (xExistFolder).
     void load(const std::string& iniFile, std::string_view comboText);
-    // Rewrites the section with the last ten folder entries in box order, so the next load shows
-    // them in the same order. Entries that are blank, or that the settings file cannot hold (a
-    // line break), are left out. False when a write failed.
+    // Rewrites the section with the ten newest folder entries, newest first ("O0"): the last ten
+    // of the box, read from its end. Entries that are blank, or that the settings file cannot hold
+    // (a line break), are left out. False when a write failed.
     bool save(const std::string& iniFile) const;
 
-    // The values save writes, in key order ("O0" first).
+    // The values save writes, in key order ("O0", the newest, first).
     std::vector<std::string> valuesToSave() const;
 
 private:

@@ -47,7 +47,7 @@ TEST(FolderHistory, OrderAndExactKeysSurviveRepeatedSaveAndLoad) {
     EXPECT_EQ(h.at(4).key, "/home/u/foto/");
 }
 
-TEST(FolderHistory, SavesTheNewestTenFolderEntriesInBoxOrder) {
+TEST(FolderHistory, SavesTheNewestTenFolderEntriesNewestFirst) {
     TempDataFolder data;
     const std::string ini = data.path() + "Quolmar.ini";
     ASSERT_TRUE(ProfileSaveItem("ComboOrdner", "O11", "/stale", ini));
@@ -58,7 +58,7 @@ TEST(FolderHistory, SavesTheNewestTenFolderEntriesInBoxOrder) {
     h.add({.key = "/x\ny/", .text = "/x\ny/", .tag = "/x\ny/"}); // the file cannot hold it
 
     std::vector<std::string> expected;
-    for (int i = 3; i <= 12; ++i)
+    for (int i = 12; i >= 3; --i)
         expected.push_back("/f" + std::to_string(i) + "/");
     EXPECT_EQ(h.valuesToSave(), expected);
 
@@ -83,11 +83,12 @@ TEST(FolderHistory, LoadSkipsWhatCannotBeShownAndStopsAtAGap) {
 
     FolderHistory h = boxWithDrives();
     h.load(ini, "/Keep/One", [&](const std::string& p) { return existing.contains(p); });
-    // The mount point and the second spelling of /keep/one are already in the box; O7 is missing.
-    EXPECT_EQ(texts(h), (std::vector<std::string>{"/", "USB [STICK]", "/keep/one/", "/Keep/One/"}));
-    EXPECT_EQ(h.selected(), 3) << "ComboText names the saved value exactly";
-    EXPECT_EQ(h.at(3).image, kFolderPicture);
-    EXPECT_EQ(h.at(3).selectedImage, kFolderPicture);
+    // The mount point is in the box already, and the older spelling of /keep/one gives way to the
+    // newer; O7 is missing. The newest (O0) comes last.
+    EXPECT_EQ(texts(h), (std::vector<std::string>{"/", "USB [STICK]", "/Keep/One/", "/keep/one/"}));
+    EXPECT_EQ(h.selected(), 2) << "ComboText names the saved value exactly";
+    EXPECT_EQ(h.at(2).image, kFolderPicture);
+    EXPECT_EQ(h.at(2).selectedImage, kFolderPicture);
 
     const std::string log = data.read("debug.log");
     EXPECT_NE(log.find("ComboOrdner, O1, relative/path"), std::string::npos) << log;

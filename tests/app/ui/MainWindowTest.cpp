@@ -802,29 +802,40 @@ private slots:
             QVERIFY2(e.path().filename().string().find(".batch-") == std::string::npos, e.path().c_str());
     }
 
-    void historyKeepsItsOrderAcrossACloseAndAStart() {
+    // The history is saved newest first and comes back in the order the box had, through any
+    // number of closes and starts; each start adds one more folder.
+    void historyKeepsItsOrderAcrossClosesAndStarts() {
         TempTree t;
-        fillTree(t, 3);
-        {
+        fillTree(t, 5);
+        std::vector<std::string> scanned; // oldest first
+        const char* const added[][2] = {{"d2", "d0"}, {"d4", nullptr}, {"d1", "d3"}};
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            const QByteArray name = "cycle " + QByteArray::number(cycle);
             auto w = window();
             w->show();
             QTRY_VERIFY(w->folderHistory().size() > 0);
-            for (const char* d : {"d2", "d0", "d1"})
-                w->AddNewSearchPath(false, t.path(d));
+            const FolderHistory& h = w->folderHistory();
+            // The box shows the history oldest first, below the mount points; the text it had at
+            // the close is selected again.
+            const int first = scanned.empty() ? 0 : h.indexOf(scanned.front() + "/");
+            for (size_t i = 0; i < scanned.size(); ++i)
+                QVERIFY2(h.indexOf(scanned[i] + "/") == first + int(i), name);
+            if (!scanned.empty()) {
+                QVERIFY2(h.selected() == h.indexOf(scanned.back() + "/"), name);
+                QCOMPARE(w->folderBox()->currentText(), QString::fromStdString(scanned.back() + "/"));
+            }
+            for (const char* d : added[cycle])
+                if (d) {
+                    w->AddNewSearchPath(false, t.path(d));
+                    scanned.push_back(t.path(d));
+                }
             QVERIFY(w->close());
+            for (size_t n = 0; n < scanned.size(); ++n)
+                QVERIFY2(ini("ComboOrdner", "O" + std::to_string(n)) == scanned[scanned.size() - 1 - n] + "/",
+                         name + " O" + QByteArray::number(int(n)));
+            QCOMPARE(ini("ComboOrdner", "O" + std::to_string(scanned.size())), std::string("<missing>"));
+            QCOMPARE(ini("Optionen", "ComboText"), scanned.back() + "/");
         }
-        QCOMPARE(ini("ComboOrdner", "O0"), t.path("d2") + "/");
-        QCOMPARE(ini("ComboOrdner", "O2"), t.path("d1") + "/");
-        QCOMPARE(ini("Optionen", "ComboText"), t.path("d1") + "/");
-        auto w = window();
-        w->show();
-        QTRY_VERIFY(w->folderHistory().indexOf(t.path("d1") + "/") >= 0);
-        const FolderHistory& h = w->folderHistory();
-        const int first = h.indexOf(t.path("d2") + "/");
-        QCOMPARE(h.indexOf(t.path("d0") + "/"), first + 1);
-        QCOMPARE(h.indexOf(t.path("d1") + "/"), first + 2);
-        QCOMPARE(h.selected(), first + 2); // the box's text at the close
-        QCOMPARE(w->folderBox()->currentText(), QString::fromStdString(t.path("d1") + "/"));
     }
 
     void aCloseBeforeTheFirstActivationKeepsTheHistory() {
