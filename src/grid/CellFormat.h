@@ -1,6 +1,6 @@
 #pragma once
 // The display format of a column, parsed once: number masks ("*###,###,##0*;;;"), date masks
-// ("*dd/MM/yyyy hh:nn:ss *;;;") and text sections ("Abzweigungspunkt;Verknüpfung;Symbolischer Link;").
+// ("*dd/MM/yyyy hh:nn:ss *;;;") and text sections ("Einhängepunkt;Verknüpfung;Symbolischer Link;").
 // Views, exports and printing all show cells through it.
 #include "foundation/DateFormat.h"
 #include "foundation/NumberFormat.h"

@@ -53,8 +53,8 @@ std::string listDateFormat(std::string_view dateFormat) {
 }
 
 std::string junctionTypeFormat() {
-    return TL(3736, "Abzweigungspunkt") + ";" + TL(3750, "Verknüpfung") + ";" +
-           TL(3735, "Symbolischer Link") + ";";
+    return TL(3736, "Einhängepunkt") + ";" + TL(3750, "Verknüpfung") + ";" + TL(3735, "Symbolischer Link") +
+           ";";
 }
 
 ColumnSchema makeFileListColumns(const Options& o) {
@@ -105,7 +105,7 @@ ColumnSchema makeJunctionListColumns() {
         {"target", 3738, "Zielordner"},
         {"type", 3739, "Typ"},
     };
-    ColumnSchema s = makeSchema(3737, "Junction", data, {}, {});
+    ColumnSchema s = makeSchema(3737, "Link", data, {}, {});
     s.at(3).format = junctionTypeFormat();
     return s;
 }

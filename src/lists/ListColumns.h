@@ -13,7 +13,7 @@ struct Options;
 // The date columns' format: "*" + dateFormat + " *;;;".
 std::string listDateFormat(std::string_view dateFormat);
 
-// "Abzweigungspunkt;Verknüpfung;Symbolischer Link;" (texts 3736, 3750, 3735): a "type" of 1 shows
+// "Einhängepunkt;Verknüpfung;Symbolischer Link;" (texts 3736, 3750, 3735): a "type" of 1 shows
 // the first, a negative one the second, 0 the third, an empty cell nothing.
 std::string junctionTypeFormat();
 
@@ -24,7 +24,7 @@ ColumnSchema makeTopListColumns(const Options& options);
 // Positions 1 "Dateiname", 2 "id", 3 "links", 4 "path", 5 "size", 6 "ext", 7 "type", 8 "attr", 9-11 the
 // dates.
 ColumnSchema makeHardlinkListColumns(const Options& options);
-// Positions 1 "Junction" (the path), 2 "target", 3 "type"; no visibility options.
+// Positions 1 "Link" (the path), 2 "target", 3 "type"; no visibility options.
 ColumnSchema makeJunctionListColumns();
 
 // Gives the columns keyed "date", "dateE" and "dateZ" the format of dateFormat (after the options

@@ -46,5 +46,5 @@ std::string hardlinkListStatusText(std::size_t rows, int unit, const ListSelecti
 }
 
 std::string junctionListStatusText(std::size_t rows) {
-    return TL(3753, "%1 Junction(s)", {rows});
+    return TL(3753, "%1 Link(s)", {rows});
 }

@@ -27,7 +27,7 @@ std::string fileListStatusText(std::size_t rows, std::int64_t totalSize, int uni
 // text as above.
 std::string topListStatusText(std::size_t rows, int unit, const ListSelection& selection = {});
 std::string hardlinkListStatusText(std::size_t rows, int unit, const ListSelection& selection = {});
-// "%1 Junction(s)"; the junction list never shows a selection or a size.
+// "%1 Link(s)"; the link list never shows a selection or a size.
 std::string junctionListStatusText(std::size_t rows);
 // "%1 ausgewählte Datei(en) mit %2": the selection text alone (the largest-files list's key and
 // mouse handlers show only this).

@@ -86,9 +86,9 @@ TEST(NumberFormat, PlaceholdersLiteralsAndSections) {
         {"0.00", -0.005859375, "-0.01"},
         {"0;;;\"n/a\"", 1, "1"},
         // Sections of plain text (the junction type column).
-        {"Abzweigungspunkt;Verknüpfung;Symbolischer Link;", 1, "Abzweigungspunkt"},
-        {"Abzweigungspunkt;Verknüpfung;Symbolischer Link;", -1, "Verknüpfung"},
-        {"Abzweigungspunkt;Verknüpfung;Symbolischer Link;", 0, "Symbolischer Link"},
+        {"Einhängepunkt;Verknüpfung;Symbolischer Link;", 1, "Einhängepunkt"},
+        {"Einhängepunkt;Verknüpfung;Symbolischer Link;", -1, "Verknüpfung"},
+        {"Einhängepunkt;Verknüpfung;Symbolischer Link;", 0, "Symbolischer Link"},
         // The empty mask: general form.
         {"", 1234.5, "1234.5"},
         {"", 0.1 + 0.2, "0.3"},
@@ -99,7 +99,7 @@ TEST(NumberFormat, PlaceholdersLiteralsAndSections) {
     };
     for (const auto& c : cases)
         expectDouble(c, kUs);
-    EXPECT_EQ(NumberMask("Abzweigungspunkt;Verknüpfung;Symbolischer Link;").formatEmpty(), "");
+    EXPECT_EQ(NumberMask("Einhängepunkt;Verknüpfung;Symbolischer Link;").formatEmpty(), "");
     EXPECT_EQ(NumberMask("0;-0;0;\"leer\"").formatEmpty(), "leer");
     EXPECT_EQ(NumberMask("0").formatEmpty(), "");
 }

@@ -210,6 +210,23 @@ TEST(TranslationCatalogue, ShippedCataloguesAgree) {
     }
 }
 
+// Where Linux has its own word the texts use it: links and mount points, network folders, the file
+// manager. A line of the table is a Windows word in one of the five languages.
+TEST(TranslationCatalogue, ShippedCataloguesUseTheLinuxWords) {
+    std::string here = __FILE__;
+    const std::string langDir = here.substr(0, here.rfind('/')) + "/../../lang/";
+    const char* const windowsWords[] = {
+        "NTFS",         "UNC",       "Junction", "junction",   "Explorer",   "Windows",
+        "drive letter", "Knutpunkt", "giunzion", "соединения", "Koppelpunt",
+    };
+    for (const char* name : {"eng.lng", "dut.lng", "ita.lng", "rus.lng", "swe.lng"}) {
+        SCOPED_TRACE(name);
+        for (const auto& [number, text] : parseTextCatalogue(readFile(langDir + name)))
+            for (const char* word : windowsWords)
+                EXPECT_EQ(text.find(word), std::string::npos) << number << ": " << text;
+    }
+}
+
 TEST(TranslationCatalogue, LineEndingsAndStrayBytes) {
     auto texts = parseTextCatalogue("1,\"one\"\r\n2,M\xFCller\r\n3 ,  \"  kept blanks  \"  \r\n4");
     EXPECT_EQ(texts.at(1), "one");

@@ -8,7 +8,7 @@ TEST(CellFormat, GridFormatsOfTheViews) {
     const NumberSeparators en{",", "."};
     const NumberSeparators de{".", ","};
     const DateSeparators ds{"/", ":"};
-    const std::string junctionTypes = "Abzweigungspunkt;Verknüpfung;Symbolischer Link;";
+    const std::string junctionTypes = "Einhängepunkt;Verknüpfung;Symbolischer Link;";
     struct Case {
         const char* format;
         CellValue value;
@@ -23,7 +23,7 @@ TEST(CellFormat, GridFormatsOfTheViews) {
         {"*###,###,##0.00* MB;;;", CellValue(1.5), en, "1.50 MB"},
         {"*##0*%", CellValue(33.33), en, "33%"},
         {"*##0.00*%", CellValue(0.0), en, "0.00%"},
-        {junctionTypes.c_str(), CellValue(1), en, "Abzweigungspunkt"},
+        {junctionTypes.c_str(), CellValue(1), en, "Einhängepunkt"},
         {junctionTypes.c_str(), CellValue(0), en, "Symbolischer Link"},
         {junctionTypes.c_str(), CellValue(-1), en, "Verknüpfung"},
         {"", CellValue(std::int64_t{3}), en, "3"},

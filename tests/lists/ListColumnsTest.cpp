@@ -36,7 +36,7 @@ TEST(ListColumns, PositionsKeysAndTitles) {
     EXPECT_EQ(links.at(2).title, "ID");
     EXPECT_EQ(links.at(3).title, "Hardlinks");
     EXPECT_EQ(files.at(8).title, "Zugriffsdatum");
-    EXPECT_EQ(junctions.at(1).title, "Junction");
+    EXPECT_EQ(junctions.at(1).title, "Link");
     EXPECT_EQ(junctions.at(2).title, "Zielordner");
 
     // Number columns are right-aligned; the name column has no left margin.
@@ -64,7 +64,7 @@ TEST(ListColumns, FormatsShowSizesDatesAndJunctionTypes) {
     EXPECT_EQ(size.format(CellValue(std::int64_t{1234}), {",", "."}, {}), "1,234");
 
     CellFormat type(makeJunctionListColumns().at(3).format);
-    EXPECT_EQ(type.format(CellValue(1), {}, {}), "Abzweigungspunkt");
+    EXPECT_EQ(type.format(CellValue(1), {}, {}), "Einhängepunkt");
     EXPECT_EQ(type.format(CellValue(0), {}, {}), "Symbolischer Link");
     EXPECT_EQ(type.format(CellValue(-1), {}, {}), "Verknüpfung");
     EXPECT_EQ(type.format(CellValue(), {}, {}), "");

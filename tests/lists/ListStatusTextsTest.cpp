@@ -32,7 +32,7 @@ TEST(ListStatusTexts, FileListTotalAndSelection) {
 TEST(ListStatusTexts, OtherLists) {
     EXPECT_EQ(topListStatusText(5, 2), "5 Datei(en)");
     EXPECT_EQ(hardlinkListStatusText(2, 0, {2, 10}), "2 Datei(en) / 2 ausgewählte Datei(en) mit 10 Bytes");
-    EXPECT_EQ(junctionListStatusText(1), "1 Junction(s)");
+    EXPECT_EQ(junctionListStatusText(1), "1 Link(s)");
     EXPECT_EQ(selectionStatusText({0, 0}, 2), "0 ausgewählte Datei(en) mit 0.00 MB");
 }
 

@@ -139,16 +139,16 @@ void Init_ToolbarMain(CommandBars& cbrMain, const MainBarOptions& o, QWidget* fo
                    false, o.CreateListTOP);
             option(MainCommand::cmdListeHardlinks, TL(3755, "Liste mit Hardlinks erstellen (langsamer)"),
                    false, o.CreateListHardlink);
-            option(MainCommand::cmdListeJunctions, TL(3756, "Liste mit Junctions erstellen (langsamer)"),
-                   false, o.CreateListJunction);
+            option(MainCommand::cmdListeJunctions, TL(3756, "Liste mit Links erstellen (langsamer)"), false,
+                   o.CreateListJunction);
             option(MainCommand::cmdHardlinksEinmal,
                    TL(3770, "Dateigröße von Hardlinks nur einmal zählen (langsamer)"), true,
                    o.AddHardlinksOnlyOnce);
             option(MainCommand::cmdJunctionsEinlesen,
-                   TL(3779, "NTFS-Abzweigungspunkte und symbolische Verknüfpungen einlesen"), true,
-                   o.ScanHardlinks);
-            option(MainCommand::cmdKeineJunctions, TL(3590, "Keine Junctions in der Ordnerliste anzeigen"),
-                   false, o.NoHardlinks);
+                   TL(3779, "Symbolische Links und Einhängepunkte einlesen"), true, o.ScanHardlinks);
+            option(MainCommand::cmdKeineJunctions,
+                   TL(3590, "Links und Einhängepunkte nicht in der Ordnerliste anzeigen"), false,
+                   o.NoHardlinks);
             option(MainCommand::cmdFarbigeEbenen, TL(3621, "Ordnerebenen farblich voneinander abgrenzen"),
                    true, o.FolderColorFade);
             option(MainCommand::cmdProzentbalken, TL(3772, "Prozentbalken vor dem Ordnernamen anzeigen"),
@@ -168,8 +168,8 @@ void Init_ToolbarMain(CommandBars& cbrMain, const MainBarOptions& o, QWidget* fo
             TL(3725, "Liste mit den größten Dateien anzeigen"), true, on(o.ToplistVisible));
         add(bar, T::Button, MainCommand::cmdHardlinks, TL(3740, "Hardlinks"), 63, false,
             TL(3741, "Liste mit Hardlinks anzeigen"), true, on(o.HardlinksVisible));
-        add(bar, T::Button, MainCommand::cmdJunctions, TL(3742, "Junctions"), 26, false,
-            TL(3743, "Liste mit Junctions anzeigen"), true, on(o.JunctionsVisible));
+        add(bar, T::Button, MainCommand::cmdJunctions, TL(3742, "Links"), 26, false,
+            TL(3743, "Liste mit Links anzeigen"), true, on(o.JunctionsVisible));
         add(bar, T::Button, MainCommand::cmdOptionen, TL(3547, "Optionen"), 7, true, TL(3548, "Optionen"));
         add(bar, T::Button, MainCommand::cmdSymbolgroesse, TL(3627, "Symbolgröße"), 36, true,
             TL(3628, "Symbole vergrößern"), true, on(o.BigIcons));

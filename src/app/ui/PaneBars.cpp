@@ -355,7 +355,8 @@ void Init_Toolbar_Drives(CommandBars& cbrDrives, int FileSizeFormatDrive) {
             TL(3697, "Ausgewähltes Laufwerk einlesen"));
         add(DrivesCommand::cmdAlleEinlesen, TL(3696, "Alle einlesen"), 55, false,
             TL(3694, "Alle Laufwerke einlesen"));
-        add(DrivesCommand::cmdHinzufuegen, TL(3726, "Hinzufügen"), 61, true, TL(3727, "UNC-Pfad hinzufügen"));
+        add(DrivesCommand::cmdHinzufuegen, TL(3726, "Hinzufügen"), 61, true,
+            TL(3727, "Netzwerkordner hinzufügen"));
         add(DrivesCommand::cmdSchriftart, TL(3768, "Schriftart"), 67, true, TL(3769, "Schriftart festlegen"));
         const std::string bytes = TL(3567, "Bytes"), kilo = TL(3568, "Kilobytes"),
                           mega = TL(3569, "Megabytes"), giga = TL(3570, "Gigabytes");
@@ -383,6 +384,6 @@ void Init_Toolbar_Hardlinks(CommandBars& cbrHardlinks, const ListBarOptions& opt
 }
 
 void Init_Toolbar_Junctions(CommandBars& cbrJunctions) {
-    buildListBar(cbrJunctions, {kJunctions, "Init_Toolbar_Junctions", 3748, "Junctions", "Junctions"},
+    buildListBar(cbrJunctions, {kJunctions, "Init_Toolbar_Junctions", 3748, "Links", "Junctions"},
                  ListBarOptions{});
 }

@@ -122,7 +122,7 @@ private slots:
             {307, CommandControlType::Button, "Größte Dateien", "Liste mit den größten Dateien anzeigen",
              false},
             {308, CommandControlType::Button, "Hardlinks", "Liste mit Hardlinks anzeigen", false},
-            {309, CommandControlType::Button, "Junctions", "Liste mit Junctions anzeigen", false},
+            {309, CommandControlType::Button, "Links", "Liste mit Links anzeigen", false},
             {14, CommandControlType::Button, "Optionen", "Optionen", true},
             {27, CommandControlType::Button, "Symbolgröße", "Symbole vergrößern", true},
             {34, CommandControlType::Button, "Symboltext", "Symboltext anzeigen", false},
@@ -157,8 +157,7 @@ private slots:
             QCOMPARE(c->toolTip(), c->caption());
             QCOMPARE(c->beginGroup(), c->id() == 65 || c->id() == 68 || c->id() == 64);
         }
-        QCOMPARE(main->findControl(68)->caption(),
-                 text("NTFS-Abzweigungspunkte und symbolische Verknüfpungen einlesen"));
+        QCOMPARE(main->findControl(68)->caption(), text("Symbolische Links und Einhängepunkte einlesen"));
 
         CommandBar* languages = main->findControl(cmdId(MainCommand::cmdSprache))->popup();
         QCOMPARE(idsOf(languages), range(35, 40));
@@ -245,7 +244,7 @@ private slots:
         QCOMPARE(drives->findControl(0)->caption(), QStringLiteral("LAUFWERKE"));
         QCOMPARE(drives->bar(2)->title(), QStringLiteral("Drives"));
         QCOMPARE(idsOf(drives->bar(2)), (IdList{200, 206, 207, 208, 328, 201, 202, 203, 204, 205}));
-        QCOMPARE(drives->findControl(208)->toolTip(), text("UNC-Pfad hinzufügen"));
+        QCOMPARE(drives->findControl(208)->toolTip(), text("Netzwerkordner hinzufügen"));
         QCOMPARE(checkedIds(drives), (std::set<int>{204})); // Gigabytes by default
     }
 
@@ -298,7 +297,7 @@ private slots:
                      {309},
                      range(310, 319),
                      {307, 308}})},
-            {b.bars.cbrJunctions, "JUNCTIONS", "Junctions", {323, 317, 328, 324, 325, 307, 308}},
+            {b.bars.cbrJunctions, "LINKS", "Junctions", {323, 317, 328, 324, 325, 307, 308}},
         };
         for (const auto& bar : bars) {
             QCOMPARE(bar.set->barCount(), 2);
