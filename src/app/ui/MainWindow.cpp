@@ -13,6 +13,8 @@
 #include "app/ui/SingleInstance.h"
 #include "app/ui/StatusPanels.h"
 #include "app/ui/WindowPlacementUi.h"
+#include "app/ui/preview/PicturePreview.h"
+#include "app/ui/preview/PreviewController.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandControl.h"
 #include "foundation/Drives.h"
@@ -232,11 +234,6 @@ void frmMain::createControls() {
     p.lvwTOP = makeGrid("lvwTOP");
     p.lvwHardlinks = makeGrid("lvwHardlinks");
     p.lvwJunctions = makeGrid("lvwJunctions");
-    p.picVorschau = new QWidget;
-    p.picVorschau->setObjectName(QStringLiteral("picVorschau"));
-    p.picVorschau->setAutoFillBackground(true);
-    p.picVorschau->setBackgroundRole(QPalette::Base);
-
     // Outermost first, so each splitter can be given to its parent's pane.
     m_spl.splMain = makeSplitter(this, "splMain", kVertical);
     m_spl.splReport = makeSplitter(nullptr, "splReport", kHorizontal);
@@ -248,6 +245,8 @@ void frmMain::createControls() {
         showBar(*s);
     for (VexdalSplitter* s : {&m_spl.splReport, &m_spl.splDrives, &m_spl.splFiles})
         fixBarPane(*s);
+    m_preview = std::make_unique<PreviewController>(m_spl.splFilesAndPreview);
+    p.picVorschau = m_preview->picVorschau();
 
     m_sbrMain = new QStatusBar(this);
     m_sbrMain->setObjectName(QStringLiteral("sbrMain"));
@@ -1122,13 +1121,50 @@ void frmMain::Report_Resize_Columns(bool suspendRedraw) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Targets of later parts: the preview, the dialogs, the tree's folder deletion, the lists.
+// Targets of later parts: the dialogs, the tree's folder deletion, the lists.
 
-void frmMain::Preview_ShowFile(bool) {}
-void frmMain::Preview_Reset_View() {}
-void frmMain::Init_FilePreview() {}
 void frmMain::ShowOptionen() {}
 void frmMain::showAbout() {}
 void frmMain::openHomepage() {}
 void frmMain::DeleteFolders(bool) {}
-void frmMain::paneBarExecute(CommandControl*) {}
+void frmMain::paneBarExecute(CommandControl* control) {
+    // The lists' preview and split buttons; their other commands come with the lists.
+    const CommandBars* set = control->commandBars();
+    const bool hardlinks = set == m_bars.cbrHardlinks;
+    if (set != m_bars.cbrFiles && set != m_bars.cbrTOP && !hardlinks) return;
+    const ListCommand preview = hardlinks ? ListCommand::cmdHardlinksVorschau : ListCommand::cmdVorschau;
+    const ListCommand split = hardlinks ? ListCommand::cmdHardlinksTeilung : ListCommand::cmdTeilung;
+    if (m_preview->listBarCommand(control, cmdId(preview), cmdId(split)))
+        paneBarResize(hardlinks ? HardlinksBar : set == m_bars.cbrFiles ? FilesBar : TopBar);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Preview
+
+void frmMain::Init_FilePreview() {
+    // The lists the preview shows a file of, in the order it asks them; the links list has none.
+    const auto inFolder = [](const ListTable<FileRow>& list) {
+        return [&list](int row) {
+            const FileRow& r = list.at(static_cast<std::size_t>(row));
+            return r.path + r.name;
+        };
+    };
+    m_preview->setSources({
+        {[this] { return m_options.FilelistVisible == 1; }, m_panes.lvwFiles,
+         [this](int row) {
+             return m_files->FileListFolder() + m_files->list().at(static_cast<std::size_t>(row)).name;
+         }},
+        {[this] { return m_options.ToplistVisible == 1; }, m_panes.lvwTOP, inFolder(m_results.topList)},
+        {[this] { return m_options.HardlinksVisible == 1; }, m_panes.lvwHardlinks,
+         inFolder(m_results.hardlinkList)},
+    });
+    m_preview->Init_FilePreview();
+}
+
+void frmMain::Preview_ShowFile(bool force) {
+    m_preview->Preview_ShowFile(force);
+}
+
+void frmMain::Preview_Reset_View() {
+    m_preview->Preview_Reset_View();
+}

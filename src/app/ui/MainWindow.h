@@ -30,6 +30,7 @@ class FolderTreeModel;
 class GridView;
 class MainCommands;
 class PaneVisibility;
+class PreviewController;
 class StatusPanels;
 class SystemImageList;
 class TreeController;
@@ -76,6 +77,8 @@ public:
     QAbstractItemModel* treeModel() const;
     // The file list (its rows, its folder); nullptr when the load failed before it.
     FileListController* fileList() const { return m_files.get(); }
+    // The preview pane and its viewers.
+    PreviewController* preview() const { return m_preview.get(); }
     const Options& options() const { return m_options; }
     QColor gridColor1() const { return m_gridColor1; }
     QColor gridColor2() const { return m_gridColor2; }
@@ -211,6 +214,7 @@ private:
     WindowBars m_bars;
     Splitters m_spl;
     Panes m_panes;
+    std::unique_ptr<PreviewController> m_preview;
     QComboBox* m_cboOrdner = nullptr;
     QStatusBar* m_sbrMain = nullptr;
     StatusPanels* m_panels = nullptr; // child of the status bar

@@ -2,6 +2,7 @@
 
 #include "app/ui/MainWindow.h"
 #include "app/ui/SingleInstance.h"
+#include "app/ui/preview/WebPreview.h"
 #include "foundation/ErrorReport.h"
 #include "foundation/Logs.h"
 #include "foundation/ProgramGlobals.h"
@@ -42,6 +43,7 @@ void restartProgram() {
 } // namespace
 
 int runWindow(int argc, char** argv) {
+    prepareWebEngine();
     QApplication app(argc, argv);
     // Qt sets the user's locale for everything; the C library keeps "." for its own number
     // conversions.

@@ -31,8 +31,18 @@ FileListController::FileListController(GridView& view, ColumnSchema columns, Sys
     m_model = std::make_unique<ListTableModel<FileRow>>(m_list, std::move(columns));
     m_view.setTreeMode(false);
     m_view.setModel(m_model.get());
-    connect(&m_view, &GridView::keyReleased, this, [this] { List_Files_ShowFileStat(); });
-    connect(&m_view, &GridView::mouseReleased, this, [this] { List_Files_ShowFileStat(); });
+    // The preview follows the cursor keys; a click on a row shows its file again even when it is
+    // the one on display.
+    connect(&m_view, &GridView::keyReleased, this, [this](int key) {
+        List_Files_ShowFileStat();
+        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)
+            emit previewWanted(false);
+    });
+    connect(&m_view, &GridView::mouseReleased, this,
+            [this](Qt::MouseButton button, Qt::KeyboardModifiers, const QPoint& at) {
+                List_Files_ShowFileStat();
+                emit previewWanted(button != Qt::RightButton && m_view.hitTest(at).isValid());
+            });
 }
 
 FileListController::~FileListController() {

@@ -66,7 +66,8 @@ signals:
     void statusTextChanged(const QString& text);
     // Busy state of a walk: on = controls disabled with the Stop command kept disabled.
     void busyChanged(bool busy);
-    // Refresh the preview (force: reload even the same file).
+    // Refresh the preview (force: reload even the same file): after a refresh, a cursor key or a
+    // click in the list.
     void previewWanted(bool force);
 
 private:

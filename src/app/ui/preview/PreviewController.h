@@ -1,0 +1,101 @@
+#pragma once
+// The preview pane beside the lists: shows the first selected file of the list on screen in the
+// viewer its extension asks for (text and rich text, web page or PDF, picture, sound and video),
+// says so for a format it does not know, and says why when a file cannot be shown, without a
+// dialog. It owns the viewers; the splitter's second pane shows one of them at a time.
+//
+// Only regular files are read (a FIFO, socket or device would keep the window waiting), and at
+// most the amounts of app/PreviewKind.h. The web view is made on first use only.
+#include "app/ui/VexdalSplitter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CommandControl;
+class GridView;
+class MediaPreview;
+class PicturePreview;
+class QPdfDocument;
+class QTextEdit;
+class WebPreview;
+
+class PreviewController : public QObject {
+    Q_OBJECT
+public:
+    // A list whose selected file the preview shows.
+    struct Source {
+        std::function<bool()> shown; // the list is the one on screen
+        GridView* view = nullptr;
+        std::function<std::string(int row)> path; // the full path of a row's file
+    };
+
+    // pane: the splitter whose second pane shows the viewers; it must outlive the controller.
+    explicit PreviewController(VexdalSplitter& pane, QObject* parent = nullptr);
+    ~PreviewController() override;
+
+    // The lists in the order they are asked (file list, largest files, hard links); the first
+    // shown one is the source. A list not given here (the links list) never changes the preview.
+    void setSources(std::vector<Source> sources);
+
+    // Viewers, by their names: "picVorschau" and "rtfVorschau" from the start; "WebBrowser1" and
+    // "pdfVorschau" after their first use (nullptr before); "MPlayer4" after Init_FilePreview
+    // when a player could be made (nullptr otherwise).
+    PicturePreview* picVorschau() const;
+    QTextEdit* rtfVorschau() const;
+    QWidget* WebBrowser1() const;
+    QWidget* pdfVorschau() const;
+    MediaPreview* MPlayer4() const;
+
+    // The file on display, exactly as its list gives it; "" when none.
+    const std::string& LastPreviewPath() const { return m_lastPreviewPath; }
+    // 0 no player (media files show nothing), 2 a player.
+    int PlayerKind() const { return m_playerKind; }
+
+    // Longest wait for a media file to load before the player is shown (ms).
+    void setMediaWait(int ms) { m_mediaWaitMs = ms; }
+
+public slots:
+    // Once at window load: makes the player (a failure is logged once and only turns media
+    // preview off) and keeps every viewer hidden in the pane until it is shown.
+    void Init_FilePreview();
+    // Shows the selected file of the list on screen; force: reload even the file on display.
+    void Preview_ShowFile(bool force);
+    // Empties the pane and gives it the text viewer.
+    void Preview_Reset_View();
+
+public:
+    // A list bar's preview and split buttons (previewId, splitId: their ids on that bar): the
+    // preview button shows or hides the pane and then shows the selected file, the split button
+    // puts list and preview side by side or one above the other. The marks flip. False when the
+    // control is neither.
+    bool listBarCommand(CommandControl* control, int previewId, int splitId);
+
+private:
+    void clearViewers();
+    void showInPane(QWidget* viewer);
+    void showText(const std::string& path, const std::string& key);
+    void showWeb(const std::string& path, const std::string& key, GridView* source);
+    void showPicture(const std::string& path, const std::string& key);
+    bool showMedia(const std::string& path, unsigned request);
+    void showFailure(const std::string& path, int number, const QString& description);
+    void hideWeb();
+    void resetTextViewer();
+
+    VexdalSplitter& m_pane;
+    std::vector<Source> m_sources;
+    QPointer<PicturePreview> m_picture;
+    QPointer<QTextEdit> m_text;
+    std::unique_ptr<WebPreview> m_web;
+    QPointer<QWidget> m_pdfView;
+    QPointer<QPdfDocument> m_pdf;
+    QPointer<MediaPreview> m_player;
+    std::string m_lastPreviewPath;
+    int m_playerKind = 0;
+    int m_mediaWaitMs = 2000;
+    unsigned m_request = 0; // counts the files asked for; a wait ends stale when it moved on
+};
