@@ -2,6 +2,8 @@
 
 #include "foundation/Translation.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -11,16 +13,85 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#if QUOLMAR_HAVE_MULTIMEDIA && QUOLMAR_HAVE_MULTIMEDIAWIDGETS
+#if QUOLMAR_HAVE_MULTIMEDIA
 #include <QAudioOutput>
+#include <QImage>
 #include <QMediaPlayer>
-#include <QVideoWidget>
+#include <QPainter>
+#include <QPluginLoader>
+#include <QVideoFrame>
+#include <QVideoSink>
 #define QUOLMAR_MEDIA 1
+
+namespace {
+
+// Draws the player's frames itself, scaled to fit and centred on black. A video widget would
+// embed a native window, which the window's switch to OpenGL for the web view destroys under it.
+class VideoArea final : public QWidget {
+public:
+    VideoArea() {
+        connect(&m_sink, &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) {
+            m_frame = frame.toImage();
+            update();
+        });
+    }
+    QVideoSink* sink() { return &m_sink; }
+    void clear() {
+        m_frame = QImage();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::black);
+        if (m_frame.isNull()) return;
+        const QSize size = m_frame.size().scaled(this->size(), Qt::KeepAspectRatio);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size),
+                    m_frame);
+    }
+
+private:
+    QVideoSink m_sink;
+    QImage m_frame;
+};
+
+// Whether the multimedia backend the player would take can be loaded: the player's constructor
+// ends the program when it cannot. The backend is the one QT_MEDIA_BACKEND names, else
+// "gstreamer", else the first one installed. why: the reason when there is none.
+bool mediaBackendLoads(QString& why) {
+    const QString named = qEnvironmentVariable("QT_MEDIA_BACKEND");
+    QString chosen;
+    for (const QString& folder : QCoreApplication::libraryPaths()) {
+        const QDir dir(folder + QStringLiteral("/multimedia"));
+        for (const QString& file : dir.entryList({QStringLiteral("*.so")}, QDir::Files)) {
+            const QString path = dir.filePath(file);
+            if (file.contains((named.isEmpty() ? QStringLiteral("gstreamer") : named) +
+                              QStringLiteral("mediaplugin")))
+                chosen = path;
+            else if (named.isEmpty() && chosen.isEmpty())
+                chosen = path;
+        }
+    }
+    if (chosen.isEmpty()) {
+        why = named.isEmpty() ? QStringLiteral("no multimedia backend installed")
+                              : QStringLiteral("multimedia backend \"%1\" not installed").arg(named);
+        return false;
+    }
+    QPluginLoader plugin(chosen);
+    if (plugin.load()) return true;
+    why = plugin.errorString();
+    return false;
+}
+
+} // namespace
 #endif
 
 MediaPreview::MediaPreview(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("MPlayer4"));
 #if QUOLMAR_MEDIA
+    if (!mediaBackendLoads(m_creationError)) return;
     auto* player = new QMediaPlayer(this);
     if (!player->isAvailable()) {
         m_creationError = QStringLiteral("no working multimedia backend");
@@ -30,8 +101,12 @@ MediaPreview::MediaPreview(QWidget* parent) : QWidget(parent) {
     m_player = player;
     auto* audio = new QAudioOutput(this);
     m_player->setAudioOutput(audio);
-    auto* video = new QVideoWidget;
-    m_player->setVideoOutput(video);
+    auto* video = new VideoArea;
+    m_player->setVideoSink(video->sink());
+    // Sound alone shows only the controls.
+    video->hide();
+    connect(m_player, &QMediaPlayer::hasVideoChanged, video, &QWidget::setVisible);
+    connect(m_player, &QMediaPlayer::sourceChanged, video, &VideoArea::clear);
 
     m_play = new QToolButton;
     m_play->setAutoRaise(true);
@@ -46,6 +121,7 @@ MediaPreview::MediaPreview(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(0);
     layout->addWidget(video, 1);
     layout->addLayout(controls);
+    layout->addStretch(0);
 
     connect(m_play, &QToolButton::clicked, this, [this] {
         if (m_player->playbackState() == QMediaPlayer::PlayingState)

@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(paneName(*w), QStringLiteral("pdfVorschau"));
         QVERIFY(!p.picVorschau()->isVisible());
         QCOMPARE(static_cast<QPdfView*>(p.pdfVorschau())->document()->pageCount(), 1);
-        QVERIFY(w->fileList()->view().hasFocus()); // the focus stays with the list
+        QCOMPARE(w->focusWidget(), &w->fileList()->view()); // the focus stays with the list
 #endif
 
         // No viewer for office documents: said in the text viewer.
@@ -202,6 +202,10 @@ private slots:
         if (p.PlayerKind() == 2) {
             QCOMPARE(paneName(*w), QStringLiteral("MPlayer4"));
             QVERIFY(pane(*w)->isVisible());
+            // No embedded native window: the web view's switch of the window to OpenGL would
+            // destroy it under the player, and the next layout would crash.
+            for (const QWidget* c : pane(*w)->findChildren<QWidget*>())
+                QVERIFY2(!c->inherits("QWindowContainer"), c->metaObject()->className());
         } else {
             QVERIFY(!p.rtfVorschau()->isVisible()); // no player: nothing is shown
         }
@@ -215,6 +219,28 @@ private slots:
         QVERIFY(p.LastPreviewPath() != dir + "song.wav");
         QVERIFY(paneName(*w) != QStringLiteral("MPlayer4"));
         if (p.MPlayer4()) QVERIFY(!p.MPlayer4()->isVisible());
+    }
+
+    void withoutMediaBackendMediaShowsNothing() {
+        // Without a backend the player cannot be made (Qt would end the program): media preview
+        // is off, said once in the error log, and everything else works.
+        qputenv("QT_MEDIA_BACKEND", "none-such");
+        auto w = window();
+        qunsetenv("QT_MEDIA_BACKEND");
+        PreviewController& p = *w->preview();
+        QCOMPARE(p.PlayerKind(), 0);
+        QVERIFY(!p.MPlayer4());
+        const std::string log = m_data->read("error.log");
+        QCOMPARE(QString::fromStdString(log).count(QStringLiteral("ERROR: QMediaPlayer: ")), 1);
+        QVERIFY(log.find("none-such") != std::string::npos);
+
+        click(*w, "notes.txt");
+        click(*w, "song.wav");
+        QCOMPARE(p.LastPreviewPath(), m_files->path("song.wav"));
+        QCOMPARE(text(*w), QString()); // the pane is empty
+        QVERIFY(p.picVorschau()->picture().isNull());
+        click(*w, "photo.BMP");
+        QCOMPARE(paneName(*w), QStringLiteral("picVorschau"));
     }
 
     void webViewIsMadeOnFirstUse() {
@@ -231,7 +257,7 @@ private slots:
         QCOMPARE(paneName(*w), QStringLiteral("WebBrowser1"));
         QVERIFY(web->isVisible());
         QVERIFY(!p.rtfVorschau()->isVisible());
-        QVERIFY(w->fileList()->view().hasFocus());
+        QCOMPARE(w->focusWidget(), &w->fileList()->view());
 
         // The one view is used again.
         click(*w, "notes.txt");
