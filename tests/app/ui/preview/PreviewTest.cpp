@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 
 #if QUOLMAR_HAVE_PDFWIDGETS
 #include <QPdfDocument>
@@ -135,6 +136,7 @@ private slots:
         QImage picture(40, 20, QImage::Format_RGB32);
         picture.fill(Qt::green);
         QVERIFY(picture.save(QString::fromStdString(t.path("photo.BMP")), "BMP"));
+        QVERIFY(picture.save(QString::fromStdString(t.path("logo.rle")), "BMP")); // a bitmap by another name
         QPdfWriter pdf(QString::fromStdString(t.path("manual.pdf")));
         {
             QPainter painter(&pdf);
@@ -175,6 +177,9 @@ private slots:
         QCOMPARE(p.picVorschau()->picture().size(), QSize(40, 20));
         QCOMPARE(p.picVorschau()->pixmap().toImage().pixelColor(5, 5), QColor(Qt::green));
         QVERIFY(!p.rtfVorschau()->isVisible());
+
+        click(*w, "logo.rle"); // the content decides, the extension only hints
+        QCOMPARE(p.picVorschau()->picture().size(), QSize(40, 20));
 
         click(*w, "old.pcx");
         QCOMPARE(paneName(*w), QStringLiteral("picVorschau"));
@@ -219,6 +224,20 @@ private slots:
         QVERIFY(p.LastPreviewPath() != dir + "song.wav");
         QVERIFY(paneName(*w) != QStringLiteral("MPlayer4"));
         if (p.MPlayer4()) QVERIFY(!p.MPlayer4()->isVisible());
+    }
+
+    void aFilePickedDuringTheMediaWaitWins() {
+        auto w = window();
+        PreviewController& p = *w->preview();
+        if (p.PlayerKind() != 2) QSKIP("no multimedia backend here");
+        // The wait for the media lets events run: a pick made meanwhile is shown, and the wait
+        // must not put the player over it when it ends.
+        QTimer::singleShot(0, w.get(), [&] { click(*w, "notes.txt"); });
+        click(*w, "song.wav");
+        QCOMPARE(p.LastPreviewPath(), m_files->path("notes.txt"));
+        QCOMPARE(paneName(*w), QStringLiteral("rtfVorschau"));
+        QVERIFY(text(*w).startsWith(QStringLiteral("first line")));
+        QVERIFY(!p.MPlayer4()->isVisible());
     }
 
     void withoutMediaBackendMediaShowsNothing() {
