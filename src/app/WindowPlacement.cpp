@@ -60,6 +60,10 @@ FormValues readFormValues(const std::string& iniFile, const PixelRect& primarySc
     return v;
 }
 
+int widestTreeWidth(int windowWidth) {
+    return std::max(0, windowWidth - kMinRightSideWidth);
+}
+
 WindowPlacement restoreWindowPlacement(const FormValues& values, const std::vector<PixelRect>& screens) {
     WindowPlacement p;
     p.normal.width = std::max(twipsToPixels(values.width), kMinWindowWidth);
@@ -84,6 +88,10 @@ WindowPlacement restoreWindowPlacement(const FormValues& values, const std::vect
     const int tree =
         values.treeWidth > values.width || values.treeWidth < 0 ? kFormFallbackTreeWidth : values.treeWidth;
     p.treeWidth = twipsToPixels(tree);
+    // A tree that leaves the right side too narrow (a long path fitted at the last run, a window
+    // made smaller) is not restored: the default width, or less in a very small window.
+    const int widest = widestTreeWidth(p.normal.width);
+    if (p.treeWidth > widest) p.treeWidth = std::min(twipsToPixels(kFormDefaultTreeWidth), widest);
     p.state =
         values.state == WindowShowState::Maximized ? WindowShowState::Maximized : WindowShowState::Normal;
     return p;

@@ -18,6 +18,9 @@ inline constexpr int kFormFallbackTreeWidth = 2190;
 // Smallest normal window restored, pixels: below this the window cannot show its bars.
 inline constexpr int kMinWindowWidth = 320;
 inline constexpr int kMinWindowHeight = 240;
+// Narrowest right side (drive table, lists, preview) that a restored or fitted tree width leaves,
+// pixels: 3500 twips, below which the lists' bar already has to squeeze its buttons.
+inline constexpr int kMinRightSideWidth = 233;
 
 // Whole pixels and twips; halves go to the even neighbour.
 int twipsToPixels(double twips);
@@ -50,6 +53,10 @@ struct FormValues {
 // key's default and leaves a debug-log line.
 FormValues readFormValues(const std::string& iniFile, const PixelRect& primaryScreen,
                           int designWidth = kFormDefaultWidth, int designHeight = kFormDefaultHeight);
+
+// The widest tree pane that leaves the right side of a window of windowWidth pixels its minimum
+// (0 when the window is narrower than that minimum).
+int widestTreeWidth(int windowWidth);
 
 // The window as it is to be opened.
 struct WindowPlacement {

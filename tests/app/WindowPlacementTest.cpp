@@ -71,7 +71,12 @@ TEST(WindowPlacement, TreeWidthAndState) {
         WindowShowState opened;
     } cases[] = {
         {3675, 11715, WindowShowState::Normal, 245, WindowShowState::Normal},
-        {11715, 11715, WindowShowState::Maximized, 781, WindowShowState::Maximized},
+        {11715, 11715, WindowShowState::Maximized, 245, WindowShowState::Maximized}, // no right side left
+        {8130, 11715, WindowShowState::Normal, 542, WindowShowState::Normal}, // leaves the right side 239
+        {8250, 11715, WindowShowState::Normal, 245, WindowShowState::Normal}, // leaves it 231: the default
+        {3675, 7200, WindowShowState::Normal, 245, WindowShowState::Normal},  // 480 wide: fits
+        {3675, 6000, WindowShowState::Normal, 167,
+         WindowShowState::Normal}, // 400 wide: the default is too wide
         {11716, 11715, WindowShowState::Normal, 146, WindowShowState::Normal}, // wider than the window: 2190
         {-15, 11715, WindowShowState::Normal, 146, WindowShowState::Normal},
         {3675, 11715, WindowShowState::Minimized, 245, WindowShowState::Normal}, // never opens minimised

@@ -451,6 +451,10 @@ void frmMain::setUpLists() {
 }
 
 void frmMain::setTreeWidth(int pixels) {
+    // A fit never leaves the right side narrower than its minimum: a long root path would squeeze
+    // the lists away (the user may still drag the splitter further).
+    if (m_spl.splMain.getBool(SplitterDispId::Control2Visible))
+        pixels = std::min(pixels, widestTreeWidth(m_spl.splMain.widget()->width() - kSplitterBarSize));
     m_spl.splMain.put(SplitterDispId::SplitterPosition, std::int32_t(pixels));
 }
 

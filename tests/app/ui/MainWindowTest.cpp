@@ -868,6 +868,32 @@ private slots:
         QCOMPARE(ini("Form", "TVW"), std::string("4500"));
     }
 
+    // A scan fits the tree pane to its columns, but never so wide that the right side drops under
+    // its minimum; a stored width that would do so is not restored at the next start.
+    void treeWidthLeavesTheRightSideItsMinimum() {
+        TempTree t;
+        fillTree(t, 2);
+        t.writeFile(std::string(180, 'n') + "/f.bin", 5);
+        {
+            auto w = window();
+            w->show();
+            QTRY_VERIFY(w->folderHistory().size() > 0);
+            QCOMPARE(w->size(), QSize(781, 546));
+            auto& s = w->splitters();
+            w->handOver({t.root()});
+            const int tree = s.splMain.getInt(SplitterDispId::SplitterPosition);
+            QVERIFY2(tree > 245, "the fit widened the pane");
+            QTRY_VERIFY2(s.splInfo.widget()->width() >= kMinRightSideWidth,
+                         qPrintable(QString::number(s.splInfo.widget()->width())));
+            // The user drags the tree wider than a fit would: that width is saved as it is.
+            s.splMain.put(SplitterDispId::SplitterPosition, std::int32_t(700));
+            QVERIFY(w->close());
+        }
+        QCOMPARE(ini("Form", "TVW"), std::string("10500"));
+        auto w = window();
+        QCOMPARE(w->splitters().splMain.getInt(SplitterDispId::SplitterPosition), 245);
+    }
+
     void languageCommandStoresTheLanguageAndCloses() {
         auto w = window();
         w->show();
