@@ -230,40 +230,46 @@ CellValue FolderTree::cell(NodeId id, std::string_view key) const {
     return {};
 }
 
+void FolderTree::sortSiblings(std::vector<NodeId>& sib, const SortDefinition& def) {
+    if (sib.size() < 2) return;
+    if (def.key.empty()) {
+        std::stable_sort(sib.begin(), sib.end(), [&](NodeId a, NodeId b) {
+            int c = def.type == SortType::Numeric
+                        ? compareCells(CellValue(m_nodes[a].text), CellValue(m_nodes[b].text), def.type)
+                        : compareTextNoCase(m_nodes[a].text, m_nodes[b].text);
+            return def.direction == 1 ? c > 0 : c < 0;
+        });
+    } else {
+        std::stable_sort(sib.begin(), sib.end(), [&](NodeId a, NodeId b) {
+            int c = compareCells(cell(a, def.key), cell(b, def.key), def.type);
+            return def.direction == 1 ? c > 0 : c < 0;
+        });
+    }
+    for (size_t i = 0; i < sib.size(); ++i)
+        m_nodes[sib[i]].row = static_cast<std::uint32_t>(i);
+}
+
 void FolderTree::sortLevel(std::uint32_t level, const SortDefinition& def) {
-    auto sortSiblings = [&](std::vector<NodeId>& sib) {
-        if (sib.size() < 2) return;
-        if (def.key.empty()) {
-            std::stable_sort(sib.begin(), sib.end(), [&](NodeId a, NodeId b) {
-                int c = def.type == SortType::Numeric
-                            ? compareCells(CellValue(m_nodes[a].text), CellValue(m_nodes[b].text), def.type)
-                            : compareTextNoCase(m_nodes[a].text, m_nodes[b].text);
-                return def.direction == 1 ? c > 0 : c < 0;
-            });
-        } else {
-            std::stable_sort(sib.begin(), sib.end(), [&](NodeId a, NodeId b) {
-                int c = compareCells(cell(a, def.key), cell(b, def.key), def.type);
-                return def.direction == 1 ? c > 0 : c < 0;
-            });
-        }
-        for (size_t i = 0; i < sib.size(); ++i)
-            m_nodes[sib[i]].row = static_cast<std::uint32_t>(i);
-    };
     if (m_observer) m_observer->layoutAboutToChange();
     if (level == 0) {
-        sortSiblings(m_roots);
+        sortSiblings(m_roots, def);
     } else {
         for (size_t i = 0; i < m_nodes.size(); ++i)
-            if (m_live[i] && m_nodes[i].level == level - 1) sortSiblings(m_nodes[i].children);
+            if (m_live[i] && m_nodes[i].level == level - 1) sortSiblings(m_nodes[i].children, def);
     }
     invalidateOrder();
     if (m_observer) m_observer->layoutChanged();
 }
 
 void FolderTree::sortAllLevels(const LevelSortDefinitions& defs) {
-    std::uint32_t deepest = deepestLevel();
-    for (std::uint32_t level = 0; level <= deepest; ++level)
-        sortLevel(level, defs.at(level));
+    // Each group of siblings is sorted by its own level's definition, independently of the others,
+    // so one pass over the nodes does it: a deep tree costs no pass per level.
+    if (m_observer) m_observer->layoutAboutToChange();
+    sortSiblings(m_roots, defs.at(0));
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+        if (m_live[i]) sortSiblings(m_nodes[i].children, defs.at(m_nodes[i].level + 1));
+    invalidateOrder();
+    if (m_observer) m_observer->layoutChanged();
 }
 
 long FolderTree::find(std::string_view text, std::size_t from, std::size_t to) const {

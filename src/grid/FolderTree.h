@@ -118,6 +118,7 @@ public:
     void setObserver(FolderTreeObserver* observer) { m_observer = observer; }
 
 private:
+    void sortSiblings(std::vector<NodeId>& siblings, const SortDefinition& def);
     NodeId allocate();
     void releaseSubtree(NodeId node);
     void invalidateOrder() const { m_orderValid = false; }

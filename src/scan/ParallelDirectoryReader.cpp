@@ -49,18 +49,67 @@ struct ParallelDirectoryReader::PendingOrder {
     bool operator()(const Listing* a, const Listing* b) const;
 };
 
+// Where a folder stands in the walk's depth-first order: its slot among the folders its parent
+// plans to enter, its name and its folder's key. A node is shared by everything read below it, so
+// however deep the walk, each name and slot is held once, not once per folder below it.
+struct ParallelDirectoryReader::Position {
+    std::shared_ptr<Position> up; // nullptr: a root
+    std::string name;             // the name in the folder above; a root: its whole path, "/" at the end
+    std::uint32_t slot = 0;       // a root: the number of the root
+    std::uint32_t depth = 0;      // a root: 0
+    HardlinkKey key;              // the folder's (dev, ino), for the loop guard; a root's is set by
+                                  // its read, before anything below it is made
+
+    // Lets go of the chain above without recursing down a deep one.
+    ~Position() {
+        std::shared_ptr<Position> p = std::move(up);
+        while (p && p.use_count() == 1)
+            p = std::move(p->up);
+    }
+
+    // The folder's full path, "/" at the end.
+    std::string path() const {
+        std::vector<const Position*> chain;
+        for (const Position* p = this; p; p = p->up.get())
+            chain.push_back(p);
+        std::string text;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            text += (*it)->name;
+            if (text.empty() || text.back() != '/') text.push_back('/');
+        }
+        return text;
+    }
+
+    // Whether key is this folder's or one above it.
+    bool onPath(const HardlinkKey& k) const {
+        for (const Position* p = this; p; p = p->up.get())
+            if (p->key == k) return true;
+        return false;
+    }
+};
+
+namespace {
+
+// The slots from the node down to below (an ancestor of it, or nullptr for the root), top first.
+std::vector<std::uint32_t> slotsBelow(const ParallelDirectoryReader::Position* node,
+                                      const ParallelDirectoryReader::Position* above) {
+    std::vector<std::uint32_t> slots;
+    for (const auto* p = node; p != above; p = p->up.get())
+        slots.push_back(p->slot);
+    return {slots.rbegin(), slots.rend()};
+}
+
+} // namespace
+
 // One folder, from the moment it is known to be wanted until the walk is done with it.
 struct ParallelDirectoryReader::Listing {
     // What to read; set under the lock before a worker takes it.
-    Listing* parent = nullptr;        // the folder it was planned in; nullptr: a root, a folder
-                                      // the walk opened unplanned, or cut off from its parent
-    Listing* openFrom = nullptr;      // the folder it is opened relative to (nullptr: a root)
-    std::size_t slot = 0;             // position in parent->children
-    std::uint64_t serial = 0;         // tells apart listings with the same place
-    std::vector<std::uint32_t> place; // slots from the root down: the walk's depth-first order
-    std::vector<HardlinkKey> chain;   // keys of the folders from the root down to this one
-    std::string path;                 // "/" at the end
-    std::string name;                 // its name in openFrom
+    Listing* parent = nullptr;       // the folder it was planned in; nullptr: a root, a folder
+                                     // the walk opened unplanned, or cut off from its parent
+    Listing* openFrom = nullptr;     // the folder it is opened relative to (nullptr: a root)
+    std::size_t slot = 0;            // position in parent->children
+    std::uint64_t serial = 0;        // tells apart listings with the same place
+    std::shared_ptr<Position> place; // where it stands; its name is the name in openFrom
     bool root = false;
     bool followLink = false;
     ReadAheadPlan plan;
@@ -94,8 +143,27 @@ struct ParallelDirectoryReader::Listing {
     std::size_t walkNext = 0;           // children before this slot were passed by the walk
 };
 
+// As the slot sequences from the root down compare, a folder before everything below it; the
+// same place (a folder the walk entered unplanned) by serial.
 bool ParallelDirectoryReader::PendingOrder::operator()(const Listing* a, const Listing* b) const {
-    if (a->place != b->place) return a->place < b->place;
+    const Position* x = a->place.get();
+    const Position* y = b->place.get();
+    if (x == y) return a->serial < b->serial;
+    const Position* px = x;
+    const Position* py = y;
+    while (px->depth > py->depth)
+        px = px->up.get();
+    while (py->depth > px->depth)
+        py = py->up.get();
+    if (px == py) return x->depth < y->depth; // one lies below the other
+    while (px->up != py->up) {
+        px = px->up.get();
+        py = py->up.get();
+    }
+    if (px->slot != py->slot) return px->slot < py->slot;
+    // Two nodes in one slot (a planned folder and one entered unplanned): the slots below decide.
+    const auto sx = slotsBelow(x, px->up.get()), sy = slotsBelow(y, py->up.get());
+    if (sx != sy) return sx < sy;
     return a->serial < b->serial;
 }
 
@@ -159,10 +227,7 @@ struct ParallelDirectoryReader::Shared {
         }
         l->parent = l->openFrom = l->pinned = nullptr;
         l->slot = l->nextChild = l->walkNext = l->count = 0;
-        l->place.clear();
-        l->chain.clear();
-        l->path.clear();
-        l->name.clear();
+        l->place.reset();
         l->root = l->followLink = false;
         l->error = 0;
         l->key = {};
@@ -211,20 +276,24 @@ struct ParallelDirectoryReader::Shared {
 
     void queue(Listing* l) { l->queuedAt = pending.insert(l).first; }
 
+    // The position of a folder in this slot of parent, named by the entry.
+    static std::shared_ptr<Position> below(Listing* parent, std::size_t slot, const ListedEntry& e) {
+        auto p = std::make_shared<Position>();
+        p->up = parent->place;
+        p->name = e.info.name;
+        p->slot = static_cast<std::uint32_t>(slot);
+        p->depth = parent->place->depth + 1;
+        p->key = e.folderKey;
+        return p;
+    }
+
     // Makes the child in this slot of parent and queues it.
     Listing* makeChild(Listing* parent, std::size_t slot) {
         const ListedEntry& e = parent->entries[parent->enterable[slot]];
         Listing* c = acquire();
         c->parent = c->openFrom = parent;
         c->slot = slot;
-        c->place = parent->place;
-        c->place.push_back(static_cast<std::uint32_t>(slot));
-        if (parent->plan.links) {
-            c->chain = parent->chain;
-            c->chain.push_back(e.folderKey);
-        }
-        c->name = e.info.name;
-        c->path.assign(parent->path).append(e.info.name).push_back('/');
+        c->place = below(parent, slot, e);
         c->followLink = e.info.kind == EntryKind::FolderLink;
         c->key = e.folderKey;
         c->plan = parent->plan;
@@ -312,10 +381,11 @@ struct ParallelDirectoryReader::Shared {
     // -1 to open it by path. Returns the folder's descriptor when children will be opened from it
     // (publish keeps it in the listing), else -1.
     int read(Listing& l, int dirfd, std::vector<char>& buffer) {
-        if (readHook) readHook(l.path);
+        if (readHook) readHook(l.place->path());
         int fd = -1;
+        const char* name = l.place->name.c_str();
         if (l.root) {
-            const int pathFd = openFolderPath(l.path);
+            const int pathFd = openFolderPath(l.place->name);
             if (pathFd >= 0) {
                 fd = ::openat(pathFd, ".", kListFlags); // the permission to read is checked here
                 const int err = errno;
@@ -325,12 +395,11 @@ struct ParallelDirectoryReader::Shared {
         } else {
             const int flags = kListFlags | (l.followLink ? 0 : O_NOFOLLOW);
             if (dirfd >= 0) {
-                fd = ::openat(dirfd, l.name.c_str(), flags);
+                fd = ::openat(dirfd, name, flags);
             } else {
-                const std::string holder = l.path.substr(0, l.path.size() - l.name.size() - 1);
-                const int holderFd = openFolderPath(holder);
+                const int holderFd = openFolderPath(l.place->up->path());
                 if (holderFd >= 0) {
-                    fd = ::openat(holderFd, l.name.c_str(), flags);
+                    fd = ::openat(holderFd, name, flags);
                     const int err = errno;
                     ::close(holderFd);
                     errno = err;
@@ -353,7 +422,7 @@ struct ParallelDirectoryReader::Shared {
             struct stat st;
             if (::fstat(fd, &st) == 0)
                 l.key = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-            if (l.plan.links) l.chain.assign(1, l.key);
+            l.place->key = l.key;
         }
 
         l.error = listFolderNames(fd, buffer, l.names, l.order);
@@ -381,8 +450,7 @@ struct ParallelDirectoryReader::Shared {
                 const ListedEntry& e = l.entries[i];
                 if (e.info.kind == EntryKind::File) continue;
                 bool enter = e.info.kind == EntryKind::Folder || l.plan.links;
-                if (enter && l.plan.links &&
-                    std::find(l.chain.begin(), l.chain.end(), e.folderKey) != l.chain.end())
+                if (enter && l.plan.links && l.place->onPath(e.folderKey))
                     enter = false; // already on the path: a loop
                 if (enter) l.enterable.push_back(static_cast<std::uint32_t>(i));
             }
@@ -553,9 +621,10 @@ void ParallelDirectoryReader::openRoot(const std::string& path) {
     letClosedGo();
     Listing* l = s.acquire();
     l->root = true;
-    l->path = path;
+    l->place = std::make_shared<Position>();
+    l->place->name = path;
+    l->place->slot = s.roots++;
     l->plan = s.plan;
-    l->place.assign(1, s.roots++);
     l->entered = true;
     s.queue(l);
     s.wanted = l;
@@ -565,7 +634,7 @@ void ParallelDirectoryReader::openRoot(const std::string& path) {
 }
 
 void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& entry,
-                                        const std::string& path) {
+                                        const std::string& /*path*/) {
     ready();
     Shared& s = *m_shared;
     std::unique_lock lock(s.mutex);
@@ -599,14 +668,7 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
         // The walk enters a folder the plan left out: read it now, before everything else.
         child = s.acquire();
         child->openFrom = parent;
-        child->place = parent->place;
-        child->place.push_back(static_cast<std::uint32_t>(slot));
-        if (parent->plan.links) {
-            child->chain = parent->chain;
-            child->chain.push_back(entry.folderKey);
-        }
-        child->name = entry.info.name;
-        child->path = path;
+        child->place = Shared::below(parent, slot, entry);
         child->followLink = entry.info.kind == EntryKind::FolderLink;
         child->key = entry.folderKey;
         child->plan = parent->plan;

@@ -76,6 +76,8 @@ public:
     std::size_t openDescriptors() const; // held by listings now
     std::size_t depth() const { return m_stack.size(); }
 
+    struct Position; // where a folder stands in the walk's order; public for the order's helpers
+
 private:
     struct Listing;
     struct PendingOrder;

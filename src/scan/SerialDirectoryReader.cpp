@@ -29,7 +29,8 @@ SerialDirectoryReader::Level& SerialDirectoryReader::push(const std::string& pat
     level.fd = -1;
     level.opened = false;
     level.error = 0;
-    level.path.assign(path);
+    m_path.assign(path);
+    level.pathLength = path.size();
     level.names.clear();
     level.order.clear();
     return level;
@@ -104,7 +105,7 @@ int SerialDirectoryReader::descriptorOf(Level& level) {
     }
     // Closed to save descriptors: open it again by path (only for lookups of its entries). Only the
     // innermost level is ever asked for.
-    int fd = openFolderPath(level.path);
+    int fd = openFolderPath(m_path.substr(0, level.pathLength));
     if (fd < 0) return -1;
     level.fd = fd;
     ++m_openCount;

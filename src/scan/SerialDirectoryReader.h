@@ -39,7 +39,7 @@ private:
         int fd = -1;                      // -1: closed to save descriptors, or the open failed
         bool opened = false;              // false: the open failed
         int error = 0;                    // first failure
-        std::string path;                 // the folder, "/" at the end
+        std::size_t pathLength = 0;       // the folder is m_path cut to this length
         std::vector<char> names;          // NUL-terminated names, in listing order
         std::vector<std::uint32_t> order; // offsets into names, sorted by name bytes
         ListedEntry current;              // the entry last described
@@ -55,4 +55,5 @@ private:
     std::size_t m_openCount = 0;
     std::size_t m_closedBelow = 0; // every level below this index has no descriptor
     std::vector<char> m_direntBuffer;
+    std::string m_path; // the innermost folder, "/" at the end; each level's path is a prefix of it
 };

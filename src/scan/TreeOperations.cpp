@@ -98,10 +98,7 @@ void Report_ExpandSubFolders(FolderTree& tree, NodeId row, bool expand) {
 void Report_Sort(FolderTree& tree, const LevelSortDefinitions& sorts, Pacer* pacer) {
     trap({.routine = "Report_Sort", .module = kModule}, [&] {
         if (tree.empty()) return;
-        const std::uint32_t deepest = tree.deepestLevel();
-        for (std::uint32_t level = 0; level <= deepest; ++level) {
-            if (pacer) pacer->pace();
-            tree.sortLevel(level, sorts.at(level));
-        }
+        if (pacer) pacer->pace();
+        tree.sortAllLevels(sorts); // one pass over the rows, however deep the tree
     });
 }

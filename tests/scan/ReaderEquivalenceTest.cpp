@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -442,6 +444,29 @@ private:
     std::string m_folder;
     int m_k;
 };
+
+// A chain of folders whose paths pass PATH_MAX: folders deep down are opened by descriptor or, where
+// none is kept, part by part; the order of what is read ahead holds at every depth.
+TEST_F(ReaderEquivalence, ChainDeeperThanPathMax) {
+    const std::string root = t.makeFolder("chain");
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 1000 && fd >= 0; ++i) {
+        ::mkdirat(fd, "level", 0755);
+        if (i % 100 == 0) ::mkdirat(fd, "side", 0755); // a second folder now and then
+        const int file = ::openat(fd, "f", O_WRONLY | O_CREAT, 0644);
+        if (file >= 0 && ::ftruncate(file, i) == 0) ::close(file);
+        const int next = ::openat(fd, "level", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+    }
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ScanOptions options;
+    options.scanHardlinks = true; // the loop guard looks at every folder above
+    expectSameAsSerial(options, {root});
+    std::system(("rm -rf '" + root + "'").c_str()); // the fixture's own removal stops at PATH_MAX
+}
 
 // A folder that cannot be read however often it is tried, for want of memory or descriptors, is not
 // an unreadable folder but a scan that could not be carried out: the outcome says so.
