@@ -35,6 +35,41 @@ void fitTitle(std::string& title, std::size_t& width) {
     title = padRight(std::move(title), width);
 }
 
+// Length of the valid UTF-8 sequence at text[i] (overlong forms, surrogates and code points past
+// U+10FFFF are not valid); 0 when none starts there.
+std::size_t validSequence(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = byte(i);
+    if (b < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // bounds of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        if (b == 0xE0) low = 0xA0;
+        if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+bool needsNoChange(std::string_view text, bool txt) {
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || (txt && (b < 0x20 || b == 0x7F || b == '\\'))) return false;
+    }
+    return true;
+}
+
 void appendJoined(std::string& path, std::string_view name) {
     if (!path.empty() && path.back() != '/') path += '/';
     path += name;
@@ -67,6 +102,60 @@ bool levelCount(const TreeExportChoices& choices, int& levels) {
 }
 
 } // namespace
+
+std::string shownPath(std::string_view path, bool txt) {
+    if (needsNoChange(path, txt)) return std::string(path);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size() + 8);
+    for (std::size_t i = 0; i < path.size();) {
+        const std::size_t length = validSequence(path, i);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD"; // U+FFFD for a byte that is no part of a character
+            ++i;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(path[i]);
+        const bool c1 = length == 2 && b == 0xC2 && static_cast<unsigned char>(path[i + 1]) < 0xA0;
+        if (txt && (b < 0x20 || b == 0x7F || b == '\\' || c1)) {
+            switch (b) {
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default: {
+                const auto code = c1 ? static_cast<unsigned char>(path[i + 1]) : b;
+                out += c1 ? "\\u00" : "\\x";
+                out += kHex[code >> 4];
+                out += kHex[code & 0xF];
+            }
+            }
+        } else {
+            out.append(path, i, length);
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string exportedFolderName(std::string_view name, std::string_view ownFilesText) {
+    // "[" + the own-files text + "]" is what an own-files row shows; a folder named like that, with
+    // any number of "[" in front, gets one "[" more, so exactly one "[" means an own-files row.
+    const std::size_t brackets = name.find_first_not_of('[');
+    if (brackets == 0 || brackets == std::string_view::npos) return std::string(name);
+    const std::string_view rest = name.substr(brackets);
+    if (rest.size() != ownFilesText.size() + 1 || !rest.starts_with(ownFilesText) || !rest.ends_with("]"))
+        return std::string(name);
+    return "[" + std::string(name);
+}
 
 std::string delimiterText(int index) {
     switch (index) {
@@ -180,9 +269,9 @@ std::string TreeExportLines::line(NodeId row, std::string_view path) const {
         out = padLeft(formatTxtSize(n.size, m_format), m_sizeWidth) + d +
               padLeft(formatTxtCount(n.files, m_format.separators), m_filesWidth) + d +
               padLeft(formatTxtCount(folders, m_format.separators), m_foldersWidth) + d;
-        out += path;
+        out += shownPath(path, true);
     } else {
-        out = csvQuote(path) + d + '"' + FormatFileSizeSave(n.size, m_format) + '"' + d +
+        out = csvQuote(shownPath(path, false)) + d + '"' + FormatFileSizeSave(n.size, m_format) + '"' + d +
               std::to_string(n.files) + d + std::to_string(folders);
     }
     out += "\r\n";
@@ -200,6 +289,7 @@ void TreeViewSpeichernR(const FolderTree& tree, NodeId row, int levels, const st
     };
     if (!tree.isValid(row) || tree.children(row).empty()) return;
     std::string current = path;
+    const std::string ownFilesText = TL(3514, "Dateien");
     std::vector<Frame> stack;
     stack.push_back({row, 0, current.size()});
     if (pace) pace();
@@ -224,7 +314,7 @@ void TreeViewSpeichernR(const FolderTree& tree, NodeId row, int levels, const st
             out(lines.line(child, current));
             continue;
         }
-        appendJoined(current, c.text);
+        appendJoined(current, exportedFolderName(c.text, ownFilesText));
         out(lines.line(child, current));
         bool descend = !c.children.empty() && (levels != 0 || c.expanded);
         if (descend) {

@@ -83,6 +83,14 @@ std::string FormatFileSizeSave(std::int64_t bytes, const TreeExportFormat& forma
 std::string formatTxtSize(std::int64_t bytes, const TreeExportFormat& format);
 // The TXT text of a count: "###,###,##0".
 std::string formatTxtCount(std::int64_t count, const NumberSeparators& separators);
+// A path as an export shows it: bytes that are no part of a valid UTF-8 character become U+FFFD;
+// for TXT also control characters are escaped ("\n", "\r", "\t", "\x1B", "\u0085") and "\" is
+// written "\\", so every line is one row. The export shows names, not byte-exact paths.
+std::string shownPath(std::string_view path, bool txt);
+// The name a folder row is written with: a folder named like an own-files row ("[" + ownFilesText
+// + "]", with any number of "[" in front) gets one "[" more, so that in an export exactly one "["
+// marks an own-files row.
+std::string exportedFolderName(std::string_view name, std::string_view ownFilesText);
 // The text in double quotes, each double quote in it doubled.
 std::string csvQuote(std::string_view text);
 // Number of characters of UTF-8 text; a byte that starts no valid sequence counts as one.
@@ -108,7 +116,8 @@ private:
 };
 
 // Writes the lines of the descendants of row, depth first, each folder before its children: a
-// folder as path + "/" + name, an own-files row as path + "/[" + name + "]" (never descended).
+// folder as path + "/" + name (see exportedFolderName), an own-files row as path + "/[" + name + "]"
+// (never descended).
 // levels: 0 follows the view (only expanded rows' children), otherwise no row deeper than that tree
 // level (roots are level 0). path is row's path.
 void TreeViewSpeichernR(const FolderTree& tree, NodeId row, int levels, const std::string& path,

@@ -411,4 +411,63 @@ TEST_F(TreeExportTest, TextWidthCountsCharacters) {
     EXPECT_EQ(delimiterText(9), ",");
 }
 
+// Names as the exports show them: every line one row, every byte sequence valid UTF-8.
+TEST_F(TreeExportTest, NamesAreShownAsValidTextAndTxtEscapesControlCharacters) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        std::string name, txt, csv;
+    };
+    const Case cases[] = {
+        {"plain é€😀", "plain é€😀", "plain é€😀"},
+        {"line\nbreak\rand\ttab", "line\\nbreak\\rand\\ttab", "line\nbreak\rand\ttab"},
+        {"esc\x1B del\x7F", "esc\\x1B del\\x7F", "esc\x1B del\x7F"},
+        {"next line \xC2\x85 nbsp \xC2\xA0", "next line \\u0085 nbsp \xC2\xA0",
+         "next line \xC2\x85 nbsp \xC2\xA0"},
+        {"back\\slash", "back\\\\slash", "back\\slash"},
+        {"latin1 \xE9t\xE9", "latin1 " + fffd + "t" + fffd, "latin1 " + fffd + "t" + fffd},
+        {"overlong \xC0\xAF", "overlong " + fffd + fffd, "overlong " + fffd + fffd},
+        {"surrogate \xED\xA0\x80", "surrogate " + fffd + fffd + fffd, "surrogate " + fffd + fffd + fffd},
+        {"cut \xE2\x82", "cut " + fffd + fffd, "cut " + fffd + fffd},
+        {"past U+10FFFF \xF4\x90\x80\x80", "past U+10FFFF " + fffd + fffd + fffd + fffd,
+         "past U+10FFFF " + fffd + fffd + fffd + fffd},
+    };
+    FolderTree t;
+    const NodeId root = folder(t, kNoNode, "/r", 1, 1, static_cast<std::int64_t>(std::size(cases)), true);
+    for (const Case& c : cases) {
+        EXPECT_EQ(shownPath(c.name, true), c.txt) << c.name;
+        EXPECT_EQ(shownPath(c.name, false), c.csv) << c.name;
+        folder(t, root, c.name, 1, 1, 0);
+    }
+    // In TXT every row is one line.
+    const Exported txt = exportTree(t, "out.txt", 0, 2, {});
+    ASSERT_TRUE(txt.result.written());
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = txt.bytes.find('\n', at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines, std::size(cases) + 2) << "header, root and one line a folder";
+    EXPECT_EQ(txt.bytes.find('\r'), txt.bytes.find("\r\n"));
+}
+
+// A real folder named like an own-files row: in the export exactly one "[" marks an own-files row,
+// a folder's name that looks like one gets one "[" more.
+TEST_F(TreeExportTest, FolderNamedLikeTheOwnFilesRowStaysDistinguishable) {
+    EXPECT_EQ(exportedFolderName("[Dateien]", "Dateien"), "[[Dateien]");
+    EXPECT_EQ(exportedFolderName("[[Dateien]", "Dateien"), "[[[Dateien]");
+    for (const char* kept :
+         {"Dateien", "[Dateien", "Dateien]", "[Dateien]x", "[Backup]", "[[Files]", "x[Dateien]"})
+        EXPECT_EQ(exportedFolderName(kept, "Dateien"), kept);
+
+    FolderTree t;
+    const NodeId root = folder(t, kNoNode, "/r", 30, 3, 2, true);
+    const NodeId fake = folder(t, root, "[Dateien]", 10, 1, 1);
+    folder(t, fake, "[[Dateien]", 4, 1, 0);
+    ownFiles(t, fake, 6, 1);
+    ownFiles(t, root, 20, 2);
+    const Exported csv = exportTree(t, "out.csv", 0, 1, {});
+    ASSERT_TRUE(csv.result.written());
+    EXPECT_EQ(csvPaths(csv.bytes),
+              (std::vector<std::string>{"/r", "/r/[[Dateien]", "/r/[[Dateien]/[[[Dateien]",
+                                        "/r/[[Dateien]/[Dateien]", "/r/[Dateien]"}));
+}
+
 } // namespace
