@@ -301,12 +301,13 @@ void frmMain::Form_Load() {
     // than it reports: its layout request is a resize too.
     for (CommandBars* set : m_bars.all())
         set->installEventFilter(this);
+    // A pane bar's commands go to its pane's controller, bound when the controller is made.
     const CommandBars* paneSets[kPaneBars] = {m_bars.cbrReport, m_bars.cbrDrives,    m_bars.cbrFiles,
                                               m_bars.cbrTOP,    m_bars.cbrHardlinks, m_bars.cbrJunctions};
-    for (int i = 0; i < kPaneBars; ++i) {
-        connect(paneSets[i], &CommandBars::execute, this, &frmMain::paneBarExecute);
+    for (int i = 0; i < kPaneBars; ++i)
         connect(paneSets[i], &CommandBars::resized, this, [this, i] { paneBarResize(PaneBar(i)); });
-    }
+    for (CommandBars* set : {m_bars.cbrFiles, m_bars.cbrTOP, m_bars.cbrHardlinks})
+        connect(set, &CommandBars::execute, this, &frmMain::paneBarExecute);
 
     // Bar layout.
     restoreToolbarLayout(m_bars, m_setup.layoutFile);
@@ -391,15 +392,32 @@ void frmMain::setUpTree() {
     m_treeModel->setShowPercentBars(o.FolderShowPercentBar == 1);
     GridView& view = *m_panes.tvwPL;
     Init_Tree(view, *m_treeModel);
-    Report_Set_SizeFormat(*m_treeModel, &view, o.FileSizeFormat, o.SizeFormatNachkommastellenFolders == 1);
-    syncSizeFormatMarks(*m_bars.cbrReport, cmdId(ReportCommand::cmdBytes), o.FileSizeFormat,
-                        cmdId(ReportCommand::cmdDezimal), o.SizeFormatNachkommastellenFolders == 1);
 
     m_tree = std::make_unique<TreeController>(view, *m_treeModel, m_results.levelSorts);
+    m_tree->bindBar(*m_bars.cbrReport);
+    m_tree->setOptions(&m_options);
+    m_tree->setPacer(m_pacer.get());
     m_tree->setBusyTest([this] { return m_isBusy; });
     m_tree->setFileListShown([this] { return m_files && m_files->paneShown(); });
     m_tree->setSplitterPositionSetter([this](int pixels) { setTreeWidth(pixels); });
+    m_tree->setSizeFormat(o.FileSizeFormat, o.SizeFormatNachkommastellenFolders == 1);
     connect(m_tree.get(), &TreeController::statusTextChanged, m_panels, &StatusPanels::setPanel1Text);
+    connect(m_tree.get(), &TreeController::listStatusChanged, m_panels, &StatusPanels::setPanel2Text);
+    connect(m_tree.get(), &TreeController::busyChanged, this, [this](bool on) { scanSetBusy(on); });
+    connect(m_tree.get(), &TreeController::fileListCleared, this, [this] {
+        if (m_files) m_files->clear();
+    });
+    connect(m_tree.get(), &TreeController::fullViewWanted, this, [this] {
+        // Only the tree and the link lists stay: the marks of the drive table, the file list and
+        // the largest files go.
+        for (MainCommand c :
+             {MainCommand::cmdLaufwerksliste, MainCommand::cmdDateiliste, MainCommand::cmdGroessteDateien})
+            if (CommandControl* mark = m_bars.cbrMain->findControl(cmdId(c))) mark->setChecked(false);
+        Change_Info_Visibility();
+    });
+    connect(m_tree.get(), &TreeController::fontWanted, this, [this] { ChangeFont(m_panes.tvwPL); });
+    connect(m_tree.get(), &TreeController::saveWanted, this, &frmMain::Report_SaveToFile);
+    connect(m_tree.get(), &TreeController::printWanted, this, &frmMain::Report_print);
     connect(m_tree.get(), &TreeController::fileListWanted, this, [this](const std::string& folder) {
         if (m_files) m_files->List_Files_ScanFolder(folder, true);
     });
@@ -696,20 +714,40 @@ void frmMain::cbrMain_Execute(CommandControl* control) {
     if (m_commands) m_commands->execute(control);
 }
 
+bool frmMain::chooseGridFont(QFont& font) {
+    CommonDialog dialog;
+    if (!dialog.VBChooseFont(font, this)) return false;
+    font.setBold(false);
+    font.setItalic(false);
+    font.setStrikeOut(false);
+    font.setUnderline(false);
+    return true;
+}
+
 void frmMain::ChangeFontAll() {
     trap({.routine = "ChangeFontAll", .module = kModule}, [&] {
         QFont font = m_panes.tvwPL->font();
-        CommonDialog dialog;
-        if (!dialog.VBChooseFont(font, this)) return;
-        font.setBold(false);
-        font.setItalic(false);
-        font.setStrikeOut(false);
-        font.setUnderline(false);
+        if (!chooseGridFont(font)) return;
         for (GridView* v : {m_panes.tvwPL, m_panes.lvwDiskinfo, m_panes.lvwFiles, m_panes.lvwTOP,
                             m_panes.lvwHardlinks, m_panes.lvwJunctions})
             v->setFont(font);
         if (m_files) m_files->List_Files_Resize_Columns(true);
         Report_Resize_Columns(true);
+    });
+}
+
+void frmMain::ChangeFont(GridView* grid) {
+    trap({.routine = "ChangeFont", .module = kModule}, [&] {
+        if (!grid) return;
+        QFont font = grid->font();
+        if (!chooseGridFont(font)) return;
+        grid->setFont(font);
+        if (grid == m_panes.tvwPL)
+            Report_Resize_Columns(true);
+        else if (m_files && grid == m_panes.lvwFiles)
+            m_files->List_Files_Resize_Columns(true);
+        else
+            grid->fitColumns();
     });
 }
 
@@ -1131,8 +1169,11 @@ void frmMain::ShowOptionen() {}
 void frmMain::showAbout() {}
 void frmMain::openHomepage() {}
 void frmMain::DeleteFolders(bool) {}
+void frmMain::Report_SaveToFile() {}
+void frmMain::Report_print() {}
 void frmMain::paneBarExecute(CommandControl* control) {
-    // The lists' preview and split buttons; their other commands come with the lists.
+    // The lists' preview and split buttons until the lists' controllers take their bars; their
+    // other commands come with the lists.
     const CommandBars* set = control->commandBars();
     const bool hardlinks = set == m_bars.cbrHardlinks;
     if (set != m_bars.cbrFiles && set != m_bars.cbrTOP && !hardlinks) return;

@@ -28,6 +28,7 @@ class FileListController;
 class FolderHistory;
 class FolderTreeModel;
 class GridView;
+class QFont;
 class MainCommands;
 class PaneVisibility;
 class PreviewController;
@@ -116,6 +117,8 @@ public:
     void Change_Toolbar_IconText();
     void ChangeFontSize(bool bigger);
     void ChangeFontAll();
+    // One grid's font, chosen in the font dialog.
+    void ChangeFont(GridView* grid);
     // Percent bars in the tree's name cells, on the rows shown now and on those of later scans.
     void showPercentBars(bool on);
 
@@ -127,6 +130,8 @@ public:
     void showAbout();
     void openHomepage();
     void DeleteFolders(bool toRecycleBin);
+    void Report_SaveToFile();
+    void Report_print();
 
     // Busy state.
     void DisableControls(bool keepStopDisabled);
@@ -177,9 +182,11 @@ private:
     void Report_Resize_Columns(bool suspendRedraw);
     std::vector<QAbstractItemView*> grids() const;
 
-    // Targets that come with the preview and the pane bars' controllers.
+    // The preview, and the lists' bar commands until the lists' controllers take their bars.
     void Init_FilePreview();
     void paneBarExecute(CommandControl* control);
+    // The font dialog for the grids; false when cancelled. Bold, italic and lines are cleared.
+    bool chooseGridFont(QFont& font);
 
     // Scan hooks.
     void scanSetBusy(bool on) override;

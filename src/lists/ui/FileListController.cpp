@@ -57,6 +57,11 @@ void FileListController::setPaneShown(bool shown) {
     }
 }
 
+void FileListController::clear() {
+    m_loader.clearFileListFolder();
+    m_list.clear();
+}
+
 std::string FileListController::List_Files_ScanFolder(std::string path, bool busy) {
     if (m_loader.walking()) return path; // a request from an event pumped by the walk
     // Escape ends the walk wherever the focus is, also when the caller is busy already.

@@ -41,6 +41,8 @@ public:
     void setPaneShown(bool shown);
     bool paneShown() const { return m_paneShown; }
     int unit() const { return m_unit; }
+    // Empties the list and forgets its folder, so that the next listing of any folder is made.
+    void clear();
     bool iconsShown() const { return m_showIcons; }
 
 public slots:

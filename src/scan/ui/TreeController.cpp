@@ -1,17 +1,29 @@
 #include "scan/ui/TreeController.h"
 
+#include "app/Options.h"
+#include "app/ui/CommandIds.h"
+#include "app/ui/PaneBars.h"
+#include "commandbars/CommandBars.h"
+#include "commandbars/CommandControl.h"
 #include "foundation/FileOperations.h"
 #include "foundation/Trap.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
+#include "scan/TreeOperations.h"
 
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
 
 constexpr std::string_view kModule = "frmMain";
+
+// Schema positions of the columns the bar shows and hides.
+constexpr int kPercentColumn = 3;
+constexpr int kFilesColumn = 4;
+constexpr int kFoldersColumn = 5;
 
 // Holds the painting of a widget while it lives.
 class UpdatesPause {
@@ -281,5 +293,145 @@ void TreeController::Report_ChangeColVisible(int position, bool visible) {
 }
 
 void TreeController::Report_Set_SizeFormat(int unit, bool decimals) {
+    m_unit = unit;
+    m_decimals = decimals;
     ::Report_Set_SizeFormat(m_model, &m_view, unit, decimals);
+}
+
+void TreeController::setSizeFormat(int unit, bool decimals) {
+    if (m_options) {
+        m_options->FileSizeFormat = static_cast<std::uint8_t>(unit);
+        m_options->SizeFormatNachkommastellenFolders = decimals ? 1 : 0;
+    }
+    Report_Set_SizeFormat(unit, decimals);
+    if (bar())
+        syncSizeFormatMarks(*bar(), cmdId(ReportCommand::cmdBytes), unit, cmdId(ReportCommand::cmdDezimal),
+                            decimals);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tree bar
+
+void TreeController::executeBarCommand(CommandControl& control) {
+    using C = ReportCommand;
+    const int id = control.id();
+    if (id >= cmdId(C::cmdEbene1) && id <= cmdId(C::cmdEbene10)) {
+        Report_ExpandFolderLevels(id - cmdId(C::cmdEbene1));
+        return;
+    }
+    switch (static_cast<C>(id)) {
+    case C::cmdSpeichern:
+        emit saveWanted();
+        break;
+    case C::cmdDrucken:
+        emit printWanted();
+        break;
+    case C::cmdAlleEntfernen:
+        removeAllSources();
+        break;
+    case C::cmdBytes:
+    case C::cmdKilobytes:
+    case C::cmdMegabytes:
+    case C::cmdGigabytes: {
+        // The decimals stay as the options hold them.
+        const bool decimals = m_options ? m_options->SizeFormatNachkommastellenFolders == 1 : m_decimals;
+        setSizeFormat(id - cmdId(C::cmdBytes), decimals);
+        break;
+    }
+    case C::cmdDezimal:
+        setSizeFormat(m_unit, toggleBarMark(id));
+        break;
+    case C::cmdSpalteProzent:
+        Report_ChangeColVisible(kPercentColumn, toggleBarMark(id));
+        break;
+    case C::cmdSpalteDateien:
+        Report_ChangeColVisible(kFilesColumn, toggleBarMark(id));
+        break;
+    case C::cmdSpalteOrdner:
+        Report_ChangeColVisible(kFoldersColumn, toggleBarMark(id));
+        break;
+    case C::cmdZuklappen:
+        Report_ExpandAllFolders(false);
+        break;
+    case C::cmdAufklappen:
+        Report_ExpandAllFolders(true);
+        break;
+    case C::cmdOptimieren:
+        Report_Resize_Columns(true, false);
+        break;
+    case C::cmdSuchtext: // Enter in the search box
+    case C::cmdSuchen:
+        Report_StartSearch();
+        break;
+    case C::cmdVollansicht:
+        emit fullViewWanted();
+        break;
+    case C::cmdSchriftart:
+        emit fontWanted();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Long loops
+
+void TreeController::setBusy(bool on) {
+    m_ownBusy = on;
+    emit busyChanged(on);
+}
+
+void TreeController::LoopHost::setBusy(bool on) {
+    m_tree.setBusy(on);
+}
+
+void TreeController::LoopHost::setStatusText(std::string_view text) {
+    emit m_tree.statusTextChanged(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void TreeController::Report_ExpandAllFolders(bool expand) {
+    ::Report_ExpandAllFolders(m_model.tree(), expand, &m_loopHost, m_pacer);
+}
+
+void TreeController::Report_ExpandFolderLevels(int level) {
+    ::Report_ExpandFolderLevels(m_model.tree(), level, &m_loopHost, m_pacer);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search
+
+void TreeController::Report_StartSearch() {
+    trap({.routine = "Report_StartSearch", .module = kModule}, [&] {
+        const FolderTree& tree = m_model.tree();
+        CommandControl* box = bar() ? bar()->findControl(cmdId(ReportCommand::cmdSuchtext)) : nullptr;
+        if (tree.empty() || !box || box->text().isEmpty()) return;
+        WaitCursor wait;
+        // From the current row, else the first selected one, else the top.
+        long start = -1;
+        QModelIndex from = m_view.currentIndex();
+        if (!from.isValid()) {
+            const QModelIndexList selected = m_view.selectedRowsInOrder();
+            if (!selected.isEmpty()) from = selected.first();
+        }
+        if (from.isValid()) start = tree.indexOf(nodeAt(from));
+        const TreeSearchHit hit = ::Report_StartSearch(tree, start, box->text().toStdString());
+        if (hit.row >= 0) {
+            const NodeId row = tree.rowAt(static_cast<std::size_t>(hit.row));
+            const QModelIndex index = m_model.indexOf(row);
+            m_view.selectOnly(index);
+            showPickedFolder(row);
+        }
+        if (QLineEdit* edit = box->editWidget()) edit->setFocus();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Removing sources
+
+void TreeController::removeAllSources() {
+    m_model.tree().clear();
+    emit fileListCleared();
+    emit listStatusChanged(QString());
+    emit previewWanted(false);
 }

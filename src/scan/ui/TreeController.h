@@ -5,9 +5,14 @@
 // close a row, renaming a folder in place with F2, sorting by a column title with a direction that
 // flips on every click, and fitting the columns when rows open or close.
 //
+// It owns the tree bar (cbrReport): every command of that bar comes here (PaneBarController) and
+// is dispatched by ReportCommand.
+//
 // The controller knows no window: it drives its GridView and tells the rest through signals.
 // Paths go out byte-exact as std::string.
+#include "commandbars/PaneBarController.h"
 #include "grid/FolderTree.h"
+#include "scan/ScanHost.h"
 #include "scan/ui/TreeLayout.h"
 
 #include <QObject>
@@ -18,9 +23,11 @@
 
 class FolderTreeModel;
 class GridView;
+class Pacer;
 class QModelIndex;
+struct Options;
 
-class TreeController final : public QObject {
+class TreeController final : public QObject, public PaneBarController {
     Q_OBJECT
 public:
     // view, model and sorts must outlive the controller; sorts are the per-level definitions that
@@ -38,6 +45,11 @@ public:
     void setMessageHandler(std::function<void(const QString&)> show);
     // Sets the main splitter's position (the tree pane's width).
     void setSplitterPositionSetter(SplitterPositionSetter setter);
+    // The live option values the bar's unit and decimals commands write (FileSizeFormat,
+    // SizeFormatNachkommastellenFolders); without them the commands only change the view.
+    void setOptions(Options* options) { m_options = options; }
+    // The window's pacer: the long loops (expansion) pump events through it. nullptr: no pumping.
+    void setPacer(Pacer* pacer) { m_pacer = pacer; }
 
     // Whether a row may get a new name in place: a folder row below the roots. Root rows and the
     // rows of a folder's own files are never renamed.
@@ -62,6 +74,20 @@ public slots:
     void Report_ChangeColVisible(int position, bool visible);
     void Report_Set_SizeFormat(int unit, bool decimals);
 
+    // The bar's unit (0 Bytes .. 3 GB) and decimals: the options take them, then the size column
+    // and the marks of the unit buttons and of the decimals button follow.
+    void setSizeFormat(int unit, bool decimals);
+
+    // Finds the next row whose name holds the bar's search text (box 29), after the current row
+    // and wrapping to the top once; the hit is picked like a click. The focus goes back to the box.
+    void Report_StartSearch();
+    // Opens or closes every row; opens the rows of level L or less and closes deeper ones. Busy,
+    // with the progress in status panel 1, "OK." at the end; Stop ends them early.
+    void Report_ExpandAllFolders(bool expand);
+    void Report_ExpandFolderLevels(int level);
+    // Empties the tree and the file list ("Alle entfernen").
+    void removeAllSources();
+
 signals:
     // Select the drive-table row of this row's drive.
     void driveRowWanted(NodeId row);
@@ -77,6 +103,19 @@ signals:
     void markedFoldersMenuWanted(const QPoint& globalPos);
     // A folder was renamed on disk (full paths, no "/" at the end).
     void folderRenamed(const std::string& oldPath, const std::string& newPath);
+    // Busy state of a long tree operation: on = hourglass, the views and bars disabled with Stop
+    // usable, status panel 1 over the whole bar; off undoes it.
+    void busyChanged(bool busy);
+    // Empty the file list and forget the folder it shows, so the next pick lists it anew.
+    void fileListCleared();
+    // Text for status panel 2 (the list's status).
+    void listStatusChanged(const QString& text);
+    // Commands the window carries out: full view (hide every pane but the tree and the link
+    // lists), the tree's font, saving and printing the tree.
+    void fullViewWanted();
+    void fontWanted();
+    void saveWanted();
+    void printWanted();
 
 private slots:
     void tvwPL_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& viewportPos);
@@ -87,7 +126,21 @@ private slots:
     void tvwPL_ExpandCollapse();
 
 private:
-    bool busy() const { return m_isBusy && m_isBusy(); }
+    // The long loops' host: busy state, progress and the column fit after them.
+    class LoopHost final : public ScanHost {
+    public:
+        explicit LoopHost(TreeController& tree) : m_tree(tree) {}
+        void setBusy(bool on) override;
+        void setStatusText(std::string_view text) override;
+        void fitTreeColumns(bool) override { m_tree.Report_Resize_Columns(true, false); }
+
+    private:
+        TreeController& m_tree;
+    };
+
+    void executeBarCommand(CommandControl& control) override;
+    void setBusy(bool on);
+    bool busy() const { return m_ownBusy || (m_isBusy && m_isBusy()); }
     bool hasRows() const;
     NodeId nodeAt(const QModelIndex& index) const;
     void clearSelection();
@@ -99,4 +152,10 @@ private:
     std::function<bool()> m_fileListShown;
     std::function<void(const QString&)> m_showMessage;
     SplitterPositionSetter m_setSplitterPosition;
+    Options* m_options = nullptr;
+    Pacer* m_pacer = nullptr;
+    LoopHost m_loopHost{*this};
+    bool m_ownBusy = false;
+    int m_unit = 0; // the size column's unit and decimals as last applied
+    bool m_decimals = true;
 };

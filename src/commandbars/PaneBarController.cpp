@@ -1,0 +1,37 @@
+#include "commandbars/PaneBarController.h"
+
+#include "commandbars/CommandBars.h"
+#include "commandbars/CommandControl.h"
+#include "foundation/Trap.h"
+
+#include <string>
+
+PaneBarController::~PaneBarController() {
+    QObject::disconnect(m_connection);
+}
+
+void PaneBarController::bindBar(CommandBars& set) {
+    QObject::disconnect(m_connection);
+    m_bar = &set;
+    m_connection = QObject::connect(&set, &CommandBars::execute, &set,
+                                    [this](CommandControl* control) { execute(control); });
+}
+
+void PaneBarController::execute(CommandControl* control) {
+    const std::string routine = (m_bar ? m_bar->objectName().toStdString() : std::string("cbr")) + "_Execute";
+    trap({.routine = routine, .module = "frmMain"}, [&] {
+        if (control && control->commandBars() == m_bar) executeBarCommand(*control);
+    });
+}
+
+bool PaneBarController::barMark(int id) const {
+    const CommandControl* c = m_bar ? m_bar->findControl(id) : nullptr;
+    return c && c->isChecked();
+}
+
+bool PaneBarController::toggleBarMark(int id) {
+    CommandControl* c = m_bar ? m_bar->findControl(id) : nullptr;
+    if (!c) return false;
+    c->setChecked(!c->isChecked());
+    return c->isChecked();
+}

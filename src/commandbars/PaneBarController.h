@@ -1,0 +1,44 @@
+#pragma once
+// The owner of a pane bar's commands. Each bar set above a pane (cbrReport, cbrDrives, cbrFiles,
+// cbrTOP, cbrHardlinks, cbrJunctions) sends its Execute to exactly one controller, the controller
+// of that pane, which dispatches on the control's id by its bar's enum of CommandIds.h. The
+// window only binds the two; it never looks at a pane bar's ids itself.
+//
+// Binding: controller.bindBar(*bars.cbrReport). Every Execute of the set then runs
+// executeBarCommand inside the error trap named after the set ("cbrReport_Execute"), so an
+// exception ends the command with an error report and no handler needs its own trap. The binding
+// ends when the controller is destroyed or bound to another set.
+#include "commandbars/CommandBars.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+class CommandControl;
+
+class PaneBarController {
+public:
+    PaneBarController() = default;
+    virtual ~PaneBarController();
+    PaneBarController(const PaneBarController&) = delete;
+    PaneBarController& operator=(const PaneBarController&) = delete;
+
+    void bindBar(CommandBars& set);
+    // The bound set (its check marks, its edit boxes); nullptr before binding or after the set
+    // was destroyed.
+    CommandBars* bar() const { return m_bar; }
+
+    // The check mark of the bound set's control with that id (false without such a control);
+    // toggleBarMark flips it and returns the new mark.
+    bool barMark(int id) const;
+    bool toggleBarMark(int id);
+
+protected:
+    // Runs the command of a control of the bound set (a button, a popup entry, Enter in an edit box).
+    virtual void executeBarCommand(CommandControl& control) = 0;
+
+private:
+    void execute(CommandControl* control);
+
+    QPointer<CommandBars> m_bar;
+    QMetaObject::Connection m_connection;
+};
