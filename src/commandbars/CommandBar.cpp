@@ -3,17 +3,16 @@
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
 
+#include "commandbars/FlowToolBar.h"
+
 #include <QMenu>
-#include <QToolBar>
 
 CommandBar::CommandBar(CommandBars* set, Kind kind, const QString& title, int id,
                        CommandControl* parentControl)
     : QObject(parentControl ? static_cast<QObject*>(parentControl) : static_cast<QObject*>(set)), m_set(set),
       m_kind(kind), m_title(title), m_id(id), m_parentControl(parentControl) {
     if (kind == Kind::Bar) {
-        m_toolBar = new QToolBar(title, set);
-        m_toolBar->setMovable(false);
-        m_toolBar->setFloatable(false);
+        m_toolBar = new FlowToolBar(title, set);
         m_toolBar->setIconSize(set->iconSize());
         m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     } else {
@@ -37,7 +36,7 @@ void CommandBar::setTitle(const QString& title) {
     if (m_menu) m_menu->setTitle(title);
 }
 
-QToolBar* CommandBar::toolBar() const {
+FlowToolBar* CommandBar::toolBar() const {
     return m_toolBar.data();
 }
 

@@ -11,7 +11,7 @@
 class CommandBars;
 class CommandControl;
 class QMenu;
-class QToolBar;
+class FlowToolBar;
 class QWidget;
 
 class CommandBar : public QObject {
@@ -51,7 +51,7 @@ public:
     bool isVisible() const { return m_visible; }
     void setVisible(bool visible);
     // Bars only: the docking flags as the builders give them (0x100021, 0x100001, 0x21). Kept
-    // and given back; the tool bar shows controls that do not fit through its overflow arrow.
+    // and given back; a bar too narrow for its controls wraps them onto further lines.
     int dockingFlags() const { return m_dockingFlags; }
     void setDockingFlags(int flags) { m_dockingFlags = flags; }
     // Bars only: captions below the icons of this bar's buttons.
@@ -63,7 +63,7 @@ public:
     void setPlacement(int row, int position);
 
     // The tool bar of a bar, the menu of a popup (the other is nullptr).
-    QToolBar* toolBar() const;
+    FlowToolBar* toolBar() const;
     QMenu* menu() const;
     // Where the controls' actions go: the tool bar or the menu.
     QWidget* container() const;
@@ -79,7 +79,7 @@ private:
     CommandControl* m_parentControl;
     std::vector<CommandControl*> m_controls; // children, in order
     // Child widgets of the set widget (so they take its style and font), deleted with this list.
-    QPointer<QToolBar> m_toolBar;
+    QPointer<FlowToolBar> m_toolBar;
     QPointer<QMenu> m_menu;
     bool m_visible = true;
     int m_dockingFlags = 0;

@@ -2,14 +2,12 @@
 
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/FlowToolBar.h"
 
 #include <QContextMenuEvent>
-#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
 #include <QShortcut>
-#include <QToolBar>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <map>
 
@@ -36,15 +34,15 @@ QKeySequence keySequence(int modifierFlags, int keyCode) {
 CommandBars::CommandBars(const QString& name, QWidget* parent) : QWidget(parent) {
     qRegisterMetaType<CommandControl*>(); // the events' argument, also across queued connections
     setObjectName(name);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_rows = new QVBoxLayout(this);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     m_bars.push_back(new CommandBar(this, CommandBar::Kind::Bar, QString(), 0, nullptr));
     layoutBars();
 }
 
 CommandBars::~CommandBars() {
+    m_order.clear();
     std::vector<CommandBar*> lists;
     lists.swap(m_contextMenus);
     lists.insert(lists.end(), m_bars.begin(), m_bars.end());
@@ -128,35 +126,82 @@ void CommandBars::setTextBelowIcons(bool on) {
 }
 
 void CommandBars::layoutBars() {
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QLayout* row = item->layout())
-            while (QLayoutItem* inner = row->takeAt(0))
-                delete inner; // the tool bars stay
-        delete item;
-    }
-    std::vector<CommandBar*> order = m_bars;
-    std::stable_sort(order.begin(), order.end(), [](const CommandBar* a, const CommandBar* b) {
+    m_order = m_bars;
+    std::stable_sort(m_order.begin(), m_order.end(), [](const CommandBar* a, const CommandBar* b) {
         return a->row() != b->row() ? a->row() < b->row() : a->position() < b->position();
     });
     // Rows are renumbered from 0 and places within a row from 0, so saved values stay small.
     int rowIndex = -1, lastRow = 0, place = 0;
-    QHBoxLayout* row = nullptr;
-    for (CommandBar* b : order) {
-        if (!row || b->row() != lastRow) {
-            if (row) row->addStretch(1);
-            row = new QHBoxLayout;
-            row->setContentsMargins(0, 0, 0, 0);
-            row->setSpacing(0);
-            m_rows->addLayout(row);
+    for (CommandBar* b : m_order) {
+        if (rowIndex < 0 || b->row() != lastRow) {
             lastRow = b->row();
             ++rowIndex;
             place = 0;
         }
         b->setPlacement(rowIndex, place++);
-        row->addWidget(b->toolBar());
         b->toolBar()->setHidden(!b->isVisible());
     }
-    if (row) row->addStretch(1);
+    placeBars(width(), true);
+}
+
+int CommandBars::placeBars(int width, bool apply) const {
+    // Each row starts a new line. A bar that does not fit beside the bars before it in its row
+    // goes to the next line; a bar wider than the whole set takes the whole width and wraps its
+    // own controls.
+    int y = 0, x = 0, lineHeight = 0, row = -1;
+    bool lineEmpty = true;
+    auto newLine = [&] {
+        y += lineHeight;
+        x = lineHeight = 0;
+        lineEmpty = true;
+    };
+    for (const CommandBar* b : m_order) {
+        if (!b->isVisible()) continue;
+        FlowToolBar* bar = b->toolBar();
+        if (b->row() != row) {
+            newLine();
+            row = b->row();
+        }
+        const int w = std::min(bar->sizeHint().width(), std::max(width, 0));
+        if (!lineEmpty && x + w > width) newLine();
+        const int h = bar->heightForWidth(w);
+        if (apply) bar->setGeometry(x, y, w, h);
+        x += w;
+        lineHeight = std::max(lineHeight, h);
+        lineEmpty = false;
+    }
+    return y + lineHeight;
+}
+
+QSize CommandBars::sizeHint() const {
+    int width = 0, rowWidth = 0, row = -1;
+    for (const CommandBar* b : m_order) {
+        if (!b->isVisible()) continue;
+        if (b->row() != row) rowWidth = 0, row = b->row();
+        rowWidth += b->toolBar()->sizeHint().width();
+        width = std::max(width, rowWidth);
+    }
+    return {width, placeBars(width, false)};
+}
+
+QSize CommandBars::minimumSizeHint() const {
+    int width = 0;
+    for (const CommandBar* b : m_order)
+        if (b->isVisible()) width = std::max(width, b->toolBar()->minimumSizeHint().width());
+    return {width, placeBars(width, false)};
+}
+
+int CommandBars::heightForWidth(int width) const {
+    return placeBars(width, false);
+}
+
+bool CommandBars::event(QEvent* event) {
+    // A bar changed the room it needs: the set's height and the bars' places follow.
+    if (event->type() == QEvent::LayoutRequest) {
+        updateGeometry();
+        placeBars(width(), true);
+    }
+    return QWidget::event(event);
 }
 
 void CommandBars::recalcLayout() {
@@ -166,16 +211,11 @@ void CommandBars::recalcLayout() {
 }
 
 int CommandBars::dockedHeight() const {
-    std::map<int, int> rows;
-    for (CommandBar* b : m_bars) {
-        if (!b->isVisible() || !b->toolBar()) continue;
-        int& h = rows[b->row()];
-        h = std::max(h, b->toolBar()->sizeHint().height());
-    }
-    int total = 0;
-    for (const auto& [row, h] : rows)
-        total += h;
-    return total;
+    return dockedHeight(width() > 0 ? width() : sizeHint().width());
+}
+
+int CommandBars::dockedHeight(int width) const {
+    return placeBars(width, false);
 }
 
 void CommandBars::addKeyBinding(int modifierFlags, int keyCode, int id) {
@@ -190,6 +230,7 @@ void CommandBars::addKeyBinding(int modifierFlags, int keyCode, int id) {
 
 void CommandBars::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    placeBars(width(), true);
     emit resized();
 }
 

@@ -20,7 +20,6 @@
 
 class CommandBar;
 class CommandControl;
-class QVBoxLayout;
 
 // The set's image list: the picture of an icon number (a null icon for none).
 using CommandIconLookup = std::function<QIcon(int iconId)>;
@@ -65,12 +64,20 @@ public:
 
     // Lays the bars out again (rows, order, visibility) and raises resized().
     void recalcLayout();
-    // Height in pixels that the shown bars need: per row the tallest shown bar, rows summed.
+    // Height in pixels that the shown bars need at the set's width (or at a given width): per row
+    // the tallest shown bar, rows summed. A bar narrower than its controls wraps them onto
+    // further lines and is as high as those lines.
     int dockedHeight() const;
+    int dockedHeight(int width) const;
 
     // Binds a key to a command id; the key runs the control of that id while it is enabled.
     void addKeyBinding(int modifierFlags, int keyCode, int id);
     const std::vector<KeyBinding>& keyBindings() const { return m_keyBindings; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 signals:
     void execute(CommandControl* control);
@@ -78,17 +85,20 @@ signals:
     void controlNotify(CommandControl* control, int code);
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void layoutBars();
+    // Places the shown bars at a width (moves them when apply is set); the height they take.
+    int placeBars(int width, bool apply) const;
 
     std::vector<CommandBar*> m_bars;         // children; bar 1 first
+    std::vector<CommandBar*> m_order;        // the same bars by row and place in the row
     std::vector<CommandBar*> m_contextMenus; // children
     std::vector<KeyBinding> m_keyBindings;
     CommandIconLookup m_iconLookup;
     QSize m_iconSize{16, 16};
     bool m_largeIcons = false;
-    QVBoxLayout* m_rows;
 };

@@ -2,6 +2,7 @@
 
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
+#include "commandbars/FlowToolBar.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpressionValidator>
-#include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -93,7 +93,7 @@ void CommandControl::createAction() {
     QWidget* container = m_bar->container();
     container->addAction(m_action);
     if (m_popup) {
-        if (auto* toolBar = qobject_cast<QToolBar*>(container))
+        if (auto* toolBar = qobject_cast<FlowToolBar*>(container))
             if (auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(m_action)))
                 button->setPopupMode(QToolButton::MenuButtonPopup);
     }

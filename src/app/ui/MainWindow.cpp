@@ -855,7 +855,7 @@ void frmMain::cbrMain_Resize() {
     const int w = width(), h = height();
     int top = 0, statusHeight = 0;
     try {
-        top = m_bars.cbrMain->dockedHeight();
+        top = m_bars.cbrMain->dockedHeight(w);
         m_bars.cbrMain->setGeometry(0, 0, w, top);
     } catch (...) {
     }

@@ -6,6 +6,7 @@
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBarsLayout.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/FlowToolBar.h"
 #include "foundation/ErrorReport.h"
 #include "foundation/TempDataFolder.h"
 
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
-#include <QToolBar>
 #include <QToolButton>
 #include <fstream>
 #include <iterator>
@@ -323,6 +323,72 @@ private slots:
         t.set.recalcLayout();
         QCOMPARE(more->row(), commands->row());
         QCOMPARE(t.set.dockedHeight(), small - std::min(rowOf2, rowOf3));
+    }
+
+    // A bar narrower than its controls wraps them onto further lines: every control stays whole
+    // inside the bar, a separator never starts or ends a line, and the set is as high as the lines.
+    void narrowBarsWrapTheirControls() {
+        CommandBars set(QStringLiteral("cbr"));
+        set.attachImageList(&anyIcon);
+        CommandBar* bar = set.activeMenuBar();
+        for (int id = 1; id <= 12; ++id)
+            add(bar, CommandControlType::Button, id, "c", 5, id % 3 == 1);
+        add(bar, CommandControlType::Edit, 20, "", kNoIcon, true)->setWidth(100);
+        FlowToolBar* toolBar = bar->toolBar();
+        set.show();
+        int previousLines = 0;
+        for (int width : {2000, 400, 160, 112}) {
+            const QByteArray name = QByteArray::number(width);
+            set.resize(width, set.dockedHeight(width));
+            QTRY_VERIFY2(set.width() == width, name);
+            const int lines = toolBar->lineCount(toolBar->width());
+            QVERIFY2(lines >= previousLines, name);
+            previousLines = lines;
+            QCOMPARE(set.dockedHeight(), toolBar->height());
+            // Shown widgets by line (a widget whose centre lies within a line's first widget joins
+            // that line), left to right.
+            std::vector<std::pair<QRect, std::vector<std::pair<int, bool>>>> byLine; // x, is a separator
+            for (QAction* a : toolBar->actions()) {
+                QWidget* widget = toolBar->widgetForAction(a);
+                QVERIFY2(widget, name);
+                if (!widget->isVisible()) {
+                    QVERIFY2(a->isSeparator(), name); // only separators step back
+                    continue;
+                }
+                QVERIFY2(toolBar->rect().contains(widget->geometry()), name);
+                const QRect g = widget->geometry();
+                auto line = std::find_if(byLine.begin(), byLine.end(), [&](const auto& l) {
+                    return g.center().y() >= l.first.top() && g.center().y() <= l.first.bottom();
+                });
+                if (line == byLine.end()) line = byLine.insert(byLine.end(), {g, {}});
+                line->second.push_back({g.x(), a->isSeparator()});
+            }
+            QCOMPARE(int(byLine.size()), lines);
+            for (auto& [first, items] : byLine) {
+                std::sort(items.begin(), items.end());
+                QVERIFY2(!items.front().second && !items.back().second, name);
+            }
+        }
+        QVERIFY(previousLines >= 4);
+        QCOMPARE(toolBar->lineCount(2000), 1);
+    }
+
+    // Bars of one row that do not fit side by side go to the next line.
+    void barsOfARowWrapOntoFurtherLines() {
+        ThreeBars t;
+        CommandBar* commands = t.set.bar(2);
+        CommandBar* more = t.set.bar(3);
+        more->setPlacement(commands->row(), 1);
+        t.set.recalcLayout();
+        t.set.show();
+        const int both = commands->toolBar()->sizeHint().width() + more->toolBar()->sizeHint().width();
+        t.set.resize(both, t.set.dockedHeight(both));
+        QTRY_COMPARE(more->toolBar()->y(), commands->toolBar()->y());
+        const int oneLine = t.set.dockedHeight();
+        t.set.resize(both - 1, t.set.dockedHeight(both - 1));
+        QTRY_VERIFY(more->toolBar()->y() > commands->toolBar()->y());
+        QCOMPARE(more->toolBar()->x(), 0);
+        QVERIFY(t.set.dockedHeight() > oneLine);
     }
 
     void layoutFileRoundTrip() {

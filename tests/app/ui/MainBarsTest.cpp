@@ -7,6 +7,7 @@
 #include "commandbars/AddControl.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/FlowToolBar.h"
 #include "foundation/ErrorReport.h"
 #include "foundation/TempDataFolder.h"
 
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
-#include <QToolBar>
 #include <algorithm>
 #include <fstream>
 #include <memory>

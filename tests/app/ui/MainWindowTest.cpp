@@ -10,6 +10,7 @@
 #include "app/ui/WindowMain.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/FlowToolBar.h"
 #include "foundation/Settings.h"
 #include "foundation/TempDataFolder.h"
 #include "grid/ui/GridDelegate.h"
@@ -389,6 +390,51 @@ private slots:
         w->bars().cbrTOP->recalcLayout();
         QVERIFY(w->bars().cbrTOP->dockedHeight() < topHeight);
         QCOMPARE(s.splFiles.getInt(SplitterDispId::Control1MaxSize), w->bars().cbrTOP->dockedHeight());
+    }
+
+    // At the default size every command and search box of the main bar and the tree bar is on the
+    // screen: the bars wrap onto further lines instead of hiding controls behind an overflow, and
+    // the bar panes grow to hold the lines.
+    void everyCommandIsVisibleAtTheDefaultSize() {
+        auto w = window();
+        w->show();
+        QTRY_VERIFY(w->folderHistory().size() > 0);
+        QCOMPARE(w->size(), QSize(781, 546));
+        auto allShown = [&](CommandBar* bar) {
+            int shown = 0;
+            for (CommandControl* c : bar->controls()) {
+                if (!c->isVisible()) continue;
+                QWidget* widget = bar->toolBar()->widgetForAction(c->action());
+                const QByteArray name = bar->title().toLatin1() + " " + QByteArray::number(c->id());
+                if (!widget || !widget->isVisible()) {
+                    qWarning("%s not shown", name.constData());
+                    return false;
+                }
+                // Not cut by the bar, its pane or the window.
+                if (widget->visibleRegion().boundingRect() != widget->rect()) {
+                    qWarning("%s cut", name.constData());
+                    return false;
+                }
+                ++shown;
+            }
+            return shown == bar->count();
+        };
+        CommandBar* main = w->bars().cbrMain->activeMenuBar();
+        CommandBar* tree = w->bars().cbrReport->bar(2);
+        QTRY_VERIFY(allShown(main));
+        QTRY_VERIFY(allShown(tree));
+        QVERIFY(main->toolBar()->lineCount(main->toolBar()->width()) > 1);
+        QVERIFY(tree->toolBar()->lineCount(tree->toolBar()->width()) > 1);
+        QVERIFY(tree->toolBar()->widgetForAction(control(w->bars().cbrReport, 29)->action())->isVisible());
+
+        // A wider tree pane needs fewer lines: its bar pane shrinks with them.
+        auto& s = w->splitters();
+        const int narrowPane = s.splReport.getInt(SplitterDispId::Control1MaxSize);
+        s.splMain.put(SplitterDispId::SplitterPosition, std::int32_t(540));
+        QTRY_VERIFY(s.splReport.getInt(SplitterDispId::Control1MaxSize) < narrowPane);
+        QTRY_COMPARE(s.splReport.getInt(SplitterDispId::Control1MaxSize),
+                     w->bars().cbrReport->dockedHeight());
+        QTRY_VERIFY(allShown(tree));
     }
 
     void scanOptionsToggleOnlyInMemory() {
