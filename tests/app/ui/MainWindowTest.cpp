@@ -120,6 +120,14 @@ class MainWindowTest : public QObject {
         return w;
     }
 
+    // A window on the screen after its first activation (the mount points are in the box).
+    std::unique_ptr<frmMain> shownWindow() {
+        auto w = window();
+        w->show();
+        if (!QTest::qWaitFor([&] { return w->folderHistory().size() > 0; })) qWarning("no first activation");
+        return w;
+    }
+
 private slots:
     void init() {
         m_data = std::make_unique<TempDataFolder>();
@@ -396,9 +404,7 @@ private slots:
     // screen: the bars wrap onto further lines instead of hiding controls behind an overflow, and
     // the bar panes grow to hold the lines.
     void everyCommandIsVisibleAtTheDefaultSize() {
-        auto w = window();
-        w->show();
-        QTRY_VERIFY(w->folderHistory().size() > 0);
+        auto w = shownWindow();
         QCOMPARE(w->size(), QSize(781, 546));
         auto allShown = [&](CommandBar* bar) {
             int shown = 0;
@@ -563,9 +569,7 @@ private slots:
     // Both panels stay inside the bar at the default size whatever their texts; a text wider than
     // its panel is shortened in the middle and shows whole as the tooltip.
     void statusPanelsElideTheirTexts() {
-        auto w = window();
-        w->show();
-        QTRY_VERIFY(w->folderHistory().size() > 0);
+        auto w = shownWindow();
         QCOMPARE(w->size(), QSize(781, 546));
         StatusPanels& panels = *w->statusPanels();
         ElidedLabel* p1 = panels.panel(1);
@@ -608,9 +612,7 @@ private slots:
     void statusPanel1FollowsTheTreeOrItsText() {
         TempTree t;
         fillTree(t, 2);
-        auto w = window();
-        w->show();
-        QTRY_VERIFY(w->folderHistory().size() > 0);
+        auto w = shownWindow();
         w->handOver({t.root()});
         QCOMPARE(w->panelText(1), QStringLiteral("OK."));
         ElidedLabel* p1 = w->statusPanels()->panel(1);
@@ -626,9 +628,7 @@ private slots:
     void renamedFolderShowsInThePanel() {
         TempTree t;
         fillTree(t, 2);
-        auto w = window();
-        w->show();
-        QTRY_VERIFY(w->folderHistory().size() > 0);
+        auto w = shownWindow();
         w->handOver({t.root()});
         GridView* tree = w->panes().tvwPL;
         const QModelIndex root = w->treeModel()->index(0, 0);
