@@ -14,6 +14,7 @@
 # du, its peak memory (/usr/bin/time -v), and whether quolmar meets its targets: at most half the
 # time of du, no slower than gdu, at most 64 MB.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/trees.sh"
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 tree=${1:-/tmp/quolmar-bench-tree}
@@ -23,56 +24,6 @@ files=${FILES:-400000}
 folders=${FOLDERS:-30000}
 work=$(mktemp -d /tmp/quolmar-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-
-build_tree() {
-    local stamp="$tree/.bench-tree $files $folders"
-    if [[ -e "$stamp" ]]; then
-        echo "tree: $tree (reused)"
-        return
-    fi
-    echo "tree: building $tree with $files files in about $folders folders ..."
-    rm -rf "$tree"
-    mkdir -p "$tree"
-    # Three levels of folders, files spread round-robin, sizes from a fixed pseudo-random sequence
-    # (mostly small, a few up to 1 GiB, all sparse), every 200th file hard-linked into the next
-    # folder, every 500th file and every 1000th folder also reached by a symbolic link, a few
-    # dangling links.
-    perl -e '
-        use strict; use warnings;
-        my ($root, $files, $folders) = @ARGV;
-        my $l1 = 30; my $l2 = 30;
-        my $l3 = int(($folders - $l1 - $l1 * $l2) / ($l1 * $l2)); $l3 = 1 if $l3 < 1;
-        my @dirs;
-        for my $a (1 .. $l1) {
-            my $da = sprintf("%s/top%02d", $root, $a); mkdir $da or die "$da: $!";
-            for my $b (1 .. $l2) {
-                my $db = sprintf("%s/mid%02d", $da, $b); mkdir $db or die "$db: $!";
-                push @dirs, $db;
-                for my $c (1 .. $l3) {
-                    my $dc = sprintf("%s/leaf %03d", $db, $c); mkdir $dc or die "$dc: $!";
-                    push @dirs, $dc;
-                }
-            }
-        }
-        my $seed = 12345;
-        sub rnd { $seed = ($seed * 1103515245 + 12345) % 2147483648; return $seed; }
-        for my $i (0 .. $files - 1) {
-            my $d = $dirs[$i % @dirs];
-            my $f = sprintf("%s/file%06d.dat", $d, $i);
-            my $r = rnd();
-            my $size = ($r % 1000 == 0) ? ($r % 1073741824) : ($r % 65536);
-            open(my $fh, ">", $f) or die "$f: $!"; close $fh;
-            truncate($f, $size) or die "$f: $!";
-            if ($i % 200 == 0) { link $f, sprintf("%s/hardlink%06d.dat", $dirs[($i + 1) % @dirs], $i) or die $!; }
-            if ($i % 500 == 0) { symlink $f, sprintf("%s/filelink%06d", $d, $i) or die $!; }
-            if ($i % 5000 == 0) { symlink "missing$i", sprintf("%s/dangling%06d", $d, $i) or die $!; }
-        }
-        for (my $j = 0; $j < @dirs; $j += 1000) { symlink $dirs[($j + 7) % @dirs], "$dirs[$j]/folderlink" or die $!; }
-    ' "$tree" "$files" "$folders"
-    touch "$stamp"
-    echo "tree: $(find "$tree" -type d | wc -l) folders, $(find "$tree" -type f | wc -l) files," \
-        "$(find "$tree" -type l | wc -l) links, $(du -sh "$tree" | cut -f1) on disk"
-}
 
 # The tools to compare with are only for benchmarks: install them when they are missing.
 install_tools() {
@@ -128,7 +79,7 @@ add_tool() {
 }
 
 install_tools
-build_tree
+build_tree "$tree" "$files" "$folders"
 echo "rounds: $runs (after one warm-up round), $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 add_tool du du -s --apparent-size "$tree"

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Times the headless export on three tree shapes against du, ncdu and gdu in one interleaved run,
+# warm cache, and prints each tool's median, its ratios and its peak memory per shape:
+#   usr   /usr (many small folders)
+#   flat  one folder of FLAT empty files (default 500000)
+#   tree  the generated tree of scan-bench.sh (FILES files in about FOLDERS folders)
+#
+#   bench/shapes-bench.sh [SHAPE...]       default: usr flat tree
+#
+# Environment: QUOLMAR   the program (default: build/quolmar of this checkout)
+#              RUNS      timed rounds (default 7), after one warm-up round
+#              FLAT, FILES, FOLDERS  sizes of the generated shapes; WORK  where they are built
+#              (default /tmp)
+# Each round runs every tool on every shape once, one after the other, so a change in the
+# machine's load hits all of them alike. Targets: usr at most 0.8 x gdu; flat at most 0.5 x du and
+# 40 MB; tree at most 0.5 x du, at most gdu and 64 MB.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/trees.sh"
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+quolmar=${QUOLMAR:-$here/build/quolmar}
+runs=${RUNS:-7}
+base=${WORK:-/tmp}
+shapes=("$@")
+((${#shapes[@]})) || shapes=(usr flat tree)
+work=$(mktemp -d /tmp/quolmar-shapes-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+[[ -x $quolmar ]] || { echo "quolmar: $quolmar not built"; exit 1; }
+[[ -x /usr/bin/time ]] || { echo "needs GNU time (/usr/bin/time, Debian package time)"; exit 1; }
+
+declare -A dirs
+for shape in "${shapes[@]}"; do
+    case $shape in
+    usr) dirs[usr]=/usr ;;
+    flat)
+        dirs[flat]=$base/quolmar-bench-flat
+        build_flat "${dirs[flat]}" "${FLAT:-500000}"
+        ;;
+    tree)
+        dirs[tree]=$base/quolmar-bench-tree
+        build_tree "${dirs[tree]}" "${FILES:-400000}" "${FOLDERS:-30000}"
+        ;;
+    *) echo "unknown shape $shape (usr, flat, tree)"; exit 2 ;;
+    esac
+done
+
+export QUOLMAR_HOME="$work/home"
+mkdir -p "$QUOLMAR_HOME"
+tools=(quolmar du ncdu gdu)
+command_of() { # tool dir
+    case $1 in
+    quolmar) echo "$quolmar -s0 -d1 $work/out.csv $2" ;;
+    du) echo "du -s --apparent-size $2" ;;
+    ncdu) echo "ncdu -0 -o $work/ncdu.json $2" ;;
+    gdu) echo "gdu -n $2" ;;
+    esac
+}
+available=()
+for tool in "${tools[@]}"; do
+    if [[ $tool == quolmar ]] || command -v "$tool" > /dev/null; then available+=("$tool"); else echo "$tool: not installed, skipped"; fi
+done
+
+time_once() {
+    local start end
+    start=$(date +%s%N)
+    $1 > /dev/null 2>&1 || true
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
+}
+median() {
+    sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
+echo "rounds: $runs (after one warm-up round), $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
+declare -A times medians peaks
+for shape in "${shapes[@]}"; do
+    for tool in "${available[@]}"; do
+        $(command_of "$tool" "${dirs[$shape]}") > /dev/null 2>&1 || echo "$tool on $shape failed"
+    done
+done
+for ((round = 0; round < runs; round++)); do
+    for shape in "${shapes[@]}"; do
+        for tool in "${available[@]}"; do
+            times[$shape.$tool]+="$(time_once "$(command_of "$tool" "${dirs[$shape]}")") "
+        done
+    done
+done
+for shape in "${shapes[@]}"; do
+    for tool in "${available[@]}"; do
+        medians[$shape.$tool]=$(printf '%s\n' ${times[$shape.$tool]} | median)
+        peaks[$shape.$tool]=$(/usr/bin/time -f "%M" $(command_of "$tool" "${dirs[$shape]}") 2>&1 > /dev/null | tail -1)
+    done
+done
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+printf '\n%-5s %-8s %10s %8s %8s %8s %10s\n' shape tool "median ms" "vs du" "vs ncdu" "vs gdu" "peak MiB"
+for shape in "${shapes[@]}"; do
+    for tool in "${available[@]}"; do
+        m=${medians[$shape.$tool]}
+        printf '%-5s %-8s %10s %8s %8s %8s %10s\n' "$shape" "$tool" "$m" \
+            "$(ratio "$m" "${medians[$shape.du]:-0}")" "$(ratio "$m" "${medians[$shape.ncdu]:-0}")" \
+            "$(ratio "$m" "${medians[$shape.gdu]:-0}")" "$(awk -v k="${peaks[$shape.$tool]}" 'BEGIN { printf "%.1f", k / 1024 }')"
+    done
+done
+
+echo
+verdict() { if awk "BEGIN { exit !($1) }"; then echo met; else echo "NOT met"; fi; }
+for shape in "${shapes[@]}"; do
+    q=${medians[$shape.quolmar]}
+    p=${peaks[$shape.quolmar]}
+    d=${medians[$shape.du]:-0}
+    g=${medians[$shape.gdu]:-0}
+    case $shape in
+    usr) echo "usr:  quolmar <= 0.8 x gdu: $(verdict "$q <= 0.8 * $g")" ;;
+    flat) echo "flat: quolmar <= 0.5 x du: $(verdict "$q <= 0.5 * $d"); peak <= 40 MB: $(verdict "$p <= 40960")" ;;
+    tree) echo "tree: quolmar <= 0.5 x du: $(verdict "$q <= 0.5 * $d"); <= gdu: $(verdict "$q <= $g"); peak <= 64 MB: $(verdict "$p <= 65536")" ;;
+    esac
+done
