@@ -53,6 +53,7 @@ int listFolderNames(int fd, std::vector<char>& buffer, std::vector<char>& names,
             pos += d->d_reclen;
             if (isDotOrDotDot(d->d_name)) continue;
             const std::size_t length = std::strlen(d->d_name);
+            names.push_back(static_cast<char>(d->d_type));
             order.push_back(static_cast<std::uint32_t>(names.size()));
             names.insert(names.end(), d->d_name, d->d_name + length + 1);
         }

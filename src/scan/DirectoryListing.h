@@ -9,10 +9,16 @@
 
 // Reads every name of the folder open as fd with getdents64 ("." and ".." left out) into names
 // (NUL-terminated, appended) and their offsets into order (appended, then sorted by name bytes).
-// buffer is scratch space for getdents64 and must not be empty. Returns 0, or the errno that ended
-// the listing early (the names read until then are kept).
+// The byte before each name is its d_type as getdents64 gave it (entryTypeAt). buffer is scratch
+// space for getdents64 and must not be empty. Returns 0, or the errno that ended the listing early
+// (the names read until then are kept).
 int listFolderNames(int fd, std::vector<char>& buffer, std::vector<char>& names,
                     std::vector<std::uint32_t>& order);
+
+// The d_type (DT_DIR, DT_REG, DT_LNK, DT_UNKNOWN, ...) of the name at this offset of names.
+inline unsigned char entryTypeAt(const std::vector<char>& names, std::uint32_t offset) {
+    return static_cast<unsigned char>(names[offset - 1]);
+}
 
 // Describes the entry `name` of the folder open as dirfd into out, reusing out's buffers: statEntry,
 // then for a folder link its link text and the (dev, ino) of the folder it leads to. False with

@@ -9,14 +9,17 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory_resource>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
 #include <set>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -101,6 +104,13 @@ std::vector<std::uint32_t> slotsBelow(const ParallelDirectoryReader::Position* n
 
 } // namespace
 
+// The room for one piece of a folder described in pieces.
+struct ParallelDirectoryReader::Piece {
+    std::vector<ListedEntry> entries;
+    std::vector<std::uint8_t> described;      // 1: entries[i] holds entry i of the piece
+    std::atomic<std::size_t> holds{SIZE_MAX}; // the number of the piece described here
+};
+
 // One folder, from the moment it is known to be wanted until the walk is done with it.
 struct ParallelDirectoryReader::Listing {
     // What to read; set under the lock before a worker takes it.
@@ -127,6 +137,17 @@ struct ParallelDirectoryReader::Listing {
     // reads such a folder once more on its own thread before the error stands.
     bool resourceFailed = false;
     bool retried = false;
+    // Described in pieces (entries and described stay empty): piece p is entries p * pieceSize on,
+    // held in ring[p % ring.size()] while p < walkPiece + ring.size(). Set before it is Done.
+    bool pieced = false;
+    std::size_t pieceSize = 0;
+    std::size_t pieceCount = 0;
+    std::vector<std::unique_ptr<Piece>> ring;
+    // Under the lock.
+    std::size_t nextPiece = 0;         // pieces before it are described or being described
+    std::size_t walkPiece = 0;         // the walk is done with the pieces before it
+    int describers = 0;                // threads describing a piece of it now
+    std::size_t errorPiece = SIZE_MAX; // the piece whose failure error holds
 
     // Under the lock.
     Stage stage = Stage::Queued;
@@ -201,6 +222,7 @@ struct ParallelDirectoryReader::Shared {
     std::vector<Listing*> spare;
     std::size_t spareEntries = 0;
     std::vector<Listing*> dropScratch;
+    std::vector<Listing*> pieced; // folders described in pieces that still have pieces to describe
 
     ~Shared() {
         for (Listing* l : spare)
@@ -236,6 +258,8 @@ struct ParallelDirectoryReader::Shared {
         l->described.clear();
         l->enterable.clear();
         l->resourceFailed = l->retried = false;
+        resetPieces(*l);
+        l->ring.clear(); // a large folder's room is not kept among the spares
         l->children.clear();
         l->stage = Stage::Queued;
         l->entered = l->dropped = false;
@@ -251,7 +275,7 @@ struct ParallelDirectoryReader::Shared {
     // does not pay for a wake-up with every folder it takes. Sent by unlock.
     void wakeWorker() {
         if (idleWorkers == 0) return;
-        if ((wanted && wanted->stage == Stage::Queued) ||
+        if ((wanted && wanted->stage == Stage::Queued) || (!serialOnly && piecedWithWork()) ||
             (!pending.empty() && listingsAhead + wakeRoom <= limits.listings &&
              entriesAhead + wakeRoom * 16 <= limits.entries))
             wakeWorkerDue = true;
@@ -267,35 +291,74 @@ struct ParallelDirectoryReader::Shared {
         if (walk) walkCv.notify_one();
     }
 
+    static void resetPieces(Listing& l) {
+        l.pieced = false;
+        l.pieceSize = l.pieceCount = l.nextPiece = l.walkPiece = 0;
+        l.describers = 0;
+        l.errorPiece = SIZE_MAX;
+        for (auto& piece : l.ring)
+            piece->holds.store(SIZE_MAX, std::memory_order_relaxed);
+    }
+
+    // Whether a piece of l may be described now: one is left and its room is free.
+    static bool pieceToDescribe(const Listing* l) {
+        return l->pieced && !l->dropped && l->nextPiece < l->pieceCount &&
+               l->nextPiece < l->walkPiece + l->ring.size();
+    }
+
+    // A folder described in pieces with a piece to describe now; drops those that are finished.
+    Listing* piecedWithWork() {
+        for (std::size_t i = 0; i < pieced.size();) {
+            Listing* l = pieced[i];
+            if (l->dropped || !l->pieced || l->nextPiece >= l->pieceCount) {
+                pieced[i] = pieced.back();
+                pieced.pop_back();
+                continue;
+            }
+            if (pieceToDescribe(l)) return l;
+            ++i;
+        }
+        return nullptr;
+    }
+
     bool mayReadAhead() const { return listingsAhead < limits.listings && entriesAhead < limits.entries; }
 
     // Whether a worker may take a folder now.
-    bool hasWork() const {
-        return (wanted && wanted->stage == Stage::Queued) || (!pending.empty() && mayReadAhead());
+    bool hasWork() {
+        return (wanted && wanted->stage == Stage::Queued) || (!serialOnly && piecedWithWork()) ||
+               (!pending.empty() && mayReadAhead());
     }
 
     void queue(Listing* l) { l->queuedAt = pending.insert(l).first; }
 
-    // The position of a folder in this slot of parent, named by the entry.
-    static std::shared_ptr<Position> below(Listing* parent, std::size_t slot, const ListedEntry& e) {
+    // The position of a folder in this slot of parent.
+    static std::shared_ptr<Position> below(Listing* parent, std::size_t slot, std::string_view name,
+                                           const HardlinkKey& key) {
         auto p = std::make_shared<Position>();
         p->up = parent->place;
-        p->name = e.info.name;
+        p->name = name;
         p->slot = static_cast<std::uint32_t>(slot);
         p->depth = parent->place->depth + 1;
-        p->key = e.folderKey;
+        p->key = key;
         return p;
     }
 
-    // Makes the child in this slot of parent and queues it.
+    // Makes the child in this slot of parent and queues it. In a folder described in pieces the
+    // entry may not be described yet: the listing told it is a folder, which is all a plan without
+    // links needs.
     Listing* makeChild(Listing* parent, std::size_t slot) {
-        const ListedEntry& e = parent->entries[parent->enterable[slot]];
+        const std::uint32_t index = parent->enterable[slot];
         Listing* c = acquire();
         c->parent = c->openFrom = parent;
         c->slot = slot;
-        c->place = below(parent, slot, e);
-        c->followLink = e.info.kind == EntryKind::FolderLink;
-        c->key = e.folderKey;
+        if (parent->pieced) {
+            c->place = below(parent, slot, parent->names.data() + parent->order[index], {});
+        } else {
+            const ListedEntry& e = parent->entries[index];
+            c->place = below(parent, slot, e.info.name, e.folderKey);
+            c->followLink = e.info.kind == EntryKind::FolderLink;
+            c->key = e.folderKey;
+        }
         c->plan = parent->plan;
         parent->children[slot] = c;
         queue(c);
@@ -322,7 +385,9 @@ struct ParallelDirectoryReader::Shared {
     // Closes the descriptor once no child will be opened from it, and frees a dropped listing once
     // no worker needs it.
     void settle(Listing* l) {
-        if (l->fd >= 0 && l->pins == 0 && (l->dropped || !childrenToOpen(l))) {
+        if (l->describers > 0) return; // its descriptor is in use, and so is its room
+        const bool piecesLeft = !l->dropped && l->pieced && l->nextPiece < l->pieceCount;
+        if (l->fd >= 0 && l->pins == 0 && !piecesLeft && (l->dropped || !childrenToOpen(l))) {
             ::close(l->fd);
             l->fd = -1;
             openFds.fetch_sub(1, std::memory_order_relaxed);
@@ -354,6 +419,12 @@ struct ParallelDirectoryReader::Shared {
             settle(l);
         }
         wakeWorker();
+    }
+
+    // A piece to describe, unless the walk waits for a folder to be read. nullptr: none now.
+    Listing* pickPiece() {
+        if (serialOnly || (wanted && wanted->stage == Stage::Queued)) return nullptr;
+        return piecedWithWork();
     }
 
     // A worker takes the folder the walk waits for, else the first one in the walk's order while
@@ -428,6 +499,7 @@ struct ParallelDirectoryReader::Shared {
         l.error = listFolderNames(fd, buffer, l.names, l.order);
         if (isResourceError(l.error)) l.resourceFailed = true;
         const std::size_t n = l.order.size();
+        if (mayDescribeInPieces(l, n)) return readInPieces(l, n, closer.fd);
         if (l.entries.size() < n) l.entries.resize(n);
         l.described.assign(n, 0);
         l.count = n;
@@ -463,6 +535,85 @@ struct ParallelDirectoryReader::Shared {
         } while (!openFds.compare_exchange_weak(open, open + 1, std::memory_order_relaxed));
         closer.fd = -1;
         return fd;
+    }
+
+    // Whether the folder's entries are described in pieces: many entries, a listing that went well,
+    // and a kind known from the listing for each, so the folders to enter can be planned without
+    // describing them (links are entered only when described, so a plan with links reads whole).
+    bool mayDescribeInPieces(const Listing& l, std::size_t n) const {
+        if (n <= limits.splitEntries || l.error != 0 || l.plan.links ||
+            keepNoDescriptors.load(std::memory_order_relaxed))
+            return false;
+        for (std::uint32_t offset : l.order)
+            if (entryTypeAt(l.names, offset) == DT_UNKNOWN) return false;
+        return true;
+    }
+
+    // Prepares the listing for description in pieces; the folder's descriptor stays open for the
+    // pieces (publish keeps it). The folders to enter are planned from the kinds the listing gave:
+    // one that turns out to be a mount point is passed by, as is one that vanished.
+    int readInPieces(Listing& l, std::size_t n, int& fd) {
+        l.count = n;
+        l.pieced = true;
+        l.pieceSize = limits.pieceEntries;
+        l.pieceCount = (n + l.pieceSize - 1) / l.pieceSize;
+        const std::size_t slots = std::min(limits.piecesAhead, l.pieceCount);
+        while (l.ring.size() < slots)
+            l.ring.push_back(std::make_unique<Piece>());
+        l.ring.resize(slots);
+        for (auto& piece : l.ring)
+            piece->holds.store(SIZE_MAX, std::memory_order_relaxed);
+        if (l.plan.folders)
+            for (std::size_t i = 0; i < n; ++i)
+                if (entryTypeAt(l.names, l.order[i]) == DT_DIR)
+                    l.enterable.push_back(static_cast<std::uint32_t>(i));
+        openFds.fetch_add(1, std::memory_order_relaxed);
+        return std::exchange(fd, -1);
+    }
+
+    // Describes piece p of l (taken under the lock) into its room; runs without the lock.
+    // Returns the first failure other than a vanished entry, 0 when none.
+    static int describePiece(Listing& l, std::size_t p) {
+        Piece& piece = *l.ring[p % l.ring.size()];
+        const std::size_t begin = p * l.pieceSize;
+        const std::size_t end = std::min(l.count, begin + l.pieceSize);
+        if (piece.entries.size() < end - begin) piece.entries.resize(end - begin);
+        piece.described.assign(end - begin, 0);
+        int error = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (l.cancelled.load(std::memory_order_relaxed)) break; // no one will look at the rest
+            int err = 0;
+            if (describeEntry(l.fd, l.names.data() + l.order[i], piece.entries[i - begin], err))
+                piece.described[i - begin] = 1;
+            else if (err != ENOENT && error == 0)
+                error = err;
+        }
+        return error;
+    }
+
+    // Describes piece p of l on this thread, taken and handed over under the lock.
+    void describeHere(std::unique_lock<SpinningMutex>& lock, Listing* l, std::size_t p) {
+        ++l->describers;
+        unlock(lock);
+        int error = ENOMEM;
+        try {
+            error = describePiece(*l, p);
+        } catch (...) { // out of memory: the piece's entries stay undescribed
+        }
+        lock.lock();
+        pieceDescribed(l, p, error);
+    }
+
+    // Hands a described piece over (under the lock).
+    void pieceDescribed(Listing* l, std::size_t p, int error) {
+        --l->describers;
+        if (error != 0 && p < l->errorPiece) { // the walk's order decides which failure counts
+            l->errorPiece = p;
+            l->error = error;
+        }
+        l->ring[p % l->ring.size()]->holds.store(p, std::memory_order_release);
+        if (walkAwaits == l) wakeWalkDue = true;
+        settle(l);
     }
 
     // read, with running out of memory turned into a resource failure of the folder.
@@ -505,6 +656,10 @@ struct ParallelDirectoryReader::Shared {
             return;
         }
         if (!l->entered) entriesAhead += l->count;
+        if (l->pieced) {
+            pieced.push_back(l);
+            wakeWorker();
+        }
         if (!l->enterable.empty()) {
             l->children.assign(l->enterable.size(), nullptr);
             continueChildren(l);
@@ -519,7 +674,8 @@ struct ParallelDirectoryReader::Shared {
         std::unique_lock lock(s->mutex);
         for (;;) {
             Listing* l = nullptr;
-            while (!s->shutdown && !(l = s->pick())) {
+            Listing* piece = nullptr;
+            while (!s->shutdown && !(piece = s->pickPiece()) && !(l = s->pick())) {
                 if (s->wakeWorkerDue || s->wakeWalkDue) { // send them before sleeping
                     s->unlock(lock);
                     lock.lock();
@@ -529,6 +685,10 @@ struct ParallelDirectoryReader::Shared {
                 if (s->idleWatchers > 0) s->idleCv.notify_all();
                 s->workCv.wait(lock);
                 --s->idleWorkers;
+            }
+            if (piece) {
+                s->describeHere(lock, piece, piece->nextPiece++);
+                continue;
             }
             if (!l) break;
             const int dirfd = l->pinned ? l->pinned->fd : -1;
@@ -668,7 +828,7 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
         // The walk enters a folder the plan left out: read it now, before everything else.
         child = s.acquire();
         child->openFrom = parent;
-        child->place = Shared::below(parent, slot, entry);
+        child->place = Shared::below(parent, slot, entry.info.name, entry.folderKey);
         child->followLink = entry.info.kind == EntryKind::FolderLink;
         child->key = entry.folderKey;
         child->plan = parent->plan;
@@ -773,7 +933,8 @@ void ParallelDirectoryReader::shedDescriptors() const {
     while (!todo.empty()) {
         Listing* l = todo.back();
         todo.pop_back();
-        if (l->fd >= 0 && l->pins == 0) {
+        if (l->fd >= 0 && l->pins == 0 && l->describers == 0 &&
+            !(l->pieced && l->nextPiece < l->pieceCount)) {
             ::close(l->fd);
             l->fd = -1;
             s.openFds.fetch_sub(1, std::memory_order_relaxed);
@@ -836,8 +997,38 @@ std::size_t ParallelDirectoryReader::entryCount() const {
 
 const ListedEntry* ParallelDirectoryReader::entry(std::size_t index) {
     const Listing* l = ready();
-    if (!l || index >= l->count || !l->described[index]) return nullptr;
+    if (!l || index >= l->count) return nullptr;
+    if (l->pieced) {
+        const Piece& piece = awaitPiece(const_cast<Listing*>(l), index);
+        const std::size_t at = index % l->pieceSize;
+        return piece.described[at] ? &piece.entries[at] : nullptr;
+    }
+    if (!l->described[index]) return nullptr;
     return &l->entries[index];
+}
+
+const ParallelDirectoryReader::Piece& ParallelDirectoryReader::awaitPiece(Listing* l,
+                                                                          std::size_t index) const {
+    const std::size_t p = index / l->pieceSize;
+    Piece& piece = *l->ring[p % l->ring.size()];
+    if (p == l->walkPiece && piece.holds.load(std::memory_order_acquire) == p) return piece;
+    Shared& s = *m_shared;
+    std::unique_lock lock(s.mutex);
+    if (p > l->walkPiece) { // the rooms of the pieces passed are free again
+        l->walkPiece = p;
+        s.wakeWorker();
+    }
+    while (piece.holds.load(std::memory_order_acquire) != p) {
+        if (l->nextPiece <= p) { // no one has taken it (or one before it): describe it here
+            s.describeHere(lock, l, l->nextPiece++);
+            continue;
+        }
+        s.walkAwaits = l;
+        s.walkCv.wait(lock, [&] { return piece.holds.load(std::memory_order_acquire) == p; });
+        s.walkAwaits = nullptr;
+    }
+    s.unlock(lock);
+    return piece;
 }
 
 int ParallelDirectoryReader::error() const {

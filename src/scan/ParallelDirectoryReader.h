@@ -13,6 +13,10 @@
 // Descriptors: a read folder keeps its own open while children of it are still to be opened, up to
 // a limit; beyond that its children are opened by path.
 //
+// A folder of many entries is not described whole: once its names are listed, the walk can go
+// through it while workers describe the pieces ahead of it, and a piece's room is reused as soon as
+// the walk has passed it, so such a folder costs little memory however large it is.
+//
 // When no worker thread can be started, or the system runs short of descriptors or memory while a
 // worker reads, the workers stop and the walk reads each folder itself as it enters it (a folder
 // that ran short is read once more that way); only an error that stands then reaches the walk.
@@ -33,6 +37,12 @@ struct ReadAheadLimits {
     std::size_t listings = 256;      // folders read (or being read) that the walk has not entered
     std::size_t entries = 64 * 1024; // entries in those folders
     std::size_t descriptors = 256;   // descriptors kept open to open children from
+    // A folder of more entries than splitEntries is described in pieces of pieceEntries while the
+    // walk goes through it: several workers describe pieces at once, and only piecesAhead pieces
+    // are held (at least 2).
+    std::size_t splitEntries = 4096;
+    std::size_t pieceEntries = 1024;
+    std::size_t piecesAhead = 16;
 };
 
 class ParallelDirectoryReader final : public DirectoryReader {
@@ -80,6 +90,7 @@ public:
 
 private:
     struct Listing;
+    struct Piece;
     struct PendingOrder;
     using PendingSet = std::pmr::set<Listing*, PendingOrder>;
     struct Shared;
@@ -96,6 +107,9 @@ private:
     void readHere(std::unique_lock<SpinningMutex>& lock, Listing* l) const;
     void shedDescriptors() const; // closes what the walk's listings keep open; under the lock
     const Listing* ready() const; // the innermost folder once its listing is there; nullptr: none
+    // The piece of a folder described in pieces that holds entry index, once it is described
+    // (by this thread when no worker has taken it).
+    const Piece& awaitPiece(Listing* l, std::size_t index) const;
 
     std::shared_ptr<Shared> m_shared;
     unsigned m_threadCount;

@@ -60,6 +60,13 @@ void buildTree(TempTree& t) {
         if (i % 3 == 0) t.writeFile(d + "/own", 7);
         if (i % 5 == 0) t.makeFolder(d + "/sub/empty");
     }
+    // A folder large enough to be described in pieces, with folders, links and empty files in it.
+    for (int i = 0; i < 4500; ++i)
+        t.writeFile("flat/f" + std::to_string(i), i % 7 == 0 ? i : 0);
+    for (int i = 0; i < 30; ++i)
+        t.writeFile("flat/d" + std::to_string(i * 150) + "/inner", i);
+    t.symlink("f10", "flat/link-to-file");
+    t.symlink("d150", "flat/link-to-folder");
     std::string deep = "deep";
     for (int i = 0; i < 25; ++i) {
         deep += "/level" + std::to_string(i);
@@ -175,8 +182,12 @@ std::unique_ptr<DirectoryReader> makeReader(ReaderKind kind) {
     case ReaderKind::FourWorkers:
         return std::make_unique<ParallelDirectoryReader>(4);
     case ReaderKind::TightLimits:
-        return std::make_unique<ParallelDirectoryReader>(
-            3, ReadAheadLimits{.listings = 2, .entries = 8, .descriptors = 1});
+        return std::make_unique<ParallelDirectoryReader>(3, ReadAheadLimits{.listings = 2,
+                                                                            .entries = 8,
+                                                                            .descriptors = 1,
+                                                                            .splitEntries = 16,
+                                                                            .pieceEntries = 4,
+                                                                            .piecesAhead = 2});
     case ReaderKind::RunsShort: {
         auto reader = std::make_unique<ParallelDirectoryReader>(4);
         runShortNow(*reader);
