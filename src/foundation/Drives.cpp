@@ -487,6 +487,7 @@ std::optional<DriveSpace> driveSpace(const std::string& path) {
                     space.freeForUser = clampedProduct(vfs.f_bavail, unit);
                     space.used =
                         clampedProduct(vfs.f_blocks >= vfs.f_bfree ? vfs.f_blocks - vfs.f_bfree : 0, unit);
+                    space.cluster = clampedProduct(unit, 1);
                     return space;
                 });
 }

@@ -108,6 +108,7 @@ struct DriveSpace {
     std::int64_t total = 0;
     std::int64_t freeForUser = 0; // what an unprivileged user may still write
     std::int64_t used = 0;        // total less all free blocks (reserved ones included)
+    std::int64_t cluster = 0;     // bytes a block of the file system takes (f_frsize)
 };
 // statvfs of the path; nullopt when it fails (errno kept).
 std::optional<DriveSpace> driveSpace(const std::string& path);

@@ -321,6 +321,8 @@ TEST(DrivesLive, RootOfThisMachine) {
     EXPECT_GT(space->used, 0);
     EXPECT_LE(space->freeForUser, space->total);
     EXPECT_LE(space->used, space->total);
+    EXPECT_GT(space->cluster, 0);
+    EXPECT_EQ(space->total % space->cluster, 0);
     EXPECT_FALSE(driveSpace("/no/such/folder").has_value());
 
     const auto drives = listDrives();

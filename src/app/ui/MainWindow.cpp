@@ -34,6 +34,7 @@
 #include "grid/ui/ListTableModel.h"
 #include "grid/ui/UpdatesLock.h"
 #include "lists/ListColumns.h"
+#include "lists/ui/DriveTableController.h"
 #include "lists/ui/FileListController.h"
 #include "scan/StopStatus.h"
 #include "scan/TickPacer.h"
@@ -198,6 +199,7 @@ frmMain::~frmMain() {
         --m_waitCursors;
     }
     // The controllers go first, then the views let go of the models the members hold.
+    m_drives.reset();
     m_files.reset();
     m_tree.reset();
     for (QAbstractItemView* v : grids())
@@ -442,8 +444,6 @@ void frmMain::setUpLists() {
                         o.SizeFormatNachkommastellenTop == 1);
     syncSizeFormatMarks(*m_bars.cbrHardlinks, bytes, o.FileSizeFormatHardlinks, decimals,
                         o.SizeFormatNachkommastellenHardlinks == 1);
-    syncSizeFormatMarks(*m_bars.cbrDrives, cmdId(DrivesCommand::cmdBytes), o.FileSizeFormatDrive,
-                        cmdId(DrivesCommand::cmdDezimal), o.SizeFormatNachkommastellenDrive == 1);
     m_files->List_Files_SetFileIcons(o.ShowIcons == 1, false);
     connect(m_files.get(), &FileListController::statusTextChanged, m_panels, &StatusPanels::setPanel2Text);
     connect(m_files.get(), &FileListController::previewWanted, this, &frmMain::Preview_ShowFile);
@@ -466,6 +466,25 @@ void frmMain::setUpLists() {
     m_panes.lvwTOP->setModel(m_topModel.get());
     m_panes.lvwHardlinks->setModel(m_hardlinkModel.get());
     m_panes.lvwJunctions->setModel(m_junctionModel.get());
+
+    // The drive table: its rows come at the first activation.
+    m_drives = std::make_unique<DriveTableController>(*m_panes.lvwDiskinfo, *m_bars.cbrDrives, m_options,
+                                                      m_setup.iniFile, &folderBoxIcon);
+    m_drives->setBusyTest([this] { return m_isBusy; });
+    m_drives->Drives_ChangeSizeFormat();
+    connect(m_bars.cbrDrives, &CommandBars::execute, m_drives.get(),
+            &DriveTableController::cbrDrives_Execute);
+    connect(m_drives.get(), &DriveTableController::tableHeightWanted, this,
+            &frmMain::Drives_ResizeTableHeight);
+    connect(m_drives.get(), &DriveTableController::scanWanted, this,
+            [this](const std::vector<std::string>& folders) {
+                Ordnerliste().insert(Ordnerliste().end(), folders.begin(), folders.end());
+                Ordnerliste_Abarbeiten();
+            });
+    connect(m_tree.get(), &TreeController::driveRowWanted, m_drives.get(), [this](NodeId row) {
+        const NodeId folder = TreeController::folderOf(m_results.tree, row);
+        if (folder != kNoNode) m_drives->Drives_SelectDrive(m_results.tree.fullPath(folder, false));
+    });
 }
 
 void frmMain::setTreeWidth(int pixels) {
@@ -547,6 +566,7 @@ void frmMain::Form_Activate() {
     trap({.routine = "Form_Activate", .module = kModule}, [&] {
         applyWindowShowState(this, m_startState); // a window closed minimised opens normal
         Report_Resize_Columns(true);
+        if (m_drives) m_drives->Drives_GetAllDrives();
         Drives_ResizeTableHeight();
         GetAllDrives();
         GetAllSavedComboFolders();
@@ -621,8 +641,7 @@ void frmMain::saveOnClose() {
         trap({.routine = "OptionenSpeichernMain", .module = kModule},
              [&] { OptionenSpeichernMain(optionsFromMarks(), m_setup.iniFile); });
     if (m_historyLoaded) SaveAllComboFolders(m_setup.iniFile);
-    // The network folders of the drive table are saved by the drive table (not built yet); until
-    // then section "DriveFolders" is left as it is.
+    if (m_drives) m_drives->Drives_SaveNetworkFolders();
     batch.commit();
 }
 
@@ -732,6 +751,7 @@ void frmMain::ChangeFontAll() {
                             m_panes.lvwHardlinks, m_panes.lvwJunctions})
             v->setFont(font);
         if (m_files) m_files->List_Files_Resize_Columns(true);
+        if (m_drives) m_drives->Drives_Resize_Columns(true);
         Report_Resize_Columns(true);
     });
 }
@@ -777,6 +797,7 @@ void frmMain::ChangeFontSize(bool bigger) {
                 v->setFont(f);
             }
             Report_Resize_Columns(false);
+            if (m_drives) m_drives->Drives_Resize_Columns(false);
             Drives_ResizeTableHeight();
             if (m_files) m_files->List_Files_Resize_Columns(false);
             for (GridView* v : {m_panes.lvwTOP, m_panes.lvwJunctions, m_panes.lvwHardlinks})

@@ -24,6 +24,7 @@
 #include <vector>
 
 class CommandControl;
+class DriveTableController;
 class FileListController;
 class FolderHistory;
 class FolderTreeModel;
@@ -80,6 +81,8 @@ public:
     FileListController* fileList() const { return m_files.get(); }
     // The preview pane and its viewers.
     PreviewController* preview() const { return m_preview.get(); }
+    // The drive table; nullptr when the load failed before it.
+    DriveTableController* driveTable() const { return m_drives.get(); }
     const Options& options() const { return m_options; }
     QColor gridColor1() const { return m_gridColor1; }
     QColor gridColor2() const { return m_gridColor2; }
@@ -214,6 +217,7 @@ private:
     std::unique_ptr<QAbstractItemModel> m_topModel, m_hardlinkModel, m_junctionModel;
     std::unique_ptr<TreeController> m_tree;
     std::unique_ptr<FileListController> m_files;
+    std::unique_ptr<DriveTableController> m_drives;
     FolderBrowser m_browser;
     std::unique_ptr<MainCommands> m_commands;
     std::unique_ptr<PaneVisibility> m_paneRules;

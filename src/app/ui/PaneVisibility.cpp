@@ -10,6 +10,8 @@
 #include "grid/ui/UpdatesLock.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 
 using namespace vexdal;
 
@@ -104,6 +106,13 @@ void PaneVisibility::Drives_ResizeTableHeight() {
         for (int r = 0; r < model->rowCount(); ++r)
             height += table->sizeHintForRow(r);
         const int barPane = m_spl.splDrives.getInt(SplitterDispId::SplitterPosition);
+        // The frame, and the horizontal scroll bar while the columns are wider than the table, take
+        // their share too, or the last row would hide behind them.
+        height += 2 * table->frameWidth();
+        if (table->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+            table->visibleColumnsWidth() > table->viewport()->width())
+            height += table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                  table->horizontalScrollBar());
         m_spl.splInfo.put(SplitterDispId::SplitterPosition, std::int32_t(height + barPane + 5));
     });
 }

@@ -27,7 +27,8 @@ public:
     // checked list wins) and sets the lists' option bytes. With no mark but the tree's, the right
     // side goes and the option bytes and the bound list stay.
     void Change_Info_Visibility();
-    // The drive table is as high as its rows; an empty table leaves the splitter as it is.
+    // The drive table is as high as its rows (with its frame and a horizontal scroll bar); an
+    // empty table leaves the splitter as it is.
     void Drives_ResizeTableHeight();
     // At load: the panes the option bytes leave off are hidden.
     void applyStartOptions();

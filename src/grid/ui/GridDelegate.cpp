@@ -21,6 +21,17 @@ PercentBarImages& GridDelegate::bars() const {
 
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
+    if (const QVariant cellPicture = index.data(CellPictureRole); cellPicture.canConvert<QPixmap>()) {
+        const QPixmap picture = cellPicture.value<QPixmap>();
+        if (!picture.isNull()) {
+            QIcon icon;
+            icon.addPixmap(picture, QIcon::Normal);
+            icon.addPixmap(picture, QIcon::Selected);
+            option->icon = icon;
+            option->decorationSize = picture.deviceIndependentSize().toSize();
+            option->features |= QStyleOptionViewItem::HasDecoration;
+        }
+    }
     const QVariant bar = index.data(PercentBarRole);
     if (!bar.isValid()) return;
     const QPixmap& picture = bars().picture(bar.toInt());

@@ -1,7 +1,8 @@
 #pragma once
-// Draws the cells of the grids: the text the model formatted, the row picture, and in the tree's
-// name cells the percent bar beside the picture. An in-place edit never writes the model: the typed
-// text is handed on (dataCommitted) and the owner decides what happens, e.g. a rename on disk.
+// Draws the cells of the grids: the text the model formatted, the row picture, a cell's own picture
+// at its size, and in the tree's name cells the percent bar beside the picture. An in-place edit never writes
+// the model: the typed text is handed on (dataCommitted) and the owner decides what happens, e.g. a rename on
+// disk.
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>

@@ -7,4 +7,7 @@ enum GridRole : int {
     PercentBarRole = Qt::UserRole + 1,
     // The row's handle in the core (folder tree: NodeId; lists: the row index).
     RowHandleRole,
+    // A picture that fills a cell at its own size, untinted when the row is selected (the drive
+    // table's share bars): a QPixmap, invalid for none.
+    CellPictureRole,
 };

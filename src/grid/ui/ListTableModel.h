@@ -3,7 +3,7 @@
 #include "grid/ListTable.h"
 #include "grid/ui/ListTableModelBase.h"
 
-template <class Row> class ListTableModel final : public ListTableModelBase {
+template <class Row> class ListTableModel : public ListTableModelBase {
 public:
     // list must outlive the model; the model is its observer until destroyed.
     ListTableModel(ListTable<Row>& list, ColumnSchema columns, QObject* parent = nullptr)

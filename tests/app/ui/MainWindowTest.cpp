@@ -16,6 +16,8 @@
 #include "grid/ui/GridDelegate.h"
 #include "grid/ui/GridRoles.h"
 #include "grid/ui/GridView.h"
+#include "lists/DriveTable.h"
+#include "lists/ui/DriveTableController.h"
 #include "lists/ui/FileListController.h"
 #include "scan/StopStatus.h"
 #include "support/TempTree.h"
@@ -684,6 +686,39 @@ private slots:
         QCOMPARE(h.indexOf(t.root() + "/"), -1);
     }
 
+    // The drive table fills at the first activation; its bar scans the selected row into the tree,
+    // and picking a tree folder selects the drive that holds it.
+    void driveTableScansItsSelectedRowAndFollowsTheTree() {
+        TempTree t;
+        fillTree(t, 2);
+        writeIni("DriveFolders", "F0", t.root());
+        auto w = window();
+        w->show();
+        DriveTableController* drives = w->driveTable();
+        QVERIFY(drives);
+        QTRY_VERIFY(drives->table().size() > 1);
+        const std::size_t folderRow = drives->table().size() - 1;
+        QCOMPARE(drives->table().at(folderRow).path, t.root() + "/");
+        GridView* table = w->panes().lvwDiskinfo;
+        QVERIFY(table->columnWidth(0) > 0);
+        // The pane is as high as the rows: the last one shows whole.
+        QTRY_VERIFY(
+            table->viewport()->rect().contains(table->visualRect(table->model()->index(int(folderRow), 0))));
+
+        table->selectOnly(table->model()->index(int(folderRow), 0));
+        control(w->bars().cbrDrives, cmdId(DrivesCommand::cmdEinlesen))->execute();
+        QTRY_COMPARE(rootTexts(*w), std::vector<std::string>{t.root()});
+        QTRY_VERIFY(!w->isBusy());
+
+        table->clearSelection();
+        GridView* tree = w->panes().tvwPL;
+        const QModelIndex root = w->treeModel()->index(0, 0);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(root).center());
+        const long holding = driveRowHolding(drives->table(), t.root());
+        QVERIFY(holding >= 0);
+        QCOMPARE(table->selectedRowsInOrder().value(0).row(), int(holding));
+    }
+
     void commandLineFoldersAreScannedAtFirstActivation() {
         TempTree a, b;
         fillTree(a, 1);
@@ -840,7 +875,7 @@ private slots:
         QCOMPARE(ini("Optionen", "FileColumn3"), std::string("0"));
         QCOMPARE(ini("Optionen", "Instanz"), std::string("0"));
         QCOMPARE(ini("Optionen", "SomethingElse"), std::string("kept"));
-        QCOMPARE(ini("DriveFolders", "F0"), std::string("/mnt/share"));
+        QCOMPARE(ini("DriveFolders", "F0"), std::string("/mnt/share/")); // an added folder ends in "/"
         QVERIFY(ini("Form", "Width") != "<missing>");
         QVERIFY(std::filesystem::exists(m_data->path() + "Toolbar.dat"));
         // One file replaced the settings: no copy is left beside it.

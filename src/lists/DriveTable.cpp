@@ -1,0 +1,169 @@
+#include "lists/DriveTable.h"
+
+#include "foundation/Settings.h"
+#include "foundation/Translation.h"
+#include "lists/SizeUnits.h"
+
+#include <string_view>
+
+namespace {
+
+// The marker of a missing key; no saved path can be this text.
+constexpr const char* kMissing = "!(nix].-.";
+
+constexpr const char* kNoLabel = "(no label)";
+
+bool isAbsolute(std::string_view path) {
+    return !path.empty() && path.front() == '/';
+}
+
+// A folder path without its "/" at the end ("/" stays "/").
+std::string_view withoutSlash(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
+}
+
+// True when mountPoint is folder or one of its parents, per path component.
+bool holds(std::string_view mountPoint, std::string_view folder) {
+    if (!isAbsolute(folder) || !isAbsolute(mountPoint)) return false;
+    mountPoint = withoutSlash(mountPoint);
+    if (mountPoint == "/") return true;
+    if (!folder.starts_with(mountPoint)) return false;
+    return folder.size() == mountPoint.size() || folder[mountPoint.size()] == '/';
+}
+
+} // namespace
+
+ColumnSchema makeDriveTableColumns() {
+    struct Spec {
+        const char* key;
+        int titleNumber;
+        const char* german;
+    };
+    static constexpr Spec specs[kDriveTablePositions] = {
+        {"", 0, ""},
+        {"", 3575, "Laufwerk"},
+        {"Gsize", 3581, "Gesamt"},
+        {"Fsize", 3580, "Frei"},
+        {"FsizeP", 3580, "Frei"},
+        {"Bsize", 3579, "Belegt"},
+        {"BsizeP", 3579, "Belegt"},
+        {"label", 3576, "Name"},
+        {"fs", 3577, "Dateisystem"},
+        {"type", 3578, "Typ"},
+        {"cluster", 3700, "Cluster"},
+    };
+    ColumnSchema s(kDriveTablePositions);
+    s.at(0).leftMargin = s.at(0).rightMargin = 0;
+    for (int p = 1; p < kDriveTablePositions; ++p) {
+        Column& c = s.at(p);
+        const Spec& spec = specs[p];
+        c.key = spec.key;
+        c.titleNumber = spec.titleNumber;
+        c.title = TL(spec.titleNumber, spec.german);
+        c.leftMargin = p == kDriveNamePosition ? 0 : 3; // the row picture stands in the first
+        c.rightMargin = 4;
+    }
+    for (int p : {kDriveTotalPosition, kDriveFreePosition, kDriveUsedPosition, kDriveFreeBarPosition,
+                  kDriveUsedBarPosition}) {
+        s.at(p).align = ColumnAlign::Right;
+        s.at(p).numeric = true;
+    }
+    for (int p : {kDriveFreeBarPosition, kDriveUsedBarPosition})
+        s.at(p).format = "*##0*%;;;";
+    applyDriveSizeUnit(s, 0, false);
+    return s;
+}
+
+void applyDriveSizeUnit(ColumnSchema& columns, int unit, bool decimals) {
+    static constexpr struct {
+        int position;
+        const char* base;
+    } sizeColumns[] = {
+        {kDriveTotalPosition, "Gsize"}, {kDriveFreePosition, "Fsize"}, {kDriveUsedPosition, "Bsize"}};
+    for (const auto& sc : sizeColumns) {
+        if (sc.position >= columns.count()) continue;
+        Column& c = columns.at(sc.position);
+        c.format = driveSizeMask(unit, decimals);
+        if (const std::string key = driveSizeKeyOfUnit(sc.base, unit); !key.empty()) c.key = key;
+    }
+}
+
+DriveRow driveRowOf(const DriveInfo& drive) {
+    DriveRow row;
+    row.path = drive.mountPoint;
+    row.kind = DriveRowKind::Drive;
+    row.driveType = drive.driveType;
+    row.label = drive.label.empty() ? kNoLabel : drive.label;
+    row.fileSystem = drive.fsType;
+    return row;
+}
+
+DriveRow folderRowOf(const std::string& path, const MountTable& mounts, const DriveSources& sources) {
+    DriveRow row;
+    row.path = path;
+    if (!isAbsolute(path)) {
+        row.kind = DriveRowKind::ForeignEntry;
+        return row;
+    }
+    row.kind = DriveRowKind::NetworkFolder;
+    if (row.path.back() != '/') row.path += '/';
+    if (const MountEntry* mount = mounts.holding(path)) {
+        row.driveType = driveTypeOf(*mount, sources.sysfsRoot);
+        const std::string label = volumeLabelOf(*mount, sources.byLabelFolder);
+        row.label = label.empty() ? kNoLabel : label;
+        row.fileSystem = mount->fsType;
+    }
+    return row;
+}
+
+std::optional<std::string> folderFromAnswer(const std::string& answer) {
+    if (answer.empty() || answer == "/" || !isAbsolute(answer)) return std::nullopt;
+    return answer;
+}
+
+long driveRowHolding(const ListTable<DriveRow>& table, const std::string& folder) {
+    long best = -1;
+    std::size_t bestLength = 0;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const DriveRow& row = table.at(i);
+        if (row.kind != DriveRowKind::Drive || !holds(row.path, folder)) continue;
+        const std::size_t length = withoutSlash(row.path).size();
+        if (best < 0 || length > bestLength) {
+            best = static_cast<long>(i);
+            bestLength = length;
+        }
+    }
+    return best;
+}
+
+long rowOfFolder(const ListTable<DriveRow>& table, const std::string& folder) {
+    if (!isAbsolute(folder)) return -1;
+    const std::string_view wanted = withoutSlash(folder);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const DriveRow& row = table.at(i);
+        if (row.kind != DriveRowKind::ForeignEntry && withoutSlash(row.path) == wanted)
+            return static_cast<long>(i);
+    }
+    return -1;
+}
+
+std::vector<std::string> loadDriveFolders(const std::string& iniFile) {
+    std::vector<std::string> folders;
+    for (int n = 0;; ++n) {
+        std::string value = ProfileGetItem(kDriveFoldersSection, "F" + std::to_string(n), kMissing, iniFile);
+        if (value == kMissing) break;
+        folders.push_back(std::move(value));
+    }
+    return folders;
+}
+
+bool saveDriveFolders(const ListTable<DriveRow>& table, const std::string& iniFile) {
+    bool ok = ProfileDeleteSection(kDriveFoldersSection, iniFile);
+    int k = 0;
+    for (const DriveRow& row : table.rows())
+        if (row.kind == DriveRowKind::NetworkFolder)
+            ok = ProfileSaveItem(kDriveFoldersSection, "F" + std::to_string(k++), row.path, iniFile) && ok;
+    return ok;
+}

@@ -1,0 +1,346 @@
+#include "lists/ui/DriveTableController.h"
+
+#include "app/Options.h"
+#include "app/ui/CommandIds.h"
+#include "commandbars/CommandBars.h"
+#include "commandbars/CommandControl.h"
+#include "foundation/ItemMenuEntries.h"
+#include "foundation/Translation.h"
+#include "foundation/Trap.h"
+#include "foundation/ui/CommonDialog.h"
+#include "foundation/ui/ItemMenu.h"
+#include "grid/ui/GridView.h"
+#include "grid/ui/UpdatesLock.h"
+#include "lists/DriveTable.h"
+#include "lists/ui/DriveTableModel.h"
+
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QItemSelectionModel>
+
+namespace {
+
+constexpr std::string_view kModule = "frmMain";
+
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+bool chooseFont(QFont& font, QWidget* owner) {
+    CommonDialog dialog;
+    return dialog.VBChooseFont(font, owner);
+}
+
+} // namespace
+
+DriveTableController::DriveTableController(GridView& view, CommandBars& bar, Options& options,
+                                           std::string iniFile, IconLookup icons, QObject* parent)
+    : QObject(parent), m_view(view), m_bar(bar), m_options(options), m_iniFile(std::move(iniFile)),
+      m_icons(std::move(icons)), m_probe(std::make_unique<DriveSpaceProbe>()),
+      m_lister([] { return listDrives(); }), m_chooseFont(&chooseFont) {
+    // Init_DiskInfo: the columns with the units of Bytes, no sort; one row at a time is selected.
+    m_model = std::make_unique<DriveTableModel>(m_table, makeDriveTableColumns());
+    m_model->setIconProvider([this](int row) {
+        return m_icons ? m_icons(m_table.at(static_cast<std::size_t>(row)).picture()) : QIcon();
+    });
+    m_view.setModel(m_model.get());
+    m_view.setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view.fitColumns();
+    connect(&m_view, &GridView::keyReleased, this, &DriveTableController::lvwDiskinfo_KeyUp);
+    connect(&m_view, &GridView::mouseReleased, this, &DriveTableController::lvwDiskinfo_MouseUp);
+}
+
+DriveTableController::~DriveTableController() {
+    if (m_view.model() == m_model.get()) m_view.setModel(nullptr);
+}
+
+void DriveTableController::setBusyTest(std::function<bool()> isBusy) {
+    m_isBusy = std::move(isBusy);
+}
+
+void DriveTableController::setDriveLister(DriveLister lister) {
+    m_lister = std::move(lister);
+}
+
+void DriveTableController::setSpaceQuery(DriveSpaceProbe::Query query, std::chrono::milliseconds timeout) {
+    m_probe = std::make_unique<DriveSpaceProbe>(std::move(query));
+    m_timeout = timeout;
+}
+
+void DriveTableController::setFontChooser(FontChooser chooser) {
+    m_chooseFont = std::move(chooser);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The bar
+
+void DriveTableController::cbrDrives_Execute(CommandControl* control) {
+    trap({.routine = "cbrDrives_Execute", .module = kModule}, [&] {
+        if (!control) return;
+        const int id = control->id();
+        switch (static_cast<DrivesCommand>(id)) {
+        case DrivesCommand::cmdAktualisieren:
+            Drives_GetAllDrives();
+            break;
+        case DrivesCommand::cmdBytes:
+        case DrivesCommand::cmdKilobytes:
+        case DrivesCommand::cmdMegabytes:
+        case DrivesCommand::cmdGigabytes:
+            m_options.FileSizeFormatDrive = static_cast<std::uint8_t>(id - cmdId(DrivesCommand::cmdBytes));
+            Drives_ChangeSizeFormat();
+            break;
+        case DrivesCommand::cmdDezimal:
+            control->setChecked(!control->isChecked());
+            m_options.SizeFormatNachkommastellenDrive = control->isChecked() ? 1 : 0;
+            Drives_ChangeSizeFormat();
+            break;
+        case DrivesCommand::cmdEinlesen:
+            Drives_ScanDrives(true);
+            break;
+        case DrivesCommand::cmdAlleEinlesen:
+            Drives_ScanDrives(false);
+            break;
+        case DrivesCommand::cmdHinzufuegen:
+            Drives_AddUNCpath(std::string());
+            break;
+        case DrivesCommand::cmdSchriftart:
+            ChangeFont();
+            emit tableHeightWanted();
+            Drives_Resize_Columns(true);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void DriveTableController::Drives_ChangeSizeFormat() {
+    trap({.routine = "Drives_ChangeSizeFormat", .module = kModule}, [&] {
+        UpdatesLock lock(&m_view);
+        m_view.setEnabled(false);
+        const int unit = m_options.FileSizeFormatDrive;
+        const bool decimals = m_options.SizeFormatNachkommastellenDrive == 1;
+        const int first = cmdId(DrivesCommand::cmdBytes);
+        for (int id = first; id <= cmdId(DrivesCommand::cmdGigabytes); ++id)
+            if (CommandControl* c = m_bar.findControl(id)) c->setChecked(false);
+        ColumnSchema columns = m_model->columns();
+        applyDriveSizeUnit(columns, unit, decimals);
+        m_model->setColumns(std::move(columns));
+        // A unit outside 0 to 3 (a hand-edited settings file) marks no button.
+        if (unit >= 0 && unit <= 3)
+            if (CommandControl* c = m_bar.findControl(first + unit)) c->setChecked(true);
+        if (decimals)
+            if (CommandControl* c = m_bar.findControl(cmdId(DrivesCommand::cmdDezimal))) c->setChecked(true);
+        for (int position : {kDriveTotalPosition, kDriveFreePosition, kDriveUsedPosition})
+            m_view.fitColumn(GridView::columnOfPosition(position));
+        m_view.setEnabled(true);
+    });
+}
+
+void DriveTableController::ChangeFont() {
+    trap({.routine = "ChangeFont", .module = kModule}, [&] {
+        QFont font = m_view.font();
+        if (!m_chooseFont || !m_chooseFont(font, m_view.window())) return;
+        font.setBold(false);
+        font.setItalic(false);
+        font.setStrikeOut(false);
+        font.setUnderline(false);
+        m_view.setFont(font);
+        m_view.viewport()->update();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filling and measuring
+
+void DriveTableController::measure(const std::vector<std::size_t>& rows) {
+    std::vector<std::string> paths;
+    std::vector<std::size_t> asked;
+    for (std::size_t i : rows) {
+        if (i >= m_table.size()) continue;
+        if (m_table.at(i).kind == DriveRowKind::ForeignEntry) {
+            m_table.modify(i, [](DriveRow& r) { r.setSpace(std::nullopt); });
+            continue;
+        }
+        paths.push_back(m_table.at(i).path);
+        asked.push_back(i);
+    }
+    if (paths.empty()) return;
+    std::vector<std::optional<DriveSpace>> answers;
+    {
+        WaitCursor wait;
+        answers = m_probe->measure(paths, m_timeout);
+    }
+    for (std::size_t k = 0; k < asked.size(); ++k)
+        m_table.modify(asked[k], [&](DriveRow& r) { r.setSpace(answers[k]); });
+}
+
+void DriveTableController::Drives_GetAllDrives() {
+    trap({.routine = "Drives_GetAllDrives", .module = kModule}, [&] {
+        {
+            WaitCursor wait;
+            UpdatesLock lock(&m_view);
+            m_table.clear();
+            std::vector<DriveRow> rows;
+            for (const DriveInfo& d : m_lister())
+                rows.push_back(driveRowOf(d));
+            m_table.addAll(std::move(rows));
+            m_model->flushPending();
+            std::vector<std::size_t> all(m_table.size());
+            for (std::size_t i = 0; i < all.size(); ++i)
+                all[i] = i;
+            measure(all);
+        }
+        emit tableHeightWanted();
+        Drives_LoadSavedNetworkFolders();
+        emit tableHeightWanted();
+        Drives_Resize_Columns(true);
+    });
+}
+
+std::size_t DriveTableController::addFolderRow(const std::string& path) {
+    m_table.add(folderRowOf(path, MountTable::current(), systemDriveSources()));
+    m_model->flushPending();
+    return m_table.size() - 1;
+}
+
+bool DriveTableController::Drives_AddUNCpath(std::string path) {
+    return trap({.routine = "Drives_AddUNCpath", .module = kModule}, false, [&] {
+        if (path.empty()) {
+            bool ok = false;
+            const QString answer = QInputDialog::getText(
+                m_view.window(), QGuiApplication::applicationDisplayName(),
+                QString::fromStdString(
+                    TL(3722, "Absoluter Pfad eines Ordners, etwa einer Netzwerkfreigabe:")),
+                QLineEdit::Normal, QStringLiteral("/"), &ok);
+            if (!ok) return false;
+            const std::optional<std::string> folder = folderFromAnswer(answer.toStdString());
+            if (!folder) return false;
+            path = *folder;
+        }
+        const std::size_t row = addFolderRow(path);
+        emit tableHeightWanted();
+        Drives_Resize_Columns(false);
+        measure({row});
+        Drives_Resize_Columns(true);
+        return true;
+    });
+}
+
+void DriveTableController::Drives_LoadSavedNetworkFolders() {
+    trap({.routine = "Drives_LoadSavedNetworkFolders", .module = kModule}, [&] {
+        std::vector<std::size_t> added;
+        const std::vector<std::string> folders = loadDriveFolders(m_iniFile);
+        m_foldersLoaded = true;
+        for (const std::string& folder : folders) {
+            // An empty value asks for the folder, as the add command does.
+            if (folder.empty())
+                Drives_AddUNCpath(folder);
+            else
+                added.push_back(addFolderRow(folder));
+        }
+        if (added.empty()) return;
+        emit tableHeightWanted();
+        measure(added);
+        Drives_Resize_Columns(true);
+    });
+}
+
+bool DriveTableController::Drives_SaveNetworkFolders() {
+    return trap({.routine = "Drives_SaveNetworkFolders", .module = kModule}, false,
+                [&] { return !m_foldersLoaded || saveDriveFolders(m_table, m_iniFile); });
+}
+
+void DriveTableController::Drives_RefreshDrive(const std::string& scannedFolder) {
+    trap({.routine = "Drives_RefreshDrive", .module = kModule}, [&] {
+        const long row = rowOfFolder(m_table, scannedFolder);
+        if (row < 0) return;
+        measure({static_cast<std::size_t>(row)});
+        Drives_Resize_Columns(false);
+    });
+}
+
+void DriveTableController::Drives_Resize_Columns(bool suspendRedraw) {
+    trap({.routine = "Drives_Resize_Columns", .module = kModule}, [&] {
+        UpdatesLock lock(suspendRedraw ? &m_view : nullptr);
+        m_view.fitColumns();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection, scanning, keys and mouse
+
+long DriveTableController::firstSelectedRow() const {
+    const QModelIndexList selected = m_view.selectedRowsInOrder();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void DriveTableController::Drives_SelectDrive(const std::string& folder) {
+    trap({.routine = "Drives_SelectDrive", .module = kModule}, [&] {
+        const long row = driveRowHolding(m_table, folder);
+        if (row < 0 || row >= m_model->rowCount()) return;
+        m_view.selectOnly(m_model->index(static_cast<int>(row), 0));
+    });
+}
+
+void DriveTableController::Drives_ScanDrives(bool selectedOnly) {
+    trap({.routine = "Drives_ScanDrives", .module = kModule}, [&] {
+        std::vector<std::string> folders;
+        // Foreign entries name no folder of this machine.
+        auto take = [&](std::size_t i) {
+            if (m_table.at(i).kind != DriveRowKind::ForeignEntry) folders.push_back(m_table.at(i).path);
+        };
+        if (selectedOnly) {
+            const long row = firstSelectedRow();
+            if (row < 0 || static_cast<std::size_t>(row) >= m_table.size()) return;
+            take(static_cast<std::size_t>(row));
+        } else {
+            for (std::size_t i = 0; i < m_table.size(); ++i)
+                take(i);
+        }
+        if (!folders.empty()) emit scanWanted(folders);
+    });
+}
+
+void DriveTableController::lvwDiskinfo_KeyUp(int key, Qt::KeyboardModifiers) {
+    trap({.routine = "lvwDiskinfo_KeyUp", .module = kModule}, [&] {
+        if (key != Qt::Key_Delete || m_table.empty()) return;
+        const long row = firstSelectedRow();
+        if (row < 0 || static_cast<std::size_t>(row) >= m_table.size()) return;
+        // Only added folders go, without asking; the saved list is written at close.
+        if (m_table.at(static_cast<std::size_t>(row)).kind != DriveRowKind::NetworkFolder) return;
+        m_table.removeAt(static_cast<std::size_t>(row));
+        emit tableHeightWanted();
+        Drives_Resize_Columns(true);
+    });
+}
+
+void DriveTableController::lvwDiskinfo_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers,
+                                               const QPoint& viewportPos) {
+    trap({.routine = "lvwDiskinfo_MouseUp", .module = kModule}, [&] {
+        if (m_table.empty() || !m_view.updatesEnabled() || busy()) return;
+        const QModelIndex hit = m_view.hitTest(viewportPos);
+        if (!hit.isValid()) return;
+        if (QItemSelectionModel* selection = m_view.selectionModel()) {
+            if (!selection->isRowSelected(hit.row(), hit.parent()))
+                selection->select(hit, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            selection->setCurrentIndex(hit, QItemSelectionModel::NoUpdate);
+        }
+        if (button == Qt::RightButton) {
+            const DriveRow& row = m_table.at(static_cast<std::size_t>(hit.row()));
+            if (row.kind != DriveRowKind::ForeignEntry) {
+                ItemMenuRequest request;
+                request.controlName = QStringLiteral("lvwDiskinfo");
+                request.items = {row.path};
+                const int chosen =
+                    ShowPopupMenu(m_view.window(), request, m_view.viewport()->mapToGlobal(viewportPos));
+                if (chosen == mnuLaufwerkEinlesen) Drives_ScanDrives(true);
+            }
+        }
+        m_view.setFocus();
+    });
+}

@@ -1,0 +1,294 @@
+// The drive table's core: sizes, shares and block sizes of a row, the columns per unit, which row
+// holds a folder, the added folders with their input rule and their saved list, and measuring off
+// the caller's thread.
+#include "lists/DriveTable.h"
+#include "foundation/Settings.h"
+#include "foundation/SettingsTestSupport.h"
+#include "lists/DriveSpaceProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+DriveRow measured(std::int64_t total, std::int64_t free, std::int64_t cluster = 4096) {
+    DriveRow row;
+    row.path = "/data";
+    DriveSpace space;
+    space.total = total;
+    space.freeForUser = free;
+    space.cluster = cluster;
+    row.setSpace(space);
+    return row;
+}
+
+DriveRow row(std::string path, DriveRowKind kind = DriveRowKind::Drive) {
+    DriveRow r;
+    r.path = std::move(path);
+    r.kind = kind;
+    return r;
+}
+
+ListTable<DriveRow> table(std::initializer_list<DriveRow> rows) {
+    ListTable<DriveRow> t;
+    for (const DriveRow& r : rows)
+        t.add(r);
+    return t;
+}
+
+} // namespace
+
+TEST(DriveRow, SharesAreWholePercentWithHalvesToEven) {
+    struct Case {
+        std::int64_t total, free, freeShare, usedShare;
+    };
+    const Case cases[] = {
+        {1000, 333, 33, 67},
+        {1000, 125, 12, 88},
+        {1000, 135, 14, 86},
+        {1000, 0, 0, 100},
+        {1000, 1000, 100, 0},
+        {3, 2, 67, 33},
+        {INT64_MAX, INT64_MAX / 2, 50, 50},
+    };
+    for (const Case& c : cases) {
+        const DriveRow r = measured(c.total, c.free);
+        EXPECT_EQ(r.cell("FsizeP"), CellValue(c.freeShare)) << c.total << "/" << c.free;
+        EXPECT_EQ(r.cell("BsizeP"), CellValue(c.usedShare)) << c.total << "/" << c.free;
+    }
+}
+
+TEST(DriveRow, SizesAndTheirTwins) {
+    // 10 GiB + 128 bytes in all, 384 bytes free.
+    const std::int64_t total = 10LL * 1073741824 + 128;
+    const DriveRow r = measured(total, 384);
+    EXPECT_EQ(r.cell("Gsize"), CellValue(total));
+    EXPECT_EQ(r.cell("Fsize"), CellValue(std::int64_t{384}));
+    EXPECT_EQ(r.cell("Bsize"), CellValue(total - 384));
+    EXPECT_EQ(r.cell("FsizeK"), CellValue(0.38)); // 0.375 to two decimals
+    EXPECT_EQ(r.cell("FsizeM"), CellValue(0.0));
+    EXPECT_EQ(r.cell("GsizeG"), CellValue(10.0));
+    EXPECT_EQ(r.cell("GsizeM"), CellValue(10240.0));
+    EXPECT_EQ(r.cell("BsizeK"), CellValue(10485759.75));
+    EXPECT_EQ(measured(1000, 128).cell("FsizeK"), CellValue(0.12)); // 0.125: the half goes to even
+    EXPECT_TRUE(r.cell("GsizeP").isEmpty());
+    EXPECT_TRUE(r.cell("Xsize").isEmpty());
+}
+
+TEST(DriveRow, NoTotalLeavesEverySizeCellEmpty) {
+    for (const DriveRow& r : {measured(0, 0, 4096), measured(0, 0, 0)}) {
+        for (const char* base : {"Gsize", "Fsize", "Bsize"})
+            for (const char* unit : {"", "K", "M", "G"})
+                EXPECT_TRUE(r.cell(std::string(base) + unit).isEmpty()) << base << unit;
+        EXPECT_TRUE(r.cell("FsizeP").isEmpty());
+        EXPECT_TRUE(r.cell("BsizeP").isEmpty());
+    }
+    DriveRow failed = measured(1000, 10);
+    failed.setSpace(std::nullopt);
+    EXPECT_TRUE(failed.cell("Gsize").isEmpty());
+    EXPECT_TRUE(failed.cell("cluster").isEmpty());
+    EXPECT_EQ(failed.cell(""), CellValue("/data"));
+}
+
+TEST(DriveRow, ClusterTextsChooseTheirUnitBySize) {
+    EXPECT_EQ(measured(1000, 1, 512).cell("cluster"), CellValue("512 Bytes"));
+    EXPECT_EQ(measured(1000, 1, 1024).cell("cluster"), CellValue("1,024 Bytes"));
+    EXPECT_EQ(measured(1000, 1, 4096).cell("cluster"), CellValue("4.00 KB"));
+    EXPECT_EQ(measured(1000, 1, 1048576).cell("cluster"), CellValue("1,024.00 KB"));
+    EXPECT_TRUE(measured(1000, 1, 0).cell("cluster").isEmpty());
+}
+
+TEST(DriveRow, FactsAndPictureByKindOfDrive) {
+    DriveInfo usb{"/media/u/Stick", "/dev/sdb1", "vfat", kDriveTypeRemovable, "STICK"};
+    const DriveRow r = driveRowOf(usb);
+    EXPECT_EQ(r.cell(""), CellValue("/media/u/Stick"));
+    EXPECT_EQ(r.cell("label"), CellValue("STICK"));
+    EXPECT_EQ(r.cell("fs"), CellValue("vfat"));
+    EXPECT_EQ(r.cell("type"), CellValue("Wechseldatenträger"));
+    EXPECT_EQ(r.kind, DriveRowKind::Drive);
+    EXPECT_EQ(driveRowOf({"/", "/dev/sda2", "ext4", kDriveTypeFixed, ""}).label, "(no label)");
+    const std::pair<int, int> pictures[] = {{2, 6}, {3, 3}, {4, 5}, {5, 4}, {6, 7}, {0, 7}, {1, 7}};
+    for (auto [type, picture] : pictures) {
+        DriveRow d;
+        d.driveType = type;
+        EXPECT_EQ(d.picture(), picture) << type;
+    }
+}
+
+TEST(DriveTable, ColumnsFollowTheUnitAndKeepTheirTitles) {
+    ColumnSchema c = makeDriveTableColumns();
+    ASSERT_EQ(c.count(), kDriveTablePositions);
+    EXPECT_EQ(c.at(kDriveTotalPosition).key, "Gsize");
+    EXPECT_EQ(c.at(kDriveTotalPosition).format, "*###,###,##0*;;;");
+    EXPECT_EQ(c.at(kDriveFreeBarPosition).key, "FsizeP");
+    EXPECT_EQ(c.at(kDriveUsedBarPosition).key, "BsizeP");
+    EXPECT_EQ(c.at(kDriveClusterPosition).title, "Cluster");
+
+    applyDriveSizeUnit(c, 3, true);
+    for (auto [position, key] : {std::pair{kDriveTotalPosition, "GsizeG"},
+                                 {kDriveFreePosition, "FsizeG"},
+                                 {kDriveUsedPosition, "BsizeG"}}) {
+        EXPECT_EQ(c.at(position).key, key);
+        EXPECT_EQ(c.at(position).format, "*###,###,##0.00* GB;;;");
+    }
+    EXPECT_EQ(c.at(kDriveUsedPosition).title, "Belegt");
+    applyDriveSizeUnit(c, 0, true); // Bytes never show decimals
+    EXPECT_EQ(c.at(kDriveFreePosition).key, "Fsize");
+    EXPECT_EQ(c.at(kDriveFreePosition).format, "*###,###,##0*;;;");
+    applyDriveSizeUnit(c, 9, false); // an unknown unit keeps the keys
+    EXPECT_EQ(c.at(kDriveFreePosition).key, "Fsize");
+}
+
+TEST(DriveTable, TheLongestMountPointHoldingAFolderByWholeComponents) {
+    const ListTable<DriveRow> t = table({row("/"), row("/media/u"), row("/media/usb"), row("/home"),
+                                         row("/mnt/share/", DriveRowKind::NetworkFolder)});
+    const std::pair<const char*, long> cases[] = {
+        {"/media/usb", 2},   {"/media/usb/a/b", 2}, {"/media/u", 1},  {"/media/u/", 1}, {"/media/u/x", 1},
+        {"/media/us", 0},    {"/media", 0},         {"/homework", 0}, {"/home/u/x", 3}, {"/", 0},
+        {"/mnt/share/x", 0}, {"relative/x", -1},    {"", -1},
+    };
+    for (auto [folder, expected] : cases)
+        EXPECT_EQ(driveRowHolding(t, folder), expected) << folder;
+    EXPECT_EQ(driveRowHolding(table({row("/home")}), "/opt"), -1);
+}
+
+TEST(DriveTable, TheRowThatIsTheScannedFolderItself) {
+    const ListTable<DriveRow> t =
+        table({row("/"), row("/media/u"), row("/mnt/share/", DriveRowKind::NetworkFolder),
+               row("relative", DriveRowKind::ForeignEntry)});
+    const std::pair<const char*, long> cases[] = {
+        {"/", 0},          {"/media/u", 1}, {"/media/u/", 1}, {"/media/u/Data", -1},
+        {"/mnt/share", 2}, {"/mnt", -1},    {"relative", -1}, {"/home", -1},
+    };
+    for (auto [folder, expected] : cases)
+        EXPECT_EQ(rowOfFolder(t, folder), expected) << folder;
+}
+
+TEST(DriveTable, AddedFoldersMustBeAbsolute) {
+    const std::pair<const char*, std::optional<std::string>> answers[] = {
+        {"", std::nullopt},
+        {"/", std::nullopt},
+        {"mnt/share", std::nullopt},
+        {"C:\\", std::nullopt},
+        {"\\\\server\\share", std::nullopt},
+        {"/mnt/share", "/mnt/share"},
+        {"/mnt/a b/", "/mnt/a b/"},
+    };
+    for (const auto& [answer, folder] : answers)
+        EXPECT_EQ(folderFromAnswer(answer), folder) << answer;
+}
+
+TEST(DriveTable, AnAddedFolderTakesTheFactsOfItsMountByText) {
+    const MountTable mounts = MountTable::parse("28 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                                                "35 28 0:40 / /mnt/nas rw - nfs4 nas:/export rw\n");
+    DriveSources sources;
+    sources.sysfsRoot = "/nonexistent";
+    sources.byLabelFolder = "/nonexistent";
+    const DriveRow nas = folderRowOf("/mnt/nas/films", mounts, sources);
+    EXPECT_EQ(nas.path, "/mnt/nas/films/");
+    EXPECT_EQ(nas.kind, DriveRowKind::NetworkFolder);
+    EXPECT_EQ(nas.driveType, kDriveTypeNetwork);
+    EXPECT_EQ(nas.fileSystem, "nfs4");
+    EXPECT_EQ(nas.label, "(no label)");
+    EXPECT_EQ(nas.picture(), 5);
+    EXPECT_EQ(folderRowOf("/mnt/nas/films/", mounts, sources).path, "/mnt/nas/films/");
+
+    const DriveRow foreign = folderRowOf("D:\\Data\\", mounts, sources);
+    EXPECT_EQ(foreign.path, "D:\\Data\\");
+    EXPECT_EQ(foreign.kind, DriveRowKind::ForeignEntry);
+    EXPECT_EQ(foreign.cell("type"), CellValue("?"));
+    EXPECT_EQ(foreign.picture(), 7);
+}
+
+TEST(DriveTable, SavedFoldersLoadUpToTheFirstGapAndSaveRenumbered) {
+    settings_test::TempFolder dir;
+    const std::string ini = dir / "Quolmar.ini";
+    ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F0", "/mnt/b/", ini));
+    ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F2", "/mnt/c/", ini));
+    EXPECT_EQ(loadDriveFolders(ini), std::vector<std::string>{"/mnt/b/"});
+
+    ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F1", "", ini));
+    EXPECT_EQ(loadDriveFolders(ini), (std::vector<std::string>{"/mnt/b/", "", "/mnt/c/"}));
+    EXPECT_TRUE(loadDriveFolders(dir / "missing.ini").empty());
+
+    // The table's order, foreign entries and drives left out, numbered without gaps.
+    const ListTable<DriveRow> t =
+        table({row("/"), row("/mnt/b/", DriveRowKind::NetworkFolder),
+               row("D:\\Data\\", DriveRowKind::ForeignEntry), row("/mnt/a/", DriveRowKind::NetworkFolder)});
+    ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F5", "/old/", ini));
+    EXPECT_TRUE(saveDriveFolders(t, ini));
+    EXPECT_EQ(loadDriveFolders(ini), (std::vector<std::string>{"/mnt/b/", "/mnt/a/"}));
+    EXPECT_EQ(ProfileGetItem(kDriveFoldersSection, "F5", "<none>", ini), "<none>");
+
+    EXPECT_TRUE(saveDriveFolders(table({row("/")}), ini));
+    EXPECT_TRUE(loadDriveFolders(ini).empty());
+}
+
+namespace {
+
+// A measurement that holds "/dead" until released and answers every other path at once.
+struct HeldQuery {
+    struct State {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool open = false;
+        std::atomic<int> calls{0};
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    DriveSpaceProbe::Query query() const {
+        return [s = state](const std::string& path) -> std::optional<DriveSpace> {
+            ++s->calls;
+            if (path == "/fails") return std::nullopt;
+            if (path == "/dead") {
+                std::unique_lock lock(s->mutex);
+                s->released.wait(lock, [&] { return s->open; });
+            }
+            DriveSpace d;
+            d.total = static_cast<std::int64_t>(path.size());
+            return d;
+        };
+    }
+    void release() const {
+        std::lock_guard lock(state->mutex);
+        state->open = true;
+        state->released.notify_all();
+    }
+};
+
+} // namespace
+
+TEST(DriveSpaceProbe, AnUnansweredPathLeavesItsRowEmptyAndIsNotAskedAgain) {
+    HeldQuery held;
+    DriveSpaceProbe probe(held.query());
+    using namespace std::chrono_literals;
+
+    auto answers = probe.measure({"/a", "/dead", "/fails", "/a"}, 100ms);
+    ASSERT_EQ(answers.size(), 4u);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[0]->total, 2);
+    EXPECT_FALSE(answers[1]);
+    EXPECT_FALSE(answers[2]);
+    ASSERT_TRUE(answers[3]);
+    EXPECT_EQ(answers[3]->total, 2);
+    EXPECT_EQ(held.state->calls.load(), 3); // "/a" asked once
+    EXPECT_TRUE(probe.waitingFor("/dead"));
+
+    // Still unanswered: no second thread, no waiting (a long timeout would show as a hang).
+    answers = probe.measure({"/dead", "/bb"}, 24h);
+    EXPECT_FALSE(answers[0]);
+    ASSERT_TRUE(answers[1]);
+    EXPECT_EQ(answers[1]->total, 3);
+    EXPECT_EQ(held.state->calls.load(), 4);
+
+    held.release();
+    while (probe.waitingFor("/dead"))
+        std::this_thread::yield();
+    answers = probe.measure({"/dead"}, 24h);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[0]->total, 5);
+}
