@@ -1,8 +1,8 @@
 #include "lists/DriveRow.h"
 
 #include "foundation/Drives.h"
-#include "foundation/NumberFormat.h"
 #include "foundation/SizeTexts.h"
+#include "grid/SizeCells.h"
 
 #include <cmath>
 
@@ -44,23 +44,14 @@ CellValue DriveRow::cell(std::string_view key) const {
         return {};
     }
     if (total == 0) return {};
-    const std::string_view unit = key.substr(5);
-    if (unit.empty()) return CellValue(bytes);
-    if (unit == "P") {
+    if (key.substr(5) == "P") {
         if (key[0] == 'G') return {};
         const std::int64_t freeShare = freePercent(free, total);
         return CellValue(key[0] == 'F' ? freeShare : 100 - freeShare);
     }
-    double divisor = 0;
-    if (unit == "K")
-        divisor = 1024.0;
-    else if (unit == "M")
-        divisor = 1048576.0;
-    else if (unit == "G")
-        divisor = 1073741824.0;
-    else
-        return {};
-    return CellValue(roundHalfEven2(static_cast<double>(bytes) / divisor));
+    // "Gsize" ... "BsizeG": the byte count and its twins as every view keeps them.
+    if (auto twin = sizeCell(bytes, key.substr(1))) return std::move(*twin);
+    return {};
 }
 
 int DriveRow::picture() const {

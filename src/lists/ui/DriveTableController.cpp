@@ -11,6 +11,7 @@
 #include "foundation/ui/ItemMenu.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/UpdatesLock.h"
+#include "grid/ui/WaitCursor.h"
 #include "lists/DriveTable.h"
 #include "lists/ui/DriveTableModel.h"
 
@@ -21,14 +22,6 @@
 namespace {
 
 constexpr std::string_view kModule = "frmMain";
-
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 bool chooseFont(QFont& font, QWidget* owner) {
     CommonDialog dialog;

@@ -9,6 +9,7 @@
 #include "foundation/Trap.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
+#include "grid/ui/WaitCursor.h"
 #include "scan/TreeOperations.h"
 
 #include <QGuiApplication>
@@ -38,14 +39,6 @@ public:
 private:
     QWidget& m_widget;
     bool m_was;
-};
-
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 } // namespace
