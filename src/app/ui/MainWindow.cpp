@@ -468,12 +468,13 @@ void frmMain::setUpLists() {
     m_panes.lvwJunctions->setModel(m_junctionModel.get());
 
     // The drive table: its rows come at the first activation.
-    m_drives = std::make_unique<DriveTableController>(*m_panes.lvwDiskinfo, *m_bars.cbrDrives, m_options,
-                                                      m_setup.iniFile, &folderBoxIcon);
+    m_drives = std::make_unique<DriveTableController>(*m_panes.lvwDiskinfo, m_options, m_setup.iniFile,
+                                                      &folderBoxIcon);
+    m_drives->bindBar(*m_bars.cbrDrives);
     m_drives->setBusyTest([this] { return m_isBusy; });
     m_drives->Drives_ChangeSizeFormat();
-    connect(m_bars.cbrDrives, &CommandBars::execute, m_drives.get(),
-            &DriveTableController::cbrDrives_Execute);
+    connect(m_drives.get(), &DriveTableController::fontWanted, this,
+            [this] { ChangeFont(m_panes.lvwDiskinfo); });
     connect(m_drives.get(), &DriveTableController::tableHeightWanted, this,
             &frmMain::Drives_ResizeTableHeight);
     connect(m_drives.get(), &DriveTableController::scanWanted, this,

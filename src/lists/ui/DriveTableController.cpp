@@ -7,7 +7,6 @@
 #include "foundation/ItemMenuEntries.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
-#include "foundation/ui/CommonDialog.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/UpdatesLock.h"
@@ -23,18 +22,13 @@ namespace {
 
 constexpr std::string_view kModule = "frmMain";
 
-bool chooseFont(QFont& font, QWidget* owner) {
-    CommonDialog dialog;
-    return dialog.VBChooseFont(font, owner);
-}
-
 } // namespace
 
-DriveTableController::DriveTableController(GridView& view, CommandBars& bar, Options& options,
-                                           std::string iniFile, IconLookup icons, QObject* parent)
-    : QObject(parent), m_view(view), m_bar(bar), m_options(options), m_iniFile(std::move(iniFile)),
+DriveTableController::DriveTableController(GridView& view, Options& options, std::string iniFile,
+                                           IconLookup icons, QObject* parent)
+    : QObject(parent), m_view(view), m_options(options), m_iniFile(std::move(iniFile)),
       m_icons(std::move(icons)), m_probe(std::make_unique<DriveSpaceProbe>()),
-      m_lister([] { return listDrives(); }), m_chooseFont(&chooseFont) {
+      m_lister([] { return listDrives(); }) {
     // Init_DiskInfo: the columns with the units of Bytes, no sort; one row at a time is selected.
     m_model = std::make_unique<DriveTableModel>(m_table, makeDriveTableColumns());
     m_model->setIconProvider([this](int row) {
@@ -64,51 +58,43 @@ void DriveTableController::setSpaceQuery(DriveSpaceProbe::Query query, std::chro
     m_timeout = timeout;
 }
 
-void DriveTableController::setFontChooser(FontChooser chooser) {
-    m_chooseFont = std::move(chooser);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The bar
 
-void DriveTableController::cbrDrives_Execute(CommandControl* control) {
-    trap({.routine = "cbrDrives_Execute", .module = kModule}, [&] {
-        if (!control) return;
-        const int id = control->id();
-        switch (static_cast<DrivesCommand>(id)) {
-        case DrivesCommand::cmdAktualisieren:
-            Drives_GetAllDrives();
-            break;
-        case DrivesCommand::cmdBytes:
-        case DrivesCommand::cmdKilobytes:
-        case DrivesCommand::cmdMegabytes:
-        case DrivesCommand::cmdGigabytes:
-            m_options.FileSizeFormatDrive = static_cast<std::uint8_t>(id - cmdId(DrivesCommand::cmdBytes));
-            Drives_ChangeSizeFormat();
-            break;
-        case DrivesCommand::cmdDezimal:
-            control->setChecked(!control->isChecked());
-            m_options.SizeFormatNachkommastellenDrive = control->isChecked() ? 1 : 0;
-            Drives_ChangeSizeFormat();
-            break;
-        case DrivesCommand::cmdEinlesen:
-            Drives_ScanDrives(true);
-            break;
-        case DrivesCommand::cmdAlleEinlesen:
-            Drives_ScanDrives(false);
-            break;
-        case DrivesCommand::cmdHinzufuegen:
-            Drives_AddUNCpath(std::string());
-            break;
-        case DrivesCommand::cmdSchriftart:
-            ChangeFont();
-            emit tableHeightWanted();
-            Drives_Resize_Columns(true);
-            break;
-        default:
-            break;
-        }
-    });
+void DriveTableController::executeBarCommand(CommandControl& control) {
+    const int id = control.id();
+    switch (static_cast<DrivesCommand>(id)) {
+    case DrivesCommand::cmdAktualisieren:
+        Drives_GetAllDrives();
+        break;
+    case DrivesCommand::cmdBytes:
+    case DrivesCommand::cmdKilobytes:
+    case DrivesCommand::cmdMegabytes:
+    case DrivesCommand::cmdGigabytes:
+        m_options.FileSizeFormatDrive = static_cast<std::uint8_t>(id - cmdId(DrivesCommand::cmdBytes));
+        Drives_ChangeSizeFormat();
+        break;
+    case DrivesCommand::cmdDezimal:
+        m_options.SizeFormatNachkommastellenDrive = toggleBarMark(id) ? 1 : 0;
+        Drives_ChangeSizeFormat();
+        break;
+    case DrivesCommand::cmdEinlesen:
+        Drives_ScanDrives(true);
+        break;
+    case DrivesCommand::cmdAlleEinlesen:
+        Drives_ScanDrives(false);
+        break;
+    case DrivesCommand::cmdHinzufuegen:
+        Drives_AddUNCpath(std::string());
+        break;
+    case DrivesCommand::cmdSchriftart:
+        emit fontWanted();
+        emit tableHeightWanted();
+        Drives_Resize_Columns(true);
+        break;
+    default:
+        break;
+    }
 }
 
 void DriveTableController::Drives_ChangeSizeFormat() {
@@ -117,33 +103,22 @@ void DriveTableController::Drives_ChangeSizeFormat() {
         m_view.setEnabled(false);
         const int unit = m_options.FileSizeFormatDrive;
         const bool decimals = m_options.SizeFormatNachkommastellenDrive == 1;
+        CommandBars* set = bar();
+        auto mark = [set](int id, bool on) {
+            if (CommandControl* c = set ? set->findControl(id) : nullptr) c->setChecked(on);
+        };
         const int first = cmdId(DrivesCommand::cmdBytes);
         for (int id = first; id <= cmdId(DrivesCommand::cmdGigabytes); ++id)
-            if (CommandControl* c = m_bar.findControl(id)) c->setChecked(false);
+            mark(id, false);
         ColumnSchema columns = m_model->columns();
         applyDriveSizeUnit(columns, unit, decimals);
         m_model->setColumns(std::move(columns));
         // A unit outside 0 to 3 (a hand-edited settings file) marks no button.
-        if (unit >= 0 && unit <= 3)
-            if (CommandControl* c = m_bar.findControl(first + unit)) c->setChecked(true);
-        if (decimals)
-            if (CommandControl* c = m_bar.findControl(cmdId(DrivesCommand::cmdDezimal))) c->setChecked(true);
+        if (unit >= 0 && unit <= 3) mark(first + unit, true);
+        if (decimals) mark(cmdId(DrivesCommand::cmdDezimal), true);
         for (int position : {kDriveTotalPosition, kDriveFreePosition, kDriveUsedPosition})
             m_view.fitColumn(GridView::columnOfPosition(position));
         m_view.setEnabled(true);
-    });
-}
-
-void DriveTableController::ChangeFont() {
-    trap({.routine = "ChangeFont", .module = kModule}, [&] {
-        QFont font = m_view.font();
-        if (!m_chooseFont || !m_chooseFont(font, m_view.window())) return;
-        font.setBold(false);
-        font.setItalic(false);
-        font.setStrikeOut(false);
-        font.setUnderline(false);
-        m_view.setFont(font);
-        m_view.viewport()->update();
     });
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // Hosts the drive table above the lists: one row for every mounted file system worth showing and
 // one for every folder the user added, with total, free and used space in the table's unit, the
-// two shares as bars, label, file system, kind of drive and block size. It owns the drive bar's
-// commands (cbrDrives, dispatched by DrivesCommand), the table's menu, its Delete key and mouse.
+// two shares as bars, label, file system, kind of drive and block size. It owns the drive bar
+// (cbrDrives: every command of that bar comes here through PaneBarController and is dispatched by
+// DrivesCommand), the table's menu, its Delete key and mouse.
 //
 // The sizes are measured off the GUI thread; a file system that does not answer within the
 // timeout leaves its row without sizes. What the table asks of the window goes out as signals:
-// scanning folders and the table's height.
+// scanning folders, the table's height and its font.
+#include "commandbars/PaneBarController.h"
 #include "grid/ListTable.h"
 #include "lists/DriveRow.h"
 #include "lists/DriveSpaceProbe.h"
@@ -20,31 +22,27 @@
 #include <string>
 #include <vector>
 
-class CommandBars;
 class CommandControl;
 class DriveTableModel;
 class GridView;
-class QFont;
-class QWidget;
 struct Options;
 
-class DriveTableController final : public QObject {
+class DriveTableController final : public QObject, public PaneBarController {
     Q_OBJECT
 public:
     // The folder box's picture of a number (3 fixed drive, 5 network, ...).
     using IconLookup = std::function<QIcon(int picture)>;
     using DriveLister = std::function<std::vector<DriveInfo>()>;
-    using FontChooser = std::function<bool(QFont& font, QWidget* owner)>;
 
     // How long the table waits for the sizes of a file system.
     static constexpr std::chrono::milliseconds kSpaceTimeout{2000};
 
-    // view: the table's grid (it gets its model here); bar: cbrDrives, whose unit and decimals marks
-    // follow the options; options: the window's record, whose FileSizeFormatDrive and
-    // SizeFormatNachkommastellenDrive the bar's commands set; iniFile: where the added folders are
-    // kept. view, bar and options must outlive the controller.
-    DriveTableController(GridView& view, CommandBars& bar, Options& options, std::string iniFile,
-                         IconLookup icons, QObject* parent = nullptr);
+    // view: the table's grid (it gets its model here); options: the window's record, whose
+    // FileSizeFormatDrive and SizeFormatNachkommastellenDrive the bar's commands set; iniFile: where
+    // the added folders are kept. view and options must outlive the controller. The unit and
+    // decimals marks are those of the bar bound with bindBar (cbrDrives).
+    DriveTableController(GridView& view, Options& options, std::string iniFile, IconLookup icons,
+                         QObject* parent = nullptr);
     ~DriveTableController() override;
 
     ListTable<DriveRow>& table() { return m_table; }
@@ -56,14 +54,8 @@ public:
     // list, statvfs with kSpaceTimeout.
     void setDriveLister(DriveLister lister);
     void setSpaceQuery(DriveSpaceProbe::Query query, std::chrono::milliseconds timeout);
-    // The font dialog of the font command (default: the common font dialog).
-    void setFontChooser(FontChooser chooser);
 
 public slots:
-    // The bar's handler: 200 refresh, 201-204 unit, 205 decimals, 206 scan the selected row, 207 scan
-    // all rows, 208 add a folder, 328 font. Other ids do nothing.
-    void cbrDrives_Execute(CommandControl* control);
-
     // Fills the table anew: the drives, then the saved folders; measures them, fits the columns.
     void Drives_GetAllDrives();
     // The unit and decimals options on the size columns and the bar's marks.
@@ -83,14 +75,20 @@ public slots:
     // Measures again the row that is this scanned folder itself, if there is one.
     void Drives_RefreshDrive(const std::string& scannedFolder);
     void Drives_Resize_Columns(bool suspendRedraw);
-    // The font dialog for the table; on a choice, the table takes the plain font.
-    void ChangeFont();
 
 signals:
     // Scan these folders (the row texts) one after the other.
     void scanWanted(const std::vector<std::string>& folders);
     // The rows changed: the table's pane should take the height of all rows.
     void tableHeightWanted();
+    // The font command: the window's font dialog for the table; the height and the column widths
+    // follow (Drives_Resize_Columns) once it is done.
+    void fontWanted();
+
+protected:
+    // 200 refresh, 201-204 unit, 205 decimals, 206 scan the selected row, 207 scan all rows, 208 add
+    // a folder, 328 font. Other ids do nothing.
+    void executeBarCommand(CommandControl& control) override;
 
 private slots:
     void lvwDiskinfo_KeyUp(int key, Qt::KeyboardModifiers modifiers);
@@ -106,7 +104,6 @@ private:
     bool busy() const { return m_isBusy && m_isBusy(); }
 
     GridView& m_view;
-    CommandBars& m_bar;
     Options& m_options;
     std::string m_iniFile;
     IconLookup m_icons;
@@ -115,7 +112,6 @@ private:
     std::unique_ptr<DriveSpaceProbe> m_probe;
     std::chrono::milliseconds m_timeout = kSpaceTimeout;
     DriveLister m_lister;
-    FontChooser m_chooseFont;
     std::function<bool()> m_isBusy;
     bool m_foldersLoaded = false; // the saved folders were read into the table
 };

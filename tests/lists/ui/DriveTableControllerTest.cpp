@@ -177,15 +177,14 @@ private slots:
         m_view = new GridView(m_window.get());
         m_view->setGeometry(0, 60, 900, 300);
         m_pictures.clear();
-        m_drives = std::make_unique<DriveTableController>(*m_view, *m_bar, m_options, INIFile(),
-                                                          [this](int picture) {
-                                                              m_pictures.push_back(picture);
-                                                              return QIcon();
-                                                          });
+        m_drives = std::make_unique<DriveTableController>(*m_view, m_options, INIFile(), [this](int picture) {
+            m_pictures.push_back(picture);
+            return QIcon();
+        });
+        m_drives->bindBar(*m_bar);
         m_drives->setDriveLister([this] { return drives(); });
         m_drives->setSpaceQuery(m_space.query(), 300ms);
         m_drives->Drives_ChangeSizeFormat();
-        connect(m_bar, &CommandBars::execute, m_drives.get(), &DriveTableController::cbrDrives_Execute);
         m_space.set("/", 1000 * GiB, 333 * GiB);
         m_space.set("/media/u", 1000 * GiB, 125 * GiB, 512);
         m_space.set("/mnt/share/", 2 * GiB, GiB, 1024);
