@@ -42,8 +42,10 @@ bool statEntry(int dirfd, const char* name, EntryInfo& out, int& err) {
         err = errno;
         return false;
     }
+    std::string keep = std::move(out.name); // its buffer is reused: no allocation per entry
     out = EntryInfo{};
-    out.name = name;
+    out.name = std::move(keep);
+    out.name.assign(name);
     const unsigned mode = sx.stx_mode;
     std::uint32_t attr = 0;
 
