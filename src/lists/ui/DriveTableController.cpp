@@ -100,6 +100,7 @@ void DriveTableController::executeBarCommand(CommandControl& control) {
 void DriveTableController::Drives_ChangeSizeFormat() {
     trap({.routine = "Drives_ChangeSizeFormat", .module = kModule}, [&] {
         UpdatesLock lock(&m_view);
+        const bool enabled = m_view.isEnabled(); // stays off while the window is busy
         m_view.setEnabled(false);
         const int unit = m_options.FileSizeFormatDrive;
         const bool decimals = m_options.SizeFormatNachkommastellenDrive == 1;
@@ -118,7 +119,7 @@ void DriveTableController::Drives_ChangeSizeFormat() {
         if (decimals) mark(cmdId(DrivesCommand::cmdDezimal), true);
         for (int position : {kDriveTotalPosition, kDriveFreePosition, kDriveUsedPosition})
             m_view.fitColumn(GridView::columnOfPosition(position));
-        m_view.setEnabled(true);
+        m_view.setEnabled(enabled);
     });
 }
 

@@ -334,6 +334,15 @@ private slots:
                  (std::vector<std::string>{"/srv/nas/films/", "/srv/nas/films/"}));
     }
 
+    // A saved folder with an empty value asks for the folder while the table is filled.
+    void anEmptySavedValueAsksForItsFolder() {
+        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F0", "", INIFile()));
+        answerInputBox(QStringLiteral("/srv/nas/films"));
+        press(200);
+        QCOMPARE(rowTexts().last(), QStringLiteral("/srv/nas/films/"));
+        QCOMPARE(cell(4, kDriveTotalPosition), QStringLiteral("10.00 GB"));
+    }
+
     // Delete removes an added folder at once and never a drive; the saved list changes at close,
     // and a refresh before brings the removed folder back.
     void deleteKeyRemovesOnlyAddedFolders() {
