@@ -11,6 +11,8 @@
 #              RUNS      timed rounds (default 7), after one warm-up round
 #              FLAT, FILES, FOLDERS  sizes of the generated shapes; WORK  where they are built
 #              (default /tmp)
+#              NICE      a nice value every tool runs with (for example -19 as root, so that other
+#                        work on the machine disturbs all of them less); default: none
 # Each round runs every tool on every shape once, one after the other, so a change in the
 # machine's load hits all of them alike. Targets: usr at most 0.8 x gdu; flat at most 0.5 x du and
 # 40 MB; tree at most 0.5 x du, at most gdu and 64 MB.
@@ -47,7 +49,10 @@ done
 export QUOLMAR_HOME="$work/home"
 mkdir -p "$QUOLMAR_HOME"
 tools=(quolmar du ncdu gdu)
+prefix=()
+[[ -n ${NICE:-} ]] && prefix=(nice -n "$NICE")
 command_of() { # tool dir
+    printf '%s ' "${prefix[@]}"
     case $1 in
     quolmar) echo "$quolmar -s0 -d1 $work/out.csv $2" ;;
     du) echo "du -s --apparent-size $2" ;;
