@@ -59,6 +59,10 @@ public:
     // Totals of the last full root read.
     const ScanTotals& lastTotals() const { return m_lastTotals; }
 
+    // What the session fills, and its pacer (nullptr: none).
+    ScanResults& results() { return m_results; }
+    Pacer* pacer() const { return m_pacer; }
+
 private:
     // One folder of the walk's stack.
     struct Frame {

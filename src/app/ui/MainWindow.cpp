@@ -38,6 +38,7 @@
 #include "lists/ui/FileListController.h"
 #include "scan/StopStatus.h"
 #include "scan/TickPacer.h"
+#include "scan/TreeChanges.h"
 #include "scan/ui/TreeController.h"
 #include "scan/ui/TreeLayout.h"
 
@@ -181,8 +182,7 @@ frmMain::frmMain(Setup setup, QWidget* parent) : QWidget(parent), m_setup(std::m
         },
         [lastInputPump] { return TickPacer::steadyMilliseconds() - *lastInputPump >= kPacingInputMs; },
         TickPacer::Clock{}, m_setup.pacingIntervalMs);
-    m_scan = std::make_unique<WindowScan>(m_results, m_scanOptions, static_cast<WindowScanHooks&>(*this),
-                                          *m_pacer);
+    m_scan = std::make_unique<WindowScan>(m_results, m_scanOptions, static_cast<ScanHost&>(*this), *m_pacer);
 
     trap({.routine = "Form_Load", .module = kModule}, [&] {
         createControls();
@@ -399,13 +399,14 @@ void frmMain::setUpTree() {
     m_tree->bindBar(*m_bars.cbrReport);
     m_tree->setOptions(&m_options);
     m_tree->setPacer(m_pacer.get());
+    m_tree->setScanSession(&m_scan->session());
     m_tree->setBusyTest([this] { return m_isBusy; });
     m_tree->setFileListShown([this] { return m_files && m_files->paneShown(); });
     m_tree->setSplitterPositionSetter([this](int pixels) { setTreeWidth(pixels); });
     m_tree->setSizeFormat(o.FileSizeFormat, o.SizeFormatNachkommastellenFolders == 1);
     connect(m_tree.get(), &TreeController::statusTextChanged, m_panels, &StatusPanels::setPanel1Text);
     connect(m_tree.get(), &TreeController::listStatusChanged, m_panels, &StatusPanels::setPanel2Text);
-    connect(m_tree.get(), &TreeController::busyChanged, this, [this](bool on) { scanSetBusy(on); });
+    connect(m_tree.get(), &TreeController::busyChanged, this, [this](bool on) { setBusy(on); });
     connect(m_tree.get(), &TreeController::fileListCleared, this, [this] {
         if (m_files) m_files->clear();
     });
@@ -418,6 +419,7 @@ void frmMain::setUpTree() {
         Change_Info_Visibility();
     });
     connect(m_tree.get(), &TreeController::fontWanted, this, [this] { ChangeFont(m_panes.tvwPL); });
+    connect(m_tree.get(), &TreeController::queueWanted, this, &frmMain::Ordnerliste_Abarbeiten);
     connect(m_tree.get(), &TreeController::saveWanted, this, &frmMain::Report_SaveToFile);
     connect(m_tree.get(), &TreeController::printWanted, this, &frmMain::Report_print);
     connect(m_tree.get(), &TreeController::fileListWanted, this, [this](const std::string& folder) {
@@ -485,6 +487,11 @@ void frmMain::setUpLists() {
     connect(m_tree.get(), &TreeController::driveRowWanted, m_drives.get(), [this](NodeId row) {
         const NodeId folder = TreeController::folderOf(m_results.tree, row);
         if (folder != kNoNode) m_drives->Drives_SelectDrive(m_results.tree.fullPath(folder, false));
+    });
+    // After a rescan or a deletion the drive of the row's source is measured again.
+    connect(m_tree.get(), &TreeController::driveRefreshWanted, m_drives.get(), [this](NodeId row) {
+        const NodeId root = rootOf(m_results.tree, row);
+        if (root != kNoNode) m_drives->Drives_RefreshDrive(m_results.tree.fullPath(root, false));
     });
 }
 
@@ -1096,9 +1103,9 @@ bool frmMain::cboOrdner_KeyDown(int key) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Scan hooks
+// The scan's host
 
-void frmMain::scanSetBusy(bool on) {
+void frmMain::setBusy(bool on) {
     if (on) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ++m_waitCursors;
@@ -1116,11 +1123,11 @@ void frmMain::scanSetBusy(bool on) {
     }
 }
 
-void frmMain::scanStatusText(std::string_view text) {
+void frmMain::setStatusText(std::string_view text) {
     m_panels->setPanel1Text(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-ScanFolderChoice frmMain::scanFolderBoxAddOrSelect(const std::string& folder, int image, int) {
+ScanRootEntry frmMain::folderBoxAddOrSelect(const std::string& folder, int image, int) {
     const int index = m_history->addQueuedFolder(folder);
     refreshFolderBox();
     if (index < 0) {
@@ -1132,15 +1139,15 @@ ScanFolderChoice frmMain::scanFolderBoxAddOrSelect(const std::string& folder, in
     return {e.tag, e.image};
 }
 
-void frmMain::scanSelectTreeRow(NodeId row) {
+void frmMain::selectTreeRow(NodeId row) {
     if (m_tree) m_tree->selectRow(row);
 }
 
-void frmMain::scanFillFileList(const std::string& folder) {
+void frmMain::fillFileList(const std::string& folder) {
     if (m_files) m_files->List_Files_ScanFolder(folder, false);
 }
 
-void frmMain::scanRefreshListIcons() {
+void frmMain::refreshListIcons() {
     if (m_files) {
         m_files->List_Files_SetFileIcons(m_files->iconsShown(), false);
         m_files->List_Files_Resize_Columns(true);
@@ -1150,16 +1157,16 @@ void frmMain::scanRefreshListIcons() {
         v->fitColumns();
 }
 
-void frmMain::scanShowListStatus() {
+void frmMain::showListStatus() {
     // The other lists' status texts come with those lists.
     if (m_options.FilelistVisible == 1 && m_files) m_files->List_Files_ShowFileStat();
 }
 
-std::string frmMain::scanTypeName(std::string_view name) {
+std::string frmMain::typeName(std::string_view name) {
     return m_images ? m_images->typeName(name) : std::string();
 }
 
-void frmMain::scanFitTreeColumns(bool duringScan) {
+void frmMain::fitTreeColumns(bool duringScan) {
     if (!duringScan) {
         Report_Resize_Columns(true);
         return;
@@ -1173,7 +1180,7 @@ void frmMain::scanFitTreeColumns(bool duringScan) {
     tree->setUpdatesEnabled(was);
 }
 
-void frmMain::scanTopListCaption(const std::string& caption) {
+void frmMain::setTopListCaption(const std::string& caption) {
     if (CommandBar* heading = m_bars.cbrTOP ? m_bars.cbrTOP->bar(1) : nullptr)
         if (CommandControl* label = heading->control(1)) label->setCaption(QString::fromStdString(caption));
 }
@@ -1185,12 +1192,18 @@ void frmMain::Report_Resize_Columns(bool suspendRedraw) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Targets of later parts: the dialogs, the tree's folder deletion, the lists.
+// The main bar's commands on the marked tree folders (its popup "Contextmenu").
+
+void frmMain::DeleteFolders(bool toRecycleBin) {
+    if (m_tree) m_tree->DeleteFolders(toRecycleBin);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Targets of later parts: the dialogs, the tree's export and printing, the lists.
 
 void frmMain::ShowOptionen() {}
 void frmMain::showAbout() {}
 void frmMain::openHomepage() {}
-void frmMain::DeleteFolders(bool) {}
 void frmMain::Report_SaveToFile() {}
 void frmMain::Report_print() {}
 void frmMain::paneBarExecute(CommandControl* control) {

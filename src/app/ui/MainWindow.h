@@ -53,7 +53,7 @@ struct MainWindowSetup {
     std::optional<Options> options;       // read already by the start; unset: the load reads them
 };
 
-class frmMain : public QWidget, private WindowScanHooks {
+class frmMain : public QWidget, private ScanHost {
     Q_OBJECT
 
 public:
@@ -79,6 +79,8 @@ public:
     QAbstractItemModel* treeModel() const;
     // The file list (its rows, its folder); nullptr when the load failed before it.
     FileListController* fileList() const { return m_files.get(); }
+    // The tree's controller (its bar, its menu); nullptr when the load failed before it.
+    TreeController* treeController() const { return m_tree.get(); }
     // The preview pane and its viewers.
     PreviewController* preview() const { return m_preview.get(); }
     // The drive table; nullptr when the load failed before it.
@@ -191,18 +193,17 @@ private:
     // The font dialog for the grids; false when cancelled. Bold, italic and lines are cleared.
     bool chooseGridFont(QFont& font);
 
-    // Scan hooks.
-    void scanSetBusy(bool on) override;
-    void scanStatusText(std::string_view text) override;
-    ScanFolderChoice scanFolderBoxAddOrSelect(const std::string& folder, int image,
-                                              int selectedImage) override;
-    void scanSelectTreeRow(NodeId row) override;
-    void scanFillFileList(const std::string& folder) override;
-    void scanFitTreeColumns(bool duringScan) override;
-    void scanTopListCaption(const std::string& caption) override;
-    void scanRefreshListIcons() override;
-    void scanShowListStatus() override;
-    std::string scanTypeName(std::string_view name) override;
+    // The scan's host: the window around a run.
+    void setBusy(bool on) override;
+    void setStatusText(std::string_view text) override;
+    ScanRootEntry folderBoxAddOrSelect(const std::string& folder, int image, int selectedImage) override;
+    void selectTreeRow(NodeId row) override;
+    void fillFileList(const std::string& folder) override;
+    void fitTreeColumns(bool duringScan) override;
+    void setTopListCaption(const std::string& caption) override;
+    void refreshListIcons() override;
+    void showListStatus() override;
+    std::string typeName(std::string_view name) override;
 
     Setup m_setup;
     Options m_options;

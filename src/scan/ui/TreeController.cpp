@@ -6,16 +6,25 @@
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
 #include "foundation/FileOperations.h"
+#include "foundation/ItemMenuEntries.h"
+#include "foundation/SizeTexts.h"
+#include "foundation/Translation.h"
 #include "foundation/Trap.h"
+#include "foundation/ui/ItemMenu.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/WaitCursor.h"
+#include "scan/ScanSession.h"
+#include "scan/StopStatus.h"
+#include "scan/TreeChanges.h"
 #include "scan/TreeOperations.h"
 
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +56,13 @@ TreeController::TreeController(GridView& view, FolderTreeModel& model, LevelSort
                                QObject* parent)
     : QObject(parent), m_view(view), m_model(model), m_sorts(sorts) {
     m_showMessage = [this](const QString& text) { QMessageBox::warning(&m_view, QString(), text); };
+    m_ask = [this](const QString& text) {
+        return QMessageBox::question(&m_view, QString(), text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    };
+    m_menu = [this](const ItemMenuRequest& request, const QPoint& at) {
+        return ShowPopupMenu(&m_view, request, at);
+    };
     connect(&m_view, &GridView::mouseReleased, this, &TreeController::tvwPL_MouseUp);
     connect(&m_view, &GridView::keyReleased, this, &TreeController::tvwPL_KeyUp);
     connect(&m_view, &GridView::gridDoubleClicked, this, &TreeController::tvwPL_DblClick);
@@ -66,6 +82,14 @@ void TreeController::setFileListShown(std::function<bool()> shown) {
 
 void TreeController::setMessageHandler(std::function<void(const QString&)> show) {
     m_showMessage = std::move(show);
+}
+
+void TreeController::setQuestionHandler(std::function<bool(const QString&)> ask) {
+    m_ask = std::move(ask);
+}
+
+void TreeController::setMenuHandler(MenuHandler menu) {
+    m_menu = std::move(menu);
 }
 
 void TreeController::setSplitterPositionSetter(SplitterPositionSetter setter) {
@@ -134,8 +158,8 @@ void TreeController::Report_MouseClick(NodeId row, Qt::MouseButton button, const
         showPickedFolder(row);
         const FolderTree& tree = m_model.tree();
         if (button == Qt::RightButton && tree.cell(row, "IsFolder") == CellValue(1))
-            emit folderMenuWanted(row, tree.fullPath(row, false),
-                                  m_view.viewport()->mapToGlobal(viewportPos));
+            Report_ShellContextMenu(row, tree.fullPath(row, false),
+                                    m_view.viewport()->mapToGlobal(viewportPos));
     });
 }
 
@@ -313,6 +337,12 @@ void TreeController::executeBarCommand(CommandControl& control) {
         return;
     }
     switch (static_cast<C>(id)) {
+    case C::cmdAktualisieren:
+        Report_Rescan(true);
+        break;
+    case C::cmdEntfernen:
+        Report_RemoveFolders();
+        break;
     case C::cmdSpeichern:
         emit saveWanted();
         break;
@@ -427,4 +457,195 @@ void TreeController::removeAllSources() {
     emit fileListCleared();
     emit listStatusChanged(QString());
     emit previewWanted(false);
+}
+
+void TreeController::Report_RemoveFolders() {
+    trap({.routine = "Report_RemoveFolders", .module = kModule}, [&] {
+        FolderTree& tree = m_model.tree();
+        const NodeId root = rootOf(tree, currentRow());
+        if (root == kNoNode) return;
+        {
+            UpdatesPause pause(m_view);
+            tree.remove(root);
+        }
+        // The file list is emptied and forgets its folder whichever it was: a folder it still
+        // remembered would not be listed again when picked.
+        emit fileListCleared();
+        if (!m_fileListShown || m_fileListShown()) emit listStatusChanged(QString());
+        emit previewWanted(false);
+        emit statusTextChanged(QString());
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rescan
+
+NodeId TreeController::currentRow() const {
+    const QModelIndex current = m_view.currentIndex();
+    return current.isValid() ? m_model.nodeOf(current) : kNoNode;
+}
+
+void TreeController::Report_Rescan(bool full) {
+    trap({.routine = "Report_Rescan", .module = kModule}, [&] {
+        FolderTree& tree = m_model.tree();
+        const NodeId row = currentRow();
+        if (!m_session || !tree.isValid(row)) return;
+        const bool ownFilesPicked = tree.node(row).kind == FolderRowKind::OwnFiles;
+        emit fileListCleared();
+        emit previewWanted(false);
+        RescanOutcome out;
+        {
+            // The busy state ends on every path, also after an error.
+            setBusy(true);
+            struct Release {
+                TreeController& tree;
+                ~Release() { tree.setBusy(false); }
+            } release{*this};
+            selectRow(folderOf(tree, row));
+            out = ::Report_Rescan(*m_session, row, full);
+        }
+        if (out.folder != kNoNode) {
+            emit driveRefreshWanted(out.folder);
+            // The own-files row picked before is a new row now: the folder's new one, if any.
+            NodeId pick = out.folder;
+            if (ownFilesPicked)
+                for (NodeId c : tree.children(out.folder))
+                    if (tree.node(c).kind == FolderRowKind::OwnFiles) pick = c;
+            selectRow(pick);
+            emit statusTextChanged(QString::fromStdString(
+                out.gone ? TL(4402, "Der Ordner '%1' existiert nicht mehr.", {out.path}) : TL(3525, "OK.")));
+            if (!m_session->queue().empty())
+                emit queueWanted();
+            else if (!out.gone)
+                emit fileListWanted(out.path);
+        }
+        StopStatus() = StopNone;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deleting
+
+bool TreeController::confirmPermanentDeletion(const std::vector<NodeId>& rows) {
+    const FolderTree& tree = m_model.tree();
+    // A row inside another selected row is counted with it.
+    auto insideAnother = [&](NodeId n) {
+        for (NodeId p = tree.node(n).parent; p != kNoNode; p = tree.node(p).parent)
+            if (std::find(rows.begin(), rows.end(), p) != rows.end()) return true;
+        return false;
+    };
+    std::int64_t size = 0;
+    for (NodeId n : rows)
+        if (!insideAnother(n)) size += tree.node(n).size;
+    const std::string sizeText = FormatSizeAuto(size, true);
+    const std::string question =
+        rows.size() == 1
+            ? TL(4400, "Den Ordner '%1' (%2) endgültig löschen? Er kommt nicht in den Papierkorb.",
+                 {tree.fullPath(rows.front(), false), sizeText})
+            : TL(4401, "%1 Ordner (%2) endgültig löschen? Sie kommen nicht in den Papierkorb.",
+                 {static_cast<std::int64_t>(rows.size()), sizeText});
+    return !m_ask || m_ask(QString::fromStdString(question));
+}
+
+void TreeController::Report_DeleteFolder(bool toRecycleBin) {
+    trap({.routine = "Report_DeleteFolder", .module = kModule}, [&] {
+        FolderTree& tree = m_model.tree();
+        const NodeId row = currentRow();
+        if (!isDeletableFolderRow(tree, row)) return;
+        if (!toRecycleBin && !confirmPermanentDeletion({row})) return;
+        const NodeId parent = tree.node(row).parent;
+        const FolderDeletion done = deleteFolderRow(tree, row, toRecycleBin);
+        if (done.code != 0) {
+            if (m_showMessage) m_showMessage(QString::fromStdString(done.message));
+            return;
+        }
+        emit driveRefreshWanted(parent);
+        emit fileListCleared();
+        selectRow(parent);
+        showPickedFolder(parent);
+    });
+}
+
+void TreeController::DeleteFolders(bool toRecycleBin) {
+    trap({.routine = "DeleteFolders", .module = kModule}, [&] {
+        FolderTree& tree = m_model.tree();
+        std::vector<NodeId> rows;
+        for (const QModelIndex& index : m_view.selectedRowsInOrder())
+            if (const NodeId n = nodeAt(index); isDeletableFolderRow(tree, n)) rows.push_back(n);
+        if (rows.empty()) return;
+        if (!toRecycleBin && !confirmPermanentDeletion(rows)) return;
+        // The first row's parent is never one of the rows: it stays and is shown afterwards.
+        const NodeId shown = tree.node(rows.front()).parent;
+        bool deleted = false;
+        // The last first: a row inside another selected one goes before it.
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            if (!tree.isValid(*it)) continue;
+            const NodeId parent = tree.node(*it).parent;
+            const FolderDeletion done = deleteFolderRow(tree, *it, toRecycleBin);
+            if (done.code != 0) {
+                if (m_showMessage) m_showMessage(QString::fromStdString(done.message));
+                continue;
+            }
+            deleted = true;
+            emit driveRefreshWanted(parent);
+        }
+        if (!deleted) return;
+        emit fileListCleared();
+        selectRow(shown);
+        showPickedFolder(shown);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expansion of one row, the folder menu
+
+void TreeController::Report_ExpandSubFolders(bool expand) {
+    trap({.routine = "Report_ExpandSubFolders", .module = kModule}, [&] {
+        const NodeId row = currentRow();
+        if (!m_model.tree().isValid(row)) return;
+        WaitCursor wait;
+        // Busy meanwhile, so the rows' open and close events do not fit the columns one by one.
+        m_ownBusy = true;
+        ::Report_ExpandSubFolders(m_model.tree(), row, expand);
+        m_ownBusy = false;
+        Report_Resize_Columns(true, false);
+        emit statusTextChanged(QString::fromStdString(TL(3525, "OK.")));
+    });
+}
+
+void TreeController::Report_ShellContextMenu(NodeId row, const std::string& path, const QPoint& globalPos) {
+    trap({.routine = "Report_ShellContextMenu", .module = kModule}, [&] {
+        const FolderTree& tree = m_model.tree();
+        if (path.empty() || !tree.isValid(row) || !m_menu) return;
+        ItemMenuRequest request;
+        request.controlName = QStringLiteral("tvwPL");
+        request.items = {path};
+        request.treeLevel = static_cast<int>(tree.node(row).level);
+        request.rowText = tree.node(row).text;
+        switch (m_menu(request, globalPos)) {
+        case mnuOrdnerEinlesen:
+            Report_Rescan(true);
+            break;
+        case mnuQuelleEntfernen:
+            Report_RemoveFolders();
+            break;
+        case mnuOrdnerPapierkorb:
+            Report_DeleteFolder(true);
+            break;
+        case mnuOrdnerLoeschen:
+            Report_DeleteFolder(false);
+            break;
+        case mnuZuklappen:
+            Report_ExpandSubFolders(false);
+            break;
+        case mnuAufklappen:
+            Report_ExpandSubFolders(true);
+            break;
+        case mnuOrdnerUmbenennen:
+            tvwPL_KeyUp(Qt::Key_F2, Qt::NoModifier);
+            break;
+        default: // nothing chosen, or a system entry, which ran in the menu
+            break;
+        }
+    });
 }

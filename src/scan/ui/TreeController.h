@@ -3,10 +3,11 @@
 // Down keys (the drive table follows, the file list shows the folder's files, status panel 1 the
 // path, the preview is refreshed), multi-selection and right-click menus, double click to open or
 // close a row, renaming a folder in place with F2, sorting by a column title with a direction that
-// flips on every click, and fitting the columns when rows open or close.
+// flips on every click, and fitting the columns when rows open or close. And the tree's commands:
+// rescan, delete and trash, removing sources, search, expansion, the folder menu.
 //
 // It owns the tree bar (cbrReport): every command of that bar comes here (PaneBarController) and
-// is dispatched by ReportCommand.
+// is dispatched by ReportCommand; the own entries of the folder menu by TreeMenuCommand.
 //
 // The controller knows no window: it drives its GridView and tells the rest through signals.
 // Paths go out byte-exact as std::string.
@@ -20,11 +21,14 @@
 #include <QString>
 #include <functional>
 #include <string>
+#include <vector>
 
 class FolderTreeModel;
 class GridView;
 class Pacer;
 class QModelIndex;
+class ScanSession;
+struct ItemMenuRequest;
 struct Options;
 
 class TreeController final : public QObject, public PaneBarController {
@@ -50,6 +54,15 @@ public:
     void setOptions(Options* options) { m_options = options; }
     // The window's pacer: the long loops (expansion) pump events through it. nullptr: no pumping.
     void setPacer(Pacer* pacer) { m_pacer = pacer; }
+    // The window's scan session: a rescan reads the folder through it (its queue tells whether
+    // folders were handed over meanwhile). nullptr: rescans do nothing.
+    void setScanSession(ScanSession* session) { m_session = session; }
+    // Asks a yes/no question before a permanent deletion; true goes on (default: a question box
+    // over the view, No preselected).
+    void setQuestionHandler(std::function<bool(const QString&)> ask);
+    // Shows a folder's menu and returns the chosen own entry, 0 for none (default: the item menu).
+    using MenuHandler = std::function<int(const ItemMenuRequest&, const QPoint&)>;
+    void setMenuHandler(MenuHandler menu);
 
     // Whether a row may get a new name in place: a folder row below the roots. Root rows and the
     // rows of a folder's own files are never renamed.
@@ -88,6 +101,26 @@ public slots:
     // Empties the tree and the file list ("Alle entfernen").
     void removeAllSources();
 
+    // Reads the current row's folder again (an own-files row: its parent), in full or only its own
+    // files, busy with Stop usable; the ancestors' totals follow. "OK." or the folder's absence in
+    // status panel 1; then the folder's files are listed, or folders handed over meanwhile scanned.
+    void Report_Rescan(bool full);
+    // Deletes the current row's folder on disk, to the trash or (after a question naming the
+    // folder and its size) for good. Own-files rows and root rows are never deleted. A failure is
+    // shown and logged; the tree stays.
+    void Report_DeleteFolder(bool toRecycleBin);
+    // The same for every selected folder row, the last first; root rows and own-files rows in the
+    // selection are passed over. One question for all (their number and size) before a permanent
+    // deletion; each failure is shown and the others go on.
+    void DeleteFolders(bool toRecycleBin);
+    // Takes the current row's source out of the tree; the disk is not touched.
+    void Report_RemoveFolders();
+    // Opens or closes the current row with every row below it.
+    void Report_ExpandSubFolders(bool expand);
+    // The menu of one folder row: the own entries for the tree, then the system entries; the chosen
+    // own entry is carried out here.
+    void Report_ShellContextMenu(NodeId row, const std::string& path, const QPoint& globalPos);
+
 signals:
     // Select the drive-table row of this row's drive.
     void driveRowWanted(NodeId row);
@@ -97,8 +130,6 @@ signals:
     void statusTextChanged(const QString& text);
     // Refresh the preview (force: reload even when the same file is shown).
     void previewWanted(bool force);
-    // The context menu of one folder (its full path, no "/" at the end) at a screen position.
-    void folderMenuWanted(NodeId row, const std::string& path, const QPoint& globalPos);
     // The menu of commands on the marked folders (several rows selected, right click).
     void markedFoldersMenuWanted(const QPoint& globalPos);
     // A folder was renamed on disk (full paths, no "/" at the end).
@@ -113,6 +144,10 @@ signals:
     // Commands the window carries out: full view (hide every pane but the tree and the link
     // lists), the tree's font, saving and printing the tree.
     void fullViewWanted();
+    // Refresh the drive table's row of the drive that holds this row's folder.
+    void driveRefreshWanted(NodeId row);
+    // Work off the scan queue: folders were handed over while a rescan ran.
+    void queueWanted();
     void fontWanted();
     void saveWanted();
     void printWanted();
@@ -140,6 +175,8 @@ private:
 
     void executeBarCommand(CommandControl& control) override;
     void setBusy(bool on);
+    NodeId currentRow() const;
+    bool confirmPermanentDeletion(const std::vector<NodeId>& rows);
     bool busy() const { return m_ownBusy || (m_isBusy && m_isBusy()); }
     bool hasRows() const;
     NodeId nodeAt(const QModelIndex& index) const;
@@ -154,6 +191,9 @@ private:
     SplitterPositionSetter m_setSplitterPosition;
     Options* m_options = nullptr;
     Pacer* m_pacer = nullptr;
+    ScanSession* m_session = nullptr;
+    std::function<bool(const QString&)> m_ask;
+    MenuHandler m_menu;
     LoopHost m_loopHost{*this};
     bool m_ownBusy = false;
     int m_unit = 0; // the size column's unit and decimals as last applied

@@ -1,17 +1,23 @@
-// The tree bar (cbrReport) in the main window, every command sent through the bar itself (the
-// control's Execute) and checked by what the window then shows: units and decimals in the size
-// cells, the column toggles, expanding and collapsing all rows and down to a level, the search with
-// its wrap, removing one source and all of them, the full view and the tree's font.
+// The tree's commands in the main window, each sent the way the user sends it: the tree bar's
+// (cbrReport) through the control's Execute, the folder menu's by a right click on the row, the
+// marked folders' through the main bar's popup. Checked by what the window then shows: units and
+// decimals in the size cells, the column toggles, expanding and collapsing all rows and down to a
+// level, the search with its wrap, rescans, deleting and trashing with the totals of every
+// ancestor, removing one source and all of them, the full view and the tree's font.
 #include "app/FolderHistory.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/MainWindow.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
+#include "foundation/ItemMenuEntries.h"
+#include "foundation/SizeTexts.h"
 #include "foundation/TempDataFolder.h"
+#include "foundation/ui/ItemMenu.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
 #include "lists/ui/FileListController.h"
 #include "scan/StopStatus.h"
+#include "scan/ui/TreeController.h"
 #include "support/TempTree.h"
 
 #include <QApplication>
@@ -20,6 +26,11 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 using C = ReportCommand;
 
@@ -40,6 +51,25 @@ void fillTree(TempTree& t) {
     t.writeFile("stone/f.bin", 3670016);
     t.writeFile("own.bin", 50);
 }
+
+// Puts XDG_DATA_HOME into a folder of its own for the test's trash, and back afterwards.
+class DataHome {
+public:
+    explicit DataHome(const std::string& path) {
+        std::filesystem::create_directories(path);
+        if (const char* old = std::getenv("XDG_DATA_HOME")) m_old = old;
+        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~DataHome() {
+        if (m_old)
+            ::setenv("XDG_DATA_HOME", m_old->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
 
 } // namespace
 
@@ -77,7 +107,61 @@ class TreeBarTest : public QObject {
         return model->indexOf(node, GridView::columnOfPosition(position)).data().toString();
     }
     QString currentText() { return w().panes().tvwPL->currentIndex().data().toString(); }
+    NodeId currentRow() { return model()->nodeOf(w().panes().tvwPL->currentIndex()); }
     void scan(const std::string& folder) { w().handOver({folder}); }
+    FolderTreeModel* model() { return static_cast<FolderTreeModel*>(w().treeModel()); }
+    // A click on the row as the user makes it (the row scrolled into view first).
+    void click(NodeId n, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {}) {
+        GridView* view = w().panes().tvwPL;
+        const QModelIndex index = model()->indexOf(n);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), button, mods, view->visualRect(index).center());
+    }
+    NodeId ownFiles(NodeId folder) {
+        for (NodeId c : tree().children(folder))
+            if (tree().node(c).kind == FolderRowKind::OwnFiles) return c;
+        return kNoNode;
+    }
+    // Every row's percent is its share of its parent's size, and the size cells add up.
+    void expectTotalsRight(NodeId n) {
+        std::int64_t size = 0, files = 0, folders = 0;
+        for (NodeId c : tree().children(n)) {
+            expectTotalsRight(c);
+            const FolderNode& k = tree().node(c);
+            size += k.size;
+            files += k.files;
+            if (k.kind != FolderRowKind::OwnFiles) folders += 1 + k.folders;
+            const double want =
+                tree().node(n).size == 0
+                    ? 0
+                    : std::nearbyint(double(k.size) * 10000 / double(tree().node(n).size)) / 100;
+            QCOMPARE(k.percent, want);
+        }
+        if (tree().children(n).empty()) return;
+        QCOMPARE(tree().node(n).size, size);
+        QCOMPARE(tree().node(n).files, files);
+        QCOMPARE(tree().node(n).folders, folders);
+    }
+    std::string fixture(const char* relative) { return m_fixture->path(relative); }
+    bool onDisk(const char* relative) { return std::filesystem::exists(fixture(relative)); }
+
+    // What the tree controller asked and showed instead of message boxes and menus.
+    QStringList m_messages, m_questions;
+    bool m_answer = false;
+    int m_menuChoice = 0;
+    std::vector<ItemMenuRequest> m_menus;
+    void recordDialogs() {
+        TreeController* tc = w().treeController();
+        tc->setMessageHandler([this](const QString& text) { m_messages << text; });
+        tc->setQuestionHandler([this](const QString& text) {
+            m_questions << text;
+            return m_answer;
+        });
+        tc->setMenuHandler([this](const ItemMenuRequest& request, const QPoint&) {
+            m_menus.push_back(request);
+            return m_menuChoice;
+        });
+    }
 
 private slots:
     void init() {
@@ -96,6 +180,11 @@ private slots:
         QCOMPARE(tree().roots().size(), std::size_t(1));
     }
     void cleanup() {
+        m_messages.clear();
+        m_questions.clear();
+        m_menus.clear();
+        m_answer = false;
+        m_menuChoice = 0;
         m_window.reset();
         m_fixture.reset();
         m_data.reset();
@@ -270,6 +359,215 @@ private slots:
         QVERIFY(!w().panes().lvwDiskinfo->isVisible());
         QVERIFY(w().panes().lvwHardlinks->isVisible());
         QVERIFY(w().panes().tvwPL->isVisible());
+    }
+
+    void rescanFromTheBar() {
+        exec(C::cmdBytes);
+        const NodeId kiwi = row("fruit/kiwi1"), fruit = row("fruit");
+        click(kiwi);
+        m_fixture->writeFile("fruit/kiwi1/new.bin", 4000);
+        exec(C::cmdAktualisieren);
+        QCOMPARE(cell(kiwi, 2), QStringLiteral("5,500"));
+        QCOMPARE(cell(fruit, 2), QStringLiteral("5,750"));
+        QCOMPARE(cell(root(), 2), QStringLiteral("3,675,816"));
+        QCOMPARE(tree().node(kiwi).files, std::int64_t(3));
+        expectTotalsRight(root());
+        QCOMPARE(cell(kiwi, 3), QStringLiteral("95.65%")); // of fruit's 5,750
+        QCOMPARE(w().panelText(1), QStringLiteral("OK."));
+        QVERIFY(!w().isBusy());
+        QVERIFY(w().panes().tvwPL->isEnabled());
+        QCOMPARE(StopStatus().load(), int(StopNone));
+        QCOMPARE(currentRow(), kiwi);
+        // The folder's files are listed anew, the new one with them.
+        QCOMPARE(w().fileList()->FileListFolder(), fixture("fruit/kiwi1") + "/");
+        QCOMPARE(w().panes().lvwFiles->model()->rowCount(), 2);
+
+        // From the own-files row: its folder is read again, and its new own-files row is picked.
+        click(ownFiles(kiwi));
+        m_fixture->writeFile("fruit/kiwi1/newer.bin", 10);
+        exec(C::cmdAktualisieren);
+        QCOMPARE(cell(kiwi, 2), QStringLiteral("5,510"));
+        QCOMPARE(currentRow(), ownFiles(kiwi));
+        QCOMPARE(w().panes().lvwFiles->model()->rowCount(), 3);
+
+        // Deleted outside since the scan: the rows below go, the panel says so.
+        std::filesystem::remove_all(fixture("fruit"));
+        click(fruit);
+        exec(C::cmdAktualisieren);
+        QVERIFY(tree().children(fruit).empty());
+        QCOMPARE(tree().node(root()).size, std::int64_t(3670016 + 50));
+        expectTotalsRight(root());
+        QCOMPARE(w().panelText(1),
+                 QString::fromStdString("Der Ordner '" + fixture("fruit") + "' existiert nicht mehr."));
+        QVERIFY(!w().isBusy());
+    }
+
+    void foldersHandedOverDuringARescanAreScannedAfterIt() {
+        // A window that pumps at every step, so the hand-over arrives while the rescan runs.
+        m_window.reset();
+        frmMain::Setup s;
+        s.portable = true;
+        s.pacingIntervalMs = 0;
+        m_window = std::make_unique<frmMain>(s);
+        m_window->show();
+        QTRY_VERIFY(m_window->folderHistory().size() > 0);
+        scan(m_fixture->root());
+        TempTree other;
+        other.writeFile("o/f", 5);
+        click(row("fruit"));
+        QTimer::singleShot(0, m_window.get(), [&] { w().handOver({other.root()}); });
+        exec(C::cmdAktualisieren);
+        QTRY_COMPARE(tree().roots().size(), std::size_t(2));
+        QCOMPARE(tree().node(tree().roots().back()).text, other.root());
+        QVERIFY(!w().isBusy());
+        QCOMPARE(w().panelText(1), QStringLiteral("OK."));
+    }
+
+    void trashAndDeleteFromTheFolderMenu() {
+        DataHome home(m_data->path() + "share");
+        recordDialogs();
+        exec(C::cmdBytes);
+        const NodeId fruit = row("fruit"), kiwi = row("fruit/kiwi1");
+
+        // Trash: no question; the row goes, every ancestor follows, the parent is picked.
+        m_menuChoice = mnuOrdnerPapierkorb;
+        click(row("fruit/plum"), Qt::RightButton);
+        QCOMPARE(m_menus.back().controlName, QStringLiteral("tvwPL"));
+        QCOMPARE(m_menus.back().items, std::vector<std::string>{fixture("fruit/plum")});
+        QCOMPARE(m_menus.back().treeLevel, 2);
+        QVERIFY(!onDisk("fruit/plum"));
+        QVERIFY(std::filesystem::exists(m_data->path() + "share/Trash/files/plum/f.bin"));
+        QVERIFY(m_questions.isEmpty());
+        QCOMPARE(cell(fruit, 2), QStringLiteral("1,500"));
+        QCOMPARE(tree().node(fruit).folders, std::int64_t(2));
+        QCOMPARE(cell(root(), 2), QStringLiteral("3,671,566"));
+        QCOMPARE(cell(kiwi, 3), QStringLiteral("100.00%"));
+        expectTotalsRight(root());
+        QCOMPARE(currentRow(), fruit);
+        QCOMPARE(w().fileList()->FileListFolder(), fixture("fruit") + "/");
+
+        // For good: asked first, naming the folder and its size; No keeps it.
+        m_menuChoice = mnuOrdnerLoeschen;
+        click(row("fruit/kiwi1/kiwi11"), Qt::RightButton);
+        QCOMPARE(m_questions.size(), 1);
+        QVERIFY(m_questions.back().contains(QString::fromStdString(fixture("fruit/kiwi1/kiwi11"))));
+        QVERIFY(
+            m_questions.back().contains(QString::fromStdString(FormatSizeAuto(std::int64_t(1000), true))));
+        QVERIFY(onDisk("fruit/kiwi1/kiwi11/f.bin"));
+        QCOMPARE(cell(kiwi, 2), QStringLiteral("1,500"));
+        m_answer = true;
+        click(row("fruit/kiwi1/kiwi11"), Qt::RightButton);
+        QVERIFY(!onDisk("fruit/kiwi1/kiwi11"));
+        QCOMPARE(cell(kiwi, 2), QStringLiteral("500"));
+        QCOMPARE(tree().node(kiwi).folders, std::int64_t(0));
+        expectTotalsRight(root());
+        QVERIFY(m_messages.isEmpty());
+
+        // A failure (gone since the scan) is shown; row and totals stay.
+        std::filesystem::remove_all(fixture("stone"));
+        click(row("stone"), Qt::RightButton);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.back().contains(QString::fromStdString(fixture("stone"))));
+        QCOMPARE(cell(row("stone"), 2), QStringLiteral("3,670,016"));
+
+        // A root row is never deleted, whatever the menu gives back; the own-files row has no menu.
+        const int menus = int(m_menus.size());
+        click(root(), Qt::RightButton);
+        QCOMPARE(m_menus.back().treeLevel, 0);
+        QVERIFY(tree().isValid(root()));
+        QVERIFY(onDisk("own.bin"));
+        click(ownFiles(root()), Qt::RightButton);
+        QCOMPARE(int(m_menus.size()), menus + 1);
+    }
+
+    void folderMenuEntriesThatChangeTheView() {
+        recordDialogs();
+        const NodeId fruit = row("fruit");
+        exec(C::cmdZuklappen);
+        m_menuChoice = mnuAufklappen;
+        click(fruit, Qt::RightButton);
+        QVERIFY(tree().node(row("fruit/kiwi1/kiwi11")).expanded ||
+                tree().children(row("fruit/kiwi1/kiwi11")).empty());
+        QVERIFY(tree().node(row("fruit/kiwi1")).expanded);
+        QVERIFY(!tree().node(row("stone")).expanded);
+        QVERIFY(w().panes().tvwPL->isExpanded(model()->indexOf(row("fruit/kiwi1"))));
+        QCOMPARE(w().panelText(1), QStringLiteral("OK."));
+        m_menuChoice = mnuZuklappen;
+        click(fruit, Qt::RightButton);
+        QVERIFY(!tree().node(fruit).expanded && !tree().node(row("fruit/kiwi1")).expanded);
+
+        // Rescan from the menu.
+        m_fixture->writeFile("stone/more.bin", 16);
+        m_menuChoice = mnuOrdnerEinlesen;
+        click(row("stone"), Qt::RightButton);
+        QCOMPARE(tree().node(row("stone")).size, std::int64_t(3670016 + 16));
+
+        // Rename: the row's name opens for editing.
+        m_menuChoice = mnuOrdnerUmbenennen;
+        click(row("stone"), Qt::RightButton);
+        QVERIFY(w().panes().tvwPL->isEditing());
+        w().panes().tvwPL->setEditState({}, GridView::EditCancel);
+
+        // Remove the source from the menu: the disk is not touched.
+        m_menuChoice = mnuQuelleEntfernen;
+        click(row("stone"), Qt::RightButton);
+        QVERIFY(tree().empty());
+        QVERIFY(onDisk("stone/more.bin"));
+    }
+
+    void markedFoldersFromTheMainBarPopup() {
+        DataHome home(m_data->path() + "share");
+        recordDialogs();
+        // A real folder named like the own-files row, made after the scan.
+        m_fixture->writeFile("Dateien/keep", 1);
+        const std::int64_t total = tree().node(root()).size;
+        std::filesystem::remove_all(fixture("fruit/plum")); // this one fails
+        exec(C::cmdAufklappen);
+        click(root());
+        for (NodeId n : {row("stone"), row("fruit/kiwi1"), ownFiles(row("fruit/kiwi1")), row("fruit/plum"),
+                         ownFiles(root())})
+            click(n, Qt::LeftButton, Qt::ControlModifier);
+        QCOMPARE(w().panes().tvwPL->selectedRowCount(), 6);
+
+        // Several permanently: one question for all, with their number; No does nothing.
+        control(w().bars().cbrMain, cmdId(MainCommand::cmdOrdnerLoeschen))->execute();
+        QCOMPARE(m_questions.size(), 1);
+        QVERIFY(m_questions.back().startsWith(QStringLiteral("3 Ordner")));
+        QVERIFY(onDisk("stone/f.bin"));
+
+        // To the trash: no question; the failing one is shown and stays, the others go.
+        control(w().bars().cbrMain, cmdId(MainCommand::cmdOrdnerPapierkorb))->execute();
+        QCOMPARE(m_questions.size(), 1);
+        QVERIFY(!onDisk("stone"));
+        QVERIFY(!onDisk("fruit/kiwi1"));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY(m_messages.back().contains(QString::fromStdString(fixture("fruit/plum"))));
+        QVERIFY(tree().isValid(row("fruit/plum")));
+        // The root, its own files and the real folder of that name are untouched.
+        QVERIFY(onDisk("own.bin"));
+        QVERIFY(onDisk("Dateien/keep"));
+        QCOMPARE(tree().node(root()).size, total - 3670016 - 1500);
+        expectTotalsRight(root());
+    }
+
+    void removeOneSourceFromTheBar() {
+        TempTree other;
+        other.writeFile("x/f", 10);
+        scan(other.root());
+        QCOMPARE(tree().roots().size(), std::size_t(2));
+        click(row("fruit"));
+        QCOMPARE(w().fileList()->FileListFolder(), fixture("fruit") + "/");
+        exec(C::cmdEntfernen);
+        QCOMPARE(tree().roots().size(), std::size_t(1));
+        QCOMPARE(tree().node(tree().roots().front()).text, other.root());
+        QCOMPARE(w().panes().lvwFiles->model()->rowCount(), 0);
+        QCOMPARE(w().fileList()->FileListFolder(), std::string());
+        QCOMPARE(w().panelText(1), QString());
+        QVERIFY(onDisk("fruit/kiwi1/f.bin"));
+        // Picking a row of the other source lists its files.
+        click(tree().children(tree().roots().front()).front()); // "x"
+        QCOMPARE(w().fileList()->FileListFolder(), other.path("x") + "/");
+        QCOMPARE(w().panes().lvwFiles->model()->rowCount(), 1);
     }
 
     void fontAndColumnFit() {

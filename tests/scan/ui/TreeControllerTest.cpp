@@ -5,6 +5,7 @@
 #include "scan/ui/TreeController.h"
 #include "app/Options.h"
 #include "foundation/ErrorReport.h"
+#include "foundation/ui/ItemMenu.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridDelegate.h"
@@ -155,7 +156,11 @@ private slots:
     }
 
     void mouseSelectionRules() {
-        QSignalSpy folderMenu(m_tree.get(), &TreeController::folderMenuWanted);
+        std::vector<ItemMenuRequest> folderMenu; // the menus shown, none chosen
+        m_tree->setMenuHandler([&](const ItemMenuRequest& request, const QPoint&) {
+            folderMenu.push_back(request);
+            return 0;
+        });
         QSignalSpy markedMenu(m_tree.get(), &TreeController::markedFoldersMenuWanted);
         const NodeId big = child(rootRow(), "big"), middle = child(rootRow(), "middle");
         const NodeId small = child(rootRow(), "small"), own = child(rootRow(), "Dateien");
@@ -167,16 +172,17 @@ private slots:
         click(middle, Qt::RightButton);
         QCOMPARE(m_view->selectedRowCount(), 2);
         QCOMPARE(markedMenu.count(), 1);
-        QCOMPARE(folderMenu.count(), 0);
+        QCOMPARE(folderMenu.size(), size_t(0));
         // On an unmarked row: only that row, and its folder's menu.
         click(small, Qt::RightButton);
         QCOMPARE(m_view->selectedRowCount(), 1);
-        QCOMPARE(folderMenu.count(), 1);
-        QCOMPARE(folderMenu.last().at(0).value<NodeId>(), small);
-        QCOMPARE(folderMenu.last().at(1).value<std::string>(), path("small"));
+        QCOMPARE(folderMenu.size(), size_t(1));
+        QCOMPARE(folderMenu.back().items, std::vector<std::string>{path("small")});
+        QCOMPARE(folderMenu.back().treeLevel, 1);
+        QCOMPARE(folderMenu.back().rowText, std::string("small"));
         // The own-files row has no folder menu of its own.
         click(own, Qt::RightButton);
-        QCOMPARE(folderMenu.count(), 1);
+        QCOMPARE(folderMenu.size(), size_t(1));
         // A click below the rows clears the selection.
         QTest::mouseClick(m_view->viewport(), Qt::LeftButton, {},
                           QPoint(5, m_view->viewport()->height() - 3));

@@ -1,0 +1,168 @@
+#include "scan/TreeChanges.h"
+
+#include "foundation/FileOperations.h"
+#include "foundation/Logs.h"
+#include "foundation/ShellExecute.h"
+#include "foundation/Translation.h"
+#include "foundation/Trap.h"
+#include "scan/ScanSession.h"
+#include "scan/TreeOperations.h"
+#include "scan/TreeTotals.h"
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view kModule = "frmMain";
+
+void removeChildren(FolderTree& tree, NodeId row) {
+    const std::vector<NodeId> children = tree.children(row); // a copy: removing changes the list
+    for (NodeId c : children)
+        tree.remove(c);
+}
+
+NodeId ownFilesRowOf(const FolderTree& tree, NodeId folder) {
+    for (NodeId c : tree.children(folder))
+        if (tree.node(c).kind == FolderRowKind::OwnFiles) return c;
+    return kNoNode;
+}
+
+bool hasSubfolderRows(const FolderTree& tree, NodeId folder) {
+    for (NodeId c : tree.children(folder))
+        if (tree.node(c).kind != FolderRowKind::OwnFiles) return true;
+    return false;
+}
+
+// Reads the folder's own files again: their old totals leave the folder and its ancestors, the new
+// ones (all that was counted, also files of 0 bytes) come back.
+void rescanOwnFiles(ScanSession& session, FolderTree& tree, NodeId folder, const std::string& path) {
+    const NodeId oldRow = ownFilesRowOf(tree, folder);
+    std::int64_t oldSize = 0, oldFiles = 0;
+    if (oldRow != kNoNode) {
+        oldSize = tree.node(oldRow).size;
+        oldFiles = tree.node(oldRow).files;
+    } else if (tree.children(folder).empty()) {
+        oldSize = tree.node(folder).size;
+        oldFiles = tree.node(folder).files;
+    }
+    const FolderNode& f = tree.node(folder);
+    tree.setSizeAndFiles(folder, f.size - oldSize, f.files - oldFiles);
+    moveAncestorTotals(tree, folder, -oldSize, -oldFiles, 0);
+    if (oldRow != kNoNode) tree.remove(oldRow);
+
+    ScanTotals totals;
+    session.Report_ScanFilesOnly(xAddBackslashNotEmpty(path), folder, totals);
+    // A folder without subfolder rows carries its files in its own row, as after a scan.
+    const NodeId newRow = ownFilesRowOf(tree, folder);
+    if (newRow != kNoNode && !hasSubfolderRows(tree, folder)) tree.remove(newRow);
+    const FolderNode& g = tree.node(folder);
+    tree.setSizeAndFiles(folder, g.size + totals.size, g.files + totals.files);
+    moveAncestorTotals(tree, folder, totals.size, totals.files, 0);
+}
+
+} // namespace
+
+void moveAncestorTotals(FolderTree& tree, NodeId row, std::int64_t size, std::int64_t files,
+                        std::int64_t folders) {
+    if (!tree.isValid(row)) return;
+    for (NodeId p = tree.node(row).parent; p != kNoNode; p = tree.node(p).parent) {
+        const FolderNode& n = tree.node(p);
+        Report_SetNodeSizeAndFilecount(tree, p, n.size + size, n.files + files);
+        tree.setFolders(p, n.folders + folders);
+    }
+}
+
+void recomputePercentsUpwards(FolderTree& tree, NodeId row) {
+    for (NodeId n = row; n != kNoNode && tree.isValid(n); n = tree.node(n).parent)
+        Report_ChangePercentValue(tree, n);
+}
+
+NodeId rootOf(const FolderTree& tree, NodeId row) {
+    if (!tree.isValid(row)) return kNoNode;
+    while (tree.node(row).parent != kNoNode)
+        row = tree.node(row).parent;
+    return row;
+}
+
+RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full) {
+    RescanOutcome out;
+    trapWith(
+        {.routine = "Report_Rescan", .module = kModule},
+        [&] {
+            return std::vector<TextValue>{out.path, full};
+        },
+        [&] {
+            ScanResults& results = session.results();
+            FolderTree& tree = results.tree;
+            if (!tree.isValid(row)) return;
+            const NodeId folder =
+                tree.node(row).kind == FolderRowKind::OwnFiles ? tree.node(row).parent : row;
+            out.folder = folder;
+            out.path = tree.fullPath(folder, false);
+            const std::int64_t size0 = tree.node(folder).size, files0 = tree.node(folder).files,
+                               folders0 = tree.node(folder).folders;
+
+            if (!xExistFolder_W(out.path)) {
+                out.gone = true;
+                removeChildren(tree, folder);
+                tree.setSizeAndFiles(folder, 0, 0);
+                tree.setFolders(folder, 0);
+                moveAncestorTotals(tree, folder, -size0, -files0, -folders0);
+            } else if (full) {
+                removeChildren(tree, folder);
+                session.QuelleEinlesen(out.path, 0, folder, true);
+                // A root row's cells are the scan's own; nothing lies above it.
+                const FolderNode& n = tree.node(folder);
+                moveAncestorTotals(tree, folder, n.size - size0, n.files - files0, n.folders - folders0);
+            } else {
+                rescanOwnFiles(session, tree, folder, out.path);
+            }
+            recomputePercentsUpwards(tree, folder);
+            Report_Sort(tree, results.levelSorts, session.pacer());
+        });
+    return out;
+}
+
+bool isDeletableFolderRow(const FolderTree& tree, NodeId row) {
+    return tree.isValid(row) && tree.node(row).kind == FolderRowKind::Folder && tree.node(row).level >= 1;
+}
+
+FolderDeletion deleteFolderRow(FolderTree& tree, NodeId row, bool toTrash) {
+    FolderDeletion result;
+    std::string path;
+    trapWith(
+        {.routine = "Report_DeleteFolder", .module = kModule},
+        [&] {
+            return std::vector<TextValue>{path, toTrash};
+        },
+        [&] {
+            if (!isDeletableFolderRow(tree, row)) {
+                result.code = -EPERM;
+                return;
+            }
+            path = tree.fullPath(row, false);
+            std::string error;
+            result.code = xDeleteFolderSHwide(path, toTrash, &error);
+            if (result.code != 0) {
+                if (error.empty()) error = xGetErrorTextFromSH(result.code, true);
+                result.message =
+                    toTrash ? TL(3782,
+                                 "Beim Verschieben des Ordners'%1' in den Papierkorb ist ein Fehler "
+                                 "aufgetreten: %2",
+                                 {path, error})
+                            : TL(3783, "Beim Löschen des Ordners '%1' ist ein Fehler aufgetreten: %2",
+                                 {path, error});
+                LogProtokoll(result.message);
+                return;
+            }
+            LogProtokoll(toTrash ? TL(3760, "PAPIERKORB: %1", {path}) : TL(3761, "GELÖSCHT: %1", {path}));
+            const FolderNode& n = tree.node(row);
+            const NodeId parent = n.parent;
+            // The folder itself was one of each ancestor's folders.
+            moveAncestorTotals(tree, row, -n.size, -n.files, -(n.folders + 1));
+            tree.remove(row);
+            recomputePercentsUpwards(tree, parent);
+        });
+    return result;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Changes of the folder tree after a scan: a folder read again, a folder deleted on disk, a source
+// taken out of the tree. The tree holds the only copy of the results, so each change corrects the
+// rows in place: every ancestor's size, files and folders move by what changed, and the percent
+// cells of the rows below them are computed again.
+//
+// Own-files rows ("Dateien") stand for their parent folder where a folder is read again; a row of
+// that kind is never deleted (its path would name a real folder that may carry the same name).
+#include "grid/FolderTree.h"
+
+#include <cstdint>
+#include <string>
+
+class ScanSession;
+
+// Adds the differences to the size, files and folders of every ancestor of the row (not the row).
+void moveAncestorTotals(FolderTree& tree, NodeId row, std::int64_t size, std::int64_t files,
+                        std::int64_t folders);
+// Computes the percent cells of the row's children, then those of each ancestor's children.
+void recomputePercentsUpwards(FolderTree& tree, NodeId row);
+
+struct RescanOutcome {
+    NodeId folder = kNoNode; // the folder row read again (kNoNode: nothing was done)
+    std::string path;        // its full path, no "/" at the end
+    bool gone = false;       // the folder no longer exists: its rows below were removed
+};
+
+// Reads the folder of a row again (an own-files row: its parent) into the session's tree.
+// full: the whole subtree is rebuilt, and the three lists and the log follow as after a scan of
+// that folder; otherwise only the folder's own files are read again (after files were deleted).
+// Every ancestor then moves by the difference, the percent cells are computed again and the tree
+// is sorted. A stop request leaves what was measured so far, and the ancestors move by that.
+// A folder that is gone loses its rows below and its totals, and the ancestors theirs.
+RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full);
+
+// Whether a row stands for a folder on disk that the tree may delete: a folder row below the roots.
+bool isDeletableFolderRow(const FolderTree& tree, NodeId row);
+
+struct FolderDeletion {
+    int code = 0;        // 0 done; else the deletion's result code (-errno, or kShUnexpectedFault)
+    std::string message; // the text for the user and the log when it failed
+};
+
+// Deletes the folder of a row on disk, to the trash (never deleted instead when that fails) or for
+// good (never following a link, never leaving its file system), and logs it. Done: the row and its
+// subtree leave the tree, each ancestor loses the row's size and files and its folders plus the
+// folder itself, and the percent cells below the ancestors are computed again. Failed: the tree
+// stays as it was and the message says why. A row that isDeletableFolderRow refuses is left alone
+// (code -EPERM).
+FolderDeletion deleteFolderRow(FolderTree& tree, NodeId row, bool toTrash);
+
+// The root row of a row's source; kNoNode for an invalid row.
+NodeId rootOf(const FolderTree& tree, NodeId row);

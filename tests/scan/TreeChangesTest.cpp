@@ -1,0 +1,339 @@
+// Changes of a scanned tree on real fixture folders: a folder read again in full and only its own
+// files, a folder gone since the scan, a stop during the read, deleting a folder to the trash and
+// for good (ancestor totals and percents), and the rows that are never deleted.
+#include "scan/TreeChanges.h"
+
+#include "foundation/TempDataFolder.h"
+#include "foundation/Translation.h"
+#include "scan/ScanSession.h"
+#include "scan/ScanTestSupport.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+struct Totals {
+    std::int64_t size, files, folders;
+    bool operator==(const Totals&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Totals& t) {
+    return out << t.size << "/" << t.files << "/" << t.folders;
+}
+
+// The fixture of the worked examples: root 1000 bytes, 10 files, 4 folders; "x" 300 bytes, 3
+// files, 1 folder.
+// files, 1 folder; "y" 300 bytes, 3 files, 1 folder; the root's own files 400 bytes, 4 files.
+void writeExample(TempTree& t) {
+    t.writeFile("x/f1", 100);
+    t.writeFile("x/f2", 100);
+    t.writeFile("x/sub/f3", 100);
+    t.writeFile("y/g1", 100);
+    t.writeFile("y/g2", 100);
+    t.writeFile("y/sub2/h1", 100);
+    for (const char* name : {"r1", "r2", "r3", "r4"})
+        t.writeFile(name, 100);
+}
+
+// Puts XDG_DATA_HOME into a folder of its own for the test's trash, and back afterwards.
+class DataHome {
+public:
+    explicit DataHome(const std::string& path) {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) m_old = old;
+        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~DataHome() {
+        if (m_old)
+            ::setenv("XDG_DATA_HOME", m_old->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+class TreeChanges : public ::testing::Test {
+protected:
+    TempDataFolder data;
+    TempTree t;
+    ScanResults results;
+    ScanOptions options;
+    RecordingHost host;
+    std::unique_ptr<ScanSession> session;
+
+    void SetUp() override {
+        FreeLanguageDll();
+        StopStatus() = StopNone;
+        options.createListTop = true;
+        options.topCount = 100;
+    }
+    void TearDown() override { StopStatus() = StopNone; }
+
+    void scan(Pacer* pacer = nullptr) {
+        session = std::make_unique<ScanSession>(results, options, &host, pacer);
+        session->queue().push_back(t.root() + "/");
+        session->Ordnerliste_Abarbeiten();
+        ASSERT_EQ(results.tree.roots().size(), 1u);
+    }
+    FolderTree& tree() { return results.tree; }
+    NodeId root() { return tree().roots().front(); }
+    NodeId row(const std::string& relative) { return rowAt(tree(), root(), relative); }
+    Totals totals(NodeId n) {
+        const FolderNode& f = tree().node(n);
+        return {f.size, f.files, f.folders};
+    }
+    NodeId own(NodeId folder) {
+        for (NodeId c : tree().children(folder))
+            if (tree().node(c).kind == FolderRowKind::OwnFiles) return c;
+        return kNoNode;
+    }
+    // Every row's percent is its share of its parent's size (2 decimals, halves to even).
+    void expectPercentsRight() {
+        for (std::size_t i = 0; i < tree().rowCount(); ++i) {
+            const NodeId n = tree().rowAt(i);
+            const NodeId p = tree().node(n).parent;
+            if (p == kNoNode) continue;
+            const double whole = double(tree().node(p).size), part = double(tree().node(n).size);
+            const double want = whole == 0 || part == 0 ? 0 : std::nearbyint(part * 100 / whole * 100) / 100;
+            EXPECT_NEAR(tree().node(n).percent, want, 0.0051) << tree().fullPath(n, false);
+        }
+    }
+    // A row's totals equal the sum of its children's (folders: children and their folders).
+    void expectSumsRight(NodeId n) {
+        if (tree().children(n).empty()) return;
+        Totals sum{0, 0, 0};
+        for (NodeId c : tree().children(n)) {
+            expectSumsRight(c);
+            sum.size += tree().node(c).size;
+            sum.files += tree().node(c).files;
+            if (tree().node(c).kind != FolderRowKind::OwnFiles) sum.folders += 1 + tree().node(c).folders;
+        }
+        EXPECT_EQ(totals(n), sum) << tree().fullPath(n, false);
+    }
+};
+
+TEST_F(TreeChanges, FullRescanMovesEveryAncestorByTheDifference) {
+    writeExample(t);
+    scan();
+    ASSERT_EQ(totals(root()), (Totals{1000, 10, 4}));
+    ASSERT_EQ(totals(row("x")), (Totals{300, 3, 1}));
+
+    // x grows to 500 bytes, 5 files, 2 folders; rescanned from its own-files row.
+    t.writeFile("x/f4", 100);
+    t.writeFile("x/new/f5", 100);
+    ASSERT_NE(own(row("x")), kNoNode);
+    const RescanOutcome out = Report_Rescan(*session, own(row("x")), true);
+    EXPECT_EQ(out.folder, row("x"));
+    EXPECT_EQ(out.path, t.path("x"));
+    EXPECT_FALSE(out.gone);
+    EXPECT_EQ(totals(row("x")), (Totals{500, 5, 2}));
+    EXPECT_EQ(totals(root()), (Totals{1200, 12, 5}));
+    EXPECT_EQ(childTexts(tree(), row("x")), (std::vector<std::string>{"Dateien", "new", "sub"}));
+    EXPECT_EQ(totals(own(row("x"))), (Totals{300, 3, 0}));
+    expectSumsRight(root());
+    expectPercentsRight();
+    // The largest-files list holds the rescanned folder's files only.
+    EXPECT_EQ(results.topList.size(), 5u);
+    // The tree is sorted again: x (500) is now above the own files (400) and y (300).
+    EXPECT_EQ(childTexts(tree(), root()), (std::vector<std::string>{"x", "Dateien", "y"}));
+}
+
+TEST_F(TreeChanges, FullRescanOfARootAndOfTheRootFolder) {
+    writeExample(t);
+    scan();
+    t.writeFile("r5", 1000);
+    Report_Rescan(*session, root(), true);
+    EXPECT_EQ(totals(root()), (Totals{2000, 11, 4}));
+    EXPECT_DOUBLE_EQ(tree().node(root()).percent, 100);
+    EXPECT_EQ(results.topList.size(), 11u);
+    expectSumsRight(root());
+    expectPercentsRight();
+
+    // "/" keeps its exact path: the rows below join without "//".
+    ScanResults slash;
+    FolderTree& s = slash.tree;
+    const NodeId r = s.addRoot("/");
+    ScanSession onSlash(slash, options);
+    const NodeId tmp = s.addChild(r, t.root().substr(1)); // "tmp/quolmar-tree-..." as one row text
+    s.setSizeAndFiles(tmp, 5, 1);
+    s.setSizeAndFiles(r, 5, 1);
+    const RescanOutcome out = Report_Rescan(onSlash, tmp, true);
+    EXPECT_EQ(out.path, t.root());
+    EXPECT_EQ(s.node(tmp).size, 2000);
+    EXPECT_EQ(s.node(r).size, 2000);
+}
+
+TEST_F(TreeChanges, FilesOnlyRescanCorrectsTheOwnFiles) {
+    t.writeFile("leaf/big", 100);
+    t.writeFile("leaf/empty1", 0);
+    t.writeFile("leaf/empty2", 0);
+    t.writeFile("leaf/small", 50);
+    t.writeFile("mixed/own", 70);
+    t.writeFile("mixed/sub/f", 30);
+    t.writeFile("bare/sub/f", 10);
+    scan();
+    const Totals root0 = totals(root());
+
+    struct Case {
+        const char* folder;
+        std::vector<std::string> remove; // files deleted before the rescan
+        std::vector<std::string> add;    // files written before the rescan (10 bytes each)
+        Totals folderAfter;
+        bool ownRowAfter;
+        Totals rootMove;
+    };
+    const Case cases[] = {
+        // A folder without subfolder rows: exactly the deleted file goes; the zero-byte files
+        // stay counted; no own-files row appears under it.
+        {"leaf", {"leaf/big"}, {}, {50, 3, 0}, false, {-100, -1, 0}},
+        // The last own file of a folder with subfolder rows: its own-files row goes.
+        {"mixed", {"mixed/own"}, {}, {30, 1, 1}, false, {-70, -1, 0}},
+        // Files added outside to a folder that had none: added once, in a new own-files row.
+        {"bare", {}, {"bare/n1", "bare/n2"}, {30, 3, 1}, true, {20, 2, 0}},
+    };
+    Totals expectedRoot = root0;
+    for (const Case& c : cases) {
+        for (const auto& f : c.remove)
+            std::filesystem::remove(t.path(f));
+        for (const auto& f : c.add)
+            t.writeFile(f, 10);
+        const NodeId folder = row(c.folder);
+        const Totals folders0 = totals(folder);
+        Report_Rescan(*session, folder, false);
+        EXPECT_EQ(totals(folder), c.folderAfter) << c.folder;
+        EXPECT_EQ(totals(folder).folders, folders0.folders) << c.folder;
+        EXPECT_EQ(own(folder) != kNoNode, c.ownRowAfter) << c.folder;
+        expectedRoot = {expectedRoot.size + c.rootMove.size, expectedRoot.files + c.rootMove.files,
+                        expectedRoot.folders};
+        EXPECT_EQ(totals(root()), expectedRoot) << c.folder;
+        expectSumsRight(root());
+        expectPercentsRight();
+    }
+    // Only the own files were read: the lists of the scan stay.
+    EXPECT_EQ(results.topList.size(), 7u);
+}
+
+TEST_F(TreeChanges, RescanOfAFolderDeletedOutside) {
+    writeExample(t);
+    scan();
+    const NodeId y = row("y");
+    std::filesystem::remove_all(t.path("y"));
+    const RescanOutcome out = Report_Rescan(*session, y, true);
+    EXPECT_TRUE(out.gone);
+    EXPECT_EQ(out.folder, y);
+    EXPECT_TRUE(tree().children(y).empty());
+    EXPECT_EQ(totals(y), (Totals{0, 0, 0}));
+    // The row stays (it is still one of the root's folders) with nothing below it.
+    EXPECT_EQ(totals(root()), (Totals{700, 7, 3}));
+    expectPercentsRight();
+}
+
+TEST_F(TreeChanges, StopDuringRescanKeepsWhatWasMeasured) {
+    writeExample(t);
+    for (int i = 0; i < 30; ++i)
+        t.writeFile("x/more/m" + std::to_string(i), 10);
+    scan();
+    const Totals root0 = totals(root()), x0 = totals(row("x"));
+    ASSERT_EQ(x0, (Totals{600, 33, 2}));
+    StopAfterPacer stop(10);
+    ScanSession stopping(results, options, &host, &stop);
+    Report_Rescan(stopping, row("x"), true);
+    const Totals x1 = totals(row("x"));
+    EXPECT_LT(x1.files, x0.files);
+    EXPECT_EQ(totals(root()), (Totals{root0.size - x0.size + x1.size, root0.files - x0.files + x1.files,
+                                      root0.folders - x0.folders + x1.folders}));
+}
+
+TEST_F(TreeChanges, DeletingAFolderMovesTheAncestors) {
+    // 400 bytes, 2 files, 3 subfolders below a root of 1000 bytes, 10 files, 8 folders.
+    t.writeFile("del/a/f", 200);
+    t.makeFolder("del/b");
+    t.writeFile("del/b/c/f", 200);
+    t.writeFile("keep/f1", 100);
+    t.writeFile("keep/k1/f", 100);
+    t.writeFile("keep/k2/f", 100);
+    t.writeFile("keep/k3/f", 100);
+    t.writeFile("keep/k3/g", 100);
+    t.writeFile("o1", 34);
+    t.writeFile("o2", 33);
+    t.writeFile("o3", 33);
+    scan();
+    ASSERT_EQ(totals(root()), (Totals{1000, 10, 8}));
+    ASSERT_EQ(totals(row("del")), (Totals{400, 2, 3}));
+
+    for (bool toTrash : {true, false}) {
+        SCOPED_TRACE(toTrash ? "trash" : "permanent");
+        if (!toTrash) {
+            t.writeFile("del/a/f", 200);
+            t.writeFile("del/b/c/f", 200);
+            Report_Rescan(*session, root(), true);
+            ASSERT_EQ(totals(root()), (Totals{1000, 10, 8}));
+        }
+        std::filesystem::create_directories(data.path() + "share");
+        DataHome home(data.path() + "share");
+        const FolderDeletion d = deleteFolderRow(tree(), row("del"), toTrash);
+        EXPECT_EQ(d.code, 0) << d.message;
+        EXPECT_FALSE(t.exists("del"));
+        EXPECT_EQ(row("del"), kNoNode);
+        EXPECT_EQ(totals(root()), (Totals{600, 8, 4}));
+        expectPercentsRight();
+        // Only the trash iteration put a "del" there; the permanent one added none beside it.
+        EXPECT_TRUE(std::filesystem::exists(data.path() + "share/Trash/files/del"));
+        EXPECT_FALSE(std::filesystem::exists(data.path() + "share/Trash/files/del.2"));
+        const auto log = logTexts(data.read("Quolmar.log"));
+        EXPECT_EQ(log.back(), (toTrash ? "PAPIERKORB: " : "GELÖSCHT: ") + t.path("del"));
+    }
+
+    // A deeper folder: every ancestor moves, the rows beside it get new percents.
+    const FolderDeletion d = deleteFolderRow(tree(), row("keep/k3"), false);
+    EXPECT_EQ(d.code, 0);
+    EXPECT_EQ(totals(row("keep")), (Totals{300, 3, 2}));
+    EXPECT_EQ(totals(root()), (Totals{400, 6, 3}));
+    expectPercentsRight();
+}
+
+TEST_F(TreeChanges, RowsThatAreNeverDeletedAndFailuresThatLeaveTheTree) {
+    writeExample(t);
+    scan();
+    // A real folder named like the own-files row, made after the scan.
+    t.writeFile("Dateien/keep", 1);
+    const Totals root0 = totals(root());
+    const std::size_t rows0 = tree().rowCount();
+    for (NodeId refused : {own(root()), root()}) {
+        const FolderDeletion d = deleteFolderRow(tree(), refused, false);
+        EXPECT_EQ(d.code, -EPERM);
+        EXPECT_TRUE(tree().isValid(refused));
+    }
+    EXPECT_TRUE(t.exists("Dateien/keep"));
+    EXPECT_TRUE(t.exists("r1"));
+
+    // Gone since the scan: "not found", named in the message and the log; row and totals stay.
+    std::filesystem::remove_all(t.path("y"));
+    FolderDeletion d = deleteFolderRow(tree(), row("y"), false);
+    EXPECT_EQ(d.code, -ENOENT);
+    EXPECT_NE(d.message.find(t.path("y")), std::string::npos) << d.message;
+    EXPECT_NE(row("y"), kNoNode);
+    EXPECT_EQ(logTexts(data.read("Quolmar.log")).back(), d.message);
+
+    // A trash that cannot be made: the folder stays where it is, not deleted instead.
+    t.writeFile("not-a-folder", 1);
+    {
+        DataHome home(t.path("not-a-folder"));
+        d = deleteFolderRow(tree(), row("x"), true);
+    }
+    EXPECT_NE(d.code, 0);
+    EXPECT_TRUE(d.message.starts_with("Beim Verschieben des Ordners'" + t.path("x") + "'")) << d.message;
+    EXPECT_TRUE(t.exists("x/sub/f3"));
+    EXPECT_NE(row("x"), kNoNode);
+    EXPECT_EQ(totals(root()), root0);
+    EXPECT_EQ(tree().rowCount(), rows0);
+}
+
+} // namespace
