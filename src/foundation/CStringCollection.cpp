@@ -1,6 +1,7 @@
 #include "foundation/CStringCollection.h"
 
 #include "foundation/NumberedError.h"
+#include "foundation/UnicodeCase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,22 +10,11 @@
 
 namespace {
 
-// Compare mode 0: unsigned bytes as they are. Any other mode: ASCII letters lower-cased first.
+// Compare mode 0: unsigned bytes as they are. Any other mode: the lower-case forms of the letters.
 int compareText(const std::string& a, const std::string& b, std::int32_t mode) {
-    if (mode == 0) {
-        const int c = a.compare(b);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    const auto lower = [](unsigned char c) -> unsigned char {
-        return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-    };
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char ca = lower(static_cast<unsigned char>(a[i]));
-        const unsigned char cb = lower(static_cast<unsigned char>(b[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    if (mode != 0) return compareLowerCase(a, b);
+    const int c = a.compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 // Rounds halves to even and keeps the result inside the int32 range.

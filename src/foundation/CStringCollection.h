@@ -8,8 +8,8 @@
 // so reading by position is constant time and inserting or removing at a position is one block move.
 //
 // Key comparison: compare mode 0 orders keys byte by byte (unsigned, case-sensitive); any other mode
-// compares them after lower-casing the ASCII letters A-Z. Bytes of other UTF-8 characters are compared as
-// they are, so "Ä" and "ä" are different keys in every mode. The same rule serves sorted placement.
+// compares their lower-case forms code point by code point (every letter, "ÄRGER" and "ärger" are one
+// key; see UnicodeCase.h). The same rule serves sorted placement.
 //
 // The empty key is an ordinary key: it sorts before every other key and, like any key, exists once
 // unless duplicate keys are allowed.

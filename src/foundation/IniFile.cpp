@@ -2,6 +2,7 @@
 
 #include "foundation/AtomicFileWriter.h"
 #include "foundation/FileRead.h"
+#include "foundation/UnicodeCase.h"
 #include "foundation/Utf8Text.h"
 
 #include <cerrno>
@@ -14,12 +15,14 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-// The form names are compared in: decoded, trimmed, ASCII letters in lower case.
+// The form names are compared in: decoded, trimmed, every letter case-folded.
 std::string foldName(std::string_view raw) {
-    std::string s = utf8FromBytes(trimBlanks(raw));
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
+    return caseFolded(utf8FromBytes(trimBlanks(raw)));
+}
+
+// One pair of the same quotes around the whole value, double or single.
+bool enclosedInQuotes(std::string_view v) {
+    return v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
 }
 
 std::string indexKey(std::string_view foldedSection, std::string_view foldedKey) {
@@ -46,8 +49,8 @@ bool validKeyName(std::string_view name) {
 
 // The value as it goes into the file: quoted when reading would otherwise trim or unquote it.
 std::string encodeValue(std::string_view value) {
-    bool quote = !value.empty() && (isBlank(value.front()) || isBlank(value.back()) ||
-                                    (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+    bool quote =
+        !value.empty() && (isBlank(value.front()) || isBlank(value.back()) || enclosedInQuotes(value));
     if (!quote) return std::string(value);
     std::string s = "\"";
     s += value;
@@ -209,14 +212,17 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
     size_t i = findKeyLine(foldName(section), foldName(key));
     if (i == std::string::npos) return std::nullopt;
     std::string_view v = trimBlanks(std::string_view(m_lines[i].text).substr(m_lines[i].valuePos));
-    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    if (enclosedInQuotes(v)) v = v.substr(1, v.size() - 2);
     return utf8FromBytes(v);
 }
 
 std::string IniFile::get(std::string_view section, std::string_view key,
                          std::string_view defaultValue) const {
     auto v = value(section, key);
-    return v ? *v : std::string(defaultValue);
+    if (v) return *v;
+    while (!defaultValue.empty() && isBlank(defaultValue.back()))
+        defaultValue.remove_suffix(1);
+    return std::string(defaultValue);
 }
 
 std::string IniFile::defaultEol() const {

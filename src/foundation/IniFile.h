@@ -1,8 +1,9 @@
 #pragma once
 // One settings file of the private-profile form: "[Section]" lines, each followed by "key=value"
-// lines. Section and key names match without regard to ASCII case and surrounding blanks; the first
-// matching section and the first matching key in it win. Lines starting with ";" or "#" are
-// comments. Every edit keeps all other bytes of the file and replaces the file atomically.
+// lines. Section and key names match without regard to case (Unicode simple case folding: "GRÖßE"
+// finds "[Größe]") and surrounding blanks; the first matching section and the first matching key
+// in it win. Lines starting with ";" or "#" are comments. Every edit keeps all other bytes of the file and
+// replaces the file atomically.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,14 +30,16 @@ public:
     // True when the file on disk is still the one last read or written.
     bool isCurrent() const;
 
-    // The key's value: blanks and tabs trimmed, one pair of enclosing double quotes dropped, stray
-    // non-UTF-8 bytes read as Latin-1. nullopt when the key is missing. Answers from memory.
+    // The key's value: blanks and tabs trimmed, one pair of enclosing quotes (double or single)
+    // dropped, stray non-UTF-8 bytes read as Latin-1. nullopt when the key is missing. Answers from
+    // memory.
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
+    // The value, or the default without its trailing blanks when the key is missing.
     std::string get(std::string_view section, std::string_view key, std::string_view defaultValue) const;
 
     // Writes the key: its line is rewritten in place, or a line is added at the end of the
     // section's keys, or a new section is appended. A value with leading or trailing blanks, or
-    // enclosed in double quotes, is written in quotes so it reads back unchanged. Refused (false,
+    // enclosed in quotes, is written in double quotes so it reads back unchanged. Refused (false,
     // nothing changed) for values holding a line break or NUL, and for names that would not read
     // back: empty, with a line break or NUL, a section with "]", a key with "=" or starting with
     // "[", ";" or "#". The file is re-read first when it changed on disk.

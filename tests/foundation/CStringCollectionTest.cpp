@@ -97,15 +97,31 @@ using Strings = std::vector<std::string>;
 TEST(CStringCollection, DuplicateKeyDependsOnCompareMode) {
     struct Case {
         std::int32_t mode;
+        const char* firstKey;
         const char* secondKey;
         bool added;
     };
-    const Case cases[] = {{1, "a", false}, {2, "a", false}, {0, "a", true}, {0, "A", false}, {1, "B", true}};
+    const Case cases[] = {
+        {1, "A", "a", false},
+        {2, "A", "a", false},
+        {0, "A", "a", true},
+        {0, "A", "A", false},
+        {1, "A", "B", true},
+        // Letters beyond ASCII compare by their lower-case forms too.
+        {1, "ÄRGER", "ärger", false},
+        {0, "ÄRGER", "ärger", true},
+        {1, "ΣΊΣΥΦΟΣ", "σίσυφοσ", false},
+        {1, "ЁЛКА", "ёлка", false},
+        {1, "ǅ", "ǆ", false},           // title case
+        {1, "Straße", "STRASSE", true}, // one letter to one letter: "ß" is no "ss"
+        {1, "A\xC4", "a\xE4", true},    // stray bytes are no letters
+        {1, "Ä", "A", true},            // case only, not accents
+    };
     for (const auto& tc : cases) {
-        SCOPED_TRACE(std::to_string(tc.mode) + " " + tc.secondKey);
+        SCOPED_TRACE(std::to_string(tc.mode) + " " + tc.firstKey + " " + tc.secondKey);
         CStringCollection c;
         c.setCompareMode(tc.mode);
-        ASSERT_EQ(c.Add("first", "A", {.tag = 7}), 1);
+        ASSERT_EQ(c.Add("first", tc.firstKey, {.tag = 7}), 1);
         CStringCollection::Found found;
         const std::int32_t second = c.Add("second", tc.secondKey, {.tag = 9}, &found);
         if (tc.added) {
@@ -118,8 +134,8 @@ TEST(CStringCollection, DuplicateKeyDependsOnCompareMode) {
             EXPECT_EQ(found.node, 1);
             EXPECT_EQ(found.tag, 7);
             EXPECT_EQ(found.item, "first");
-            EXPECT_EQ(c.Item("A"), "first");
-            EXPECT_EQ(c.Key(1), "A");
+            EXPECT_EQ(c.Item(std::string(tc.secondKey)), "first");
+            EXPECT_EQ(c.Key(1), tc.firstKey);
         }
     }
 }
@@ -370,6 +386,7 @@ TEST(CStringCollection, SortedInsertion) {
         {"all equal", 1, {"x", "x", "x", "x"}, {1, 2, 3, 4}},
         {"ignoring case", 1, {"B", "b", "A", "a"}, {3, 4, 1, 2}},
         {"case-sensitive", 0, {"b", "B", "a", "A"}, {4, 2, 3, 1}},
+        {"ignoring case beyond ASCII", 1, {"ö", "Ä", "ä", "Ö", "z"}, {5, 2, 3, 1, 4}},
         {"equal to first and last", 0, {"b", "d", "b", "d", "c"}, {1, 3, 5, 2, 4}},
     };
     for (const auto& tc : cases) {

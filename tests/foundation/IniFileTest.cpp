@@ -30,6 +30,10 @@ TEST(IniFile, NamesIgnoreCaseAndTheFirstMatchWins) {
                                    "Padded = \"  two blanks  \"\n"
                                    "Inner=say \"hi\"\n"
                                    "Lone=\"\n"
+                                   "Single=' one pair '\n"
+                                   "Twice=''two''\n"
+                                   "Mixed='mixed\"\n"
+                                   "Apostrophe=it's\n"
                                    "Empty=\n"
                                    ";Commented=1\n"
                                    "NoEquals\n"
@@ -37,7 +41,11 @@ TEST(IniFile, NamesIgnoreCaseAndTheFirstMatchWins) {
                                    "Late=only in the second copy\n"
                                    "SymbolText=3\n"
                                    "[Form]\n"
-                                   "Left=100\n");
+                                   "Left=100\n"
+                                   "[Größe]\n"
+                                   "Ärger=groß\n"
+                                   "[ΣΟΦΊΑ]\n"
+                                   "Λέξη=1\n");
     IniFile ini(dir / "Quolmar.ini");
     const Lookup cases[] = {
         {"Optionen", "Symboltext", "x", "1"},
@@ -46,6 +54,10 @@ TEST(IniFile, NamesIgnoreCaseAndTheFirstMatchWins) {
         {"Optionen", "Padded", "x", "  two blanks  "},
         {"Optionen", "Inner", "x", "say \"hi\""},
         {"Optionen", "Lone", "x", "\""},
+        {"Optionen", "Single", "x", " one pair "}, // single quotes are dropped as double ones are
+        {"Optionen", "Twice", "x", "'two'"},
+        {"Optionen", "Mixed", "x", "'mixed\""},
+        {"Optionen", "Apostrophe", "x", "it's"},
         {"Optionen", "Empty", "x", ""},
         {"Optionen", "Late", "d", "d"}, // only the first section of a name counts
         {"Optionen", "Commented", "d", "d"},
@@ -55,6 +67,13 @@ TEST(IniFile, NamesIgnoreCaseAndTheFirstMatchWins) {
         {"Optionen", "Stray", "d", "d"},
         {" form\t", " LEFT ", "", "100"},
         {"Nirgends", "Left", "def", "def"},
+        {"Optionen", "Missing", "trailing  \t", "trailing"}, // a default loses its trailing blanks
+        {"Optionen", "Missing", "  leading", "  leading"},
+        // Names match by Unicode case folding, not only in ASCII.
+        {"GRÖßE", "ärger", "x", "groß"},
+        {"größe", "ÄRGER", "x", "groß"},
+        {"GRÖSSE", "ÄRGER", "x", "x"}, // "ß" folds to itself, not to "ss"
+        {"σοφία", "ΛΈΞΗ", "x", "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -120,7 +139,9 @@ TEST(IniFile, ValuesReadBackExactly) {
         "trailing blank ",
         "\ttab\t",
         "\"in quotes\"",
+        "'in single quotes'",
         "\"",
+        "'",
         "a=b; c # d [e]",
         "/home/u/folder ends in blank /",
         "Gr\xC3\xB6\xC3\x9F"

@@ -1,0 +1,127 @@
+#include "foundation/UnicodeCase.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+namespace {
+
+struct CaseRange {
+    char32_t first, last;
+    std::int32_t delta;
+    std::uint32_t stride;
+};
+
+#include "foundation/UnicodeCaseTables.inc"
+
+template <std::size_t N> char32_t mapped(const CaseRange (&table)[N], char32_t c) {
+    auto it = std::upper_bound(std::begin(table), std::end(table), c,
+                               [](char32_t v, const CaseRange& r) { return v < r.first; });
+    if (it == std::begin(table)) return c;
+    const CaseRange& r = *std::prev(it);
+    if (c > r.last || (c - r.first) % r.stride != 0) return c;
+    return static_cast<char32_t>(static_cast<std::int32_t>(c) + r.delta);
+}
+
+// Where a stray byte orders: after every code point.
+constexpr char32_t kStrayByte = 0x110000;
+
+// The code point at i, moving i past it. A byte of no valid sequence gives kStrayByte + byte, and
+// *stray is set.
+char32_t decode(std::string_view s, std::size_t& i, bool* stray = nullptr) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    auto cont = [&](std::size_t k) { return i + k < s.size() && (byte(k) & 0xC0) == 0x80; };
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    char32_t c = 0;
+    std::size_t len = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF && cont(1)) {
+        c = (b0 & 0x1Fu) << 6 | (byte(1) & 0x3Fu);
+        len = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF && cont(1) && cont(2)) {
+        c = (b0 & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
+        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) len = 3;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4 && cont(1) && cont(2) && cont(3)) {
+        c = (b0 & 0x07u) << 18 | (byte(1) & 0x3Fu) << 12 | (byte(2) & 0x3Fu) << 6 | (byte(3) & 0x3Fu);
+        if (c >= 0x10000 && c <= 0x10FFFF) len = 4;
+    }
+    if (len == 0) {
+        ++i;
+        if (stray) *stray = true;
+        return kStrayByte + b0;
+    }
+    i += len;
+    return c;
+}
+
+void encode(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+char32_t lowerOf(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return c >= kStrayByte ? c : mapped(kLowerCase, c);
+}
+
+} // namespace
+
+char32_t simpleLowerCase(char32_t c) {
+    return c < 0x110000 ? lowerOf(c) : c;
+}
+
+char32_t simpleCaseFold(char32_t c) {
+    if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return c < 0x110000 ? mapped(kCaseFold, c) : c;
+}
+
+std::string caseFolded(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::size_t start = i;
+        bool stray = false;
+        const char32_t c = decode(utf8, i, &stray);
+        if (stray)
+            out += utf8[start];
+        else
+            encode(out, simpleCaseFold(c));
+    }
+    return out;
+}
+
+int compareLowerCase(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+        char32_t la, lb;
+        if ((ca | cb) < 0x80) { // both ASCII: the common case, no decoding
+            la = ca >= 'A' && ca <= 'Z' ? ca + 32u : ca;
+            lb = cb >= 'A' && cb <= 'Z' ? cb + 32u : cb;
+            ++i, ++j;
+        } else {
+            la = lowerOf(decode(a, i));
+            lb = lowerOf(decode(b, j));
+        }
+        if (la != lb) return la < lb ? -1 : 1;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
