@@ -54,45 +54,69 @@ std::optional<int> positiveNumber(std::string_view s) {
     return n;
 }
 
-// The fields of one line: comma-separated, each optionally in double quotes.
-std::vector<std::string> splitFields(std::string_view line) {
-    std::vector<std::string> fields;
-    size_t i = 0;
-    const size_t n = line.size();
-    for (;;) {
-        while (i < n && isBlank(line[i]))
-            ++i;
+// The fields of a catalogue or translation file, one after the other: a field ends at a comma or
+// at a line end, so a number and its text may stand on one line or on two. A field in double
+// quotes keeps commas and blanks ("" is one quote) and ends at its line; anything after the
+// closing quote up to the comma or line end is dropped. Unquoted fields lose their blanks.
+class FieldReader {
+public:
+    explicit FieldReader(std::string_view text) : m_text(text) {}
+
+    // The next field; nullopt at the end of the text.
+    std::optional<std::string> next() {
+        if (m_pos >= m_text.size()) return std::nullopt;
+        while (m_pos < m_text.size() && isBlank(m_text[m_pos]))
+            ++m_pos;
         std::string field;
-        if (i < n && line[i] == '"') {
-            ++i;
-            while (i < n) {
-                if (line[i] == '"') {
-                    if (i + 1 < n && line[i + 1] == '"') {
+        if (m_pos < m_text.size() && m_text[m_pos] == '"') {
+            ++m_pos;
+            while (m_pos < m_text.size() && !atLineEnd()) {
+                if (m_text[m_pos] == '"') {
+                    if (m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '"') {
                         field += '"';
-                        i += 2;
+                        m_pos += 2;
                         continue;
                     }
-                    ++i;
+                    ++m_pos;
                     break;
                 }
-                field += line[i++];
+                field += m_text[m_pos++];
             }
-            while (i < n && line[i] != ',') // anything between the closing quote and the comma
-                ++i;
+            while (m_pos < m_text.size() && m_text[m_pos] != ',' && !atLineEnd())
+                ++m_pos;
         } else {
-            size_t start = i;
-            while (i < n && line[i] != ',')
-                ++i;
-            field = trimBlanks(line.substr(start, i - start));
+            const std::size_t start = m_pos;
+            while (m_pos < m_text.size() && m_text[m_pos] != ',' && !atLineEnd())
+                ++m_pos;
+            field = trimBlanks(m_text.substr(start, m_pos - start));
         }
-        fields.push_back(std::move(field));
-        if (i < n && line[i] == ',') {
-            ++i;
-            continue;
-        }
-        return fields;
+        skipDelimiter();
+        return field;
     }
-}
+
+    // Drops the rest of the current line (after a comment field); nothing when the last field
+    // ended its line.
+    void skipLine() {
+        if (m_lineEnded) return;
+        while (m_pos < m_text.size() && !atLineEnd())
+            ++m_pos;
+        skipDelimiter();
+    }
+
+private:
+    bool atLineEnd() const { return m_text[m_pos] == '\n' || m_text[m_pos] == '\r'; }
+    // One comma, or one line end (CR LF, LF or CR).
+    void skipDelimiter() {
+        m_lineEnded = m_pos >= m_text.size() || m_text[m_pos] != ',';
+        if (m_pos >= m_text.size()) return;
+        if (m_text[m_pos] == '\r' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '\n') ++m_pos;
+        ++m_pos;
+    }
+
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+    bool m_lineEnded = true;
+};
 
 // The number a first field stands for: its leading digits (0 when there are none).
 int leadingNumber(std::string_view field) {
@@ -230,16 +254,15 @@ std::unordered_map<int, std::string> parseTextCatalogue(std::string_view bytes) 
     std::string_view rest(text);
     if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
     std::unordered_map<int, std::string> texts;
-    while (!rest.empty()) {
-        size_t nl = rest.find('\n');
-        std::string_view line = rest.substr(0, nl);
-        rest.remove_prefix(nl == std::string_view::npos ? rest.size() : nl + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        auto fields = splitFields(line);
-        if (fields[0].empty() || fields[0][0] == '#') continue; // a comment
-        int number = leadingNumber(fields[0]);
-        if (number <= 0) continue;
-        texts[number] = fields.size() > 1 ? std::move(fields[1]) : std::string();
+    FieldReader fields(rest);
+    while (std::optional<std::string> first = fields.next()) {
+        if (first->empty() || first->front() == '#') { // a comment, to its line's end
+            fields.skipLine();
+            continue;
+        }
+        std::optional<std::string> second = fields.next();
+        if (!second) break; // the file ends inside a pair
+        if (int number = leadingNumber(*first); number > 0) texts[number] = std::move(*second);
     }
     return texts;
 }

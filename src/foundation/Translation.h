@@ -74,6 +74,9 @@ int languageFromLocaleName(std::string_view locale);
 int languageFromLocale(const EnvLookup& env);
 
 // Texts by number from the bytes of a catalogue or translation file (stray bytes read as Latin-1).
+// The file is read field by field: each number field is followed by its text field, on the same
+// line or the next; a later text of a number replaces an earlier one. A field that is empty or
+// begins with "#" is a comment, which ends at its line's end.
 std::unordered_map<int, std::string> parseTextCatalogue(std::string_view bytes);
 
 // What a control's tag asks for: "3005T3006" caption 3005 and tooltip 3006, "3005T" caption only,

@@ -232,8 +232,36 @@ TEST(TranslationCatalogue, LineEndingsAndStrayBytes) {
     EXPECT_EQ(texts.at(1), "one");
     EXPECT_EQ(texts.at(2), "M\xC3\xBCller");
     EXPECT_EQ(texts.at(3), "  kept blanks  ");
-    EXPECT_EQ(texts.at(4), ""); // a number without text: the German default will show
-    EXPECT_EQ(texts.size(), 4u);
+    EXPECT_FALSE(texts.count(4)); // the file ends inside a pair: the German default will show
+    EXPECT_EQ(texts.size(), 3u);
+}
+
+TEST(TranslationCatalogue, ReadFieldByField) {
+    using Texts = std::unordered_map<int, std::string>;
+    const struct {
+        const char* what;
+        const char* file;
+        Texts texts;
+    } cases[] = {
+        {"number and text on two lines",
+         "4071\n\"Datei '%1'\"\n3006,\"Hinweis\"\n",
+         {{4071, "Datei '%1'"}, {3006, "Hinweis"}}},
+        {"several pairs on one line",
+         "1,eins,2,\"zwei, mit Komma\",3,drei\n",
+         {{1, "eins"}, {2, "zwei, mit Komma"}, {3, "drei"}}},
+        {"old-style Mac line ends", "1\r\"one\"\r2,two", {{1, "one"}, {2, "two"}}},
+        {"comments and blank lines between", "# head\n\n1\n# not a text\n", {{1, "# not a text"}}},
+        {"a comment ends at its line end",
+         "# a, b, c\n, also a comment, with commas\n5,five\n",
+         {{5, "five"}}},
+        {"the later text wins", "7,alt\n7,neu\n", {{7, "neu"}}},
+        {"leading digits give the number", "12abc,x\n0,null\n-3,minus\n", {{12, "x"}}},
+        {"quoted quote", "8,\"say \"\"hi\"\"\"\n", {{8, "say \"hi\""}}},
+        {"a quote ends at its line", "9,\"open\n10,ten\n", {{9, "open"}, {10, "ten"}}},
+        {"the file ends inside a pair", "1,one\n2", {{1, "one"}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseTextCatalogue(c.file), c.texts) << c.what;
 }
 
 TEST(TranslationFill, PlaceholdersAreFilledInOnePass) {
