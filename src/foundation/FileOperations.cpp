@@ -1,5 +1,6 @@
 #include "foundation/FileOperations.h"
 
+#include "foundation/CrossDeviceMove.h"
 #include "foundation/MountTable.h"
 #include "foundation/PathAt.h"
 #include "foundation/Trap.h"
@@ -268,7 +269,8 @@ std::string xMoveFile_W(const std::string& source, const std::string& destinatio
             if (::renameat(from.dirfd(), from.name(), to.dirfd(), to.name()) == 0) return "";
             err = errno;
         }
-        return GetAPIErrorText(true, err);
+        if (err == EXDEV) err = moveAcrossFileSystems(from.dirfd(), from.name(), to.dirfd(), to.name());
+        return err == 0 ? std::string() : GetAPIErrorText(true, err);
     });
 }
 

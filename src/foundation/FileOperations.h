@@ -19,9 +19,11 @@ bool xExistFile(const std::string& path);
 bool xExistFolder(const std::string& path);
 bool xExistFolder_W(const std::string& path);
 
-// Renames or moves within one file system. Never replaces an existing destination, never copies
-// (a move to another file system gives the EXDEV text). Refuses a destination whose last component
-// is empty, "." or "..", and paths holding NUL. "" on success, else the error text "#code - text".
+// Renames or moves. Never replaces an existing destination. A file or symbolic link going to
+// another file system is copied, and the source removed once the copy is complete on the disk
+// (CrossDeviceMove.h); a folder is not (the EXDEV text). Refuses a destination whose last
+// component is empty, "." or "..", and paths holding NUL. "" on success, else the error text
+// "#code - text".
 std::string xMoveFile_W(const std::string& source, const std::string& destination);
 
 // For callers that take a bare new name (rename in place): "" when the name is usable, else the

@@ -6,8 +6,12 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <linux/fs.h>
+#include <set>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -154,6 +158,98 @@ TEST(FileOperationsMove, RenamesAndNeverReplaces) {
     EXPECT_EQ(t.read("renamed dir/c.txt"), "source");
 
     EXPECT_EQ(xMoveFile_W(t.path("missing"), t.path("x")), "#2 - No such file or directory");
+}
+
+// A folder on another file system than the temporary folder (a RAM disk), removed at the end.
+class OtherFileSystem {
+public:
+    explicit OtherFileSystem(const std::string& near) {
+        struct stat here {
+        }, shm{};
+        if (::stat(near.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+            return;
+        std::string pattern = "/dev/shm/quolmar-move-XXXXXX";
+        if (::mkdtemp(pattern.data())) m_root = pattern;
+    }
+    ~OtherFileSystem() {
+        if (!m_root.empty()) std::filesystem::remove_all(m_root);
+    }
+    bool ok() const { return !m_root.empty(); }
+    std::string path(std::string_view name) const { return m_root + "/" + std::string(name); }
+
+private:
+    std::string m_root;
+};
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(FileOperationsMove, AcrossFileSystemsCopiesThenRemovesTheSource) {
+    TempTree t;
+    OtherFileSystem other(t.root());
+    if (!other.ok()) GTEST_SKIP() << "no second file system (/dev/shm) beside the temporary folder";
+
+    // A file: its data, mode and times arrive; the source goes.
+    std::string data(3 << 20, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7 + i / 4096);
+    t.writeText("big.bin", data);
+    t.chmod("big.bin", 0640);
+    const struct timespec times[2] = {{1600000000, 5}, {1500000000, 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, t.path("big.bin").c_str(), times, 0), 0);
+    EXPECT_EQ(xMoveFile_W(t.path("big.bin"), other.path("moved.bin")), "");
+    EXPECT_FALSE(t.exists("big.bin"));
+    EXPECT_EQ(readAll(other.path("moved.bin")), data);
+    struct stat st {};
+    ASSERT_EQ(::stat(other.path("moved.bin").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+    EXPECT_EQ(st.st_nlink, 1u);
+
+    // A symbolic link is made anew with its text (also a dangling one).
+    t.symlink("../nowhere", "link");
+    EXPECT_EQ(xMoveFile_W(t.path("link"), other.path("link")), "");
+    EXPECT_FALSE(t.exists("link"));
+    char text[64] = {};
+    EXPECT_EQ(::readlink(other.path("link").c_str(), text, sizeof text - 1), 10);
+    EXPECT_STREQ(text, "../nowhere");
+
+    // An existing target is never replaced, whatever it is; the source stays.
+    t.writeText("a.txt", "source");
+    { std::ofstream(other.path("taken.txt")) << "other"; }
+    EXPECT_EQ(xMoveFile_W(t.path("a.txt"), other.path("taken.txt")), "#17 - File exists");
+    EXPECT_EQ(t.read("a.txt"), "source");
+    EXPECT_EQ(readAll(other.path("taken.txt")), "other");
+    ASSERT_EQ(::symlink("a.txt", other.path("dangling").c_str()), 0);
+    EXPECT_EQ(xMoveFile_W(t.path("a.txt"), other.path("dangling")), "#17 - File exists");
+    EXPECT_EQ(t.read("a.txt"), "source");
+
+    // A folder is not moved across file systems.
+    t.writeText("dir/inside", "x");
+    EXPECT_EQ(xMoveFile_W(t.path("dir"), other.path("dir")), "#18 - Invalid cross-device link");
+    EXPECT_EQ(t.read("dir/inside"), "x");
+    EXPECT_FALSE(std::filesystem::exists(other.path("dir")));
+
+    // No temporary file is left beside the targets.
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(other.path("")))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"moved.bin", "link", "taken.txt", "dangling"}));
+}
+
+TEST(FileOperationsMove, AcrossFileSystemsKeepsTheSourceWhenItCannotGo) {
+    TempTree t;
+    OtherFileSystem other(t.root());
+    if (!other.ok()) GTEST_SKIP() << "no second file system (/dev/shm) beside the temporary folder";
+    t.writeText("stays.txt", "keep me");
+    ImmutableFile locked(t.path("stays.txt"));
+    if (!locked.ok()) GTEST_SKIP() << "the immutable flag cannot be set here";
+    EXPECT_EQ(xMoveFile_W(t.path("stays.txt"), other.path("copy.txt")), "#1 - Operation not permitted");
+    EXPECT_EQ(t.read("stays.txt"), "keep me");
+    EXPECT_FALSE(std::filesystem::exists(other.path("copy.txt"))) << "the copy goes again";
 }
 
 TEST(FileOperationsMove, RefusesBadNames) {
