@@ -118,12 +118,3 @@ void applyListDateFormat(ColumnSchema& columns, std::string_view dateFormat) {
 SortDefinition fileListInitialSort() {
     return {"size", SortType::Numeric, 1};
 }
-SortDefinition topListInitialSort() {
-    return {"size", SortType::Numeric, 1};
-}
-SortDefinition hardlinkListInitialSort() {
-    return {"id", SortType::Numeric, 0};
-}
-SortDefinition junctionListInitialSort() {
-    return {"", SortType::Numeric, 1};
-}

@@ -4,6 +4,7 @@
 // a list's column option array belongs to position i + 2.
 #include "grid/ColumnSchema.h"
 #include "grid/SortDefinition.h"
+#include "scan/ScanResults.h"
 
 #include <string>
 #include <string_view>
@@ -31,8 +32,6 @@ ColumnSchema makeJunctionListColumns();
 // dialog changed it). A schema without columns is left alone.
 void applyListDateFormat(ColumnSchema& columns, std::string_view dateFormat);
 
-// Sorts the lists apply after each filling until a title click replaces them.
-SortDefinition fileListInitialSort();     // "size", numeric, descending
-SortDefinition topListInitialSort();      // "size", numeric, descending
-SortDefinition hardlinkListInitialSort(); // "id", numeric, ascending
-SortDefinition junctionListInitialSort(); // row text, numeric, descending
+// The sort the file list applies after each filling until a title click replaces it; the three
+// lists of a scan take theirs from ScanResults.h.
+SortDefinition fileListInitialSort(); // "size", numeric, descending

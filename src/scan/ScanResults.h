@@ -21,7 +21,25 @@ struct ScanOutcome {
     bool sizeSaturated = false;               // a size sum reached the largest value and stays there
 };
 
+// The sorts the three lists start with. The scan re-applies a list's sort after each root, until
+// a title click replaces it.
+inline SortDefinition topListInitialSort() {
+    return {"size", SortType::Numeric, 1}; // largest first
+}
+inline SortDefinition hardlinkListInitialSort() {
+    return {"id", SortType::Numeric, 0}; // the names of one file together, ascending
+}
+inline SortDefinition junctionListInitialSort() {
+    return {"", SortType::Numeric, 1}; // the path, descending
+}
+
 struct ScanResults {
+    ScanResults() {
+        topList.setSortDefinition(topListInitialSort());
+        hardlinkList.setSortDefinition(hardlinkListInitialSort());
+        junctionList.setSortDefinition(junctionListInitialSort());
+    }
+
     FolderTree tree;
     LevelSortDefinitions levelSorts;
     ListTable<FileRow> topList, hardlinkList;

@@ -154,6 +154,39 @@ TEST_F(ScanWalk, HardLinksCountOncePerRootWhenAsked) {
     }
 }
 
+TEST_F(ScanWalk, ListsTakeTheirOwnSortAfterEachRoot) {
+    // Two files with two names each, the names interleaved: by id the names of one file stand
+    // together (by name they would alternate).
+    t.writeFile("a", 10);
+    t.hardlink("a", "z");
+    t.writeFile("m", 20);
+    t.hardlink("m", "b");
+    t.writeFile("small", 1);
+    t.symlink("a", "link-a");
+    t.makeFolder("real");
+    t.symlink("real", "link-z");
+    options.createListHardlink = options.createListTop = options.createListJunction = true;
+    read();
+
+    const auto& links = results.hardlinkList;
+    ASSERT_EQ(links.size(), 4u);
+    EntryInfo a, m;
+    int err = 0;
+    ASSERT_TRUE(statPath(t.path("a"), a, err));
+    ASSERT_TRUE(statPath(t.path("m"), m, err));
+    const auto [first, second] = a.ino < m.ino ? std::pair{a.ino, m.ino} : std::pair{m.ino, a.ino};
+    const std::vector<std::string> ids = {links.at(0).id, links.at(1).id, links.at(2).id, links.at(3).id};
+    EXPECT_EQ(ids, (std::vector<std::string>{hardlinkIdentity(first), hardlinkIdentity(first),
+                                             hardlinkIdentity(second), hardlinkIdentity(second)}));
+    EXPECT_EQ(results.hardlinkList.sortDefinition(), (SortDefinition{"id", SortType::Numeric, 0}));
+
+    ASSERT_GE(results.topList.size(), 3u);
+    EXPECT_EQ(results.topList.at(0).size, 20); // largest first
+    EXPECT_EQ(results.topList.sortDefinition(), (SortDefinition{"size", SortType::Numeric, 1}));
+    ASSERT_EQ(results.junctionList.size(), 1u); // a link to a file is a file
+    EXPECT_EQ(results.junctionList.sortDefinition(), (SortDefinition{"", SortType::Numeric, 1}));
+}
+
 TEST_F(ScanWalk, TwoRootsEachCountASharedHardLink) {
     t.writeFile("one/f", 1000);
     t.hardlink("one/f", "two/g");
