@@ -226,8 +226,11 @@ bool Splitter::sameControlName(const QWidget* a, const QWidget* b) const {
 
 void Splitter::bindPane(int pane, QWidget* control) {
     QObject::disconnect(m_paneDestroyed[pane]);
+    if (QWidget* old = m_pane[pane]; old && old != m_pane[1 - pane]) old->removeEventFilter(this);
     m_pane[pane] = control;
     if (!control) return;
+    // The pointer entering a pane leaves the bar; Qt tells only the pane.
+    control->installEventFilter(this);
     // A pane widget deleted by its owner takes its name with it.
     // (Depending on the stage of its destruction the guard already reads null or still the widget.)
     m_paneDestroyed[pane] = connect(control, &QObject::destroyed, this, [this, control] {
@@ -525,6 +528,20 @@ void Splitter::leaveEvent(QEvent*) {
     endHover();
 }
 
+bool Splitter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter && !m_dragging && (watched == m_pane[0] || watched == m_pane[1])) {
+        endHover();
+        unsetCursor();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool Splitter::overBar(const QPointF& pos) const {
+    if (!pbConfigured() || !m_paneVisible[0] || !m_paneVisible[1]) return false;
+    const double along = horizontalBar() ? pos.y() : pos.x();
+    return along >= m_position && along < static_cast<double>(m_position) + m_barSize;
+}
+
 // ---- drag -------------------------------------------------------------------------------------
 
 Qt::CursorShape Splitter::resizeCursor() const {
@@ -563,6 +580,8 @@ void Splitter::abortDrag() {
 void Splitter::UserControl_MouseDown(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     if (!pbConfigured() || anyPaneFixed()) return;
+    // A press a pane did not take comes up to here: only one on the bar drags.
+    if (!overBar(event->position())) return;
     abortDrag(); // a press without the release of an earlier one
     float x = static_cast<float>(event->position().x() * kTwipsPerPixel);
     float y = static_cast<float>(event->position().y() * kTwipsPerPixel);
@@ -580,11 +599,14 @@ void Splitter::UserControl_MouseMove(QMouseEvent* event) {
         abortDrag();
         return;
     }
-    if (!anyPaneFixed()) {
+    // Moves over a pane come up here too, when the pane does not take them: the bar's cursor and
+    // hover colour hold only over the bar (and during a drag).
+    if (!anyPaneFixed() && (m_dragging || overBar(event->position()))) {
         setCursor(resizeCursor());
         if (!m_hover) TrackMouseLeave();
     } else {
         unsetCursor();
+        endHover();
     }
     if (!m_dragging) return;
     if (!(event->buttons() & Qt::LeftButton)) { // the release went to someone else

@@ -138,6 +138,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool SetPaneControl(int pane, QWidget* control);
@@ -149,6 +150,9 @@ private:
     bool anyPaneFixed() const { return paneFixed(0) || paneFixed(1); }
     bool horizontalBar() const { return m_orientation == kHorizontal; } // any other value lies side by side
     int extent() const { return horizontalBar() ? height() : width(); }
+    // True when the point lies on the bar: both panes bound and shown, within the bar's columns
+    // (rows). The rest of the control belongs to the panes.
+    bool overBar(const QPointF& pos) const;
 
     void setColor(std::uint32_t& field, uint value, DispId id);
     void setMaxSize(int pane, int value);

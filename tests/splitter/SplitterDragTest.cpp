@@ -314,6 +314,86 @@ private slots:
         }
     }
 
+    void onlyAPressOnTheBarDrags() {
+        // The panes are plain widgets that take no press: it comes up to the splitter, which
+        // must leave it alone unless it lies on the bar.
+        for (int orientation : {2, 1}) {
+            SplitterHost h(300, 200);
+            h.put(D::SplitterOrientation, std::int32_t(orientation));
+            h.put(D::SplitterPosition, std::int32_t(100));
+            h.afterResize = 0;
+            int beforeSplit = 0;
+            h.spl.onBeforeSplit([&](float&, float&, bool&) { ++beforeSplit; });
+            const bool across = orientation == 1;
+            const struct {
+                QWidget* target;
+                QPoint at;
+                bool drags;
+            } presses[] = {
+                {h.pane1, QPoint(20, 20), false},
+                {h.pane2, QPoint(20, 20), false},
+                {h.widget(), across ? QPoint(150, 99) : QPoint(99, 100), false},   // just before the bar
+                {h.widget(), across ? QPoint(150, 104) : QPoint(104, 100), false}, // just after it
+                {h.widget(), across ? QPoint(150, 100) : QPoint(100, 100), true},  // its first and last pixel
+                {h.widget(), across ? QPoint(150, 103) : QPoint(103, 100), true},
+            };
+            for (const auto& p : presses) {
+                beforeSplit = 0;
+                QTest::mousePress(p.target, Qt::LeftButton, {}, p.at);
+                QCOMPARE(beforeSplit, p.drags ? 1 : 0);
+                QCOMPARE(ghostOf(h.widget())->isVisible(), p.drags);
+                QTest::mouseMove(p.target, p.at + QPoint(30, 30));
+                QTest::mouseRelease(p.target, Qt::LeftButton, {}, p.at + QPoint(30, 30));
+                QCOMPARE(h.afterResize, p.drags ? 1 : 0);
+                if (p.drags) h.put(D::SplitterPosition, std::int32_t(100));
+                QCOMPARE(h.position(), 100);
+                h.afterResize = 0;
+            }
+            // No bar while a pane is hidden: nothing to drag.
+            h.put(D::Control2Visible, false);
+            beforeSplit = 0;
+            QTest::mousePress(h.widget(), Qt::LeftButton, {}, across ? QPoint(150, 101) : QPoint(101, 100));
+            QCOMPARE(beforeSplit, 0);
+            QTest::mouseRelease(h.widget(), Qt::LeftButton, {}, across ? QPoint(150, 101) : QPoint(101, 100));
+        }
+    }
+
+    void hoverEndsWhenThePointerLeavesTheBarForAPane() {
+        // One plain pane (its moves come up to the splitter) and one that takes its moves itself
+        // (the splitter only learns that the pointer entered it).
+        class TrackingPane : public QWidget {
+        public:
+            using QWidget::QWidget;
+
+        protected:
+            void mouseMoveEvent(QMouseEvent* e) override { e->accept(); }
+        };
+        SplitterHost h(300, 200, false);
+        auto* tracking = new TrackingPane(&h.host);
+        tracking->setMouseTracking(true);
+        h.spl.setControl1(h.pane1);
+        h.spl.setControl2(tracking);
+        h.put(D::SplitterPosition, std::int32_t(100));
+        QWidget* w = h.widget();
+        const QRgb face = w->palette().color(QPalette::Button).rgb();
+        const QRgb light = w->palette().color(QPalette::Midlight).rgb();
+        for (QPoint inPane : {QPoint(50, 100), QPoint(250, 100)}) {
+            QTest::mouseMove(w, QPoint(101, 100));
+            QCOMPARE(pixel(w, 101, 10), light);
+            QCOMPARE(w->cursor().shape(), Qt::SizeHorCursor);
+            QTest::mouseMove(w, inPane);
+            QCOMPARE(pixel(w, 101, 10), face);
+            QVERIFY(w->cursor().shape() != Qt::SizeHorCursor); // the pane shows no resize cursor
+        }
+        // During a drag the bar keeps its look wherever the pointer goes.
+        QTest::mouseMove(w, QPoint(101, 100));
+        QTest::mousePress(w, Qt::LeftButton, {}, QPoint(101, 100));
+        QTest::mouseMove(w, QPoint(60, 100));
+        QCOMPARE(w->cursor().shape(), Qt::SizeHorCursor);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(60, 100));
+        QCOMPARE(h.position(), 59);
+    }
+
     void designModeShowsNoHover() {
         SplitterHost h(300, 200);
         h.put(D::SplitterPosition, std::int32_t(100));
