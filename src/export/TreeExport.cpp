@@ -4,6 +4,7 @@
 #include "foundation/SizeTexts.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
+#include "foundation/Utf8Text.h"
 
 #include <algorithm>
 #include <vector>
@@ -16,13 +17,13 @@ int exportUnit(int unit) {
 }
 
 std::string padLeft(std::string text, std::size_t width) {
-    std::size_t w = textWidth(text);
+    std::size_t w = utf8Length(text);
     if (w < width) text.insert(0, width - w, ' ');
     return text;
 }
 
 std::string padRight(std::string text, std::size_t width) {
-    std::size_t w = textWidth(text);
+    std::size_t w = utf8Length(text);
     if (w < width) text.append(width - w, ' ');
     return text;
 }
@@ -30,7 +31,7 @@ std::string padRight(std::string text, std::size_t width) {
 // A title and its column: the column is at least as wide as the title, the title as wide as the
 // column.
 void fitTitle(std::string& title, std::size_t& width) {
-    std::size_t w = textWidth(title);
+    std::size_t w = utf8Length(title);
     if (w > width) width = w;
     title = padRight(std::move(title), width);
 }
@@ -221,19 +222,6 @@ std::string csvQuote(std::string_view text) {
     return out;
 }
 
-std::size_t textWidth(std::string_view s) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < s.size(); ++count) {
-        auto b = static_cast<unsigned char>(s[i]);
-        std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-        bool valid = len > 0 && i + len <= s.size();
-        for (std::size_t k = 1; valid && k < len; ++k)
-            valid = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
-        i += valid ? len : 1;
-    }
-    return count;
-}
-
 TreeExportLines::TreeExportLines(const FolderTree& tree, NodeId startRow, bool txt, std::string delimiter,
                                  const TreeExportFormat& format)
     : m_tree(tree), m_txt(txt), m_delimiter(std::move(delimiter)), m_format(format) {
@@ -244,9 +232,9 @@ TreeExportLines::TreeExportLines(const FolderTree& tree, NodeId startRow, bool t
     if (!m_txt) return;
     if (tree.isValid(startRow)) {
         const FolderNode& n = tree.node(startRow);
-        m_sizeWidth = textWidth(formatTxtSize(n.size, format));
-        m_filesWidth = textWidth(formatTxtCount(n.files, format.separators));
-        m_foldersWidth = textWidth(formatTxtCount(n.folders, format.separators));
+        m_sizeWidth = utf8Length(formatTxtSize(n.size, format));
+        m_filesWidth = utf8Length(formatTxtCount(n.files, format.separators));
+        m_foldersWidth = utf8Length(formatTxtCount(n.folders, format.separators));
     }
     fitTitle(m_sizeTitle, m_sizeWidth);
     fitTitle(m_filesTitle, m_filesWidth);

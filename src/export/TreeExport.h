@@ -93,8 +93,6 @@ std::string shownPath(std::string_view path, bool txt);
 std::string exportedFolderName(std::string_view name, std::string_view ownFilesText);
 // The text in double quotes, each double quote in it doubled.
 std::string csvQuote(std::string_view text);
-// Number of characters of UTF-8 text; a byte that starts no valid sequence counts as one.
-std::size_t textWidth(std::string_view text);
 
 // The header and the row lines of one export. The TXT column widths come from the start row.
 class TreeExportLines {

@@ -3,6 +3,7 @@
 #include "foundation/Logs.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
+#include "foundation/Utf8Text.h"
 
 #include <cmath>
 #include <vector>
@@ -110,13 +111,6 @@ bool asWhole(double bytes, std::int64_t& whole) {
     return true;
 }
 
-std::size_t characterCount(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 std::string spacerText(int unit, std::int64_t bytes, int width, bool withUnit, int decimals,
                        const NumberSeparators& seps) {
     std::string s;
@@ -133,7 +127,7 @@ std::string spacerText(int unit, std::int64_t bytes, int width, bool withUnit, i
     default:
         return s;
     }
-    std::size_t chars = characterCount(s);
+    std::size_t chars = utf8Length(s);
     if (width > 0 && chars < static_cast<std::size_t>(width))
         s.insert(0, static_cast<std::size_t>(width) - chars, ' ');
     return s;

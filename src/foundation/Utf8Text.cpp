@@ -32,6 +32,15 @@ size_t validSequence(std::string_view s, size_t i) {
 
 } // namespace
 
+std::size_t utf8Length(std::string_view text) {
+    std::size_t count = 0;
+    for (size_t i = 0; i < text.size(); ++count) {
+        const size_t n = validSequence(text, i);
+        i += n > 0 ? n : 1;
+    }
+    return count;
+}
+
 std::string utf8FromBytes(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -15,6 +15,10 @@ std::string textFromFileBytes(std::string_view bytes, bool cut);
 // Appends a code point as UTF-8; a surrogate or a value above U+10FFFF becomes U+FFFD.
 void appendUtf8(std::string& out, char32_t codePoint);
 
+// Number of characters of UTF-8 text, as the columns of a text file count them: each valid
+// sequence is one, and so is each byte that belongs to none.
+std::size_t utf8Length(std::string_view text);
+
 // A blank in the files we read: space or tab.
 inline bool isBlank(char c) {
     return c == ' ' || c == '\t';

@@ -1,6 +1,5 @@
 #include "grid/TreeColumns.h"
 
-#include "app/Options.h"
 #include "foundation/Translation.h"
 
 namespace {
@@ -16,7 +15,7 @@ void numberColumn(Column& c, std::string key, int titleNumber, std::string title
 
 } // namespace
 
-ColumnSchema makeTreeColumns(const Options& o) {
+ColumnSchema makeTreeColumns(TreeColumnsShown shown) {
     ColumnSchema s(6);
     Column& position0 = s.at(0);
     position0.leftMargin = position0.rightMargin = 0;
@@ -31,9 +30,9 @@ ColumnSchema makeTreeColumns(const Options& o) {
     numberColumn(s.at(4), "files", 3573, TL(3573, "Dateien"), "*###,##0*;;;");
     numberColumn(s.at(5), "folders", 3574, TL(3574, "Ordner"), "*###,##0*;;;");
 
-    s.at(3).visible = o.ColPercentVisible != 0;
-    s.at(4).visible = o.ColFileVisible != 0;
-    s.at(5).visible = o.ColFolderVisible != 0;
+    s.at(3).visible = shown.percent;
+    s.at(4).visible = shown.files;
+    s.at(5).visible = shown.folders;
     return s;
 }
 

@@ -1,6 +1,5 @@
 #include "lists/ListColumns.h"
 
-#include "app/Options.h"
 #include "foundation/Translation.h"
 
 #include <array>
@@ -57,7 +56,7 @@ std::string junctionTypeFormat() {
            ";";
 }
 
-ColumnSchema makeFileListColumns(const Options& o) {
+ColumnSchema makeFileListColumns(std::span<const std::uint8_t> shown, std::string_view dateFormat) {
     static constexpr ColumnSpec data[] = {
         {"size", 3583, "Größe (Bytes)"},
         {"ext", 3584, "Endung"},
@@ -67,10 +66,10 @@ ColumnSchema makeFileListColumns(const Options& o) {
         {"dateE", 3588, "Erstellungsdatum"},
         {"dateZ", 3589, "Zugriffsdatum"},
     };
-    return makeSchema(3582, "Dateiname", data, o.FileColumn, o.DateFormat);
+    return makeSchema(3582, "Dateiname", data, shown, dateFormat);
 }
 
-ColumnSchema makeTopListColumns(const Options& o) {
+ColumnSchema makeTopListColumns(std::span<const std::uint8_t> shown, std::string_view dateFormat) {
     static constexpr ColumnSpec data[] = {
         {"size", 3583, "Größe (Bytes)"},
         {"path", 3728, "Pfad"},
@@ -81,10 +80,10 @@ ColumnSchema makeTopListColumns(const Options& o) {
         {"dateE", 3588, "Erstellungsdatum"},
         {"dateZ", 3589, "Zugriffsdatum"},
     };
-    return makeSchema(3582, "Dateiname", data, o.TopColumn, o.DateFormat);
+    return makeSchema(3582, "Dateiname", data, shown, dateFormat);
 }
 
-ColumnSchema makeHardlinkListColumns(const Options& o) {
+ColumnSchema makeHardlinkListColumns(std::span<const std::uint8_t> shown, std::string_view dateFormat) {
     static constexpr ColumnSpec data[] = {
         {"id", 3749, "ID"},
         {"links", 3740, "Hardlinks"},
@@ -97,7 +96,7 @@ ColumnSchema makeHardlinkListColumns(const Options& o) {
         {"dateE", 3588, "Erstellungsdatum"},
         {"dateZ", 3589, "Zugriffsdatum"},
     };
-    return makeSchema(3582, "Dateiname", data, o.HardlinkColumn, o.DateFormat);
+    return makeSchema(3582, "Dateiname", data, shown, dateFormat);
 }
 
 ColumnSchema makeJunctionListColumns() {

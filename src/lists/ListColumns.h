@@ -6,10 +6,10 @@
 #include "grid/SortDefinition.h"
 #include "scan/ScanResults.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-
-struct Options;
 
 // The date columns' format: "*" + dateFormat + " *;;;".
 std::string listDateFormat(std::string_view dateFormat);
@@ -18,13 +18,15 @@ std::string listDateFormat(std::string_view dateFormat);
 // the first, a negative one the second, 0 the third, an empty cell nothing.
 std::string junctionTypeFormat();
 
+// The makers take the list's column option array (FileColumn, TopColumn or HardlinkColumn: entry i
+// shows position i + 2 unless it is 0) and the date format of the date columns (DateFormat).
 // Positions 1 "Dateiname", 2 "size", 3 "ext", 4 "type", 5 "attr", 6 "date", 7 "dateE", 8 "dateZ".
-ColumnSchema makeFileListColumns(const Options& options);
+ColumnSchema makeFileListColumns(std::span<const std::uint8_t> shown, std::string_view dateFormat);
 // Positions 1 "Dateiname", 2 "size", 3 "path", 4 "ext", 5 "type", 6 "attr", 7-9 the dates.
-ColumnSchema makeTopListColumns(const Options& options);
+ColumnSchema makeTopListColumns(std::span<const std::uint8_t> shown, std::string_view dateFormat);
 // Positions 1 "Dateiname", 2 "id", 3 "links", 4 "path", 5 "size", 6 "ext", 7 "type", 8 "attr", 9-11 the
 // dates.
-ColumnSchema makeHardlinkListColumns(const Options& options);
+ColumnSchema makeHardlinkListColumns(std::span<const std::uint8_t> shown, std::string_view dateFormat);
 // Positions 1 "Link" (the path), 2 "target", 3 "type"; no visibility options.
 ColumnSchema makeJunctionListColumns();
 

@@ -2,15 +2,9 @@
 
 #include "foundation/SizeTexts.h"
 #include "foundation/Trap.h"
+#include "foundation/Utf8Text.h"
 
 namespace {
-
-std::size_t characterCount(const std::string& text) {
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n; // count every byte that starts a UTF-8 sequence
-    return n;
-}
 
 std::string paddedSize(std::int64_t size, int unit, bool withUnit, bool padLeft, bool withBytesUnit,
                        const NumberSeparators& separators) {
@@ -19,7 +13,7 @@ std::string paddedSize(std::int64_t size, int unit, bool withUnit, bool padLeft,
     const bool suffix = unit == SizeBytes ? withUnit && withBytesUnit : withUnit;
     std::string text = FormatSize(unit, size, suffix, false, separators);
     const std::size_t width = kWidths[unit];
-    const std::size_t length = characterCount(text);
+    const std::size_t length = utf8Length(text);
     if (padLeft && length < width) text.insert(0, width - length, ' ');
     return text;
 }

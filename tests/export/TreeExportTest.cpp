@@ -402,11 +402,7 @@ TEST_F(TreeExportTest, ReplacesAnOldFileWholeAndKeepsItWhenTheFolderIsReadOnly) 
     dir.chmod("ro", 0755);
 }
 
-TEST_F(TreeExportTest, TextWidthCountsCharacters) {
-    EXPECT_EQ(textWidth("Größe"), 5u);
-    EXPECT_EQ(textWidth("\xE2\x80\xAF"), 1u);
-    EXPECT_EQ(textWidth("\xF0\x9F\x98\x80x"), 2u);
-    EXPECT_EQ(textWidth("a\xFF\xC3"), 3u); // stray bytes count one each
+TEST_F(TreeExportTest, QuotingAndDelimiters) {
     EXPECT_EQ(csvQuote("a\"b"), "\"a\"\"b\"");
     EXPECT_EQ(delimiterText(9), ",");
 }

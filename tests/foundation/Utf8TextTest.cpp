@@ -36,6 +36,25 @@ TEST(Utf8Text, FileBytesBecomeShowableText) {
         EXPECT_EQ(textFromFileBytes(c.bytes, c.cut), c.text) << c.name;
 }
 
+TEST(Utf8Text, LengthCountsCharacters) {
+    const struct {
+        const char* text;
+        std::size_t length;
+    } cases[] = {
+        {"", 0},
+        {"Größe", 5},
+        {"\xE2\x80\xAF", 1},      // a narrow no-break space, as a thousands separator
+        {"\xF0\x9F\x98\x80x", 2}, // four bytes, one character
+        {"a\xFF\xC3", 3},         // stray bytes count one each
+        {"\xC0\xAF", 2},          // an overlong form is no character: two stray bytes
+        {"\xE2\x82"
+         "a",
+         3}, // a sequence cut short
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(utf8Length(c.text), c.length) << c.text;
+}
+
 TEST(Utf8Text, CodePointsAsUtf8) {
     const struct {
         char32_t c;

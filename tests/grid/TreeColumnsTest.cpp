@@ -1,14 +1,11 @@
 #include "grid/TreeColumns.h"
 
-#include "app/Options.h"
-
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(TreeColumns, StartStateOfTheTree) {
-    Options o;
-    ColumnSchema s = makeTreeColumns(o);
+    ColumnSchema s = makeTreeColumns();
     ASSERT_EQ(s.count(), 6);
     struct Want {
         const char* key;
@@ -38,13 +35,8 @@ TEST(TreeColumns, StartStateOfTheTree) {
 }
 
 TEST(TreeColumns, OptionsHideOnlyTheirColumn) {
-    Options o;
-    o.ColPercentVisible = 0;
-    o.ColFileVisible = 0;
-    o.ColFolderVisible = 0;
-    EXPECT_EQ(makeTreeColumns(o).visiblePositions(), (std::vector<int>{1, 2}));
-    o.ColFileVisible = 1;
-    EXPECT_EQ(makeTreeColumns(o).visiblePositions(), (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ(makeTreeColumns({false, false, false}).visiblePositions(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(makeTreeColumns({false, true, false}).visiblePositions(), (std::vector<int>{1, 2, 4}));
 }
 
 TEST(TreeColumns, EveryLevelSortsBySizeLargestFirstAtAnyDepth) {

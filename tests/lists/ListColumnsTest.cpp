@@ -18,9 +18,9 @@ std::vector<std::string> keys(const ColumnSchema& s) {
 
 TEST(ListColumns, PositionsKeysAndTitles) {
     Options o;
-    ColumnSchema files = makeFileListColumns(o);
-    ColumnSchema top = makeTopListColumns(o);
-    ColumnSchema links = makeHardlinkListColumns(o);
+    ColumnSchema files = makeFileListColumns(o.FileColumn, o.DateFormat);
+    ColumnSchema top = makeTopListColumns(o.TopColumn, o.DateFormat);
+    ColumnSchema links = makeHardlinkListColumns(o.HardlinkColumn, o.DateFormat);
     ColumnSchema junctions = makeJunctionListColumns();
     EXPECT_EQ(keys(files),
               (std::vector<std::string>{"", "size", "ext", "type", "attr", "date", "dateE", "dateZ"}));
@@ -53,7 +53,7 @@ TEST(ListColumns, PositionsKeysAndTitles) {
 TEST(ListColumns, FormatsShowSizesDatesAndJunctionTypes) {
     Options o;
     o.DateFormat = "yyyy-mm-dd hh:nn";
-    ColumnSchema files = makeFileListColumns(o);
+    ColumnSchema files = makeFileListColumns(o.FileColumn, o.DateFormat);
     EXPECT_EQ(files.at(2).format, "*###,###,##0*;;;");
     for (int p : {6, 7, 8})
         EXPECT_EQ(files.at(p).format, "*yyyy-mm-dd hh:nn *;;;");
@@ -70,7 +70,7 @@ TEST(ListColumns, FormatsShowSizesDatesAndJunctionTypes) {
     EXPECT_EQ(type.format(CellValue(), {}, {}), "");
 
     // The options dialog changes the date columns of a built schema, nothing else.
-    ColumnSchema links = makeHardlinkListColumns(o);
+    ColumnSchema links = makeHardlinkListColumns(o.HardlinkColumn, o.DateFormat);
     applyListDateFormat(links, "dd.MM.yyyy");
     for (int p : {9, 10, 11})
         EXPECT_EQ(links.at(p).format, "*dd.MM.yyyy *;;;");
@@ -83,12 +83,15 @@ TEST(ListColumns, FormatsShowSizesDatesAndJunctionTypes) {
 TEST(ListColumns, VisibilityFollowsTheOptionArrays) {
     Options o;
     o.FileColumn.fill(0);
-    EXPECT_EQ(makeFileListColumns(o).visiblePositions(), (std::vector<int>{1}));
+    EXPECT_EQ(makeFileListColumns(o.FileColumn, o.DateFormat).visiblePositions(), (std::vector<int>{1}));
     o.HardlinkColumn[8] = 0;
     o.HardlinkColumn[9] = 0;
     o.TopColumn[1] = 0;
-    EXPECT_EQ(makeHardlinkListColumns(o).visiblePositions(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    EXPECT_FALSE(makeTopListColumns(o).at(3).visible); // entry 1 belongs to position 3 ("path")
+    EXPECT_EQ(makeHardlinkListColumns(o.HardlinkColumn, o.DateFormat).visiblePositions(),
+              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_FALSE(makeTopListColumns(o.TopColumn, o.DateFormat)
+                     .at(3)
+                     .visible); // entry 1 belongs to position 3 ("path")
     EXPECT_EQ(makeJunctionListColumns().visiblePositions(), (std::vector<int>{1, 2, 3}));
 }
 

@@ -34,7 +34,7 @@ TEST(SizeUnits, MasksFollowTheDecimalsRule) {
 
 TEST(SizeUnits, FileListColumnFollowsTheUnit) {
     Options o;
-    ColumnSchema columns = makeFileListColumns(o);
+    ColumnSchema columns = makeFileListColumns(o.FileColumn, o.DateFormat);
     FileRow row;
     row.size = 1536;
     auto shown = [&] {
@@ -62,8 +62,7 @@ TEST(SizeUnits, FileListColumnFollowsTheUnit) {
 }
 
 TEST(SizeUnits, TreePercentMaskIgnoresTheUnit) {
-    Options o;
-    ColumnSchema columns = makeTreeColumns(o);
+    ColumnSchema columns = makeTreeColumns();
     applyUnitToTree(columns, 0, true);
     EXPECT_EQ(columns.at(kSizeColumnOfTree).format, "*###,###,##0*;;;");
     EXPECT_EQ(columns.at(kTreePercentPosition).format, "*##0.00*%");

@@ -32,7 +32,7 @@
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/ListTableModel.h"
-#include "grid/ui/UpdatesLock.h"
+#include "grid/ui/RedrawPause.h"
 #include "lists/ListColumns.h"
 #include "lists/ui/DriveTableController.h"
 #include "lists/ui/FileListController.h"
@@ -386,7 +386,9 @@ void frmMain::layOutPanes() {
 
 void frmMain::setUpTree() {
     const Options& o = m_options;
-    m_treeModel = std::make_unique<FolderTreeModel>(m_results.tree, makeTreeColumns(o));
+    m_treeModel = std::make_unique<FolderTreeModel>(
+        m_results.tree,
+        makeTreeColumns({o.ColPercentVisible != 0, o.ColFileVisible != 0, o.ColFolderVisible != 0}));
     // Root rows show the folder box's picture of their source, other rows the bars' pictures.
     m_treeModel->setPictureProvider([](int picture, FolderRowKind kind) {
         return kind == FolderRowKind::Root ? folderBoxIcon(picture) : toolbarIcon(picture);
@@ -434,8 +436,8 @@ void frmMain::setUpTree() {
 
 void frmMain::setUpLists() {
     const Options& o = m_options;
-    m_files = std::make_unique<FileListController>(*m_panes.lvwFiles, makeFileListColumns(o), m_images.get(),
-                                                   m_pacer.get());
+    m_files = std::make_unique<FileListController>(
+        *m_panes.lvwFiles, makeFileListColumns(o.FileColumn, o.DateFormat), m_images.get(), m_pacer.get());
     m_files->List_Files_Set_SizeFormat(o.FileSizeFormatFiles, o.SizeFormatNachkommastellenFiles == 1);
     // The unit and decimals marks of the list bars and the drive bar agree with the options from the
     // start (their views take the values when they are set up).
@@ -460,9 +462,10 @@ void frmMain::setUpLists() {
     connect(m_tree.get(), &TreeController::folderRenamed, m_panels, &StatusPanels::folderRenamed);
 
     // The scan fills these three; their own bars' commands come with the lists.
-    m_topModel = std::make_unique<ListTableModel<FileRow>>(m_results.topList, makeTopListColumns(o));
-    m_hardlinkModel =
-        std::make_unique<ListTableModel<FileRow>>(m_results.hardlinkList, makeHardlinkListColumns(o));
+    m_topModel = std::make_unique<ListTableModel<FileRow>>(m_results.topList,
+                                                           makeTopListColumns(o.TopColumn, o.DateFormat));
+    m_hardlinkModel = std::make_unique<ListTableModel<FileRow>>(
+        m_results.hardlinkList, makeHardlinkListColumns(o.HardlinkColumn, o.DateFormat));
     m_junctionModel =
         std::make_unique<ListTableModel<JunctionRow>>(m_results.junctionList, makeJunctionListColumns());
     m_panes.lvwTOP->setModel(m_topModel.get());
@@ -794,11 +797,11 @@ void frmMain::ChangeFontSize(bool bigger) {
         if (smaller) smaller->setEnabled(false);
         if (larger) larger->setEnabled(false);
         {
-            std::vector<std::unique_ptr<UpdatesLock>> locks;
+            std::vector<std::unique_ptr<RedrawPause>> locks;
             const std::vector<GridView*> views = {m_panes.tvwPL,  m_panes.lvwDiskinfo,  m_panes.lvwFiles,
                                                   m_panes.lvwTOP, m_panes.lvwHardlinks, m_panes.lvwJunctions};
             for (GridView* v : views)
-                locks.push_back(std::make_unique<UpdatesLock>(v));
+                locks.push_back(std::make_unique<RedrawPause>(v));
             for (GridView* v : views) {
                 QFont f = v->font();
                 f.setPointSize(std::max(1, f.pointSize() + (bigger ? 1 : -1)));

@@ -7,7 +7,7 @@
 #include "commandbars/CommandBars.h"
 #include "foundation/Trap.h"
 #include "grid/ui/GridView.h"
-#include "grid/ui/UpdatesLock.h"
+#include "grid/ui/RedrawPause.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
@@ -37,7 +37,7 @@ void PaneVisibility::Change_Info_Visibility() {
             return;
         }
         {
-            UpdatesLock lock(s.splInfo.widget());
+            RedrawPause pause(s.splInfo.widget());
             s.splInfo.put(SplitterDispId::Control1Visible, true);
             s.splInfo.put(SplitterDispId::Control2Visible, true);
             if (!drives) {

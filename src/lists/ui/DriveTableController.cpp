@@ -9,8 +9,7 @@
 #include "foundation/Trap.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/ui/GridView.h"
-#include "grid/ui/UpdatesLock.h"
-#include "grid/ui/WaitCursor.h"
+#include "grid/ui/RedrawPause.h"
 #include "lists/DriveTable.h"
 #include "lists/ui/DriveTableModel.h"
 
@@ -99,7 +98,7 @@ void DriveTableController::executeBarCommand(CommandControl& control) {
 
 void DriveTableController::Drives_ChangeSizeFormat() {
     trap({.routine = "Drives_ChangeSizeFormat", .module = kModule}, [&] {
-        UpdatesLock lock(&m_view);
+        RedrawPause pause(&m_view);
         const bool enabled = m_view.isEnabled(); // stays off while the window is busy
         m_view.setEnabled(false);
         const int unit = m_options.FileSizeFormatDrive;
@@ -141,7 +140,7 @@ void DriveTableController::measure(const std::vector<std::size_t>& rows) {
     if (paths.empty()) return;
     std::vector<std::optional<DriveSpace>> answers;
     {
-        WaitCursor wait;
+        RedrawPause wait(RedrawPause::BusyPointer);
         answers = m_probe->measure(paths, m_timeout);
     }
     for (std::size_t k = 0; k < asked.size(); ++k)
@@ -151,8 +150,8 @@ void DriveTableController::measure(const std::vector<std::size_t>& rows) {
 void DriveTableController::Drives_GetAllDrives() {
     trap({.routine = "Drives_GetAllDrives", .module = kModule}, [&] {
         {
-            WaitCursor wait;
-            UpdatesLock lock(&m_view);
+            RedrawPause wait(RedrawPause::BusyPointer);
+            RedrawPause pause(&m_view);
             m_table.clear();
             std::vector<DriveRow> rows;
             for (const DriveInfo& d : m_lister())
@@ -235,7 +234,7 @@ void DriveTableController::Drives_RefreshDrive(const std::string& scannedFolder)
 
 void DriveTableController::Drives_Resize_Columns(bool suspendRedraw) {
     trap({.routine = "Drives_Resize_Columns", .module = kModule}, [&] {
-        UpdatesLock lock(suspendRedraw ? &m_view : nullptr);
+        RedrawPause pause(suspendRedraw ? &m_view : nullptr);
         m_view.fitColumns();
     });
 }

@@ -13,13 +13,12 @@
 #include "foundation/ui/ItemMenu.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
-#include "grid/ui/WaitCursor.h"
+#include "grid/ui/RedrawPause.h"
 #include "scan/ScanSession.h"
 #include "scan/StopStatus.h"
 #include "scan/TreeChanges.h"
 #include "scan/TreeOperations.h"
 
-#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -34,21 +33,6 @@ constexpr std::string_view kModule = "frmMain";
 constexpr int kPercentColumn = 3;
 constexpr int kFilesColumn = 4;
 constexpr int kFoldersColumn = 5;
-
-// Holds the painting of a widget while it lives.
-class UpdatesPause {
-public:
-    explicit UpdatesPause(QWidget& widget) : m_widget(widget), m_was(widget.updatesEnabled()) {
-        m_widget.setUpdatesEnabled(false);
-    }
-    ~UpdatesPause() { m_widget.setUpdatesEnabled(m_was); }
-    UpdatesPause(const UpdatesPause&) = delete;
-    UpdatesPause& operator=(const UpdatesPause&) = delete;
-
-private:
-    QWidget& m_widget;
-    bool m_was;
-};
 
 } // namespace
 
@@ -118,7 +102,7 @@ NodeId TreeController::nodeAt(const QModelIndex& index) const {
 
 void TreeController::clearSelection() {
     if (!m_view.selectionModel() || !m_view.selectionModel()->hasSelection()) return;
-    UpdatesPause pause(m_view);
+    RedrawPause pause(&m_view);
     m_view.selectionModel()->clearSelection();
 }
 
@@ -277,8 +261,8 @@ void TreeController::sortByTitle(int position) {
             def.type = SortType::Numeric;
         }
         {
-            WaitCursor wait;
-            UpdatesPause pause(m_view);
+            RedrawPause wait(RedrawPause::BusyPointer);
+            RedrawPause pause(&m_view);
             const std::uint32_t deepest = tree.deepestLevel();
             for (std::uint32_t level = 0; level <= deepest; ++level) {
                 def.direction = m_sorts.at(level).direction == 1 ? 0 : 1;
@@ -429,7 +413,7 @@ void TreeController::Report_StartSearch() {
         const FolderTree& tree = m_model.tree();
         CommandControl* box = bar() ? bar()->findControl(cmdId(ReportCommand::cmdSuchtext)) : nullptr;
         if (tree.empty() || !box || box->text().isEmpty()) return;
-        WaitCursor wait;
+        RedrawPause wait(RedrawPause::BusyPointer);
         // From the current row, else the first selected one, else the top.
         long start = -1;
         QModelIndex from = m_view.currentIndex();
@@ -465,7 +449,7 @@ void TreeController::Report_RemoveFolders() {
         const NodeId root = rootOf(tree, currentRow());
         if (root == kNoNode) return;
         {
-            UpdatesPause pause(m_view);
+            RedrawPause pause(&m_view);
             tree.remove(root);
         }
         // The file list is emptied and forgets its folder whichever it was: a folder it still
@@ -603,7 +587,7 @@ void TreeController::Report_ExpandSubFolders(bool expand) {
     trap({.routine = "Report_ExpandSubFolders", .module = kModule}, [&] {
         const NodeId row = currentRow();
         if (!m_model.tree().isValid(row)) return;
-        WaitCursor wait;
+        RedrawPause wait(RedrawPause::BusyPointer);
         // Busy meanwhile, so the rows' open and close events do not fit the columns one by one.
         m_ownBusy = true;
         ::Report_ExpandSubFolders(m_model.tree(), row, expand);

@@ -3,34 +3,12 @@
 #include "foundation/Trap.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
+#include "grid/ui/RedrawPause.h"
 #include "lists/SizeUnits.h"
-
-#include <QGuiApplication>
 
 namespace {
 
 constexpr std::string_view kModule = "frmMain";
-
-// Holds the painting of a widget and shows the hourglass while it lives (when on).
-class RedrawPause {
-public:
-    RedrawPause(QWidget& widget, bool on) : m_widget(widget), m_on(on && widget.updatesEnabled()) {
-        if (!m_on) return;
-        m_widget.setUpdatesEnabled(false);
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~RedrawPause() {
-        if (!m_on) return;
-        m_widget.setUpdatesEnabled(true);
-        QGuiApplication::restoreOverrideCursor();
-    }
-    RedrawPause(const RedrawPause&) = delete;
-    RedrawPause& operator=(const RedrawPause&) = delete;
-
-private:
-    QWidget& m_widget;
-    bool m_on;
-};
 
 } // namespace
 
@@ -52,7 +30,8 @@ void Report_Resize_Width(GridView& view, const SplitterPositionSetter& setSplitt
 void Report_Resize_Columns(GridView& view, bool suspendRedraw, bool /*compact*/,
                            const SplitterPositionSetter& setSplitterPosition) {
     trap({.routine = "Report_Resize_Columns", .module = kModule}, [&] {
-        RedrawPause pause(view, suspendRedraw);
+        RedrawPause pause(suspendRedraw ? &view : nullptr,
+                          suspendRedraw ? RedrawPause::BusyPointer : RedrawPause::KeepPointer);
         view.fitColumns();
         Report_Resize_Width(view, setSplitterPosition);
     });

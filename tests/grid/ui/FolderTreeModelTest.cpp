@@ -2,7 +2,6 @@
 // batches (also during a real scan that pumps events), sorted, removed and reset; it shows cells
 // through the core formatter and keeps the view's open rows in step with the core.
 #include "grid/ui/FolderTreeModel.h"
-#include "app/Options.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/GridRoles.h"
 #include "grid/ui/GridView.h"
@@ -53,12 +52,10 @@ void compareWithCore(FolderTreeModel& model, NodeId parent, const QModelIndex& p
 class FolderTreeModelTest : public QObject {
     Q_OBJECT
 
-    Options m_options;
-
 private slots:
     void appendedRowsArriveInBatches() {
         FolderTree tree;
-        FolderTreeModel model(tree, makeTreeColumns(m_options));
+        FolderTreeModel model(tree, makeTreeColumns());
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
 
@@ -83,7 +80,7 @@ private slots:
 
     void followsSortRemovalAndReset() {
         FolderTree tree;
-        FolderTreeModel model(tree, makeTreeColumns(m_options));
+        FolderTreeModel model(tree, makeTreeColumns());
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         const NodeId root = tree.addRoot("/r");
         const NodeId small = tree.addChild(root, "small");
@@ -139,7 +136,7 @@ private slots:
         ScanResults results;
         ScanOptions options;
         PumpingPacer pacer(7);
-        FolderTreeModel model(results.tree, makeTreeColumns(m_options));
+        FolderTreeModel model(results.tree, makeTreeColumns());
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         GridView view;
         view.setTreeMode(true);
@@ -162,7 +159,7 @@ private slots:
 
     void cellsComeThroughTheFormatter() {
         FolderTree tree;
-        FolderTreeModel model(tree, makeTreeColumns(m_options));
+        FolderTreeModel model(tree, makeTreeColumns());
         std::vector<std::pair<int, FolderRowKind>> asked;
         model.setPictureProvider([&](int picture, FolderRowKind kind) {
             asked.emplace_back(picture, kind);
@@ -228,7 +225,7 @@ private slots:
         const NodeId a = tree.addChild(root, "a");
         tree.addChild(a, "a1");
         tree.setExpanded(root, true);
-        FolderTreeModel model(tree, makeTreeColumns(m_options));
+        FolderTreeModel model(tree, makeTreeColumns());
         GridView view;
         view.setTreeMode(true);
         view.setModel(&model);

@@ -1,6 +1,5 @@
 // The percent bars: the colour fader, the bar picture pixel by pixel (frame, gradient span with its
 // rounding, the untouched rest), and a tree view that draws them in the name cells when on.
-#include "app/Options.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/ColorDrawing.h"
 #include "grid/ui/FolderTreeModel.h"
@@ -106,9 +105,8 @@ private slots:
     }
 
     void treeDrawsBarsWhenOn() {
-        Options options;
         FolderTree tree;
-        FolderTreeModel model(tree, makeTreeColumns(options));
+        FolderTreeModel model(tree, makeTreeColumns());
         const NodeId root = tree.addRoot("/data");
         tree.setPercent(root, 100);
         model.flushPending();

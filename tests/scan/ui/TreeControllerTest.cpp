@@ -3,7 +3,6 @@
 // mouse, renaming in place (success, refusals, rows that are never renamed), title clicks that sort
 // every level with a flipping direction, the size unit, and the pane width.
 #include "scan/ui/TreeController.h"
-#include "app/Options.h"
 #include "foundation/ErrorReport.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/TreeColumns.h"
@@ -45,7 +44,6 @@ class TreeControllerTest : public QObject {
     SilentSink m_sink;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::string m_root; // the scanned folder, no "/" at the end
-    Options m_options;
     std::unique_ptr<ScanResults> m_results;
     std::unique_ptr<FolderTreeModel> m_model;
     std::unique_ptr<GridView> m_view;
@@ -97,7 +95,7 @@ private slots:
         // A real folder that happens to carry the own-files row's name, made after the scan.
         QVERIFY(QDir().mkpath(r + "/Dateien"));
 
-        m_model = std::make_unique<FolderTreeModel>(m_results->tree, makeTreeColumns(m_options));
+        m_model = std::make_unique<FolderTreeModel>(m_results->tree, makeTreeColumns());
         m_view = std::make_unique<GridView>();
         Init_Tree(*m_view, *m_model);
         m_tree = std::make_unique<TreeController>(*m_view, *m_model, m_results->levelSorts);
