@@ -7,15 +7,14 @@
 #include "foundation/Translation.h"
 #include "scan/ScanSession.h"
 #include "scan/ScanTestSupport.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 namespace {
 
@@ -40,24 +39,6 @@ void writeExample(TempTree& t) {
     for (const char* name : {"r1", "r2", "r3", "r4"})
         t.writeFile(name, 100);
 }
-
-// Puts XDG_DATA_HOME into a folder of its own for the test's trash, and back afterwards.
-class DataHome {
-public:
-    explicit DataHome(const std::string& path) {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) m_old = old;
-        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~DataHome() {
-        if (m_old)
-            ::setenv("XDG_DATA_HOME", m_old->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
 
 class TreeChanges : public ::testing::Test {
 protected:
@@ -277,7 +258,7 @@ TEST_F(TreeChanges, DeletingAFolderMovesTheAncestors) {
             ASSERT_EQ(totals(root()), (Totals{1000, 10, 8}));
         }
         std::filesystem::create_directories(data.path() + "share");
-        DataHome home(data.path() + "share");
+        ScopedEnvironment home("XDG_DATA_HOME", data.path() + "share");
         const FolderDeletion d = deleteFolderRow(tree(), row("del"), toTrash);
         EXPECT_EQ(d.code, 0) << d.message;
         EXPECT_FALSE(t.exists("del"));
@@ -325,7 +306,7 @@ TEST_F(TreeChanges, RowsThatAreNeverDeletedAndFailuresThatLeaveTheTree) {
     // A trash that cannot be made: the folder stays where it is, not deleted instead.
     t.writeFile("not-a-folder", 1);
     {
-        DataHome home(t.path("not-a-folder"));
+        ScopedEnvironment home("XDG_DATA_HOME", t.path("not-a-folder"));
         d = deleteFolderRow(tree(), row("x"), true);
     }
     EXPECT_NE(d.code, 0);

@@ -412,13 +412,11 @@ void frmMain::setUpTree() {
     connect(m_tree.get(), &TreeController::fileListCleared, this, [this] {
         if (m_files) m_files->clear();
     });
+    // The tree's full view leaves the tree and the link lists: the drive table, the file list and
+    // the largest files go.
     connect(m_tree.get(), &TreeController::fullViewWanted, this, [this] {
-        // Only the tree and the link lists stay: the marks of the drive table, the file list and
-        // the largest files go.
-        for (MainCommand c :
-             {MainCommand::cmdLaufwerksliste, MainCommand::cmdDateiliste, MainCommand::cmdGroessteDateien})
-            if (CommandControl* mark = m_bars.cbrMain->findControl(cmdId(c))) mark->setChecked(false);
-        Change_Info_Visibility();
+        m_paneRules->fullView({cmdId(MainCommand::cmdLaufwerksliste), cmdId(MainCommand::cmdDateiliste),
+                               cmdId(MainCommand::cmdGroessteDateien)});
     });
     connect(m_tree.get(), &TreeController::fontWanted, this, [this] { ChangeFont(m_panes.tvwPL); });
     connect(m_tree.get(), &TreeController::queueWanted, this, &frmMain::Ordnerliste_Abarbeiten);
@@ -431,7 +429,6 @@ void frmMain::setUpTree() {
         m_bars.cbrMain->showContextMenu(cmdId(MainCommand::cmdContextmenu), at);
     });
     connect(m_tree.get(), &TreeController::previewWanted, this, &frmMain::Preview_ShowFile);
-    // The folder's own menu and the drive table's row come with the tree's menu and the drive table.
 }
 
 void frmMain::setUpLists() {

@@ -5,6 +5,7 @@
 #include "app/ui/StatusPanels.h"
 #include "app/ui/WindowPanes.h"
 #include "commandbars/CommandBars.h"
+#include "commandbars/CommandControl.h"
 #include "foundation/Trap.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
@@ -23,6 +24,13 @@ PaneVisibility::PaneVisibility(WindowSplitters& splitters, const WindowPanes& pa
                                Options& options, StatusPanels& panels, Hooks hooks)
     : m_spl(splitters), m_panes(panes), m_bars(bars), m_options(options), m_panels(panels),
       m_hooks(std::move(hooks)) {}
+
+void PaneVisibility::fullView(std::initializer_list<int> viewsOff) {
+    for (int id : viewsOff)
+        if (CommandControl* mark = m_bars.cbrMain ? m_bars.cbrMain->findControl(id) : nullptr)
+            mark->setChecked(false);
+    Change_Info_Visibility();
+}
 
 void PaneVisibility::Change_Info_Visibility() {
     trap({.routine = "Change_Info_Visibility", .module = kModule}, [&] {

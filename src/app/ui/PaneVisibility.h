@@ -3,6 +3,7 @@
 // four lists) turned into the pane tree, the list bound into the list pane with its preview and
 // tile settings, and the drive table's height.
 #include <functional>
+#include <initializer_list>
 
 struct Options;
 struct WindowBars;
@@ -27,6 +28,9 @@ public:
     // checked list wins) and sets the lists' option bytes. With no mark but the tree's, the right
     // side goes and the option bytes and the bound list stay.
     void Change_Info_Visibility();
+    // A pane bar's full view: the view marks of cbrMain with these ids go off (found also in its
+    // popups), then the panes follow.
+    void fullView(std::initializer_list<int> viewsOff);
     // The drive table is as high as its rows (with its frame and a horizontal scroll bar); an
     // empty table leaves the splitter as it is.
     void Drives_ResizeTableHeight();

@@ -18,6 +18,7 @@
 #include "lists/ui/FileListController.h"
 #include "scan/StopStatus.h"
 #include "scan/ui/TreeController.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
 #include <QApplication>
@@ -28,9 +29,7 @@
 #include <QTimer>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 using C = ReportCommand;
 
@@ -51,25 +50,6 @@ void fillTree(TempTree& t) {
     t.writeFile("stone/f.bin", 3670016);
     t.writeFile("own.bin", 50);
 }
-
-// Puts XDG_DATA_HOME into a folder of its own for the test's trash, and back afterwards.
-class DataHome {
-public:
-    explicit DataHome(const std::string& path) {
-        std::filesystem::create_directories(path);
-        if (const char* old = std::getenv("XDG_DATA_HOME")) m_old = old;
-        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~DataHome() {
-        if (m_old)
-            ::setenv("XDG_DATA_HOME", m_old->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
 
 } // namespace
 
@@ -141,6 +121,17 @@ class TreeBarTest : public QObject {
         QCOMPARE(tree().node(n).size, size);
         QCOMPARE(tree().node(n).files, files);
         QCOMPARE(tree().node(n).folders, folders);
+    }
+    // A window that pumps events at every step of a long loop, so that input arrives while it runs.
+    void usePumpingWindow() {
+        m_window.reset();
+        frmMain::Setup s;
+        s.portable = true;
+        s.pacingIntervalMs = 0;
+        m_window = std::make_unique<frmMain>(s);
+        m_window->show();
+        QTRY_VERIFY(m_window->folderHistory().size() > 0);
+        scan(m_fixture->root());
     }
     std::string fixture(const char* relative) { return m_fixture->path(relative); }
     bool onDisk(const char* relative) { return std::filesystem::exists(fixture(relative)); }
@@ -403,15 +394,7 @@ private slots:
     }
 
     void foldersHandedOverDuringARescanAreScannedAfterIt() {
-        // A window that pumps at every step, so the hand-over arrives while the rescan runs.
-        m_window.reset();
-        frmMain::Setup s;
-        s.portable = true;
-        s.pacingIntervalMs = 0;
-        m_window = std::make_unique<frmMain>(s);
-        m_window->show();
-        QTRY_VERIFY(m_window->folderHistory().size() > 0);
-        scan(m_fixture->root());
+        usePumpingWindow();
         TempTree other;
         other.writeFile("o/f", 5);
         click(row("fruit"));
@@ -423,8 +406,30 @@ private slots:
         QCOMPARE(w().panelText(1), QStringLiteral("OK."));
     }
 
+    void stopDuringARescanKeepsWhatWasMeasured() {
+        for (int i = 0; i < 200; ++i)
+            m_fixture->writeFile("fruit/many/m" + std::to_string(i), 1);
+        usePumpingWindow();
+        const NodeId fruit = row("fruit");
+        const std::int64_t rootBefore = tree().node(root()).size, fruitBefore = tree().node(fruit).size;
+        click(fruit);
+        // Stop is the one command left usable while the rescan runs.
+        CommandControl* stop = control(w().bars().cbrMain, cmdId(MainCommand::cmdStop));
+        QTimer::singleShot(0, m_window.get(), [&] {
+            QVERIFY(stop->isEnabled());
+            stop->execute();
+        });
+        exec(C::cmdAktualisieren);
+        QVERIFY(tree().node(fruit).files < 203); // 203 when read to the end
+        QCOMPARE(tree().node(root()).size, rootBefore - fruitBefore + tree().node(fruit).size);
+        QVERIFY(!w().isBusy());
+        QVERIFY(w().panes().tvwPL->isEnabled());
+        QCOMPARE(StopStatus().load(), int(StopNone));
+    }
+
     void trashAndDeleteFromTheFolderMenu() {
-        DataHome home(m_data->path() + "share");
+        std::filesystem::create_directories(m_data->path() + "share");
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
         recordDialogs();
         exec(C::cmdBytes);
         const NodeId fruit = row("fruit"), kiwi = row("fruit/kiwi1");
@@ -516,7 +521,8 @@ private slots:
     }
 
     void markedFoldersFromTheMainBarPopup() {
-        DataHome home(m_data->path() + "share");
+        std::filesystem::create_directories(m_data->path() + "share");
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
         recordDialogs();
         // A real folder named like the own-files row, made after the scan.
         m_fixture->writeFile("Dateien/keep", 1);
