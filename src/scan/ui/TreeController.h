@@ -45,7 +45,7 @@ public:
     // Whether the file list's pane is shown: status panel 1 then shows the path with "/" at the
     // end, as the file list took it. Default: shown.
     void setFileListShown(std::function<bool()> shown);
-    // Shows a refused rename's system text (default: a warning box over the view).
+    // Shows why a rename or a deletion failed (default: a warning box over the view).
     void setMessageHandler(std::function<void(const QString&)> show);
     // Sets the main splitter's position (the tree pane's width).
     void setSplitterPositionSetter(SplitterPositionSetter setter);
@@ -141,13 +141,13 @@ signals:
     void fileListCleared();
     // Text for status panel 2 (the list's status).
     void listStatusChanged(const QString& text);
-    // Commands the window carries out: full view (hide every pane but the tree and the link
-    // lists), the tree's font, saving and printing the tree.
-    void fullViewWanted();
     // Refresh the drive table's row of the drive that holds this row's folder.
     void driveRefreshWanted(NodeId row);
     // Work off the scan queue: folders were handed over while a rescan ran.
     void queueWanted();
+    // Commands the window carries out: full view (hide every pane but the tree and the link
+    // lists), the tree's font, saving and printing the tree.
+    void fullViewWanted();
     void fontWanted();
     void saveWanted();
     void printWanted();

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QFontDialog>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -561,8 +562,12 @@ private slots:
         other.writeFile("x/f", 10);
         scan(other.root());
         QCOMPARE(tree().roots().size(), std::size_t(2));
-        click(row("fruit"));
-        QCOMPARE(w().fileList()->FileListFolder(), fixture("fruit") + "/");
+        const NodeId x = tree().children(tree().roots().back()).front();
+        // The file list shows the other source's folder while the current row is in this one.
+        click(x);
+        QCOMPARE(w().fileList()->FileListFolder(), other.path("x") + "/");
+        w().panes().tvwPL->selectionModel()->setCurrentIndex(model()->indexOf(row("fruit")),
+                                                             QItemSelectionModel::NoUpdate);
         exec(C::cmdEntfernen);
         QCOMPARE(tree().roots().size(), std::size_t(1));
         QCOMPARE(tree().node(tree().roots().front()).text, other.root());
@@ -570,8 +575,8 @@ private slots:
         QCOMPARE(w().fileList()->FileListFolder(), std::string());
         QCOMPARE(w().panelText(1), QString());
         QVERIFY(onDisk("fruit/kiwi1/f.bin"));
-        // Picking a row of the other source lists its files.
-        click(tree().children(tree().roots().front()).front()); // "x"
+        // The emptied list forgot its folder: picking that folder again lists its files.
+        click(x);
         QCOMPARE(w().fileList()->FileListFolder(), other.path("x") + "/");
         QCOMPARE(w().panes().lvwFiles->model()->rowCount(), 1);
     }
