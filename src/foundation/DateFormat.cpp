@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <langinfo.h>
 #include <locale.h>
 #include <optional>
@@ -17,6 +18,22 @@ static_assert(sizeof(std::time_t) == 8, "file times need a 64-bit time_t");
 namespace {
 
 DateSeparators g_programDateSeparators;
+
+// A text of the user's time locale (LC_TIME), "" when it has none.
+using LocaleText = std::function<std::string(nl_item)>;
+
+// What read makes of the user's time locale, read without changing the process locale; the
+// default value when there is no such locale.
+template <class T> T fromTimeLocale(const std::function<T(const LocaleText&)>& read) {
+    locale_t loc = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
+    if (loc == static_cast<locale_t>(0)) return T{};
+    T value = read([loc](nl_item item) {
+        const char* t = ::nl_langinfo_l(item, loc);
+        return std::string(t ? t : "");
+    });
+    ::freelocale(loc);
+    return value;
+}
 
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
@@ -147,13 +164,8 @@ DateSeparators dateSeparatorsFromFormats(std::string_view dateFormat, std::strin
 }
 
 DateSeparators localeDateSeparators() {
-    locale_t loc = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-    if (loc == static_cast<locale_t>(0)) return {};
-    const char* d = ::nl_langinfo_l(D_FMT, loc);
-    const char* t = ::nl_langinfo_l(T_FMT, loc);
-    DateSeparators s = dateSeparatorsFromFormats(d ? d : "", t ? t : "");
-    ::freelocale(loc);
-    return s;
+    return fromTimeLocale<DateSeparators>(
+        [](const LocaleText& text) { return dateSeparatorsFromFormats(text(D_FMT), text(T_FMT)); });
 }
 
 void setProgramDateSeparators(const DateSeparators& separators) {
@@ -547,15 +559,9 @@ LocaleDateFormats dateFormatsFromLocale(std::string_view dateFormat, std::string
 }
 
 LocaleDateFormats localeDateFormats() {
-    locale_t loc = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
-    if (loc == static_cast<locale_t>(0)) return {};
-    auto text = [&](nl_item item) {
-        const char* t = ::nl_langinfo_l(item, loc);
-        return std::string(t ? t : "");
-    };
-    LocaleDateFormats f = dateFormatsFromLocale(text(D_FMT), text(T_FMT), text(AM_STR), text(PM_STR));
-    ::freelocale(loc);
-    return f;
+    return fromTimeLocale<LocaleDateFormats>([](const LocaleText& text) {
+        return dateFormatsFromLocale(text(D_FMT), text(T_FMT), text(AM_STR), text(PM_STR));
+    });
 }
 
 void setProgramDateFormats(const LocaleDateFormats& formats) {

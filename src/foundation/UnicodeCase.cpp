@@ -1,5 +1,7 @@
 #include "foundation/UnicodeCase.h"
 
+#include "foundation/Utf8Text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -57,24 +59,6 @@ char32_t decode(std::string_view s, std::size_t& i, bool* stray = nullptr) {
     return c;
 }
 
-void encode(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 char32_t lowerOf(char32_t c) {
     if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
     return c >= kStrayByte ? c : mapped(kLowerCase, c);
@@ -101,7 +85,7 @@ std::string caseFolded(std::string_view utf8) {
         if (stray)
             out += utf8[start];
         else
-            encode(out, simpleCaseFold(c));
+            appendUtf8(out, simpleCaseFold(c));
     }
     return out;
 }
