@@ -230,44 +230,44 @@ CellValue FolderTree::cell(NodeId id, std::string_view key) const {
     return {};
 }
 
-void FolderTree::sortSiblings(std::vector<NodeId>& sib, const SortDefinition& def) {
-    if (sib.size() < 2) return;
-    if (def.key.empty()) {
-        std::stable_sort(sib.begin(), sib.end(), [&](NodeId a, NodeId b) {
-            int c = def.type == SortType::Numeric
-                        ? compareCells(CellValue(m_nodes[a].text), CellValue(m_nodes[b].text), def.type)
-                        : compareTextNoCase(m_nodes[a].text, m_nodes[b].text);
-            return def.direction == 1 ? c > 0 : c < 0;
-        });
-    } else {
-        std::stable_sort(sib.begin(), sib.end(), [&](NodeId a, NodeId b) {
-            int c = compareCells(cell(a, def.key), cell(b, def.key), def.type);
-            return def.direction == 1 ? c > 0 : c < 0;
-        });
+void FolderTree::sortChildren(std::vector<NodeId>& siblings, const SortDefinition& def,
+                              SortScratch& scratch) {
+    if (siblings.size() < 2) return;
+    const auto& order = scratch.sorter.order(
+        siblings.size(), def,
+        [&](std::size_t i) {
+            const NodeId id = siblings[i];
+            return def.key.empty() ? CellValue(m_nodes[id].text) : cell(id, def.key);
+        },
+        [&](std::size_t i) -> const std::string& { return m_nodes[siblings[i]].text; });
+    scratch.ids.assign(siblings.begin(), siblings.end());
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+        siblings[i] = scratch.ids[order[i]];
+        m_nodes[siblings[i]].row = static_cast<std::uint32_t>(i);
     }
-    for (size_t i = 0; i < sib.size(); ++i)
-        m_nodes[sib[i]].row = static_cast<std::uint32_t>(i);
 }
 
 void FolderTree::sortLevel(std::uint32_t level, const SortDefinition& def) {
+    SortScratch scratch;
     if (m_observer) m_observer->layoutAboutToChange();
     if (level == 0) {
-        sortSiblings(m_roots, def);
+        sortChildren(m_roots, def, scratch);
     } else {
         for (size_t i = 0; i < m_nodes.size(); ++i)
-            if (m_live[i] && m_nodes[i].level == level - 1) sortSiblings(m_nodes[i].children, def);
+            if (m_live[i] && m_nodes[i].level == level - 1) sortChildren(m_nodes[i].children, def, scratch);
     }
     invalidateOrder();
     if (m_observer) m_observer->layoutChanged();
 }
 
 void FolderTree::sortAllLevels(const LevelSortDefinitions& defs) {
-    // Each group of siblings is sorted by its own level's definition, independently of the others,
-    // so one pass over the nodes does it: a deep tree costs no pass per level.
+    // Every node's children in one pass, told as one change: the children of different nodes are
+    // independent, so the order is that of sorting level after level.
+    SortScratch scratch;
     if (m_observer) m_observer->layoutAboutToChange();
-    sortSiblings(m_roots, defs.at(0));
+    sortChildren(m_roots, defs.at(0), scratch);
     for (size_t i = 0; i < m_nodes.size(); ++i)
-        if (m_live[i]) sortSiblings(m_nodes[i].children, defs.at(m_nodes[i].level + 1));
+        if (m_live[i]) sortChildren(m_nodes[i].children, defs.at(m_nodes[i].level + 1), scratch);
     invalidateOrder();
     if (m_observer) m_observer->layoutChanged();
 }

@@ -3,6 +3,7 @@
 // their sizes and counts. Nodes have stable handles that stay valid until the node is removed.
 // Views only show it; sorting reorders children physically.
 #include "grid/CellValue.h"
+#include "grid/RowOrder.h"
 #include "grid/SortDefinition.h"
 
 #include <cstdint>
@@ -107,6 +108,7 @@ public:
 
     // Stable sort of the children of every node at level - 1 (level 0: the roots).
     void sortLevel(std::uint32_t level, const SortDefinition& def);
+    // Every level by its definition, in one pass over the nodes and with one layout change.
     void sortAllLevels(const LevelSortDefinitions& defs);
 
     // Depth-first index of the first row in [from, to] whose text matches; -1 when none.
@@ -118,8 +120,13 @@ public:
     void setObserver(FolderTreeObserver* observer) { m_observer = observer; }
 
 private:
-    void sortSiblings(std::vector<NodeId>& siblings, const SortDefinition& def);
+    struct SortScratch {
+        RowSorter sorter;
+        std::vector<NodeId> ids;
+    };
+
     NodeId allocate();
+    void sortChildren(std::vector<NodeId>& siblings, const SortDefinition& def, SortScratch& scratch);
     void releaseSubtree(NodeId node);
     void invalidateOrder() const { m_orderValid = false; }
     void rebuildOrder() const;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -84,12 +86,25 @@ public:
 
     void sortBy(const SortDefinition& def) {
         if (m_observer) m_observer->layoutAboutToChange();
-        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row& a, const Row& b) {
-            int c = def.key.empty() && def.type == SortType::Text
-                        ? compareTextNoCase(a.text(), b.text())
-                        : compareCells(a.cell(def.key), b.cell(def.key), def.type);
-            return def.direction == 1 ? c > 0 : c < 0;
-        });
+        RowSorter sorter;
+        std::vector<std::uint32_t> order = sorter.order(
+            m_rows.size(), def, [&](std::size_t i) { return m_rows[i].cell(def.key); },
+            [&](std::size_t i) -> const std::string& { return m_rows[i].text(); });
+        // Each row moves once, along the cycles of the new order; a placed row is marked by
+        // order[i] == i.
+        for (std::size_t start = 0; start < order.size(); ++start) {
+            if (order[start] == start) continue;
+            Row held = std::move(m_rows[start]);
+            std::size_t to = start;
+            while (order[to] != start) {
+                const std::size_t from = order[to];
+                m_rows[to] = std::move(m_rows[from]);
+                order[to] = static_cast<std::uint32_t>(to);
+                to = from;
+            }
+            m_rows[to] = std::move(held);
+            order[to] = static_cast<std::uint32_t>(to);
+        }
         if (m_observer) m_observer->layoutChanged();
     }
 

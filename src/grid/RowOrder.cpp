@@ -18,19 +18,43 @@ int compareTextNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-int compareCells(const CellValue& a, const CellValue& b, SortType type) {
+namespace {
+
+// compareCells with the cells' numbers at hand (worked out only for a numeric sort).
+int compareWithNumbers(const CellValue& a, double x, const CellValue& b, double y, SortType type) {
     if (a.isEmpty() || b.isEmpty()) return a.isEmpty() == b.isEmpty() ? 0 : (a.isEmpty() ? -1 : 1);
     if (type == SortType::Numeric) {
         if (a.isInteger() && b.isInteger()) {
-            auto x = a.integer(), y = b.integer();
-            return x == y ? 0 : (x < y ? -1 : 1);
+            auto i = a.integer(), j = b.integer();
+            return i == j ? 0 : (i < j ? -1 : 1);
         }
-        double x = a.number(), y = b.number();
         if (x != y) return x < y ? -1 : 1;
         if (a.isText() && b.isText()) return compareTextNoCase(a.text(), b.text());
         return 0;
     }
     return compareTextNoCase(a.isText() ? a.text() : a.plainText(), b.isText() ? b.text() : b.plainText());
+}
+
+double numberFor(const CellValue& cell, SortType type) {
+    return type == SortType::Numeric ? cell.number() : 0.0;
+}
+
+} // namespace
+
+int compareCells(const CellValue& a, const CellValue& b, SortType type) {
+    return compareWithNumbers(a, numberFor(a, type), b, numberFor(b, type), type);
+}
+
+RowSorter::Key RowSorter::Key::of(CellValue cell, SortType type) {
+    // A text sort compares a number or a time by its plain text: made once here.
+    if (type != SortType::Numeric && !cell.isEmpty() && !cell.isText())
+        return {CellValue(cell.plainText()), 0.0};
+    const double number = numberFor(cell, type);
+    return {std::move(cell), number};
+}
+
+int RowSorter::Key::compare(const Key& a, const Key& b, SortType type) {
+    return compareWithNumbers(a.cell, a.number, b.cell, b.number, type);
 }
 
 bool textMatches(std::string_view text, std::string_view search) {

@@ -109,7 +109,11 @@ TEST(FolderTree, SortIsStablePerLevelAndBeyondAnyFixedDepth) {
     t.setSizeAndFiles(big, 2, 1);
 
     LevelSortDefinitions defs;
+    Recorder rec;
+    t.setObserver(&rec);
     t.sortAllLevels(defs);
+    // A view is told once, not once per level: it lays its open rows out again for every telling.
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"L?", "L"}));
     EXPECT_EQ(texts(t, t.children(r)),
               (std::vector<std::string>{"b", "a", "c"})); // equal sizes keep their order
     EXPECT_EQ(texts(t, t.children(deep)), (std::vector<std::string>{"big", "small"}));

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 FileRow file(std::string name, std::int64_t size) {
@@ -32,6 +36,48 @@ TEST(ListTable, SortsStablyByKeyTypeAndDirection) {
     EXPECT_EQ(names(t), (std::vector<std::string>{"A.txt", "a10", "b.txt", "c.txt"}));
     t.sortBy({"ext", SortType::Text, 1});
     EXPECT_EQ(names(t), (std::vector<std::string>{"A.txt", "b.txt", "c.txt", "a10"}));
+}
+
+// Rows that tie, mix numbers with texts, and lack cells: every key, type and direction must give the
+// order of a plain stable sort that compares the cells one pair at a time.
+TEST(ListTable, SortGivesTheOrderOfComparingCellsPairByPair) {
+    const char* names[] = {"10 b.TXT", "9", "abc", "10 a.txt", "", "1e3.gz", "ABC", "-2.5", "9", "z.Gz"};
+    const char* types[] = {"", "Text", "10", "", "9.5", "text", "", "abc", "10", "Zip"};
+    std::vector<FileRow> rows;
+    for (int i = 0; i < 40; ++i) {
+        FileRow r = file(names[i % 10], (i * 7919) % 5 * 1000);
+        r.type = types[(i * 3) % 10];
+        r.id = std::to_string((i * 31) % 11);
+        r.links = static_cast<std::uint32_t>(i % 3);
+        r.path = i % 4 ? "/a/" : "/B/";
+        r.picture = static_cast<std::int16_t>(i); // tells the rows apart
+        if (i % 6) r.writeTime = FileTime{(i * 104729) % 7 * 86400, 0, true};
+        rows.push_back(std::move(r));
+    }
+    for (const char* key :
+         {"", "size", "sizeK", "type", "ext", "id", "links", "date", "path", "attr", "nokey"})
+        for (SortType type : {SortType::Text, SortType::Numeric})
+            for (int direction : {0, 1}) {
+                const SortDefinition def{key, type, direction};
+                std::vector<FileRow> expected = rows;
+                std::stable_sort(expected.begin(), expected.end(), [&](const FileRow& a, const FileRow& b) {
+                    const int c = def.key.empty() && type == SortType::Text
+                                      ? compareTextNoCase(a.name, b.name)
+                                      : compareCells(a.cell(def.key), b.cell(def.key), type);
+                    return direction == 1 ? c > 0 : c < 0;
+                });
+                ListTable<FileRow> t;
+                for (const FileRow& r : rows)
+                    t.add(r);
+                t.sortBy(def);
+                std::vector<int> got, want;
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    got.push_back(t.at(i).picture);
+                    want.push_back(expected[i].picture);
+                }
+                EXPECT_EQ(got, want) << "key '" << key << "' type " << static_cast<int>(type) << " direction "
+                                     << direction;
+            }
 }
 
 TEST(ListTable, DerivedCells) {

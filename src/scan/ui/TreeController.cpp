@@ -267,8 +267,8 @@ void TreeController::sortByTitle(int position) {
             for (std::uint32_t level = 0; level <= deepest; ++level) {
                 def.direction = m_sorts.at(level).direction == 1 ? 0 : 1;
                 m_sorts.set(level, def);
-                tree.sortLevel(level, def);
             }
+            tree.sortAllLevels(m_sorts);
             const QModelIndex first = m_model.index(0, 0);
             m_view.selectOnly(first);
             m_view.scrollToTop();
