@@ -41,6 +41,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -243,14 +244,25 @@ long peakKiB() {
 
 // When each root's walk starts (the folder box is brought up to date for it) and ends (the
 // largest-files heading is set right after the walk).
+// Nanoseconds of processor time this thread has used: the window's work runs on it, so on a
+// loaded machine it tells the work apart from the waiting.
+qint64 threadCpuNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 struct Marks {
     QElapsedTimer clock;
-    std::vector<qint64> walkStart, walkEnd;
+    std::vector<qint64> walkStart, walkEnd, walkEndCpu;
     void boxChanged() {
         if (walkStart.size() == walkEnd.size()) walkStart.push_back(clock.nsecsElapsed());
     }
     void headingSet() {
-        if (walkEnd.size() < walkStart.size()) walkEnd.push_back(clock.nsecsElapsed());
+        if (walkEnd.size() < walkStart.size()) {
+            walkEnd.push_back(clock.nsecsElapsed());
+            walkEndCpu.push_back(threadCpuNs());
+        }
     }
 };
 
@@ -298,6 +310,7 @@ void run(frmMain& w, const std::vector<std::string>& roots, int number) {
     marks.clock.start();
     w.Ordnerliste_Abarbeiten();
     const qint64 done = marks.clock.nsecsElapsed();
+    const qint64 doneCpu = threadCpuNs();
     for (const auto& c : connections)
         QObject::disconnect(c);
     if (w.isBusy()) fail("the window is still busy after the run");
@@ -314,9 +327,11 @@ void run(frmMain& w, const std::vector<std::string>& roots, int number) {
                 (k ? ", " : "") +
                 QString::number(seconds(marks.walkStart[k + 1] - marks.walkEnd[k]), 'f', 2).toStdString();
     }
-    std::printf("run %d: walk %.2f s (%s), after roots 1-%zu %s s, end of scan %.2f s, total %.2f s\n",
+    std::printf("run %d: walk %.2f s (%s), after roots 1-%zu %s s, end of scan %.2f s (processor %.2f s), "
+                "total %.2f s\n",
                 number, walk, perRoot.c_str(), roots.size() - 1, afterRoot.c_str(),
-                seconds(done - marks.walkEnd.back()), seconds(done));
+                seconds(done - marks.walkEnd.back()), seconds(doneCpu - marks.walkEndCpu.back()),
+                seconds(done));
     std::printf("run %d: tree %s; largest %s; hard links %s; links %s\n", number,
                 digest(w.treeModel()).c_str(), digest(w.panes().lvwTOP->model()).c_str(),
                 digest(w.panes().lvwHardlinks->model()).c_str(),

@@ -362,7 +362,17 @@ void FolderTreeModel::onRowChanged(NodeId node) {
         m_seenExpanded[node] = n.expanded;
         emit expansionChanged(left, n.expanded);
     }
+    // A row below a closed row is not laid out; the view reads its cells when it opens the row.
+    // Telling it anyway would cost the view a search through all its open rows, for every folder
+    // a scan finishes.
+    if (!shownByView(node)) return;
     emit dataChanged(left, left.siblingAtColumn(columnCount() - 1));
+}
+
+bool FolderTreeModel::shownByView(NodeId node) const {
+    for (NodeId p = m_tree.node(node).parent; p != kNoNode; p = m_tree.node(p).parent)
+        if (!m_seenExpanded[p]) return false;
+    return true;
 }
 
 void FolderTreeModel::onAboutToReset() {

@@ -5,7 +5,9 @@
 //
 // Rows that the core appends are told to the view in batches: they stay unseen until the next
 // flush, which runs when events are processed (the scan's pacer pumps them) or on any other change
-// of the tree. A row the view has not seen yet has no index; indexOf() flushes first.
+// of the tree. A row the view has not seen yet has no index; indexOf() flushes first. Changed
+// cells are told only for rows whose parents are all open in the view (views follow the core's
+// open rows); a row below a closed row is read afresh when the view opens it.
 #include "grid/FolderTree.h"
 #include "grid/ui/GridColumns.h"
 
@@ -103,6 +105,8 @@ private:
 
     void ensureSlot(NodeId id);
     bool known(NodeId id) const { return id < m_known.size() && m_known[id] >= 0; }
+    // Whether every row above a known row is open in the view, so that the view lays the row out.
+    bool shownByView(NodeId node) const;
     int knownChildren(NodeId parent) const;
     void setKnownChildren(NodeId parent, int count);
     void markKnownSubtree(NodeId id, std::vector<NodeId>& expanded);

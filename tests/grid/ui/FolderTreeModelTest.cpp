@@ -236,6 +236,20 @@ private slots:
         view.collapse(model.indexOf(a)); // the view closes one: the core follows
         QVERIFY(!tree.node(a).expanded);
 
+        // Cells of a row below a closed row are not told, but the view shows them once it opens
+        // the row; those of a row it lays out are told.
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const NodeId a1 = tree.children(a).front();
+        tree.setSizeAndFiles(a1, 4096, 1);
+        QCOMPARE(changed.count(), 0);
+        view.expand(model.indexOf(a));
+        QCOMPARE(view.model()->index(0, 1, model.indexOf(a)).data().toString(), QStringLiteral("4,096"));
+        changed.clear(); // the opened row's own picture
+        tree.setSizeAndFiles(a1, 8192, 2);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(model.nodeOf(changed.last().at(0).value<QModelIndex>()), a1);
+        view.collapse(model.indexOf(a));
+
         const NodeId late = tree.addChild(a, "late");
         tree.addChild(late, "inner");
         tree.setExpanded(late, true); // not seen yet: opened when it arrives
