@@ -2,11 +2,12 @@
 // root's walk and the end of the run (from the last walk's end until the window leaves the busy
 // state). The window is the program's own, with the three result lists on and the views attached.
 //
-//   quolmar_scan_end_bench [--tree DIR] [--entries N] [--runs N] [--open-levels N]
+//   quolmar_scan_end_bench [--tree DIR] [--entries N] [--hardlink-every N] [--runs N] [--open-levels N]
 //
-// The tree (default /tmp/quolmar-scanend-tree, 2,000,000 entries) is generated once in three roots
-// and reused while its entry count stays the same. Run 1 scans the three roots in a fresh window;
-// every further run scans them again in the same window after opening the tree's rows down to
+// The tree (default /tmp/quolmar-scanend-tree, 2,000,000 entries, every 16th file with a second
+// hard link) is generated once in three roots and reused while those two numbers stay. Run 1 scans the three
+// roots in a fresh window; every further run scans them again in the same window after opening the tree's
+// rows down to
 // --open-levels (default 3), as a user who looked around before scanning again would. Each run
 // prints a digest of the tree and the lists, so that two builds can be checked for identical
 // results.
@@ -52,6 +53,7 @@ struct Arguments {
     long entries = 2000000;
     int runs = 2;
     int openLevels = 3;
+    int linkEvery = 16; // every n-th file gets a second hard link
 };
 
 [[noreturn]] void fail(const std::string& what) {
@@ -73,10 +75,13 @@ Arguments parseArguments(int argc, char** argv) {
             a.runs = std::stoi(value);
         else if (arg == "--open-levels")
             a.openLevels = std::stoi(value);
+        else if (arg == "--hardlink-every")
+            a.linkEvery = std::stoi(value);
         else
             fail("unknown argument " + arg);
     }
-    if (a.entries < 1000 || a.runs < 1) fail("--entries must be at least 1000, --runs at least 1");
+    if (a.entries < 1000 || a.runs < 1 || a.linkEvery < 1)
+        fail("--entries must be at least 1000, --runs and --hardlink-every at least 1");
     return a;
 }
 
@@ -97,11 +102,11 @@ void check(bool ok, const std::string& what) {
     if (!ok) fail(what + ": " + std::strerror(errno));
 }
 
-// One root with about `entries` entries: folders about 8 %, the rest files, of which every 16th
-// has a second link in another folder and every 200th a symbolic link beside it; every 50th folder
-// gets a symbolic link to another folder. Most folders hang a few levels below the root; every
-// 2000th starts a chain 25 folders deep.
-void generateRoot(const std::string& root, long entries, std::uint64_t seed) {
+// One root with about `entries` entries: folders about 8 %, the rest files, of which every
+// linkEvery-th has a second link in another folder and every 200th a symbolic link beside it; every 50th
+// folder gets a symbolic link to another folder. Most folders hang a few levels below the root; every 2000th
+// starts a chain 25 folders deep.
+void generateRoot(const std::string& root, long entries, int linkEvery, std::uint64_t seed) {
     Random rnd{seed};
     check(::mkdir(root.c_str(), 0755) == 0, root);
     const long folderCount = std::max(10L, entries * 8 / 100);
@@ -132,7 +137,11 @@ void generateRoot(const std::string& root, long entries, std::uint64_t seed) {
     // Files, spread over the folders by several threads.
     static const char* const kExtensions[] = {".txt", ".so",  ".png", ".c",   ".h",    ".py",  ".json",
                                               ".gz",  ".xml", ".mo",  ".pyc", ".html", ".svg", ""};
-    const long files = std::max(0L, entries - static_cast<long>(folders.size()) - linkEntries) * 16 / 18;
+    // Each file comes with 1/linkEvery second links and 1/200 symbolic links.
+    const double perFile = 1.0 + 1.0 / linkEvery + 1.0 / 200;
+    const auto files = static_cast<long>(
+        static_cast<double>(std::max(0L, entries - static_cast<long>(folders.size()) - linkEntries)) /
+        perFile);
     const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     std::atomic<long> created{0};
     auto work = [&](unsigned t) {
@@ -150,7 +159,7 @@ void generateRoot(const std::string& root, long entries, std::uint64_t seed) {
             const off_t size = (x % 500 == 0) ? static_cast<off_t>(x % 1000) << 20 : x % 65536;
             check(::ftruncate(fd, size) == 0, path);
             ::close(fd);
-            if (f % 16 == 0) {
+            if (f % linkEvery == 0) {
                 const std::string& other = folders[(static_cast<std::size_t>(f) * 13 + 5) % folders.size()];
                 std::snprintf(name, sizeof name, "/hardlink%07ld%s", f, kExtensions[f % 14]);
                 second.assign(other).append(name);
@@ -175,7 +184,8 @@ void generateRoot(const std::string& root, long entries, std::uint64_t seed) {
 std::vector<std::string> prepareTree(const Arguments& a) {
     namespace fs = std::filesystem;
     const std::vector<std::pair<std::string, int>> roots{{"alpha", 20}, {"beta", 30}, {"gamma", 50}};
-    const std::string stamp = a.tree + "/.scanend-bench-" + std::to_string(a.entries);
+    const std::string stamp =
+        a.tree + "/.scanend-bench-" + std::to_string(a.entries) + "-" + std::to_string(a.linkEvery);
     std::vector<std::string> paths;
     for (const auto& r : roots)
         paths.push_back(a.tree + "/" + r.first + "/");
@@ -192,7 +202,7 @@ std::vector<std::string> prepareTree(const Arguments& a) {
     fs::create_directories(a.tree);
     std::uint64_t seed = 4711;
     for (const auto& r : roots)
-        generateRoot(a.tree + "/" + r.first, a.entries * r.second / 100, seed++);
+        generateRoot(a.tree + "/" + r.first, a.entries * r.second / 100, a.linkEvery, seed++);
     std::ofstream(stamp) << "generated\n";
     std::printf("tree: generated in %.1f s\n", timer.elapsed() / 1000.0);
     return paths;

@@ -6,6 +6,7 @@
 #   bench/scan-end-bench.sh [BUILD_DIR] [-- options of quolmar_scan_end_bench]
 #
 # Options: --tree DIR (default /tmp/quolmar-scanend-tree), --entries N (default 2000000),
+#          --hardlink-every N (default 16: every 16th file has a second hard link),
 #          --runs N (default 2: a fresh window, then again with the tree's rows opened),
 #          --open-levels N (default 3).
 # The tree is generated once (empty and sparse files, hard links, symbolic links) and reused.

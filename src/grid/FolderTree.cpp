@@ -234,11 +234,7 @@ void FolderTree::sortChildren(std::vector<NodeId>& siblings, const SortDefinitio
                               SortScratch& scratch) {
     if (siblings.size() < 2) return;
     const auto& order = scratch.sorter.order(
-        siblings.size(), def,
-        [&](std::size_t i) {
-            const NodeId id = siblings[i];
-            return def.key.empty() ? CellValue(m_nodes[id].text) : cell(id, def.key);
-        },
+        siblings.size(), def, [&](std::size_t i) { return cell(siblings[i], def.key); },
         [&](std::size_t i) -> const std::string& { return m_nodes[siblings[i]].text; });
     scratch.ids.assign(siblings.begin(), siblings.end());
     for (std::size_t i = 0; i < siblings.size(); ++i) {

@@ -1,11 +1,21 @@
 #include "grid/RowOrder.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
+
 inline unsigned char fold(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
+
+std::uint64_t prefixOf(std::string_view text) {
+    std::uint64_t p = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        p = (p << 8) | (i < text.size() ? fold(static_cast<unsigned char>(text[i])) : 0u);
+    return p;
+}
+
 } // namespace
 
 int compareTextNoCase(std::string_view a, std::string_view b) {
@@ -20,41 +30,57 @@ int compareTextNoCase(std::string_view a, std::string_view b) {
 
 namespace {
 
-// compareCells with the cells' numbers at hand (worked out only for a numeric sort).
-int compareWithNumbers(const CellValue& a, double x, const CellValue& b, double y, SortType type) {
-    if (a.isEmpty() || b.isEmpty()) return a.isEmpty() == b.isEmpty() ? 0 : (a.isEmpty() ? -1 : 1);
-    if (type == SortType::Numeric) {
-        if (a.isInteger() && b.isInteger()) {
-            auto i = a.integer(), j = b.integer();
-            return i == j ? 0 : (i < j ? -1 : 1);
-        }
-        if (x != y) return x < y ? -1 : 1;
-        if (a.isText() && b.isText()) return compareTextNoCase(a.text(), b.text());
-        return 0;
-    }
-    return compareTextNoCase(a.isText() ? a.text() : a.plainText(), b.isText() ? b.text() : b.plainText());
-}
-
-double numberFor(const CellValue& cell, SortType type) {
-    return type == SortType::Numeric ? cell.number() : 0.0;
+// compareTextNoCase, deciding by the prefixes where they differ: a text that ends within them has
+// zero bytes there, so it comes first as the shorter one.
+int compareTexts(const SortKey& a, const SortKey& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+    return compareTextNoCase(a.text, b.text);
 }
 
 } // namespace
 
 int compareCells(const CellValue& a, const CellValue& b, SortType type) {
-    return compareWithNumbers(a, numberFor(a, type), b, numberFor(b, type), type);
+    std::string plainA, plainB;
+    return SortKey::compare(SortKey::of(a, type, plainA), SortKey::of(b, type, plainB), type);
 }
 
-RowSorter::Key RowSorter::Key::of(CellValue cell, SortType type) {
-    // A text sort compares a number or a time by its plain text: made once here.
-    if (type != SortType::Numeric && !cell.isEmpty() && !cell.isText())
-        return {CellValue(cell.plainText()), 0.0};
-    const double number = numberFor(cell, type);
-    return {std::move(cell), number};
+SortKey SortKey::of(const CellValue& cell, SortType type, std::string& plainText) {
+    SortKey k;
+    if (cell.isEmpty()) return k;
+    if (type == SortType::Numeric) k.number = cell.number();
+    if (cell.isText()) {
+        k.kind = Text;
+        k.text = cell.text();
+    } else {
+        k.kind = cell.isInteger() ? Whole : Number;
+        if (k.kind == Whole) k.whole = cell.integer();
+        if (type != SortType::Numeric) {
+            plainText = cell.plainText();
+            k.text = plainText;
+        }
+    }
+    k.prefix = prefixOf(k.text);
+    return k;
 }
 
-int RowSorter::Key::compare(const Key& a, const Key& b, SortType type) {
-    return compareWithNumbers(a.cell, a.number, b.cell, b.number, type);
+SortKey SortKey::ofText(const std::string& text, SortType type) {
+    SortKey k;
+    k.kind = Text;
+    k.text = text;
+    k.prefix = prefixOf(text);
+    if (type == SortType::Numeric) k.number = std::strtod(text.c_str(), nullptr);
+    return k;
+}
+
+int SortKey::compare(const SortKey& a, const SortKey& b, SortType type) {
+    if (a.kind == Empty || b.kind == Empty) return a.kind == b.kind ? 0 : (a.kind == Empty ? -1 : 1);
+    if (type == SortType::Numeric) {
+        if (a.kind == Whole && b.kind == Whole) return a.whole == b.whole ? 0 : (a.whole < b.whole ? -1 : 1);
+        if (a.number != b.number) return a.number < b.number ? -1 : 1;
+        if (a.kind == Text && b.kind == Text) return compareTexts(a, b);
+        return 0;
+    }
+    return compareTexts(a, b);
 }
 
 bool textMatches(std::string_view text, std::string_view search) {
