@@ -7,6 +7,7 @@
 #include "scan/ScanOptions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string_view>
 
@@ -165,6 +166,12 @@ int topListCount(const Options& o) {
     const std::optional<std::int64_t> count = settingWholeNumber(o.TOPmaxcount);
     if (!count) return 100;
     return static_cast<int>(std::clamp<std::int64_t>(*count, 0, INT32_MAX)); // below 0: no list at all
+}
+
+std::string topCountBoxText(const std::string& text) {
+    const std::optional<double> n = parseSettingNumber(text);
+    if (!n || !std::isfinite(*n)) return "100";
+    return *n < 5 ? "5" : text;
 }
 
 ScanOptions toScanOptions(const Options& o) {

@@ -88,6 +88,10 @@ bool OptionenSpeichernMain(const Options& options, const std::string& iniFile = 
 // The wanted length of the largest-files list from TOPmaxcount; 100 when it is not a number.
 int topListCount(const Options& options);
 
+// The largest-files count box's rule for a text the user left in it: a number below 5 becomes "5",
+// a text that is no number (also an empty one) "100"; any other number stays as typed.
+std::string topCountBoxText(const std::string& text);
+
 // The options the scan reads; a flag is on only when it is 1. commandLineMode stays false; the
 // command-line road sets it.
 ScanOptions toScanOptions(const Options& options);

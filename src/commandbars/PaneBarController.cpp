@@ -15,6 +15,7 @@ void PaneBarController::bindBar(CommandBars& set) {
     m_bar = &set;
     m_connection = QObject::connect(&set, &CommandBars::execute, &set,
                                     [this](CommandControl* control) { execute(control); });
+    barBound(set);
 }
 
 void PaneBarController::execute(CommandControl* control) {

@@ -35,6 +35,8 @@ public:
 protected:
     // Runs the command of a control of the bound set (a button, a popup entry, Enter in an edit box).
     virtual void executeBarCommand(CommandControl& control) = 0;
+    // The set was just bound (to connect what else the controller takes from it).
+    virtual void barBound(CommandBars&) {}
 
 private:
     void execute(CommandControl* control);

@@ -20,6 +20,7 @@ struct FileRow {
     std::uint32_t links = 0; // hard-link rows: the link count
     std::string id;          // hard-link rows: the hard-link identity text
     std::int16_t picture = -1;
+    std::int8_t shade = -1; // group colour of the hard-link list: -1 none, 0 white, 1 light grey
 
     // "" row text, "path", "size", "sizeK", "sizeM", "sizeG", "date", "dateE", "dateZ", "type",
     // "ext" (upper-case extension), "attr" (attribute letters), "links", "id".

@@ -21,6 +21,11 @@ public:
     virtual void layoutAboutToChange() = 0;
     virtual void layoutChanged() = 0;
     virtual void rowChanged(int row) = 0;
+    // Rows first..last changed in place (cells only, order unchanged).
+    virtual void rowsChanged(int first, int last) {
+        for (int r = first; r <= last; ++r)
+            rowChanged(r);
+    }
     virtual void aboutToReset() = 0;
     virtual void resetDone() = 0;
 };
@@ -54,6 +59,13 @@ public:
     template <class F> void modify(std::size_t i, F&& change) {
         change(m_rows.at(i));
         if (m_observer) m_observer->rowChanged(static_cast<int>(i));
+    }
+
+    // Changes every row in place with one notification (cells only; the order stays).
+    template <class F> void modifyAll(F&& change) {
+        for (Row& r : m_rows)
+            change(r);
+        if (m_observer && !m_rows.empty()) m_observer->rowsChanged(0, static_cast<int>(m_rows.size()) - 1);
     }
 
     void removeAt(std::size_t i) {

@@ -44,6 +44,37 @@ std::string Report_GetFullpathOfNode(const FolderTree& tree, NodeId row, bool tr
                 [&] { return tree.fullPath(row, trailingSlash, withoutOwnName); });
 }
 
+NodeId Report_FindFolderRow(const FolderTree& tree, std::string_view path) {
+    return trap({.routine = "Report_FindFolderRow", .module = kModule}, kNoNode, [&] {
+        for (NodeId root : tree.roots()) {
+            const std::string& text = tree.node(root).text;
+            if (path == text) return root;
+            const bool endsInSlash = !text.empty() && text.back() == '/';
+            if (path.size() <= text.size() || path.compare(0, text.size(), text) != 0) continue;
+            std::string_view rest = path.substr(text.size());
+            if (!endsInSlash) {
+                if (rest.front() != '/') continue;
+                rest.remove_prefix(1);
+            }
+            NodeId at = root;
+            while (at != kNoNode && !rest.empty()) {
+                const std::size_t slash = rest.find('/');
+                const std::string_view name = rest.substr(0, slash);
+                NodeId next = kNoNode;
+                for (NodeId child : tree.children(at))
+                    if (tree.node(child).kind != FolderRowKind::OwnFiles && tree.node(child).text == name) {
+                        next = child;
+                        break;
+                    }
+                at = next;
+                rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+            }
+            if (at != kNoNode) return at;
+        }
+        return kNoNode;
+    });
+}
+
 TreeSearchHit Report_StartSearch(const FolderTree& tree, long startRow, std::string_view text) {
     return trap({.routine = "Report_StartSearch", .module = kModule}, TreeSearchHit{}, [&] {
         TreeSearchHit hit;

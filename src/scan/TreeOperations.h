@@ -14,6 +14,11 @@
 std::string Report_GetFullpathOfNode(const FolderTree& tree, NodeId row, bool trailingSlash,
                                      bool withoutOwnName = false);
 
+// The folder row (a root or a folder row, never an own-files row) whose full path is path (names
+// compared exactly, a "/" at the end ignored); the first root that holds it wins. kNoNode when
+// the tree has none.
+NodeId Report_FindFolderRow(const FolderTree& tree, std::string_view path);
+
 // A search hit: the row to make current, and the folder whose files to list (an own-files row
 // lists its parent folder). row -1: no hit.
 struct TreeSearchHit {

@@ -202,4 +202,11 @@ TEST_F(OptionsTest, ScanOptionsFollowTheFlagsAndTheCount) {
     }
 }
 
+TEST_F(OptionsTest, TheCountBoxKeepsANumberFromFiveUp) {
+    const std::pair<const char*, const char*> texts[] = {
+        {"3", "5"}, {"0", "5"}, {"-3", "5"}, {"5", "5"}, {"250", "250"}, {"abc", "100"}, {"", "100"}};
+    for (auto [typed, kept] : texts)
+        EXPECT_EQ(topCountBoxText(typed), kept) << typed;
+}
+
 } // namespace

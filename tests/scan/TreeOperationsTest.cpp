@@ -72,6 +72,17 @@ TEST_F(TreeOps, FullPaths) {
     EXPECT_EQ(Report_GetFullpathOfNode(tree, slash, true), "/");
     EXPECT_EQ(Report_GetFullpathOfNode(tree, docs, true), "/home/u/my docs /");
     EXPECT_EQ(Report_GetFullpathOfNode(tree, kNoNode, true), "");
+
+    // And back from a path to its folder row: exact names, never an own-files row.
+    NodeId home = tree.addRoot("/home");
+    tree.addChild(home, "u"); // also a root of its own: the first root that holds the path wins
+    tree.addChild(sub, "Dateien", FolderRowKind::OwnFiles);
+    const std::pair<const char*, NodeId> paths[] = {
+        {"/", slash},        {"/Data/Sub", sub}, {"/home/u/my docs ", docs},     {"/home/u", other},
+        {"/home", home},     {"/data", kNoNode}, {"/Data/Sub/Dateien", kNoNode}, {"/home/u/x", kNoNode},
+        {"/Data/Sub/", sub}, {"", kNoNode}};
+    for (auto [path, row] : paths)
+        EXPECT_EQ(Report_FindFolderRow(tree, path), row) << path;
 }
 
 TEST_F(TreeOps, ExpandAndCollapseAllReportProgressAndStop) {

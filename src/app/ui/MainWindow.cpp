@@ -36,9 +36,13 @@
 #include "lists/ListColumns.h"
 #include "lists/ui/DriveTableController.h"
 #include "lists/ui/FileListController.h"
+#include "lists/ui/HardlinkListController.h"
+#include "lists/ui/JunctionListController.h"
+#include "lists/ui/TopListController.h"
 #include "scan/StopStatus.h"
 #include "scan/TickPacer.h"
 #include "scan/TreeChanges.h"
+#include "scan/TreeOperations.h"
 #include "scan/ui/TreeController.h"
 #include "scan/ui/TreeLayout.h"
 
@@ -200,6 +204,9 @@ frmMain::~frmMain() {
     }
     // The controllers go first, then the views let go of the models the members hold.
     m_drives.reset();
+    m_junctions.reset();
+    m_hardlinks.reset();
+    m_top.reset();
     m_files.reset();
     m_tree.reset();
     for (QAbstractItemView* v : grids())
@@ -262,6 +269,10 @@ void frmMain::createControls() {
     hooks.fileListShown = [this](bool shown) {
         if (m_files) m_files->setPaneShown(shown);
     };
+    hooks.listShown = [this](GridView* view) {
+        for (ListController* list : listControllers())
+            if (&list->view() == view) list->listShown();
+    };
     hooks.listPickedFolder = [this] {
         if (!m_treeModel || !m_files) return;
         const QModelIndexList selected = m_panes.tvwPL->selectedRowsInOrder();
@@ -308,8 +319,6 @@ void frmMain::Form_Load() {
                                               m_bars.cbrTOP,    m_bars.cbrHardlinks, m_bars.cbrJunctions};
     for (int i = 0; i < kPaneBars; ++i)
         connect(paneSets[i], &CommandBars::resized, this, [this, i] { paneBarResize(PaneBar(i)); });
-    for (CommandBars* set : {m_bars.cbrFiles, m_bars.cbrTOP, m_bars.cbrHardlinks})
-        connect(set, &CommandBars::execute, this, &frmMain::paneBarExecute);
 
     // Bar layout.
     restoreToolbarLayout(m_bars, m_setup.layoutFile);
@@ -355,7 +364,8 @@ void frmMain::Form_Load() {
     setUpLists();
     applyFonts();
     Report_Resize_Columns(true);
-    m_files->List_Files_Resize_Columns(true);
+    for (ListController* list : listControllers())
+        list->resizeColumns(true);
 
     // Panes, preview.
     Change_Info_Visibility();
@@ -435,19 +445,68 @@ void frmMain::setUpLists() {
     const Options& o = m_options;
     m_files = std::make_unique<FileListController>(
         *m_panes.lvwFiles, makeFileListColumns(o.FileColumn, o.DateFormat), m_images.get(), m_pacer.get());
-    m_files->List_Files_Set_SizeFormat(o.FileSizeFormatFiles, o.SizeFormatNachkommastellenFiles == 1);
-    // The unit and decimals marks of the list bars and the drive bar agree with the options from the
-    // start (their views take the values when they are set up).
-    const int bytes = cmdId(ListCommand::cmdBytes), decimals = cmdId(ListCommand::cmdDezimal);
-    syncSizeFormatMarks(*m_bars.cbrFiles, bytes, o.FileSizeFormatFiles, decimals,
-                        o.SizeFormatNachkommastellenFiles == 1);
-    syncSizeFormatMarks(*m_bars.cbrTOP, bytes, o.FileSizeFormatTop, decimals,
-                        o.SizeFormatNachkommastellenTop == 1);
-    syncSizeFormatMarks(*m_bars.cbrHardlinks, bytes, o.FileSizeFormatHardlinks, decimals,
-                        o.SizeFormatNachkommastellenHardlinks == 1);
-    m_files->List_Files_SetFileIcons(o.ShowIcons == 1, false);
-    connect(m_files.get(), &FileListController::statusTextChanged, m_panels, &StatusPanels::setPanel2Text);
-    connect(m_files.get(), &FileListController::previewWanted, this, &frmMain::Preview_ShowFile);
+    m_top = std::make_unique<TopListController>(
+        *m_panes.lvwTOP, m_results.topList, makeTopListColumns(o.TopColumn, o.DateFormat), m_images.get());
+    m_hardlinks = std::make_unique<HardlinkListController>(
+        *m_panes.lvwHardlinks, m_results.hardlinkList,
+        makeHardlinkListColumns(o.HardlinkColumn, o.DateFormat), m_images.get());
+    m_junctions = std::make_unique<JunctionListController>(*m_panes.lvwJunctions, m_results.junctionList,
+                                                           makeJunctionListColumns());
+    m_junctions->setRowPictures(&toolbarIcon);
+
+    const std::pair<ListController*, CommandBars*> bound[] = {{m_files.get(), m_bars.cbrFiles},
+                                                              {m_top.get(), m_bars.cbrTOP},
+                                                              {m_hardlinks.get(), m_bars.cbrHardlinks},
+                                                              {m_junctions.get(), m_bars.cbrJunctions}};
+    const PaneBar paneBars[] = {FilesBar, TopBar, HardlinksBar, JunctionsBar};
+    for (std::size_t i = 0; i < std::size(bound); ++i) {
+        ListController* list = bound[i].first;
+        const PaneBar which = paneBars[i];
+        list->bindBar(*bound[i].second);
+        list->setOptions(&m_options);
+        list->setBusyTest([this] { return m_isBusy; });
+        connect(list, &ListController::statusTextChanged, m_panels, &StatusPanels::setPanel2Text);
+        connect(list, &ListController::previewWanted, this, &frmMain::Preview_ShowFile);
+        connect(list, &ListController::fontWanted, this, [this, list] { ChangeFont(&list->view()); });
+        connect(list, &ListController::fullViewWanted, this, [this] {
+            // Only the list pane with this list stays: the marks of the drive table and the tree go.
+            for (MainCommand c : {MainCommand::cmdLaufwerksliste, MainCommand::cmdOrdnerliste})
+                if (CommandControl* mark = m_bars.cbrMain->findControl(cmdId(c))) mark->setChecked(false);
+            Change_Info_Visibility();
+        });
+        list->setPreviewButtons([this, which](CommandControl& control, int previewId, int splitId) {
+            if (!m_preview->listBarCommand(&control, previewId, splitId)) return false;
+            paneBarResize(which);
+            return true;
+        });
+    }
+    // A list's status text goes to panel 2 only while that list is in the list pane.
+    const auto shownWhen = [this](const std::uint8_t& flag) {
+        return [this, &flag] { return flag == 1 && m_paneRules && m_paneRules->listPaneShown(); };
+    };
+    m_top->setShownTest(shownWhen(m_options.ToplistVisible));
+    m_hardlinks->setShownTest(shownWhen(m_options.HardlinksVisible));
+    m_junctions->setShownTest(shownWhen(m_options.JunctionsVisible));
+
+    // Units and icons as the options hold them (the bars' marks follow).
+    m_files->setSizeFormat(o.FileSizeFormatFiles, o.SizeFormatNachkommastellenFiles == 1);
+    m_top->setSizeFormat(o.FileSizeFormatTop, o.SizeFormatNachkommastellenTop == 1);
+    m_hardlinks->setSizeFormat(o.FileSizeFormatHardlinks, o.SizeFormatNachkommastellenHardlinks == 1);
+    m_files->setFileIcons(o.ShowIcons == 1, false);
+    m_top->setFileIcons(o.ShowIconsTop == 1, false);
+    m_hardlinks->setFileIcons(o.ShowIconsHardlinks == 1, false);
+
+    // A file deleted or renamed in one list is followed by the others.
+    const FileRowListController* fileLists[] = {m_files.get(), m_top.get(), m_hardlinks.get()};
+    for (const FileRowListController* from : fileLists)
+        for (FileRowListController* to : {static_cast<FileRowListController*>(m_files.get()),
+                                          static_cast<FileRowListController*>(m_top.get()),
+                                          static_cast<FileRowListController*>(m_hardlinks.get())}) {
+            if (to == from) continue;
+            connect(from, &FileRowListController::filesDeleted, to, &FileRowListController::followDeletion);
+            connect(from, &FileRowListController::fileRenamed, to, &FileRowListController::followRename);
+        }
+    connect(m_files.get(), &FileListController::folderFilesDeleted, this, &frmMain::listFolderFilesDeleted);
     connect(m_files.get(), &FileListController::busyChanged, this, [this](bool busy) {
         // The file walk stops on Escape, so Stop stays disabled meanwhile.
         if (busy)
@@ -457,17 +516,6 @@ void frmMain::setUpLists() {
     });
     connect(m_tree.get(), &TreeController::folderRenamed, m_files.get(), &FileListController::folderRenamed);
     connect(m_tree.get(), &TreeController::folderRenamed, m_panels, &StatusPanels::folderRenamed);
-
-    // The scan fills these three; their own bars' commands come with the lists.
-    m_topModel = std::make_unique<ListTableModel<FileRow>>(m_results.topList,
-                                                           makeTopListColumns(o.TopColumn, o.DateFormat));
-    m_hardlinkModel = std::make_unique<ListTableModel<FileRow>>(
-        m_results.hardlinkList, makeHardlinkListColumns(o.HardlinkColumn, o.DateFormat));
-    m_junctionModel =
-        std::make_unique<ListTableModel<JunctionRow>>(m_results.junctionList, makeJunctionListColumns());
-    m_panes.lvwTOP->setModel(m_topModel.get());
-    m_panes.lvwHardlinks->setModel(m_hardlinkModel.get());
-    m_panes.lvwJunctions->setModel(m_junctionModel.get());
 
     // The drive table: its rows come at the first activation.
     m_drives = std::make_unique<DriveTableController>(*m_panes.lvwDiskinfo, m_options, m_setup.iniFile,
@@ -758,7 +806,8 @@ void frmMain::ChangeFontAll() {
         for (GridView* v : {m_panes.tvwPL, m_panes.lvwDiskinfo, m_panes.lvwFiles, m_panes.lvwTOP,
                             m_panes.lvwHardlinks, m_panes.lvwJunctions})
             v->setFont(font);
-        if (m_files) m_files->List_Files_Resize_Columns(true);
+        for (ListController* list : listControllers())
+            list->resizeColumns(true);
         if (m_drives) m_drives->Drives_Resize_Columns(true);
         Report_Resize_Columns(true);
     });
@@ -770,12 +819,16 @@ void frmMain::ChangeFont(GridView* grid) {
         QFont font = grid->font();
         if (!chooseGridFont(font)) return;
         grid->setFont(font);
-        if (grid == m_panes.tvwPL)
+        if (grid == m_panes.tvwPL) {
             Report_Resize_Columns(true);
-        else if (m_files && grid == m_panes.lvwFiles)
-            m_files->List_Files_Resize_Columns(true);
-        else
-            grid->fitColumns();
+            return;
+        }
+        for (ListController* list : listControllers())
+            if (&list->view() == grid) {
+                list->resizeColumns(true);
+                return;
+            }
+        grid->fitColumns();
     });
 }
 
@@ -807,9 +860,8 @@ void frmMain::ChangeFontSize(bool bigger) {
             Report_Resize_Columns(false);
             if (m_drives) m_drives->Drives_Resize_Columns(false);
             Drives_ResizeTableHeight();
-            if (m_files) m_files->List_Files_Resize_Columns(false);
-            for (GridView* v : {m_panes.lvwTOP, m_panes.lvwJunctions, m_panes.lvwHardlinks})
-                v->fitColumns();
+            for (ListController* list : listControllers())
+                list->resizeColumns(false);
         }
         m_spl.splInfo.userControlResize();
     });
@@ -1148,18 +1200,17 @@ void frmMain::fillFileList(const std::string& folder) {
 }
 
 void frmMain::refreshListIcons() {
-    if (m_files) {
-        m_files->List_Files_SetFileIcons(m_files->iconsShown(), false);
-        m_files->List_Files_Resize_Columns(true);
-    }
-    // The icons of the largest files and the hard links come with those lists.
-    for (GridView* v : {m_panes.lvwTOP, m_panes.lvwHardlinks, m_panes.lvwJunctions})
-        v->fitColumns();
+    for (FileRowListController* list :
+         std::initializer_list<FileRowListController*>{m_files.get(), m_top.get(), m_hardlinks.get()})
+        if (list) list->setFileIcons(list->iconsShown(), false);
+    for (ListController* list : listControllers())
+        list->resizeColumns(true);
 }
 
 void frmMain::showListStatus() {
-    // The other lists' status texts come with those lists.
-    if (m_options.FilelistVisible == 1 && m_files) m_files->List_Files_ShowFileStat();
+    // Each list writes its text only while it is the one in the list pane.
+    for (ListController* list : listControllers())
+        list->showFileStat();
 }
 
 std::string frmMain::typeName(std::string_view name) {
@@ -1206,16 +1257,26 @@ void frmMain::showAbout() {}
 void frmMain::openHomepage() {}
 void frmMain::Report_SaveToFile() {}
 void frmMain::Report_print() {}
-void frmMain::paneBarExecute(CommandControl* control) {
-    // The lists' preview and split buttons until the lists' controllers take their bars; their
-    // other commands come with the lists.
-    const CommandBars* set = control->commandBars();
-    const bool hardlinks = set == m_bars.cbrHardlinks;
-    if (set != m_bars.cbrFiles && set != m_bars.cbrTOP && !hardlinks) return;
-    const ListCommand preview = hardlinks ? ListCommand::cmdHardlinksVorschau : ListCommand::cmdVorschau;
-    const ListCommand split = hardlinks ? ListCommand::cmdHardlinksTeilung : ListCommand::cmdTeilung;
-    if (m_preview->listBarCommand(control, cmdId(preview), cmdId(split)))
-        paneBarResize(hardlinks ? HardlinksBar : set == m_bars.cbrFiles ? FilesBar : TopBar);
+std::vector<ListController*> frmMain::listControllers() const {
+    std::vector<ListController*> lists;
+    for (ListController* c : std::initializer_list<ListController*>{m_files.get(), m_top.get(),
+                                                                    m_hardlinks.get(), m_junctions.get()})
+        if (c) lists.push_back(c);
+    return lists;
+}
+
+void frmMain::listFolderFilesDeleted(const std::string& folder) {
+    trap({.routine = "List_Files_DeleteFiles", .module = kModule}, [&] {
+        // The tree's row of the listed folder, whatever row the tree has current now.
+        const NodeId row = Report_FindFolderRow(m_results.tree, folder);
+        if (row != kNoNode && m_tree) {
+            m_tree->selectRow(row);
+            m_tree->Report_Rescan(false);
+        } else if (m_files) {
+            m_files->List_Files_Refresh();
+        }
+        Preview_Reset_View();
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

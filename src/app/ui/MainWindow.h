@@ -27,6 +27,10 @@ class CommandControl;
 class DriveTableController;
 class FileListController;
 class FolderHistory;
+class HardlinkListController;
+class JunctionListController;
+class ListController;
+class TopListController;
 class FolderTreeModel;
 class GridView;
 class QFont;
@@ -77,10 +81,14 @@ public:
     const FolderHistory& folderHistory() const { return *m_history; }
     const ScanResults& results() const { return m_results; }
     QAbstractItemModel* treeModel() const;
-    // The file list (its rows, its folder); nullptr when the load failed before it.
-    FileListController* fileList() const { return m_files.get(); }
     // The tree's controller (its bar, its menu); nullptr when the load failed before it.
     TreeController* treeController() const { return m_tree.get(); }
+    // The file list (its rows, its folder) and the three lists the scan fills; nullptr when the
+    // load failed before them.
+    FileListController* fileList() const { return m_files.get(); }
+    TopListController* topList() const { return m_top.get(); }
+    HardlinkListController* hardlinkList() const { return m_hardlinks.get(); }
+    JunctionListController* junctionList() const { return m_junctions.get(); }
     // The preview pane and its viewers.
     PreviewController* preview() const { return m_preview.get(); }
     // The drive table; nullptr when the load failed before it.
@@ -187,9 +195,13 @@ private:
     void Report_Resize_Columns(bool suspendRedraw);
     std::vector<QAbstractItemView*> grids() const;
 
-    // The preview, and the lists' bar commands until the lists' controllers take their bars.
+    // The preview.
     void Init_FilePreview();
-    void paneBarExecute(CommandControl* control);
+    // The four list controllers, file list first.
+    std::vector<ListController*> listControllers() const;
+    // After files of the listed folder were deleted: the tree's row of that folder reads its own
+    // files again (its ancestors follow), the list shows them anew, the preview empties.
+    void listFolderFilesDeleted(const std::string& folder);
     // The font dialog for the grids; false when cancelled. Bold, italic and lines are cleared.
     bool chooseGridFont(QFont& font);
 
@@ -215,9 +227,11 @@ private:
     std::unique_ptr<SystemImageList> m_images;
     // Models before their controllers: a controller goes first.
     std::unique_ptr<FolderTreeModel> m_treeModel;
-    std::unique_ptr<QAbstractItemModel> m_topModel, m_hardlinkModel, m_junctionModel;
     std::unique_ptr<TreeController> m_tree;
     std::unique_ptr<FileListController> m_files;
+    std::unique_ptr<TopListController> m_top;
+    std::unique_ptr<HardlinkListController> m_hardlinks;
+    std::unique_ptr<JunctionListController> m_junctions;
     std::unique_ptr<DriveTableController> m_drives;
     FolderBrowser m_browser;
     std::unique_ptr<MainCommands> m_commands;

@@ -96,8 +96,9 @@ void PaneVisibility::Change_Info_Visibility() {
             s.splFilesAndPreview.put(SplitterDispId::Control2Visible, preview);
             s.splFilesAndPreview.put(SplitterDispId::SplitterOrientation, tile ? kVertical : kHorizontal);
             l.list->viewport()->update();
-            // The list's icons and status text come with the lists.
             l.set->recalcLayout();
+            updateFileListPane();
+            if (m_hooks.listShown) m_hooks.listShown(l.list);
             break;
         }
         updateFileListPane();
@@ -135,9 +136,13 @@ void PaneVisibility::applyStartOptions() {
     updateFileListPane();
 }
 
-bool PaneVisibility::fileListPaneShown() const {
-    return m_options.FilelistVisible == 1 && m_spl.splInfo.getBool(SplitterDispId::Control2Visible) &&
+bool PaneVisibility::listPaneShown() const {
+    return m_spl.splInfo.getBool(SplitterDispId::Control2Visible) &&
            m_spl.splMain.getBool(SplitterDispId::Control2Visible);
+}
+
+bool PaneVisibility::fileListPaneShown() const {
+    return m_options.FilelistVisible == 1 && listPaneShown();
 }
 
 void PaneVisibility::updateFileListPane() {

@@ -9,6 +9,7 @@ struct Options;
 struct WindowBars;
 struct WindowPanes;
 struct WindowSplitters;
+class GridView;
 class StatusPanels;
 
 class PaneVisibility {
@@ -19,6 +20,7 @@ public:
         std::function<void()> resizeTreeBar;           // the tree's bar pane takes its bars' height
         std::function<void(bool shown)> fileListShown; // the file list loads only while its pane shows
         std::function<void()> listPickedFolder;        // the file list shows the tree's picked folder
+        std::function<void(GridView* list)> listShown; // a list came into the list pane
     };
 
     PaneVisibility(WindowSplitters& splitters, const WindowPanes& panes, const WindowBars& bars,
@@ -36,7 +38,8 @@ public:
     void Drives_ResizeTableHeight();
     // At load: the panes the option bytes leave off are hidden.
     void applyStartOptions();
-    // Whether the file list's pane shows (its option byte and both splitters' panes).
+    // Whether the list pane shows (both splitters' panes), and whether it shows the file list.
+    bool listPaneShown() const;
     bool fileListPaneShown() const;
     void updateFileListPane();
 

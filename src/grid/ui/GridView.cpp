@@ -185,10 +185,18 @@ int GridView::verticalScrollBarExtent() {
     return style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
 }
 
+void GridView::keyPressEvent(QKeyEvent* event) {
+    // A key of an open editor reaches the view too (Enter, which the editor leaves to its parent).
+    if (!event->isAutoRepeat()) m_pressedKey = isEditing() ? 0 : event->key();
+    QTreeView::keyPressEvent(event);
+}
+
 void GridView::keyReleaseEvent(QKeyEvent* event) {
     QTreeView::keyReleaseEvent(event);
     // A held key repeats; its handler runs once, when it is let go.
-    if (!event->isAutoRepeat()) emit keyReleased(event->key(), event->modifiers());
+    if (event->isAutoRepeat() || event->key() != m_pressedKey) return;
+    m_pressedKey = 0;
+    emit keyReleased(event->key(), event->modifiers());
 }
 
 void GridView::mouseReleaseEvent(QMouseEvent* event) {

@@ -55,6 +55,8 @@ public:
     void applyColumns();
 
 signals:
+    // A key pressed and let go in the view (not one whose press went to an editor, as the Enter
+    // that ends an edit).
     void keyReleased(int key, Qt::KeyboardModifiers modifiers);
     void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& viewportPos);
     // A double click anywhere in the rows' area.
@@ -65,6 +67,7 @@ signals:
     void cellEdited(const QModelIndex& index, const QString& text);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -75,5 +78,6 @@ private:
     QPersistentModelIndex m_committedIndex;
     QString m_committedText;
     bool m_hasCommit = false;
+    int m_pressedKey = 0; // the last key whose press the view itself got
     QList<QMetaObject::Connection> m_modelConnections;
 };

@@ -24,6 +24,12 @@ protected:
     const std::string& coreText(int row) const override {
         return m_list.at(static_cast<std::size_t>(row)).text();
     }
+    int coreShade(int row) const override {
+        if constexpr (requires(const Row& r) { r.shade; })
+            return m_list.at(static_cast<std::size_t>(row)).shade;
+        else
+            return -1;
+    }
 
 private:
     class Observer final : public ListObserver {
@@ -36,6 +42,7 @@ private:
         void layoutAboutToChange() override { m.onLayoutAboutToChange(); }
         void layoutChanged() override { m.onLayoutChanged(); }
         void rowChanged(int row) override { m.onRowChanged(row); }
+        void rowsChanged(int first, int last) override { m.onRowsChanged(first, last); }
         void aboutToReset() override { m.onAboutToReset(); }
         void resetDone() override { m.onResetDone(); }
 

@@ -27,6 +27,16 @@ void ListTableModelBase::setColumnVisible(int position, bool visible) {
     if (m_columns.setVisible(position, visible)) emit columnsChanged();
 }
 
+QColor ListTableModelBase::groupColor(int shade) {
+    switch (shade) {
+    case 0:
+        return QColor(255, 255, 255);
+    case 1:
+        return QColor(240, 240, 240);
+    }
+    return {};
+}
+
 void ListTableModelBase::forgetIcons() {
     m_iconCache.clear();
     m_iconAsked.clear();
@@ -74,6 +84,19 @@ QVariant ListTableModelBase::data(const QModelIndex& index, int role) const {
     }
     case Qt::TextAlignmentRole:
         return GridColumns::alignmentOf(*c);
+    case Qt::BackgroundRole: {
+        const QColor color = groupColor(coreShade(row));
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
+    case Qt::ForegroundRole:
+        // Dark text on the group colours, whatever the theme's text colour.
+        return coreShade(row) >= 0 ? QVariant(QColor(Qt::black)) : QVariant();
+    case Qt::ToolTipRole:
+        if (m_tips) {
+            const QString tip = m_tips(row);
+            if (!tip.isEmpty()) return tip;
+        }
+        return {};
     case RowHandleRole:
         return row;
     }
@@ -159,6 +182,12 @@ void ListTableModelBase::onRowChanged(int row) {
         --m_iconedRows;
     }
     emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+}
+
+void ListTableModelBase::onRowsChanged(int first, int last) {
+    last = std::min(last, m_known - 1);
+    if (first < 0 || first > last) return;
+    emit dataChanged(index(first, 0), index(last, std::max(0, columnCount() - 1)));
 }
 
 void ListTableModelBase::onAboutToReset() {

@@ -9,6 +9,7 @@
 #include "grid/ui/GridColumns.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QIcon>
 #include <functional>
 #include <string>
@@ -20,6 +21,10 @@ class ListTableModelBase : public QAbstractTableModel {
 public:
     // The icon of a row; asked only when the view shows the row, once per row until the rows change.
     using IconProvider = std::function<QIcon(int row)>;
+    // The tip of a row (any cell of it); an empty text shows none.
+    using ToolTipProvider = std::function<QString(int row)>;
+    // Backgrounds of the group colours of the rows (-1 none, 0, 1).
+    static QColor groupColor(int shade);
 
     explicit ListTableModelBase(ColumnSchema columns, QObject* parent = nullptr);
 
@@ -31,6 +36,7 @@ public:
     // An empty provider removes every icon.
     void setIconProvider(IconProvider provider);
     bool showsIcons() const { return static_cast<bool>(m_icons); }
+    void setToolTipProvider(ToolTipProvider provider) { m_tips = std::move(provider); }
     // How many rows were given an icon since the rows last changed.
     int iconedRows() const { return m_iconedRows; }
 
@@ -51,6 +57,7 @@ protected:
     virtual int coreRowCount() const = 0;
     virtual CellValue coreCell(int row, std::string_view key) const = 0;
     virtual const std::string& coreText(int row) const = 0;
+    virtual int coreShade(int) const { return -1; }
 
     // Called by the typed model with the core list's notifications.
     void onAboutToInsert(int first, int last);
@@ -60,6 +67,7 @@ protected:
     void onLayoutAboutToChange();
     void onLayoutChanged();
     void onRowChanged(int row);
+    void onRowsChanged(int first, int last);
     void onAboutToReset();
     void onResetDone();
     // The core list's rows as they are now (at construction).
@@ -70,6 +78,7 @@ private:
 
     GridColumns m_columns;
     IconProvider m_icons;
+    ToolTipProvider m_tips;
     mutable std::vector<QIcon> m_iconCache;
     mutable std::vector<char> m_iconAsked;
     mutable int m_iconedRows = 0;

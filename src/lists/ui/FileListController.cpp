@@ -5,7 +5,6 @@
 #include "grid/ui/GridView.h"
 #include "lists/ListColumns.h"
 #include "lists/ListStatusTexts.h"
-#include "lists/SizeUnits.h"
 #include "scan/StopStatus.h"
 
 #include <QCoreApplication>
@@ -24,42 +23,21 @@ QString qText(std::string_view s) {
 
 FileListController::FileListController(GridView& view, ColumnSchema columns, SystemImageList* images,
                                        Pacer* pacer, QObject* parent)
-    : QObject(parent), m_view(view), m_viewGuard(&view), m_images(images), m_loader(m_list, this, pacer) {
-    m_list.setSortDefinition(fileListInitialSort());
-    // The column matches the unit from the start; the window applies the options' unit later.
-    applyListSizeUnit(columns, kFileListSizePosition, m_unit, m_decimals);
-    m_model = std::make_unique<ListTableModel<FileRow>>(m_list, std::move(columns));
-    m_view.setTreeMode(false);
-    m_view.setModel(m_model.get());
-    // The preview follows the cursor keys; a click on a row shows its file again even when it is
-    // the one on display.
-    connect(&m_view, &GridView::keyReleased, this, [this](int key) {
-        List_Files_ShowFileStat();
-        if (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)
-            emit previewWanted(false);
-    });
-    connect(&m_view, &GridView::mouseReleased, this,
-            [this](Qt::MouseButton button, Qt::KeyboardModifiers, const QPoint& at) {
-                List_Files_ShowFileStat();
-                emit previewWanted(button != Qt::RightButton && m_view.hitTest(at).isValid());
-            });
+    : FileRowListController(Kind::Files, view, nullptr, std::move(columns), images, parent),
+      m_loader(list(), this, pacer) {
+    list().setSortDefinition(fileListInitialSort());
 }
 
-FileListController::~FileListController() {
-    if (m_viewGuard) m_viewGuard->setModel(nullptr); // the model goes with the controller
-}
+FileListController::~FileListController() = default;
 
 void FileListController::setPaneShown(bool shown) {
     m_paneShown = shown;
-    if (!shown) {
-        m_loader.clearFileListFolder();
-        m_list.clear();
-    }
+    if (!shown) clear();
 }
 
 void FileListController::clear() {
     m_loader.clearFileListFolder();
-    m_list.clear();
+    list().clear();
 }
 
 std::string FileListController::List_Files_ScanFolder(std::string path, bool busy) {
@@ -78,61 +56,12 @@ void FileListController::List_Files_Refresh() {
     });
 }
 
-void FileListController::List_Files_Set_SizeFormat(int unit, bool decimals) {
-    trap({.routine = "List_Files_Set_SizeFormat", .module = kModule}, [&] {
-        m_unit = unit;
-        m_decimals = decimals;
-        ColumnSchema columns = m_model->columns();
-        applyListSizeUnit(columns, kFileListSizePosition, unit, decimals);
-        m_model->setColumns(std::move(columns));
-        m_view.fitColumn(GridView::columnOfPosition(kFileListSizePosition));
-        List_Files_ShowFileStat();
-    });
-}
-
-void FileListController::applyIconProvider() {
-    if (!m_showIcons || !m_images) {
-        m_model->setIconProvider({});
-        return;
-    }
-    // By the row's name only: the file is never looked at.
-    m_model->setIconProvider([this](int row) {
-        if (row < 0 || static_cast<std::size_t>(row) >= m_list.size()) return QIcon();
-        return m_images->ItemPicture(
-            m_images->indexOfFileName(m_list.at(static_cast<std::size_t>(row)).name));
-    });
-}
-
-void FileListController::List_Files_SetFileIcons(bool showIcons, bool clear) {
-    trap({.routine = "List_Files_SetFileIcons", .module = kModule}, [&] {
-        m_showIcons = showIcons;
-        if (showIcons) {
-            // Rows that have their icon keep it; the others get theirs when they come into view.
-            if (!m_model->showsIcons()) applyIconProvider();
-        } else if (clear) {
-            applyIconProvider();
-        }
-    });
-}
-
-void FileListController::List_Files_ShowFileStat() {
+void FileListController::showFileStat() {
     trap({.routine = "List_Files_ShowFileStat", .module = kModule}, [&] {
-        if (!m_paneShown) return;
-        std::vector<int> rows;
-        for (const QModelIndex& i : m_view.selectedRowsInOrder())
-            rows.push_back(i.row());
-        const std::string text =
-            fileListStatusText(m_list.size(), m_loader.FileListSizeSum(), m_unit, selectionOf(m_list, rows));
+        if (!m_paneShown || !shown()) return;
+        const std::string text = fileListStatusText(list().size(), m_loader.FileListSizeSum(), unit(),
+                                                    selectionOf(list(), selectedRows()));
         emit statusTextChanged(qText(text));
-    });
-}
-
-void FileListController::List_Files_Resize_Columns(bool suspendRedraw) {
-    trap({.routine = "List_Files_Resize_Columns", .module = kModule}, [&] {
-        const bool pause = suspendRedraw && m_view.updatesEnabled();
-        if (pause) m_view.setUpdatesEnabled(false);
-        m_view.fitColumns();
-        if (pause) m_view.setUpdatesEnabled(true);
     });
 }
 
@@ -142,6 +71,32 @@ void FileListController::folderRenamed(const std::string& oldPath, const std::st
 
 void FileListController::folderGone(const std::string& path) {
     m_loader.folderGone(path);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bar, keys, deletion
+
+void FileListController::runBarCommand(const BarCommand& command, CommandControl& control) {
+    if (command.action == BarAction::Refresh)
+        List_Files_Refresh();
+    else
+        FileRowListController::runBarCommand(command, control);
+}
+
+void FileListController::cursorKey() {
+    showFileStat();
+    emit previewWanted(false);
+}
+
+void FileListController::otherKey(int key, Qt::KeyboardModifiers modifiers) {
+    FileRowListController::otherKey(key, modifiers);
+    showFileStat(); // the selection may have changed (Shift, Ctrl+A)
+}
+
+void FileListController::afterDeletion() {
+    const std::string folder = FileListFolder();
+    if (folder.empty()) return;
+    emit folderFilesDeleted(folder);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -175,11 +130,11 @@ void FileListController::setStatusText(std::string_view text) {
 }
 
 std::string FileListController::typeName(std::string_view fileName) {
-    return m_images ? m_images->typeName(fileName) : std::string();
+    return images() ? images()->typeName(fileName) : std::string();
 }
 
 void FileListController::listingDone() {
-    m_model->flushPending();
+    model().flushPending();
     applyIconProvider(); // the rows in view get their icons when they are drawn
-    List_Files_Resize_Columns(true);
+    resizeColumns(true);
 }

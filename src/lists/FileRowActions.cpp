@@ -1,0 +1,146 @@
+#include "lists/FileRowActions.h"
+
+#include "foundation/EntryStat.h"
+#include "foundation/FileOperations.h"
+#include "foundation/LinkInfo.h"
+#include "foundation/Logs.h"
+#include "foundation/ShellExecute.h"
+#include "foundation/Translation.h"
+#include "foundation/Trap.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+constexpr std::string_view kModule = "frmMain";
+
+// The identity of a file with further hard links, "" for a single link or an entry not found.
+std::string linkedIdentity(const std::string& path) {
+    EntryInfo info;
+    int err = 0;
+    if (!statPath(path, info, err) || info.nlink < 2) return {};
+    return hardlinkIdentity(info.ino);
+}
+
+} // namespace
+
+std::string fileRowPath(const FileRow& row, const std::string& listFolder) {
+    return (listFolder.empty() ? row.path : listFolder) + row.name;
+}
+
+FileDeletion Delete_Files(const std::string& path, bool toRecycleBin) {
+    FileDeletion result;
+    trapWith(
+        {.routine = "Delete_Files", .module = kModule},
+        [&] {
+            return std::vector<TextValue>{path, toRecycleBin};
+        },
+        [&] {
+            std::string error;
+            if (toRecycleBin) {
+                const int code = xDeleteFileSHwide(path, true, &error);
+                if (code == 0) {
+                    LogProtokoll(TL(3760, "PAPIERKORB: %1", {path}));
+                    return;
+                }
+                if (error.empty()) error = xGetErrorTextFromSH(code, true);
+                result.message = TL(3763,
+                                    "Beim Verschieben der Datei '%1' in den Papierkorb ist ein Fehler "
+                                    "aufgetreten: %2",
+                                    {path, error});
+            } else {
+                if (xDeleteFile_W(path, true, error)) {
+                    LogProtokoll(TL(3761, "GELÖSCHT: %1", {path}));
+                    return;
+                }
+                result.message =
+                    TL(3762, "Beim Löschen der Datei '%1' ist ein Fehler aufgetreten: %2", {path, error});
+            }
+            result.error = error.empty() ? result.message : error;
+            LogProtokoll(result.message);
+        });
+    return result;
+}
+
+SelectionDeletion deleteSelectedRows(ListTable<FileRow>& list, std::vector<int> rows,
+                                     const std::string& listFolder, bool toRecycleBin,
+                                     const std::function<void(const std::string& message)>& onFailure) {
+    SelectionDeletion result;
+    // From the last row up, so that removing a row never moves one still to come.
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        if (*it < 0 || static_cast<std::size_t>(*it) >= list.size()) continue;
+        const auto index = static_cast<std::size_t>(*it);
+        const std::string path = fileRowPath(list.at(index), listFolder);
+        std::string id = linkedIdentity(path);
+        const FileDeletion done = Delete_Files(path, toRecycleBin);
+        if (!done.error.empty()) {
+            ++result.failed;
+            if (onFailure) onFailure(done.message);
+            continue;
+        }
+        list.removeAt(index);
+        result.deleted.push_back({path, std::move(id)});
+    }
+    return result;
+}
+
+void forgetDeletedFiles(ListTable<FileRow>& list, const std::string& listFolder,
+                        const std::vector<DeletedFile>& deleted) {
+    if (deleted.empty() || list.empty()) return;
+    std::set<std::string> paths, ids;
+    for (const DeletedFile& d : deleted) {
+        paths.insert(d.path);
+        if (!d.id.empty()) ids.insert(d.id);
+    }
+    for (std::size_t i = list.size(); i-- > 0;)
+        if (paths.count(fileRowPath(list.at(i), listFolder))) list.removeAt(i);
+    if (ids.empty()) return;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const FileRow& row = list.at(i);
+        if (row.id.empty() || !ids.count(row.id)) continue;
+        EntryInfo info;
+        int err = 0;
+        if (!statPath(fileRowPath(row, listFolder), info, err) || info.nlink == row.links) continue;
+        list.modify(i, [&](FileRow& r) { r.links = info.nlink; });
+    }
+}
+
+std::string renameFileInFolder(const std::string& folder, const std::string& oldName,
+                               const std::string& newName) {
+    std::string error = validateNewName(newName);
+    if (error.empty()) error = xMoveFile_W(folder + oldName, folder + newName);
+    return error;
+}
+
+int followRename(ListTable<FileRow>& list, const std::string& listFolder, const std::string& oldPath,
+                 const std::string& newName, const std::string& newType) {
+    int changed = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (fileRowPath(list.at(i), listFolder) != oldPath) continue;
+        list.modify(i, [&](FileRow& r) {
+            r.name = newName;
+            r.type = newType;
+        });
+        ++changed;
+    }
+    return changed;
+}
+
+void List_Hardlinks_ShowDups(ListTable<FileRow>& list) {
+    trap({.routine = "List_Hardlinks_ShowDups", .module = kModule}, [&] {
+        if (list.size() < 2) return;
+        const SortDefinition byIdentity{"id", SortType::Numeric, 0};
+        list.setSortDefinition(byIdentity);
+        list.sort();
+        std::int8_t shade = 0;
+        const std::string* previous = nullptr;
+        list.modifyAll([&](FileRow& r) {
+            if (previous && r.id != *previous) shade = static_cast<std::int8_t>(1 - shade);
+            previous = &r.id;
+            r.shade = shade;
+        });
+    });
+}

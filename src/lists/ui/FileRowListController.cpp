@@ -1,0 +1,264 @@
+#include "lists/ui/FileRowListController.h"
+
+#include "app/Options.h"
+#include "app/ui/CommandIds.h"
+#include "app/ui/PaneBars.h"
+#include "commandbars/CommandControl.h"
+#include "foundation/ItemMenuEntries.h"
+#include "foundation/Translation.h"
+#include "foundation/Trap.h"
+#include "foundation/ui/DesktopServices.h"
+#include "foundation/ui/SystemImageList.h"
+#include "grid/ui/GridView.h"
+#include "lists/ListFind.h"
+#include "lists/SizeUnits.h"
+
+namespace {
+
+constexpr std::string_view kModule = "frmMain";
+
+} // namespace
+
+FileRowListController::FileRowListController(Kind kind, GridView& view, ListTable<FileRow>* list,
+                                             ColumnSchema columns, SystemImageList* images, QObject* parent)
+    : ListController(kind, view, parent), m_ownList(list ? nullptr : std::make_unique<ListTable<FileRow>>()),
+      m_list(list ? *list : *m_ownList), m_images(images) {
+    // The column matches the unit from the start; the window applies the options' unit later.
+    applyListSizeUnit(columns, sizePosition(), m_unit, m_decimals);
+    m_model = std::make_unique<ListTableModel<FileRow>>(m_list, std::move(columns));
+    setListModel(m_model.get());
+}
+
+FileRowListController::~FileRowListController() = default;
+
+int FileRowListController::sizePosition() const {
+    return kind() == Kind::Hardlinks ? kHardlinkListSizePosition
+           : kind() == Kind::Top     ? kTopListSizePosition
+                                     : kFileListSizePosition;
+}
+
+std::string FileRowListController::rowPath(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= m_list.size()) return {};
+    return fileRowPath(m_list.at(static_cast<std::size_t>(row)), listFolder());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Units and icons
+
+void FileRowListController::setSizeFormat(int unit, bool decimals) {
+    trap({.routine = routine("Set_SizeFormat"), .module = kModule}, [&] {
+        m_unit = unit;
+        m_decimals = decimals;
+        ColumnSchema columns = m_model->columns();
+        applyListSizeUnit(columns, sizePosition(), unit, decimals);
+        m_model->setColumns(std::move(columns));
+        if (bar())
+            syncSizeFormatMarks(*bar(), cmdId(ListCommand::cmdBytes), unit, cmdId(ListCommand::cmdDezimal),
+                                decimals);
+        view().fitColumn(GridView::columnOfPosition(sizePosition()));
+        showFileStat();
+    });
+}
+
+void FileRowListController::applyIconProvider() {
+    if (!m_showIcons || !m_images) {
+        m_model->setIconProvider({});
+        return;
+    }
+    // By the row's name only: the file is never looked at.
+    m_model->setIconProvider([this](int row) {
+        if (row < 0 || static_cast<std::size_t>(row) >= m_list.size()) return QIcon();
+        return m_images->ItemPicture(
+            m_images->indexOfFileName(m_list.at(static_cast<std::size_t>(row)).name));
+    });
+}
+
+void FileRowListController::setFileIcons(bool showIcons, bool clear) {
+    trap({.routine = routine("SetFileIcons"), .module = kModule}, [&] {
+        m_showIcons = showIcons;
+        if (showIcons) {
+            // Rows that have their icon keep it; the others get theirs when they come into view.
+            if (!m_model->showsIcons()) applyIconProvider();
+        } else if (clear) {
+            applyIconProvider();
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows
+
+void FileRowListController::sortRows(const SortDefinition& def) {
+    m_list.setSortDefinition(def);
+    m_list.sort();
+}
+
+long FileRowListController::findNext(long referenceRow, const std::string& text) const {
+    // The hard-link list finds a file by its folder as well.
+    return findNextRow(m_list, referenceRow, text, kind() == Kind::Hardlinks ? "path" : "");
+}
+
+std::vector<std::string> FileRowListController::menuItems(const std::vector<int>& rows, int) const {
+    std::vector<std::string> items;
+    for (int row : rows)
+        items.push_back(rowPath(row));
+    return items;
+}
+
+void FileRowListController::openRow(int row) {
+    const std::string path = rowPath(row);
+    if (!path.empty()) xOpenFile(path, "", false, &view());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Deleting
+
+void FileRowListController::deleteFiles(bool toRecycleBin) {
+    trap({.routine = routine("DeleteFiles"), .module = kModule}, [&] {
+        if (m_deleting || busy()) return;
+        const std::vector<int> rows = selectedRows();
+        if (rows.empty()) return;
+        if (!ask(QString::fromStdString(TL(3759, "Löschvorgang durchführen?")))) return;
+        SelectionDeletion done;
+        {
+            m_deleting = true;
+            struct Release {
+                bool& flag;
+                ~Release() { flag = false; }
+            } release{m_deleting};
+            done = deleteSelectedRows(
+                m_list, rows, listFolder(), toRecycleBin,
+                [this](const std::string& message) { showMessage(QString::fromStdString(message)); });
+        }
+        if (!done.deleted.empty()) {
+            followDeletion(done.deleted); // other links of a deleted file in this list
+            emit filesDeleted(done.deleted);
+        }
+        afterDeletion();
+    });
+}
+
+void FileRowListController::followDeletion(const std::vector<DeletedFile>& deleted) {
+    forgetDeletedFiles(m_list, listFolder(), deleted);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Renaming
+
+void FileRowListController::beginRename() {
+    const std::vector<int> rows = selectedRows();
+    if (rows.size() != 1) return;
+    view().setEditState(m_model->index(rows.front(), 0), GridView::EditBegin);
+}
+
+void FileRowListController::renameRow(int row, const QString& text) {
+    std::string oldName, newName;
+    trapWith(
+        {.routine = eventRoutine("GridCellAfterEditing"), .module = kModule},
+        [&] {
+            return std::vector<TextValue>{oldName, newName};
+        },
+        [&] {
+            if (row < 0 || static_cast<std::size_t>(row) >= m_list.size()) return;
+            const FileRow& r = m_list.at(static_cast<std::size_t>(row));
+            oldName = r.name;
+            // Compared as shown: a name that is not valid UTF-8 shows altered, and ending its edit
+            // unchanged must not rename the file to the altered text.
+            if (text == QString::fromStdString(oldName)) return;
+            newName = text.toStdString();
+            const std::string folder = listFolder().empty() ? r.path : listFolder();
+            const std::string error = renameFileInFolder(folder, oldName, newName);
+            if (!error.empty()) {
+                showMessage(QString::fromStdString(error));
+                view().setEditState(QModelIndex(), GridView::EditCancel);
+                return;
+            }
+            followRename(folder + oldName, newName);
+            emit fileRenamed(folder + oldName, newName);
+            emit previewWanted(false);
+        });
+}
+
+void FileRowListController::followRename(const std::string& oldPath, const std::string& newName) {
+    const std::string type = m_images ? m_images->typeName(newName) : std::string();
+    ::followRename(m_list, listFolder(), oldPath, newName, type);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bar, keys, menu
+
+void FileRowListController::runBarCommand(const BarCommand& command, CommandControl& control) {
+    const OptionFields fields = options() ? optionFieldsOf(*options(), kind()) : OptionFields{};
+    switch (command.action) {
+    case BarAction::Unit:
+        if (fields.unit) *fields.unit = static_cast<std::uint8_t>(command.index);
+        setSizeFormat(command.index, fields.decimals ? *fields.decimals == 1 : m_decimals);
+        break;
+    case BarAction::Decimals: {
+        const bool on = toggleBarMark(control.id());
+        if (fields.decimals) *fields.decimals = on ? 1 : 0;
+        setSizeFormat(m_unit, on);
+        break;
+    }
+    case BarAction::Icons: {
+        const bool on = toggleBarMark(control.id());
+        if (fields.icons) *fields.icons = on ? 1 : 0;
+        setFileIcons(on, true);
+        view().fitColumn(0);
+        break;
+    }
+    case BarAction::Delete:
+        deleteFiles(false);
+        break;
+    case BarAction::Trash:
+        deleteFiles(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void FileRowListController::otherKey(int key, Qt::KeyboardModifiers modifiers) {
+    switch (key) {
+    case Qt::Key_F2:
+        beginRename();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        const QModelIndex current = view().currentIndex();
+        const std::vector<int> rows = selectedRows();
+        if (current.isValid() && view().selectionModel()->isRowSelected(current.row(), QModelIndex()))
+            openRow(current.row());
+        else if (!rows.empty())
+            openRow(rows.front());
+        break;
+    }
+    case Qt::Key_Delete:
+        // Delete moves to the trash; with Shift the files go for good.
+        deleteFiles(!(modifiers & Qt::ShiftModifier));
+        break;
+    default:
+        break;
+    }
+}
+
+void FileRowListController::menuChosen(int id) {
+    switch (id) {
+    case mnuDateienPapierkorb:
+        deleteFiles(true);
+        break;
+    case mnuDateienLoeschen:
+        deleteFiles(false);
+        break;
+    case mnuDateiUmbenennen:
+        beginRename();
+        break;
+    case mnuDateipfadOeffnen: {
+        const std::vector<int> rows = selectedRows();
+        if (!rows.empty()) xOpenExplorerSelect(rowPath(rows.front()));
+        break;
+    }
+    default:
+        break;
+    }
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The three lists of files (the picked folder's files, the largest files, the hard-linked files):
+// what they share beyond ListController. Their size column in the list's unit; file icons by name
+// for the rows in view; deleting the selected files (after one question) to the trash or for good;
+// renaming a file in place (F2, the menu) without ever replacing another; opening a file by double
+// click or Enter; the item menu's own entries. A deletion or a rename is announced, so that the
+// other lists' rows of the same file follow.
+#include "grid/ListRows.h"
+#include "grid/ListTable.h"
+#include "grid/ui/ListTableModel.h"
+#include "lists/FileRowActions.h"
+#include "lists/ui/ListController.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class SystemImageList;
+
+class FileRowListController : public ListController {
+    Q_OBJECT
+public:
+    ~FileRowListController() override;
+
+    ListTable<FileRow>& list() { return m_list; }
+    ListTableModel<FileRow>& model() { return *m_model; }
+    // The folder of every row with "/" at the end (the file list's FileListFolder); "" when each
+    // row carries its own folder in its "path" cell.
+    virtual std::string listFolder() const { return {}; }
+    // The full path of a row's file.
+    std::string rowPath(int row) const;
+
+    int unit() const { return m_unit; }
+    bool decimals() const { return m_decimals; }
+    bool iconsShown() const { return m_showIcons; }
+    // Schema position of the size column.
+    int sizePosition() const;
+
+public slots:
+    // The unit (0 Bytes .. 3 GB) and decimals of the size column: key, mask, title, the unit
+    // buttons' marks; then the status text.
+    void setSizeFormat(int unit, bool decimals);
+    // The icon option and what to do with it: on, the rows in view get their icons as they are
+    // drawn; off, the icons shown stay unless clear is true.
+    void setFileIcons(bool showIcons, bool clear);
+    // Asks once, then deletes the selected files (last first) to the trash or for good; a file
+    // that stays is reported and keeps its row. Nothing happens without a selection, while busy,
+    // or while a deletion runs.
+    void deleteFiles(bool toRecycleBin);
+    // Starts the rename in place of the one selected row (F2); with no or several rows, nothing.
+    void beginRename();
+    // Files deleted from any list: their rows go, other links' rows get their link count anew.
+    void followDeletion(const std::vector<DeletedFile>& deleted);
+    // A file renamed from any list (its old full path, its new name): its rows here follow.
+    void followRename(const std::string& oldPath, const std::string& newName);
+
+signals:
+    // This list deleted or renamed files; the other lists follow.
+    void filesDeleted(const std::vector<DeletedFile>& deleted);
+    void fileRenamed(const std::string& oldPath, const std::string& newName);
+
+protected:
+    // list (nullptr: the controller keeps its own) and the view must outlive the controller;
+    // images: type names and icons (nullptr: none).
+    FileRowListController(Kind kind, GridView& view, ListTable<FileRow>* list, ColumnSchema columns,
+                          SystemImageList* images, QObject* parent);
+
+    SystemImageList* images() const { return m_images; }
+    // What follows a deletion in this list (its status text; the file list reads its folder anew).
+    virtual void afterDeletion() { showFileStat(); }
+    void applyIconProvider();
+
+    std::size_t rowCount() const override { return m_list.size(); }
+    SortDefinition sortDefinition() const override { return m_list.sortDefinition(); }
+    void sortRows(const SortDefinition& def) override;
+    long findNext(long referenceRow, const std::string& text) const override;
+    std::vector<std::string> menuItems(const std::vector<int>& rows, int column) const override;
+    void runBarCommand(const BarCommand& command, CommandControl& control) override;
+    void otherKey(int key, Qt::KeyboardModifiers modifiers) override;
+    void openRow(int row) override;
+    void renameRow(int row, const QString& text) override;
+    void menuChosen(int id) override;
+
+private:
+    std::unique_ptr<ListTable<FileRow>> m_ownList;
+    ListTable<FileRow>& m_list;
+    std::unique_ptr<ListTableModel<FileRow>> m_model;
+    SystemImageList* m_images;
+    int m_unit = 2;
+    bool m_decimals = true;
+    bool m_showIcons = false;
+    bool m_deleting = false;
+};

@@ -1,0 +1,36 @@
+#include "lists/ui/HardlinkListController.h"
+
+#include "foundation/Trap.h"
+#include "grid/ui/GridView.h"
+#include "grid/ui/RedrawPause.h"
+#include "lists/ListStatusTexts.h"
+
+namespace {
+
+constexpr std::string_view kModule = "frmMain";
+
+} // namespace
+
+HardlinkListController::HardlinkListController(GridView& view, ListTable<FileRow>& list, ColumnSchema columns,
+                                               SystemImageList* images, QObject* parent)
+    : FileRowListController(Kind::Hardlinks, view, &list, std::move(columns), images, parent) {}
+
+void HardlinkListController::showFileStat() {
+    trap({.routine = "List_Hardlinks_ShowFileStat", .module = kModule}, [&] {
+        if (!shown()) return;
+        emitStatus(hardlinkListStatusText(list().size(), unit(), selectionOf(list(), selectedRows())));
+    });
+}
+
+void HardlinkListController::List_Hardlinks_ShowDups() {
+    if (list().size() < 2) return;
+    RedrawPause pause(&view(), RedrawPause::BusyPointer);
+    ::List_Hardlinks_ShowDups(list());
+}
+
+void HardlinkListController::runBarCommand(const BarCommand& command, CommandControl& control) {
+    if (command.action == BarAction::Analyse)
+        List_Hardlinks_ShowDups();
+    else
+        FileRowListController::runBarCommand(command, control);
+}

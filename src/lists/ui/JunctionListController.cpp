@@ -1,0 +1,66 @@
+#include "lists/ui/JunctionListController.h"
+
+#include "foundation/Trap.h"
+#include "grid/FolderTree.h"
+#include "grid/ui/GridView.h"
+#include "lists/ListFind.h"
+#include "lists/ListStatusTexts.h"
+
+namespace {
+
+constexpr std::string_view kModule = "frmMain";
+constexpr int kTargetColumn = 1; // model column of the "target" cell
+
+} // namespace
+
+JunctionListController::JunctionListController(GridView& view, ListTable<JunctionRow>& list,
+                                               ColumnSchema columns, QObject* parent)
+    : ListController(Kind::Junctions, view, parent), m_list(list) {
+    m_model = std::make_unique<ListTableModel<JunctionRow>>(m_list, std::move(columns));
+    setListModel(m_model.get());
+}
+
+JunctionListController::~JunctionListController() = default;
+
+void JunctionListController::setRowPictures(std::function<QIcon(int picture)> pictures) {
+    if (!pictures) {
+        m_model->setIconProvider({});
+        return;
+    }
+    m_model->setIconProvider([this, pictures = std::move(pictures)](int row) {
+        if (row < 0 || static_cast<std::size_t>(row) >= m_list.size()) return QIcon();
+        const int picture = m_list.at(static_cast<std::size_t>(row)).picture;
+        return pictures(picture >= 0 ? picture : PictureMountPoint);
+    });
+}
+
+std::string JunctionListController::targetPath(const JunctionRow& row) {
+    if (row.target.empty() || row.target.front() == '/') return row.target;
+    const std::size_t slash = row.path.rfind('/');
+    return slash == std::string::npos ? row.target : row.path.substr(0, slash + 1) + row.target;
+}
+
+void JunctionListController::showFileStat() {
+    trap({.routine = "List_Junctions_ShowFileStat", .module = kModule}, [&] {
+        if (shown()) emitStatus(junctionListStatusText(m_list.size()));
+    });
+}
+
+void JunctionListController::sortRows(const SortDefinition& def) {
+    m_list.setSortDefinition(def);
+    m_list.sort();
+}
+
+long JunctionListController::findNext(long referenceRow, const std::string& text) const {
+    return findNextRow(m_list, referenceRow, text, "target");
+}
+
+std::vector<std::string> JunctionListController::menuItems(const std::vector<int>& rows, int column) const {
+    std::vector<std::string> items;
+    for (int row : rows) {
+        if (row < 0 || static_cast<std::size_t>(row) >= m_list.size()) continue;
+        const JunctionRow& r = m_list.at(static_cast<std::size_t>(row));
+        items.push_back(column == kTargetColumn ? targetPath(r) : r.path);
+    }
+    return items;
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The folder links and mount points of the last scanned folder (lvwJunctions) with its bar
+// (cbrJunctions): each row shows the link's path, where it leads and its kind, with the link's
+// picture. The list is found in by path or target; its item menu acts on the targets when the
+// click was on the target column, else on the links themselves. Nothing is deleted from it.
+#include "grid/ListRows.h"
+#include "grid/ListTable.h"
+#include "grid/ui/ListTableModel.h"
+#include "lists/ui/ListController.h"
+
+#include <QIcon>
+#include <functional>
+#include <memory>
+
+class JunctionListController final : public ListController {
+    Q_OBJECT
+public:
+    // list: the scan's links; it and the view must outlive the controller.
+    JunctionListController(GridView& view, ListTable<JunctionRow>& list, ColumnSchema columns,
+                           QObject* parent = nullptr);
+    ~JunctionListController() override;
+
+    ListTable<JunctionRow>& list() { return m_list; }
+    ListTableModel<JunctionRow>& model() { return *m_model; }
+    // The pictures of the rows by picture number (a row without its own shows the mount-point
+    // picture); none without a provider.
+    void setRowPictures(std::function<QIcon(int picture)> pictures);
+    // The path the menu offers for a row's target: a relative link text is taken from the link's
+    // folder.
+    static std::string targetPath(const JunctionRow& row);
+
+public slots:
+    // "%1 Link(s)".
+    void showFileStat() override;
+
+protected:
+    std::size_t rowCount() const override { return m_list.size(); }
+    SortDefinition sortDefinition() const override { return m_list.sortDefinition(); }
+    void sortRows(const SortDefinition& def) override;
+    long findNext(long referenceRow, const std::string& text) const override;
+    std::vector<std::string> menuItems(const std::vector<int>& rows, int column) const override;
+
+private:
+    ListTable<JunctionRow>& m_list;
+    std::unique_ptr<ListTableModel<JunctionRow>> m_model;
+};

@@ -1,0 +1,383 @@
+#include "lists/ui/ListController.h"
+
+#include "app/Options.h"
+#include "app/ui/CommandIds.h"
+#include "commandbars/CommandBars.h"
+#include "commandbars/CommandControl.h"
+#include "foundation/FileOperations.h"
+#include "foundation/Logs.h"
+#include "foundation/Trap.h"
+#include "foundation/ui/ItemMenu.h"
+#include "grid/ui/GridView.h"
+#include "grid/ui/ListTableModelBase.h"
+#include "grid/ui/RedrawPause.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace {
+
+constexpr std::string_view kModule = "frmMain";
+
+using C = ListCommand;
+using A = ListController::BarAction;
+
+bool isCursorKey(int key) {
+    return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The bars' ids
+
+ListController::BarCommand ListController::barCommandOf(Kind kind, int id) {
+    const bool files = kind == Kind::Files, top = kind == Kind::Top, hardlinks = kind == Kind::Hardlinks;
+    const bool fileRows = kind != Kind::Junctions;
+    // The ids every bar that has the command shares.
+    if (id == cmdId(C::cmdSuchtext) || id == cmdId(C::cmdSuchen)) return {A::Search};
+    if (id == cmdId(C::cmdSchriftart)) return {A::Font};
+    if (fileRows) {
+        if (id >= cmdId(C::cmdBytes) && id <= cmdId(C::cmdGigabytes))
+            return {A::Unit, id - cmdId(C::cmdBytes)};
+        if (id == cmdId(C::cmdDezimal)) return {A::Decimals};
+        if (id == cmdId(C::cmdSymbole)) return {A::Icons};
+        if (id == cmdId(C::cmdLoeschen)) return {A::Delete};
+        if (id == cmdId(C::cmdPapierkorb)) return {A::Trash};
+        const int columns = files ? 7 : top ? 8 : 10;
+        if (id >= cmdId(C::cmdSpalte) && id < cmdId(C::cmdSpalte) + columns)
+            return {A::Column, id - cmdId(C::cmdSpalte)};
+    }
+    if (files && id == cmdId(C::cmdAktualisieren)) return {A::Refresh};
+    if (hardlinks && id == cmdId(C::cmdAnalysieren)) return {A::Analyse};
+    if (top) {
+        if (id == cmdId(C::cmdTopOptimieren)) return {A::Fit};
+        if (id == cmdId(C::cmdTopSpeichern)) return {A::Save};
+        if (id == cmdId(C::cmdTopDrucken)) return {A::Print};
+    } else if (hardlinks) {
+        if (id == cmdId(C::cmdHardlinksOptimieren)) return {A::Fit};
+        if (id == cmdId(C::cmdHardlinksVollansicht)) return {A::FullView};
+        if (id == cmdId(C::cmdSpeichern)) return {A::Save};
+        if (id == cmdId(C::cmdDrucken)) return {A::Print};
+    } else {
+        if (id == cmdId(C::cmdOptimieren)) return {A::Fit};
+        if (id == cmdId(C::cmdSpeichern)) return {A::Save};
+        if (id == cmdId(C::cmdDrucken)) return {A::Print};
+    }
+    if (!hardlinks && id == cmdId(C::cmdVollansicht)) return {A::FullView};
+    if (id != 0 && id == previewButtonId(kind)) return {A::Preview};
+    if (id != 0 && id == splitButtonId(kind)) return {A::Split};
+    return {};
+}
+
+int ListController::previewButtonId(Kind kind) {
+    switch (kind) {
+    case Kind::Files:
+    case Kind::Top:
+        return cmdId(C::cmdVorschau);
+    case Kind::Hardlinks:
+        return cmdId(C::cmdHardlinksVorschau);
+    case Kind::Junctions:
+        break;
+    }
+    return 0;
+}
+
+int ListController::splitButtonId(Kind kind) {
+    switch (kind) {
+    case Kind::Files:
+    case Kind::Top:
+        return cmdId(C::cmdTeilung);
+    case Kind::Hardlinks:
+        return cmdId(C::cmdHardlinksTeilung);
+    case Kind::Junctions:
+        break;
+    }
+    return 0;
+}
+
+const char* ListController::controlName(Kind kind) {
+    switch (kind) {
+    case Kind::Files:
+        return "lvwFiles";
+    case Kind::Top:
+        return "lvwTOP";
+    case Kind::Hardlinks:
+        return "lvwHardlinks";
+    case Kind::Junctions:
+        break;
+    }
+    return "lvwJunctions";
+}
+
+ListController::OptionFields ListController::optionFieldsOf(Options& o, Kind kind) {
+    switch (kind) {
+    case Kind::Files:
+        return {&o.FileSizeFormatFiles, &o.SizeFormatNachkommastellenFiles, &o.ShowIcons, o.FileColumn};
+    case Kind::Top:
+        return {&o.FileSizeFormatTop, &o.SizeFormatNachkommastellenTop, &o.ShowIconsTop, o.TopColumn};
+    case Kind::Hardlinks:
+        return {&o.FileSizeFormatHardlinks, &o.SizeFormatNachkommastellenHardlinks, &o.ShowIconsHardlinks,
+                o.HardlinkColumn};
+    case Kind::Junctions:
+        break;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+ListController::ListController(Kind kind, GridView& view, QObject* parent)
+    : QObject(parent), m_kind(kind), m_view(view), m_viewGuard(&view) {
+    m_showMessage = [this](const QString& text) { QMessageBox::warning(&m_view, QString(), text); };
+    m_ask = [this](const QString& question) {
+        return QMessageBox::question(&m_view, QString(), question, QMessageBox::Yes | QMessageBox::No) ==
+               QMessageBox::Yes;
+    };
+    m_menu = [this](const ItemMenuRequest& request, const QPoint& at) {
+        return ShowPopupMenu(&m_view, request, at);
+    };
+    m_view.setTreeMode(false);
+    connect(&m_view, &GridView::keyReleased, this, &ListController::onKeyReleased);
+    connect(&m_view, &GridView::mouseReleased, this, &ListController::onMouseReleased);
+    connect(&m_view, &GridView::gridDoubleClicked, this, &ListController::onDoubleClicked);
+    connect(&m_view, &GridView::cellEdited, this, &ListController::onCellEdited);
+    connect(&m_view, &GridView::titleClicked, this, &ListController::sortByTitle);
+}
+
+ListController::~ListController() {
+    if (m_viewGuard && m_model) m_viewGuard->setModel(nullptr); // the model goes with the controller
+}
+
+void ListController::setListModel(ListTableModelBase* model) {
+    m_model = model;
+    m_view.setModel(model);
+}
+
+std::string ListController::routine(const char* name) const {
+    static constexpr const char* prefixes[] = {"List_Files_", "List_TOP_", "List_Hardlinks_",
+                                               "List_Junctions_"};
+    return prefixes[static_cast<int>(m_kind)] + std::string(name);
+}
+
+std::string ListController::eventRoutine(const char* event) const {
+    return std::string(controlName(m_kind)) + "_" + event;
+}
+
+bool ListController::busy() const {
+    return (m_isBusy && m_isBusy()) || !m_view.updatesEnabled() || !m_view.isEnabled();
+}
+
+void ListController::showMessage(const QString& text) const {
+    if (m_showMessage) m_showMessage(text);
+}
+
+bool ListController::ask(const QString& question) const {
+    return m_ask && m_ask(question);
+}
+
+void ListController::emitStatus(const std::string& text) {
+    emit statusTextChanged(QString::fromStdString(text));
+}
+
+std::vector<int> ListController::selectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& i : m_view.selectedRowsInOrder())
+        rows.push_back(i.row());
+    return rows;
+}
+
+void ListController::selectOnlyRow(int row) {
+    if (!m_model) return;
+    m_view.selectOnly(m_model->index(row, 0));
+}
+
+void ListController::clearSelection() {
+    QItemSelectionModel* s = m_view.selectionModel();
+    if (!s || !s->hasSelection()) return;
+    RedrawPause pause(&m_view);
+    s->clearSelection();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The bar
+
+void ListController::executeBarCommand(CommandControl& control) {
+    const BarCommand command = barCommandOf(m_kind, control.id());
+    switch (command.action) {
+    case A::Search:
+        startSearch();
+        break;
+    case A::Fit:
+        resizeColumns(true);
+        break;
+    case A::Font:
+        emit fontWanted();
+        break;
+    case A::Save:
+        emit saveWanted();
+        break;
+    case A::Print:
+        emit printWanted();
+        break;
+    case A::FullView:
+        emit fullViewWanted();
+        break;
+    case A::Preview:
+    case A::Split:
+        if (m_previewButtons) m_previewButtons(control, previewButtonId(m_kind), splitButtonId(m_kind));
+        break;
+    case A::Column:
+        toggleColumn(command.index, control);
+        break;
+    default:
+        runBarCommand(command, control);
+        break;
+    }
+}
+
+void ListController::toggleColumn(int element, CommandControl& control) {
+    control.setChecked(!control.isChecked());
+    const bool on = control.isChecked();
+    if (m_options) {
+        const OptionFields fields = optionFieldsOf(*m_options, m_kind);
+        if (element < static_cast<int>(fields.columns.size()))
+            fields.columns[static_cast<std::size_t>(element)] = on ? 1 : 0;
+    }
+    if (m_model) m_model->setColumnVisible(element + 2, on);
+    resizeColumns(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Columns, status, search, sort
+
+void ListController::resizeColumns(bool suspendRedraw) {
+    trap({.routine = routine("Resize_Columns"), .module = kModule}, [&] {
+        if (m_model) m_model->flushPending(); // rows appended meanwhile count too
+        RedrawPause pause(suspendRedraw ? &m_view : nullptr);
+        m_view.fitColumns();
+    });
+}
+
+void ListController::listShown() {
+    resizeColumns(true);
+    showFileStat();
+}
+
+void ListController::startSearch() {
+    trap({.routine = routine("StartSearch"), .module = kModule}, [&] {
+        CommandControl* box = bar() ? bar()->findControl(cmdId(C::cmdSuchtext)) : nullptr;
+        if (rowCount() == 0 || !box || box->text().isEmpty()) return;
+        RedrawPause busy(RedrawPause::BusyPointer);
+        // From the current row, else the first selected one, else row 0 (so row 0 comes last).
+        long reference = -1;
+        if (m_view.currentIndex().isValid()) {
+            reference = m_view.currentIndex().row();
+        } else {
+            const std::vector<int> selected = selectedRows();
+            if (!selected.empty()) reference = selected.front();
+        }
+        const long hit = findNext(reference, box->text().toStdString());
+        if (hit >= 0) {
+            clearSelection();
+            selectOnlyRow(static_cast<int>(hit));
+            afterSearchHit();
+        }
+        if (QLineEdit* edit = box->editWidget()) edit->setFocus();
+    });
+}
+
+void ListController::sortByTitle(int position) {
+    trap({.routine = eventRoutine("GridColumnTitleClick"), .module = kModule}, [&] {
+        if (rowCount() == 0 || !m_model || busy()) return;
+        const ColumnSchema& columns = m_model->columns();
+        if (position < 1 || position >= columns.count()) return;
+        SortDefinition def;
+        const std::string& key = columns.at(position).key;
+        // The byte count whatever unit the size column shows: the order is the same.
+        def.key = key.starts_with("size") ? std::string("size") : key;
+        def.type = columns.at(position).numeric ? SortType::Numeric : SortType::Text;
+        // Every click turns the last sort of this list round, whichever column it was on.
+        def.direction = sortDefinition().direction == 1 ? 0 : 1;
+        {
+            RedrawPause pause(&m_view, RedrawPause::BusyPointer);
+            sortRows(def);
+            m_view.scrollToTop();
+        }
+        resizeColumns(true);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys and mouse
+
+void ListController::onKeyReleased(int key, Qt::KeyboardModifiers modifiers) {
+    trap({.routine = eventRoutine("KeyUp"), .module = kModule}, [&] {
+        if (busy() || m_view.isEditing()) return;
+        if (isCursorKey(key))
+            cursorKey();
+        else
+            otherKey(key, modifiers);
+    });
+}
+
+void ListController::onMouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers,
+                                     const QPoint& viewportPos) {
+    trap({.routine = eventRoutine("MouseUp"), .module = kModule}, [&] {
+        if (rowCount() == 0 || busy()) return;
+        const QModelIndex hit = m_view.hitTest(viewportPos);
+        if (!hit.isValid()) {
+            clearSelection();
+            if (hasPreview()) emit previewWanted(false);
+            showFileStat();
+            return;
+        }
+        if (button != Qt::RightButton) {
+            clickStatus();
+            if (hasPreview()) emit previewWanted(true);
+            return;
+        }
+        // A right click on a selected row keeps the whole selection; on another row it selects
+        // only that row.
+        QItemSelectionModel* s = m_view.selectionModel();
+        if (s && !s->isRowSelected(hit.row(), hit.parent())) {
+            clearSelection();
+            s->setCurrentIndex(hit, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            if (hasPreview()) emit previewWanted(false);
+        }
+        showItemMenu(viewportPos);
+    });
+}
+
+void ListController::onDoubleClicked(const QPoint& viewportPos) {
+    trap({.routine = eventRoutine("ItemDblClick"), .module = kModule}, [&] {
+        if (busy()) return;
+        const QModelIndex hit = m_view.hitTest(viewportPos);
+        if (hit.isValid()) openRow(hit.row());
+    });
+}
+
+void ListController::onCellEdited(const QModelIndex& index, const QString& text) {
+    if (index.isValid()) renameRow(index.row(), text);
+}
+
+void ListController::showItemMenu(const QPoint& viewportPos) {
+    trap({.routine = "ShellContextMenuFileList", .module = kModule}, [&] {
+        const std::vector<int> rows = selectedRows();
+        if (rows.empty()) return;
+        ItemMenuRequest request;
+        request.controlName = QString::fromLatin1(controlName(m_kind));
+        request.items = menuItems(rows, m_view.columnAt(viewportPos.x()));
+        if (request.items.empty() || request.items.front().empty()) return;
+        // An item gone from the disk since the list was made gets no menu.
+        if (!xExistFile(request.items.front())) {
+            LogDebug("ShellContextMenuFileList: no such item", {request.items.front()});
+            return;
+        }
+        const int id = m_menu ? m_menu(request, m_view.viewport()->mapToGlobal(viewportPos)) : 0;
+        if (id > 0) menuChosen(id);
+    });
+}

@@ -1,0 +1,70 @@
+#include "lists/ui/TopListController.h"
+
+#include "app/Options.h"
+#include "app/ui/CommandIds.h"
+#include "commandbars/CommandBars.h"
+#include "commandbars/CommandControl.h"
+#include "foundation/Trap.h"
+#include "lists/ListStatusTexts.h"
+
+namespace {
+
+constexpr std::string_view kModule = "frmMain";
+
+} // namespace
+
+TopListController::TopListController(GridView& view, ListTable<FileRow>& list, ColumnSchema columns,
+                                     SystemImageList* images, QObject* parent)
+    : FileRowListController(Kind::Top, view, &list, std::move(columns), images, parent) {
+    // The folder of a file as its tip, with a blank on each side.
+    model().setToolTipProvider([this](int row) {
+        if (row < 0 || static_cast<std::size_t>(row) >= this->list().size()) return QString();
+        return QStringLiteral(" %1 ").arg(
+            QString::fromStdString(this->list().at(static_cast<std::size_t>(row)).path));
+    });
+}
+
+void TopListController::showFileStat() {
+    trap({.routine = "List_TOP_ShowFileStat", .module = kModule}, [&] {
+        if (!shown()) return;
+        emitStatus(topListStatusText(list().size(), unit(), selectionOf(list(), selectedRows())));
+    });
+}
+
+void TopListController::Toplist_ShowSelectedFilesize() {
+    trap({.routine = "Toplist_ShowSelectedFilesize", .module = kModule}, [&] {
+        if (!shown()) return;
+        emitStatus(selectionStatusText(selectionOf(list(), selectedRows()), unit()));
+    });
+}
+
+void TopListController::cursorKey() {
+    Toplist_ShowSelectedFilesize();
+    emit previewWanted(true);
+}
+
+void TopListController::barBound(CommandBars& set) {
+    connect(&set, &CommandBars::controlNotify, this, &TopListController::cbrTOP_ControlNotify);
+}
+
+void TopListController::runBarCommand(const BarCommand& command, CommandControl& control) {
+    if (control.id() == cmdId(ListCommand::cmdTopAnzahl))
+        normaliseCountBox(control);
+    else
+        FileRowListController::runBarCommand(command, control);
+}
+
+void TopListController::cbrTOP_ControlNotify(CommandControl* control, int code) {
+    trap({.routine = "cbrTOP_ControlNotify", .module = kModule}, [&] {
+        if (!control || control->id() != cmdId(ListCommand::cmdTopAnzahl)) return;
+        // While the user types, the text stays as typed (a number of several digits must be
+        // typable digit by digit); leaving the box settles it.
+        if (code == kNotifyKillFocus || code == kNotifySetFocus) normaliseCountBox(*control);
+    });
+}
+
+void TopListController::normaliseCountBox(CommandControl& box) {
+    const std::string text = box.text().toStdString();
+    const std::string kept = topCountBoxText(text);
+    if (kept != text) box.setText(QString::fromStdString(kept));
+}

@@ -1,0 +1,192 @@
+// Deleting, renaming and grouping the files of the lists, on real files: the walk from the last
+// selected row to the first with one file that stays, the trash, links deleted as links, the
+// other lists following a deletion or a rename, and the shading of the hard-link groups.
+#include "lists/FileRowActions.h"
+
+#include "foundation/LinkInfo.h"
+#include "foundation/TempDataFolder.h"
+#include "support/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace {
+
+FileRow rowOf(const std::string& name, const std::string& folder = {}) {
+    FileRow r;
+    r.name = name;
+    r.path = folder;
+    return r;
+}
+
+std::vector<std::string> names(const ListTable<FileRow>& list) {
+    std::vector<std::string> out;
+    for (const FileRow& r : list.rows())
+        out.push_back(r.name);
+    return out;
+}
+
+// A row of the hard-link list as the scan makes it: link count and identity from the file.
+FileRow hardlinkRow(const std::string& full) {
+    FileRow r = rowOf(full.substr(full.rfind('/') + 1), full.substr(0, full.rfind('/') + 1));
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) == 0) {
+        r.links = static_cast<std::uint32_t>(st.st_nlink);
+        r.id = hardlinkIdentity(st.st_ino);
+    }
+    return r;
+}
+
+// XDG_DATA_HOME pointed elsewhere while the object lives.
+class DataHome {
+public:
+    explicit DataHome(const std::string& path) {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) m_old = old;
+        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~DataHome() {
+        if (m_old)
+            ::setenv("XDG_DATA_HOME", m_old->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+TEST(FileRowActions, DeletesFromTheLastSelectedRowUpAndKeepsTheOneThatStays) {
+    TempDataFolder data;
+    TempTree t;
+    t.writeFile("a.bin", 10);
+    t.makeFolder("b.bin/inner"); // no file: a file deletion cannot remove it
+    t.writeFile("c.bin", 30);
+    t.writeFile("d.bin", 40);
+    t.writeFile("target.txt", 5);
+    t.symlink("target.txt", "link.txt");
+    const std::string folder = t.root() + "/";
+
+    ListTable<FileRow> list;
+    for (const char* n : {"a.bin", "b.bin", "c.bin", "d.bin", "link.txt"})
+        list.add(rowOf(n));
+    std::vector<std::string> shown;
+    const SelectionDeletion done = deleteSelectedRows(list, {4, 0, 2, 1, 7}, folder, false,
+                                                      [&](const std::string& m) { shown.push_back(m); });
+
+    EXPECT_EQ(names(list), (std::vector<std::string>{"b.bin", "d.bin"}));
+    ASSERT_EQ(done.deleted.size(), 3u);
+    EXPECT_EQ(done.deleted[0].path, folder + "link.txt"); // the last row first
+    EXPECT_EQ(done.deleted[2].path, folder + "a.bin");
+    EXPECT_EQ(done.failed, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("Beim Löschen der Datei '" + folder + "b.bin' ist ein Fehler aufgetreten: #"),
+              std::string::npos)
+        << shown[0];
+    EXPECT_FALSE(t.exists("a.bin"));
+    EXPECT_TRUE(t.exists("b.bin/inner"));
+    EXPECT_FALSE(t.exists("link.txt"));
+    EXPECT_TRUE(t.exists("target.txt")); // the link went, not what it points to
+
+    const std::string log = data.read("Quolmar.log");
+    for (const char* gone : {"a.bin", "c.bin", "link.txt"})
+        EXPECT_NE(log.find("GELÖSCHT: " + folder + gone), std::string::npos) << gone;
+    EXPECT_NE(log.find(shown[0]), std::string::npos);
+    EXPECT_EQ(log.find("GELÖSCHT: " + folder + "b.bin"), std::string::npos);
+}
+
+TEST(FileRowActions, TrashKeepsTheFileInTheTrash) {
+    TempDataFolder data;
+    TempTree t;
+    DataHome home(t.path("share"));
+    t.writeFile("docs/report.txt", 12);
+    ListTable<FileRow> list;
+    list.add(rowOf("report.txt", t.path("docs/")));
+
+    const SelectionDeletion done = deleteSelectedRows(list, {0}, "", true, {});
+    EXPECT_EQ(done.failed, 0);
+    EXPECT_TRUE(list.empty());
+    EXPECT_FALSE(t.exists("docs/report.txt"));
+    EXPECT_TRUE(t.exists("share/Trash/files/report.txt"));
+    EXPECT_NE(data.read("Quolmar.log").find("PAPIERKORB: " + t.path("docs/report.txt")), std::string::npos);
+}
+
+TEST(FileRowActions, OtherListsFollowADeletion) {
+    TempTree t;
+    t.writeFile("a/one.bin", 100);
+    t.hardlink("a/one.bin", "b/two.bin");
+    t.hardlink("a/one.bin", "c/three.bin");
+    t.writeFile("a/other.bin", 50);
+    t.hardlink("a/other.bin", "b/other2.bin");
+
+    ListTable<FileRow> hardlinks, top;
+    for (const char* p : {"a/one.bin", "b/two.bin", "c/three.bin", "a/other.bin", "b/other2.bin"})
+        hardlinks.add(hardlinkRow(t.path(p)));
+    top.add(rowOf("one.bin", t.path("a/")));
+    top.add(rowOf("other.bin", t.path("a/")));
+
+    const SelectionDeletion done = deleteSelectedRows(hardlinks, {0}, "", false, {});
+    ASSERT_EQ(done.deleted.size(), 1u);
+    EXPECT_EQ(done.deleted[0].id, hardlinks.at(0).id);
+    forgetDeletedFiles(hardlinks, "", done.deleted);
+    forgetDeletedFiles(top, "", done.deleted);
+
+    EXPECT_EQ(names(hardlinks),
+              (std::vector<std::string>{"two.bin", "three.bin", "other.bin", "other2.bin"}));
+    EXPECT_EQ(hardlinks.at(0).links, 2u);
+    EXPECT_EQ(hardlinks.at(1).links, 2u);
+    EXPECT_EQ(hardlinks.at(2).links, 2u); // another group: untouched
+    EXPECT_EQ(names(top), (std::vector<std::string>{"other.bin"}));
+}
+
+TEST(FileRowActions, RenameNeverReplacesAndTheListsFollow) {
+    TempTree t;
+    t.writeText("a.txt", "first");
+    t.writeText("b.txt", "second");
+    const std::string folder = t.root() + "/";
+
+    for (const char* refused : {"b.txt", "", ".", "..", "x/y"})
+        EXPECT_FALSE(renameFileInFolder(folder, "a.txt", refused).empty()) << refused;
+    EXPECT_EQ(t.read("b.txt"), "second");
+    EXPECT_EQ(renameFileInFolder(folder, "a.txt", "A.TXT"), ""); // only the case changes
+    EXPECT_EQ(t.read("A.TXT"), "first");
+
+    ListTable<FileRow> files, top;
+    files.add(rowOf("a.txt"));
+    files.add(rowOf("b.txt"));
+    top.add(rowOf("a.txt", folder));
+    top.add(rowOf("a.txt", folder + "sub/"));
+    EXPECT_EQ(followRename(files, folder, folder + "a.txt", "A.TXT", "Text"), 1);
+    EXPECT_EQ(followRename(top, "", folder + "a.txt", "A.TXT", "Text"), 1);
+    EXPECT_EQ(names(files), (std::vector<std::string>{"A.TXT", "b.txt"}));
+    EXPECT_EQ(files.at(0).type, "Text");
+    EXPECT_EQ(names(top), (std::vector<std::string>{"A.TXT", "a.txt"})); // another folder's a.txt stays
+}
+
+TEST(FileRowActions, HardlinkGroupsAlternateFromWhite) {
+    ListTable<FileRow> list;
+    for (const char* id : {"10-0", "2-0", "10-0", "9-0", "10-0", "2-0"}) {
+        FileRow r = rowOf(std::string("f") + id);
+        r.id = id;
+        list.add(r);
+    }
+    List_Hardlinks_ShowDups(list);
+    std::vector<std::string> ids;
+    std::vector<int> shades;
+    for (const FileRow& r : list.rows()) {
+        ids.push_back(r.id);
+        shades.push_back(r.shade);
+    }
+    // A A B C C C: white white grey white white white.
+    EXPECT_EQ(ids, (std::vector<std::string>{"2-0", "2-0", "9-0", "10-0", "10-0", "10-0"}));
+    EXPECT_EQ(shades, (std::vector<int>{0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(list.sortDefinition(), (SortDefinition{"id", SortType::Numeric, 0}));
+
+    ListTable<FileRow> single;
+    single.add(rowOf("alone"));
+    List_Hardlinks_ShowDups(single);
+    EXPECT_EQ(single.at(0).shade, -1);
+}
+
+} // namespace

@@ -1,0 +1,651 @@
+// The four lists under the tree as a user meets them in the real window, after a scan of a folder
+// with hard links and folder links: every command of their bars, title clicks, the keys, the item
+// menu, finding, deleting (the tree follows a deletion from the file list) and the status texts.
+#include "app/FolderHistory.h"
+#include "app/Options.h"
+#include "app/ui/CommandIds.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/StatusPanels.h"
+#include "commandbars/CommandBars.h"
+#include "commandbars/CommandControl.h"
+#include "foundation/ItemMenuEntries.h"
+#include "foundation/TempDataFolder.h"
+#include "foundation/ui/DesktopServices.h"
+#include "foundation/ui/ItemMenu.h"
+#include "grid/ui/GridDelegate.h"
+#include "grid/ui/GridView.h"
+#include "grid/ui/ListTableModelBase.h"
+#include "lists/ui/FileListController.h"
+#include "lists/ui/HardlinkListController.h"
+#include "lists/ui/JunctionListController.h"
+#include "lists/ui/TopListController.h"
+#include "scan/StopStatus.h"
+#include "support/TempTree.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdlib>
+#include <optional>
+#include <set>
+
+namespace {
+
+using Kind = ListController::Kind;
+
+// Records what would leave the program: the files handed to an application (by the desktop's
+// default or through the portal's chooser) and the items shown in the file manager.
+class RecordingBackend final : public DesktopBackend {
+public:
+    QStringList opened;
+    QList<QStringList> shown;
+    bool openUrl(const QUrl& url) override {
+        opened << url.toLocalFile();
+        return true;
+    }
+    bool startDetached(const QString&, const QStringList&, const QString&) override { return true; }
+    bool portalOpenFile(const std::string& path) override {
+        opened << QString::fromStdString(path);
+        return true;
+    }
+    bool showItems(const QStringList& uris) override {
+        shown << uris;
+        return true;
+    }
+    int chooseApplication(const QString&, const std::vector<ApplicationChoice>&, QWidget*) override {
+        return -1;
+    }
+    void inform(const QString&, QWidget*) override {}
+    EnvLookup environment() const override {
+        return [](const char*) -> const char* { return nullptr; };
+    }
+};
+
+// XDG_DATA_HOME (where the trash is) pointed elsewhere while the object lives.
+class DataHome {
+public:
+    explicit DataHome(const std::string& path) {
+        if (const char* old = std::getenv("XDG_DATA_HOME")) m_old = old;
+        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
+    }
+    ~DataHome() {
+        if (m_old)
+            ::setenv("XDG_DATA_HOME", m_old->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+// The texts of a model column, top to bottom.
+QStringList column(const QAbstractItemModel* model, int c) {
+    QStringList out;
+    for (int r = 0; r < model->rowCount(); ++r)
+        out << model->data(model->index(r, c)).toString();
+    return out;
+}
+
+int rowOf(const QAbstractItemModel* model, const QString& text) {
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->data(model->index(r, 0)).toString() == text) return r;
+    return -1;
+}
+
+QPoint rowPoint(GridView* view, int row, int modelColumn = 0) {
+    return view->visualRect(view->model()->index(row, modelColumn)).center();
+}
+
+void clickRow(GridView* view, int row, Qt::MouseButton button = Qt::LeftButton,
+              Qt::KeyboardModifiers mods = {}, int modelColumn = 0) {
+    QTest::mouseClick(view->viewport(), button, mods, rowPoint(view, row, modelColumn));
+}
+
+void clickTitle(GridView* view, int modelColumn) {
+    QHeaderView* h = view->header();
+    QTest::mouseClick(
+        h->viewport(), Qt::LeftButton, {},
+        QPoint(h->sectionViewportPosition(modelColumn) + h->sectionSize(modelColumn) / 2, h->height() / 2));
+}
+
+std::vector<int> selected(GridView* view) {
+    std::vector<int> rows;
+    for (const QModelIndex& i : view->selectedRowsInOrder())
+        rows.push_back(i.row());
+    return rows;
+}
+
+} // namespace
+
+class ResultListsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_tree;
+    std::unique_ptr<DataHome> m_home;
+    RecordingBackend m_backend;
+    std::unique_ptr<frmMain> m_w;
+    // What the handlers of the four lists were given.
+    QStringList m_questions, m_messages;
+    bool m_answer = true;
+    std::vector<ItemMenuRequest> m_menus;
+    std::vector<std::set<int>> m_menuOwnIds; // own entries of each menu as it would show
+    int m_menuChoice = 0;
+
+    std::string path(std::string_view relative) const { return m_tree->path(relative); }
+
+    std::vector<ListController*> lists() const {
+        return {m_w->fileList(), m_w->topList(), m_w->hardlinkList(), m_w->junctionList()};
+    }
+    ListController* list(Kind kind) const { return lists()[static_cast<std::size_t>(kind)]; }
+    CommandBars* bar(Kind kind) const {
+        const WindowBars& b = m_w->bars();
+        CommandBars* sets[] = {b.cbrFiles, b.cbrTOP, b.cbrHardlinks, b.cbrJunctions};
+        return sets[static_cast<int>(kind)];
+    }
+    CommandControl* control(Kind kind, int id) const {
+        CommandControl* c = bar(kind)->findControl(id);
+        if (!c) qFatal("no control %d", id);
+        return c;
+    }
+    GridView* view(Kind kind) const { return &list(kind)->view(); }
+    const QAbstractItemModel* model(Kind kind) const { return view(kind)->model(); }
+
+    // Only this list in the list pane (beside the tree and the drive table).
+    void showList(Kind kind) {
+        CommandBars* main = m_w->bars().cbrMain;
+        for (int id : {306, 307, 308, 309})
+            main->findControl(id)->setChecked(id == 306 + static_cast<int>(kind));
+        for (int id : {21, 33})
+            main->findControl(id)->setChecked(true);
+        m_w->Change_Info_Visibility();
+        QCoreApplication::processEvents();
+    }
+
+    // Scans the fixture; the file list then shows its top folder.
+    void scan() {
+        m_w->Ordnerliste().push_back(path("scan"));
+        m_w->Ordnerliste_Abarbeiten();
+        QVERIFY(!m_w->isBusy());
+        QCOMPARE(m_w->fileList()->FileListFolder(), path("scan") + "/");
+    }
+
+    void setSearch(Kind kind, const QString& text) {
+        control(kind, cmdId(ListCommand::cmdSuchtext))->setText(text);
+    }
+    int find(Kind kind) {
+        control(kind, cmdId(ListCommand::cmdSuchen))->execute();
+        return view(kind)->currentIndex().row();
+    }
+
+private slots:
+    void init() {
+        m_data = std::make_unique<TempDataFolder>();
+        StopStatus() = StopNone;
+        setDesktopBackend(&m_backend);
+        m_backend.opened.clear();
+        m_backend.shown.clear();
+        m_questions.clear();
+        m_messages.clear();
+        m_menus.clear();
+        m_menuOwnIds.clear();
+        m_answer = true;
+        m_menuChoice = 0;
+
+        m_tree = std::make_unique<TempTree>();
+        TempTree& t = *m_tree;
+        m_home = std::make_unique<DataHome>(t.path("home-share"));
+        t.writeFile("scan/big.bin", 3000);
+        t.writeFile("scan/mid.bin", 2000);
+        t.writeFile("scan/small.txt", 1000);
+        t.writeFile("scan/name with blank.dat", 500);
+        t.writeFile("scan/readme.md", 100);
+        t.symlink("small.txt", "scan/lnk.txt");
+        t.writeFile("scan/sub/inner.bin", 1500);
+        t.hardlink("scan/big.bin", "scan/sub/big-link.bin");
+        t.writeFile("scan/hl/a.dat", 400);
+        t.hardlink("scan/hl/a.dat", "scan/hl/b.dat");
+        t.hardlink("scan/hl/a.dat", "scan/hl/c.dat");
+        t.symlink("sub", "scan/linkdir");
+        t.symlink(t.path("scan/hl"), "scan/zz-abs");
+
+        Options o;
+        o.CreateListTOP = o.CreateListHardlink = o.CreateListJunction = 1;
+        frmMain::Setup s;
+        s.portable = true;
+        s.options = o;
+        m_w = std::make_unique<frmMain>(s);
+        for (ListController* l : lists()) {
+            l->setQuestionHandler([this](const QString& q) {
+                m_questions << q;
+                return m_answer;
+            });
+            l->setMessageHandler([this](const QString& m) { m_messages << m; });
+            l->setMenuHandler([this](const ItemMenuRequest& request, const QPoint&) {
+                m_menus.push_back(request);
+                std::set<int> own;
+                const std::unique_ptr<QMenu> menu = buildItemMenu(request);
+                for (QAction* a : menu->actions())
+                    if (a->data().toInt() >= kFirstOwnMenuId && !a->isSeparator())
+                        own.insert(a->data().toInt());
+                m_menuOwnIds.push_back(own);
+                return m_menuChoice;
+            });
+        }
+        m_w->resize(1280, 900);
+        m_w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
+        QTRY_VERIFY(m_w->folderHistory().size() > 0); // first activation
+    }
+
+    void cleanup() {
+        m_w.reset();
+        setDesktopBackend(nullptr);
+        m_home.reset();
+        m_tree.reset();
+        m_data.reset();
+        StopStatus() = StopNone;
+    }
+
+    // At load the lists show their units and the file list its empty total; after a scan each list
+    // shown writes its own text, the largest files the selection alone while rows are picked.
+    void statusTextsAndUnitsOfEachList() {
+        QCOMPARE(m_w->panelText(2), QStringLiteral("0 Datei(en) mit insgesamt 0.00 MB"));
+        for (Kind k : {Kind::Files, Kind::Top, Kind::Hardlinks}) {
+            const auto* m = static_cast<const ListTableModelBase*>(model(k));
+            const int size = static_cast<FileRowListController*>(list(k))->sizePosition();
+            QCOMPARE(m->headerData(size - 1, Qt::Horizontal).toString(), QStringLiteral("Größe (MB)"));
+            QVERIFY(control(k, 303)->isChecked());
+        }
+        scan();
+        QCOMPARE(m_w->panelText(2), QStringLiteral("6 Datei(en) mit insgesamt 0.01 MB"));
+        showList(Kind::Top);
+        const int top = model(Kind::Top)->rowCount();
+        QCOMPARE(top, 11);
+        QCOMPARE(m_w->panelText(2), QStringLiteral("11 Datei(en)"));
+        clickRow(view(Kind::Top), rowOf(model(Kind::Top), "mid.bin"));
+        QCOMPARE(m_w->panelText(2), QStringLiteral("1 ausgewählte Datei(en) mit 0.00 MB"));
+        QTest::mouseClick(view(Kind::Top)->viewport(), Qt::LeftButton, {},
+                          QPoint(5, view(Kind::Top)->viewport()->height() - 2)); // below the rows
+        QCOMPARE(m_w->panelText(2), QStringLiteral("11 Datei(en)"));
+        QVERIFY(selected(view(Kind::Top)).empty());
+        // The tip of a largest file names its folder between two blanks.
+        const QAbstractItemModel* t = model(Kind::Top);
+        QCOMPARE(t->data(t->index(rowOf(t, "inner.bin"), 0), Qt::ToolTipRole).toString(),
+                 qs(" " + path("scan/sub") + "/ "));
+
+        showList(Kind::Hardlinks);
+        QCOMPARE(m_w->panelText(2), QStringLiteral("5 Datei(en)"));
+        showList(Kind::Junctions);
+        QCOMPARE(m_w->panelText(2), QStringLiteral("2 Link(s)"));
+        showList(Kind::Files);
+        QCOMPARE(m_w->panelText(2), QStringLiteral("6 Datei(en) mit insgesamt 0.01 MB"));
+    }
+
+    // Every control of the four list bars, found by its caption, does what it says.
+    void everyBarCommandWorks() {
+        scan();
+        const Options& o = m_w->options();
+        for (Kind k : {Kind::Files, Kind::Top, Kind::Hardlinks, Kind::Junctions}) {
+            showList(k);
+            ListController* l = list(k);
+            GridView* v = view(k);
+            const auto* m = static_cast<const ListTableModelBase*>(v->model());
+            QSignalSpy save(l, &ListController::saveWanted), print(l, &ListController::printWanted);
+            const ListController::OptionFields fields =
+                ListController::optionFieldsOf(const_cast<Options&>(o), k);
+            for (CommandControl* c : bar(k)->allControls()) {
+                if (c->id() == 0) continue; // the heading
+                const QString caption = c->caption();
+                const QByteArray what = (QString::fromLatin1(ListController::controlName(k)) + " " +
+                                         QString::number(c->id()) + " " + caption)
+                                            .toUtf8();
+                const int id = c->id();
+                static const QStringList units = {"Bytes", "Kilobytes", "Megabytes", "Gigabytes"};
+                static const QStringList columns = {"ID",       "Hardlinks", "Ordner", "Größe",
+                                                    "Pfad",     "Endung",    "Typ",    "Attribute",
+                                                    "Änderung", "Erstellt",  "Zugriff"};
+                if (units.contains(caption)) {
+                    const int unit = static_cast<int>(units.indexOf(caption));
+                    c->execute();
+                    const int size = static_cast<FileRowListController*>(l)->sizePosition();
+                    const QString title = m->headerData(size - 1, Qt::Horizontal).toString();
+                    QVERIFY2(
+                        title ==
+                            QStringLiteral("Größe (%1)").arg(QStringList{"Bytes", "KB", "MB", "GB"}[unit]),
+                        what);
+                    QCOMPARE(int(*fields.unit), unit);
+                    for (int u = 301; u <= 304; ++u)
+                        QCOMPARE(control(k, u)->isChecked(), u == id);
+                } else if (caption == "Dezimal" || caption == "Symbole" || caption == "Vorschau" ||
+                           caption == "Teilung") {
+                    const bool was = c->isChecked();
+                    c->execute();
+                    QVERIFY2(c->isChecked() == !was, what);
+                    if (caption == "Dezimal") QCOMPARE(*fields.decimals == 1, !was);
+                    if (caption == "Symbole") {
+                        QCOMPARE(*fields.icons == 1, !was);
+                        QVERIFY2(m->showsIcons() == !was, what);
+                    }
+                    c->execute(); // back
+                } else if (columns.contains(caption)) {
+                    const int element = id - 310;
+                    const bool was = c->isChecked();
+                    c->execute();
+                    QVERIFY2(v->isColumnHidden(element + 1) == was, what); // position element + 2
+                    QCOMPARE(fields.columns[std::size_t(element)] == 1, !was);
+                    c->execute();
+                    QVERIFY2(!v->isColumnHidden(element + 1), what);
+                } else if (caption == "Optimieren") {
+                    v->setColumnWidth(0, 3);
+                    c->execute();
+                    QVERIFY2(v->columnWidth(0) > 3, what);
+                } else if (caption == "Speichern") {
+                    c->execute();
+                    QCOMPARE(save.count(), 1);
+                } else if (caption == "Drucken") {
+                    c->execute();
+                    QCOMPARE(print.count(), 1);
+                } else if (caption == "Schriftart") {
+                    // The font dialog opens for this grid; it is cancelled.
+                    QString dialog;
+                    QTimer::singleShot(0, [&] {
+                        if (QWidget* modal = QApplication::activeModalWidget()) {
+                            dialog = QString::fromLatin1(modal->metaObject()->className());
+                            modal->close();
+                        }
+                    });
+                    const QFont before = v->font();
+                    c->execute();
+                    QVERIFY2(dialog.contains("Font"), qPrintable(dialog));
+                    QCOMPARE(v->font(), before);
+                } else if (caption == "Vollansicht") {
+                    c->execute();
+                    QVERIFY(!m_w->bars().cbrMain->findControl(21)->isChecked());
+                    QVERIFY(!m_w->bars().cbrMain->findControl(33)->isChecked());
+                    QVERIFY2(v->isVisible(), what);
+                    showList(k);
+                } else if (caption == "Löschen" || caption == "Papierkorb") {
+                    v->clearSelection();
+                    c->execute();
+                    QVERIFY2(m_questions.isEmpty(), what); // nothing selected: nothing asked
+                } else if (caption == "Suchen" || (c->type() == CommandControlType::Edit && id == 307)) {
+                    const QString last = m->data(m->index(m->rowCount() - 1, 0)).toString();
+                    c->commandBars()->findControl(307)->setText(last);
+                    v->setCurrentIndex(m->index(0, 0));
+                    c->execute(); // the button, or Enter in the box
+                    QVERIFY2(v->currentIndex().row() == m->rowCount() - 1, what);
+                } else if (caption == "Aktualisieren") {
+                    m_tree->writeFile("scan/new.bin", 5);
+                    c->execute();
+                    QVERIFY2(rowOf(m, "new.bin") >= 0, what);
+                } else if (caption == "Analysieren") {
+                    c->execute();
+                    for (int r = 0; r < m->rowCount(); ++r)
+                        QVERIFY2(m->data(m->index(r, 0), Qt::BackgroundRole).isValid(), what);
+                } else if (k == Kind::Top && id == cmdId(ListCommand::cmdTopAnzahl)) {
+                    c->setText("3");
+                    emit c->commandBars()->controlNotify(c, kNotifyChange);
+                    QCOMPARE(c->text(), QStringLiteral("3")); // typing goes on
+                    emit c->commandBars()->controlNotify(c, kNotifyKillFocus);
+                    QCOMPARE(c->text(), QStringLiteral("5"));
+                    c->setText("");
+                    c->execute(); // Enter
+                    QCOMPARE(c->text(), QStringLiteral("100"));
+                } else {
+                    QFAIL(what.constData()); // a control no check knows
+                }
+            }
+        }
+    }
+
+    // A title click sorts by that column, the other way round than the last sort of the list.
+    void titleClicksSort() {
+        scan();
+        struct Case {
+            Kind kind;
+            int sizeColumn; // model column of the byte sizes, -1 none
+        } cases[] = {{Kind::Files, 1}, {Kind::Top, 1}, {Kind::Hardlinks, 4}, {Kind::Junctions, -1}};
+        for (const Case& c : cases) {
+            showList(c.kind);
+            GridView* v = view(c.kind);
+            const QAbstractItemModel* m = v->model();
+            clickTitle(v, 0);
+            QStringList names = column(m, 0);
+            QStringList sorted = names;
+            std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) {
+                return a.compare(b, Qt::CaseInsensitive) < 0;
+            });
+            const bool ascending = names == sorted;
+            std::reverse(sorted.begin(), sorted.end());
+            QVERIFY2(ascending || names == sorted, ListController::controlName(c.kind));
+            clickTitle(v, 0);
+            std::sort(sorted.begin(), sorted.end(), [&](const QString& a, const QString& b) {
+                const int r = a.compare(b, Qt::CaseInsensitive);
+                return ascending ? r > 0 : r < 0;
+            });
+            QCOMPARE(column(m, 0), sorted);
+            if (c.sizeColumn < 0) continue;
+            // By bytes, whatever unit shows: compare the rows' sizes in the list.
+            auto& rows = static_cast<FileRowListController*>(list(c.kind))->list();
+            for (int round = 0; round < 2; ++round) {
+                clickTitle(v, c.sizeColumn);
+                const int direction = rows.sortDefinition().direction;
+                QCOMPARE(rows.sortDefinition().key, std::string("size"));
+                for (std::size_t i = 1; i < rows.size(); ++i)
+                    QVERIFY(direction == 1 ? rows.at(i - 1).size >= rows.at(i).size
+                                           : rows.at(i - 1).size <= rows.at(i).size);
+            }
+        }
+    }
+
+    // F2 renames in place (never over another file, the largest files follow), Enter and a double
+    // click open, Delete moves to the trash and Shift+Delete deletes; nothing while busy.
+    void keysRenameOpenAndDelete() {
+        scan();
+        GridView* v = view(Kind::Files);
+        const QAbstractItemModel* m = v->model();
+        v->setFocus();
+
+        clickRow(v, rowOf(m, "small.txt"));
+        QTest::keyClick(v, Qt::Key_F2);
+        QVERIFY(v->isEditing());
+        auto* editor = qobject_cast<QLineEdit*>(v->gridDelegate()->editor());
+        QVERIFY(editor);
+        editor->setText("renamed.txt");
+        QTest::keyPress(editor, Qt::Key_Return);
+        QTRY_VERIFY(!v->isEditing());
+        QTest::keyRelease(v, Qt::Key_Return); // let go over the list: opens nothing
+        QVERIFY(m_tree->exists("scan/renamed.txt"));
+        QVERIFY(!m_tree->exists("scan/small.txt"));
+        QVERIFY(rowOf(m, "renamed.txt") >= 0);
+        QCOMPARE(rowOf(model(Kind::Top), "renamed.txt") >= 0, true);
+        QCOMPARE(rowOf(model(Kind::Top), "small.txt"), -1);
+        QVERIFY(m_backend.opened.isEmpty());
+
+        // A name that is taken is refused; the row keeps its name.
+        clickRow(v, rowOf(m, "renamed.txt"));
+        QTest::keyClick(v, Qt::Key_F2);
+        editor = qobject_cast<QLineEdit*>(v->gridDelegate()->editor());
+        QVERIFY(editor);
+        editor->setText("mid.bin");
+        QTest::keyPress(editor, Qt::Key_Return);
+        QTRY_COMPARE(m_messages.size(), 1);
+        QCOMPARE(m_tree->read("scan/mid.bin").size(), std::size_t(2000));
+        QVERIFY(rowOf(m, "renamed.txt") >= 0);
+
+        // Two rows: F2 starts nothing.
+        clickRow(v, 0);
+        clickRow(v, 1, Qt::LeftButton, Qt::ControlModifier);
+        QTest::keyClick(v, Qt::Key_F2);
+        QVERIFY(!v->isEditing());
+
+        // Enter and a double click open the file.
+        clickRow(v, rowOf(m, "mid.bin"));
+        QTest::keyClick(v, Qt::Key_Return);
+        QCOMPARE(m_backend.opened, QStringList{qs(path("scan/mid.bin"))});
+        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, rowPoint(v, rowOf(m, "readme.md")));
+        QCOMPARE(m_backend.opened.last(), qs(path("scan/readme.md")));
+
+        // Nothing while busy.
+        m_w->DisableControls(false);
+        QTest::keyClick(v, Qt::Key_Delete);
+        m_w->EnableControls();
+        QVERIFY(m_questions.isEmpty());
+
+        // Delete: to the trash; Shift+Delete: for good. One question each.
+        clickRow(v, rowOf(m, "readme.md"));
+        QTest::keyClick(v, Qt::Key_Delete);
+        QCOMPARE(m_questions, QStringList{QStringLiteral("Löschvorgang durchführen?")});
+        QVERIFY(m_tree->exists("home-share/Trash/files/readme.md"));
+        QCOMPARE(rowOf(m, "readme.md"), -1);
+        clickRow(v, rowOf(m, "mid.bin"));
+        QTest::keyClick(v, Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(m_questions.size(), 2);
+        QVERIFY(!m_tree->exists("scan/mid.bin"));
+        QVERIFY(!m_tree->exists("home-share/Trash/files/mid.bin"));
+        QCOMPARE(rowOf(m, "mid.bin"), -1);
+        // No: nothing goes.
+        m_answer = false;
+        clickRow(v, rowOf(m, "big.bin"));
+        QTest::keyClick(v, Qt::Key_Delete);
+        QVERIFY(m_tree->exists("scan/big.bin"));
+        QVERIFY(rowOf(m, "big.bin") >= 0);
+    }
+
+    // The item menu of one and of several rows, with the program's entries on top, and what they do.
+    void itemMenuOfOneAndSeveralRows() {
+        scan();
+        GridView* v = view(Kind::Files);
+        const QAbstractItemModel* m = v->model();
+        const int mid = rowOf(m, "mid.bin"), big = rowOf(m, "big.bin");
+
+        m_menuChoice = mnuDateipfadOeffnen;
+        clickRow(v, mid, Qt::RightButton);
+        QCOMPARE(m_menus.size(), std::size_t(1));
+        QCOMPARE(m_menus[0].controlName, QStringLiteral("lvwFiles"));
+        QCOMPARE(m_menus[0].items, std::vector<std::string>{path("scan/mid.bin")});
+        QCOMPARE(m_menuOwnIds[0], (std::set<int>{mnuDateienPapierkorb, mnuDateienLoeschen, mnuDateiUmbenennen,
+                                                 mnuDateipfadOeffnen}));
+        QCOMPARE(m_backend.shown.size(), 1);
+        QVERIFY(m_backend.shown[0].first().endsWith("/scan/mid.bin"));
+        QCOMPARE(selected(v), std::vector<int>{mid});
+
+        m_menuChoice = mnuDateiUmbenennen;
+        clickRow(v, big, Qt::RightButton); // another row: only it is selected
+        QCOMPARE(selected(v), std::vector<int>{big});
+        QVERIFY(v->isEditing());
+        v->setEditState(QModelIndex(), GridView::EditCancel);
+
+        // Several rows: a right click on one of them keeps them all; only the delete entries.
+        m_menuChoice = mnuDateienPapierkorb;
+        clickRow(v, rowOf(m, "mid.bin"));
+        clickRow(v, rowOf(m, "readme.md"), Qt::LeftButton, Qt::ControlModifier);
+        clickRow(v, rowOf(m, "readme.md"), Qt::RightButton);
+        QCOMPARE(m_menus.back().items.size(), std::size_t(2));
+        QCOMPARE(m_menuOwnIds.back(), (std::set<int>{mnuDateienPapierkorb, mnuDateienLoeschen}));
+        QCOMPARE(m_questions.size(), 1);
+        QVERIFY(m_tree->exists("home-share/Trash/files/mid.bin"));
+        QVERIFY(m_tree->exists("home-share/Trash/files/readme.md"));
+
+        m_menuChoice = mnuDateienLoeschen;
+        clickRow(v, rowOf(m, "name with blank.dat"), Qt::RightButton);
+        QVERIFY(!m_tree->exists("scan/name with blank.dat"));
+        QCOMPARE(rowOf(m, "name with blank.dat"), -1);
+
+        // A file gone from the disk since the list was made gets no menu.
+        const std::size_t menus = m_menus.size();
+        ::unlink(path("scan/big.bin").c_str());
+        clickRow(v, rowOf(m, "big.bin"), Qt::RightButton);
+        QCOMPARE(m_menus.size(), menus);
+
+        // The links list: the target column offers the targets, the others the links.
+        showList(Kind::Junctions);
+        GridView* links = view(Kind::Junctions);
+        m_menuChoice = 0;
+        const int linkdir = rowOf(links->model(), qs(path("scan/linkdir")));
+        clickRow(links, linkdir, Qt::RightButton, {}, 1);
+        QCOMPARE(m_menus.back().controlName, QStringLiteral("lvwJunctions"));
+        QCOMPARE(m_menus.back().items, std::vector<std::string>{path("scan/sub")});
+        QVERIFY(m_menuOwnIds.back().empty());
+        clickRow(links, linkdir, Qt::RightButton, {}, 2);
+        QCOMPARE(m_menus.back().items, std::vector<std::string>{path("scan/linkdir")});
+    }
+
+    // The find button and Enter in the box move to the next row holding the text, wrapping to the top.
+    void findWrapsInEachList() {
+        scan();
+        showList(Kind::Top);
+        setSearch(Kind::Top, ".BIN");
+        view(Kind::Top)->clearSelection();
+        view(Kind::Top)->setCurrentIndex(QModelIndex());
+        std::vector<QString> hits;
+        for (int i = 0; i < 6; ++i)
+            hits.push_back(model(Kind::Top)->data(model(Kind::Top)->index(find(Kind::Top), 0)).toString());
+        // big.bin, big-link.bin, inner.bin, mid.bin in some size order, then the first again.
+        QCOMPARE(hits[4], hits[0]);
+        QCOMPARE(std::set<QString>(hits.begin(), hits.begin() + 4),
+                 (std::set<QString>{"big.bin", "big-link.bin", "inner.bin", "mid.bin"}));
+        QCOMPARE(selected(view(Kind::Top)).size(), std::size_t(1));
+
+        // The hard-link list finds a file by its folder.
+        showList(Kind::Hardlinks);
+        setSearch(Kind::Hardlinks, "/sub/");
+        const int hit = find(Kind::Hardlinks);
+        QCOMPARE(model(Kind::Hardlinks)->data(model(Kind::Hardlinks)->index(hit, 0)).toString(),
+                 QStringLiteral("big-link.bin"));
+
+        // The links list by the target.
+        showList(Kind::Junctions);
+        setSearch(Kind::Junctions, "scan/hl");
+        const int link = find(Kind::Junctions);
+        QCOMPARE(model(Kind::Junctions)->data(model(Kind::Junctions)->index(link, 0)).toString(),
+                 qs(path("scan/zz-abs")));
+    }
+
+    // Deleting one link of a hard-link group: its row goes, the others show one link less.
+    void deletingOneHardlinkUpdatesItsGroup() {
+        scan();
+        showList(Kind::Hardlinks);
+        GridView* v = view(Kind::Hardlinks);
+        const QAbstractItemModel* m = v->model();
+        clickRow(v, rowOf(m, "b.dat"));
+        control(Kind::Hardlinks, cmdId(ListCommand::cmdLoeschen))->execute();
+        QCOMPARE(m->rowCount(), 4);
+        QCOMPARE(rowOf(m, "b.dat"), -1);
+        for (const char* other : {"a.dat", "c.dat"})
+            QCOMPARE(m->data(m->index(rowOf(m, other), 2)).toString(), QStringLiteral("2"));
+        QCOMPARE(m->data(m->index(rowOf(m, "big.bin"), 2)).toString(), QStringLiteral("2"));
+        QCOMPARE(m_w->panelText(2), QStringLiteral("4 Datei(en)"));
+        QVERIFY(!m_tree->exists("scan/hl/b.dat"));
+    }
+
+    // A deletion from the file list: the folder's files are read again.
+    void deletingFromTheFileListReadsTheFolderAgain() {
+        scan();
+        GridView* v = view(Kind::Files);
+        const QAbstractItemModel* m = v->model();
+        clickRow(v, rowOf(m, "big.bin"));
+        control(Kind::Files, cmdId(ListCommand::cmdLoeschen))->execute();
+        QCOMPARE(rowOf(m, "big.bin"), -1);
+        QCOMPARE(m_w->panelText(2), QStringLiteral("5 Datei(en) mit insgesamt 0.00 MB"));
+        // The largest files follow; the other link of big.bin shows one link.
+        QCOMPARE(rowOf(model(Kind::Top), "big.bin"), -1);
+        const QAbstractItemModel* h = model(Kind::Hardlinks);
+        QCOMPARE(h->data(h->index(rowOf(h, "big-link.bin"), 2)).toString(), QStringLiteral("1"));
+    }
+};
+
+QTEST_MAIN(ResultListsTest)
+#include "ResultListsTest.moc"
