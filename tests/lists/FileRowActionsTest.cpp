@@ -110,6 +110,23 @@ TEST(FileRowActions, TrashKeepsTheFileInTheTrash) {
     EXPECT_FALSE(t.exists("docs/report.txt"));
     EXPECT_TRUE(t.exists("share/Trash/files/report.txt"));
     EXPECT_NE(data.read("Quolmar.log").find("PAPIERKORB: " + t.path("docs/report.txt")), std::string::npos);
+
+    // A trash that cannot be made: the file stays, with its row, and the user is told why.
+    DataHome blocked(t.path("blocked"));
+    t.writeFile("blocked/Trash", 1); // a file where the trash folder would be
+    t.writeFile("docs/keep.txt", 3);
+    list.add(rowOf("keep.txt", t.path("docs/")));
+    std::vector<std::string> shown;
+    const SelectionDeletion kept =
+        deleteSelectedRows(list, {0}, "", true, [&](const std::string& m) { shown.push_back(m); });
+    EXPECT_EQ(kept.failed, 1);
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_TRUE(t.exists("docs/keep.txt"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(
+        shown[0].rfind("Beim Verschieben der Datei '" + t.path("docs/keep.txt") + "' in den Papierkorb", 0),
+        0u)
+        << shown[0];
 }
 
 TEST(FileRowActions, OtherListsFollowADeletion) {

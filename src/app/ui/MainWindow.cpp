@@ -484,6 +484,7 @@ void frmMain::setUpLists() {
     const auto shownWhen = [this](const std::uint8_t& flag) {
         return [this, &flag] { return flag == 1 && m_paneRules && m_paneRules->listPaneShown(); };
     };
+    m_files->setShownTest(shownWhen(m_options.FilelistVisible));
     m_top->setShownTest(shownWhen(m_options.ToplistVisible));
     m_hardlinks->setShownTest(shownWhen(m_options.HardlinksVisible));
     m_junctions->setShownTest(shownWhen(m_options.JunctionsVisible));

@@ -20,6 +20,7 @@
 #include "lists/ui/JunctionListController.h"
 #include "lists/ui/TopListController.h"
 #include "scan/StopStatus.h"
+#include "scan/ui/TreeController.h"
 #include "support/TempTree.h"
 
 #include <QAction>
@@ -270,6 +271,12 @@ private slots:
         }
         scan();
         QCOMPARE(m_w->panelText(2), QStringLiteral("6 Datei(en) mit insgesamt 0.01 MB"));
+        // The scan left each list in its own order: hard links by identity, links by path.
+        const ListTable<FileRow>& links = m_w->hardlinkList()->list();
+        QCOMPARE(links.sortDefinition(), (SortDefinition{"id", SortType::Numeric, 0}));
+        QCOMPARE(links.at(0).id, links.at(1).id);
+        const ListTable<JunctionRow>& junctions = m_w->junctionList()->list();
+        QCOMPARE(junctions.at(0).path, path("scan/zz-abs"));
         showList(Kind::Top);
         const int top = model(Kind::Top)->rowCount();
         QCOMPARE(top, 11);
@@ -631,17 +638,46 @@ private slots:
         QVERIFY(!m_tree->exists("scan/hl/b.dat"));
     }
 
-    // A deletion from the file list: the folder's files are read again.
-    void deletingFromTheFileListReadsTheFolderAgain() {
+    // A deletion from the file list: the tree reads the listed folder's own files again and its
+    // ancestors follow, whatever row the tree has current meanwhile; the list shows what is left.
+    void deletingFromTheFileListCorrectsTheTree() {
         scan();
+        const FolderTree& tree = m_w->results().tree;
+        const NodeId root = tree.roots().front();
+        NodeId sub = kNoNode;
+        for (NodeId c : tree.children(root))
+            if (tree.node(c).text == "sub") sub = c;
+        QVERIFY(sub != kNoNode);
+        const std::int64_t rootSize = tree.node(root).size, subSize = tree.node(sub).size;
+        const std::int64_t rootFiles = tree.node(root).files;
+        m_w->treeController()->showPickedFolder(sub);
+        QCOMPARE(m_w->fileList()->FileListFolder(), path("scan/sub") + "/");
+        m_w->treeController()->selectRow(root); // the tree moved on; the list still shows sub
+
         GridView* v = view(Kind::Files);
         const QAbstractItemModel* m = v->model();
-        clickRow(v, rowOf(m, "big.bin"));
+        clickRow(v, rowOf(m, "inner.bin"));
         control(Kind::Files, cmdId(ListCommand::cmdLoeschen))->execute();
-        QCOMPARE(rowOf(m, "big.bin"), -1);
+        QVERIFY(!m_tree->exists("scan/sub/inner.bin"));
+        QCOMPARE(tree.node(sub).size, subSize - 1500);
+        QCOMPARE(tree.node(root).size, rootSize - 1500);
+        QCOMPARE(tree.node(root).files, rootFiles - 1);
+        QCOMPARE(column(m, 0), QStringList{"big-link.bin"});
+        QCOMPARE(m_w->panelText(2), QStringLiteral("1 Datei(en) mit insgesamt 0.00 MB"));
+        QCOMPARE(m_w->panelText(1), QStringLiteral("OK."));
+        // The largest files follow; nothing else of the tree changed.
+        QCOMPARE(rowOf(model(Kind::Top), "inner.bin"), -1);
+        QCOMPARE(rowOf(model(Kind::Top), "big.bin") >= 0, true);
+    }
+
+    // Deleting a file that has another link: that link's row shows one link.
+    void deletingFromTheFileListUpdatesTheOtherLink() {
+        scan();
+        GridView* v = view(Kind::Files);
+        clickRow(v, rowOf(v->model(), "big.bin"));
+        control(Kind::Files, cmdId(ListCommand::cmdLoeschen))->execute();
+        QCOMPARE(rowOf(v->model(), "big.bin"), -1);
         QCOMPARE(m_w->panelText(2), QStringLiteral("5 Datei(en) mit insgesamt 0.00 MB"));
-        // The largest files follow; the other link of big.bin shows one link.
-        QCOMPARE(rowOf(model(Kind::Top), "big.bin"), -1);
         const QAbstractItemModel* h = model(Kind::Hardlinks);
         QCOMPARE(h->data(h->index(rowOf(h, "big-link.bin"), 2)).toString(), QStringLiteral("1"));
     }
