@@ -5,6 +5,7 @@
 
 #include "foundation/LinkInfo.h"
 #include "foundation/TempDataFolder.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -38,24 +39,6 @@ FileRow hardlinkRow(const std::string& full) {
     }
     return r;
 }
-
-// XDG_DATA_HOME pointed elsewhere while the object lives.
-class DataHome {
-public:
-    explicit DataHome(const std::string& path) {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) m_old = old;
-        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~DataHome() {
-        if (m_old)
-            ::setenv("XDG_DATA_HOME", m_old->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
 
 TEST(FileRowActions, DeletesFromTheLastSelectedRowUpAndKeepsTheOneThatStays) {
     TempDataFolder data;
@@ -99,7 +82,7 @@ TEST(FileRowActions, DeletesFromTheLastSelectedRowUpAndKeepsTheOneThatStays) {
 TEST(FileRowActions, TrashKeepsTheFileInTheTrash) {
     TempDataFolder data;
     TempTree t;
-    DataHome home(t.path("share"));
+    ScopedEnvironment home("XDG_DATA_HOME", t.path("share"));
     t.writeFile("docs/report.txt", 12);
     ListTable<FileRow> list;
     list.add(rowOf("report.txt", t.path("docs/")));
@@ -112,7 +95,7 @@ TEST(FileRowActions, TrashKeepsTheFileInTheTrash) {
     EXPECT_NE(data.read("Quolmar.log").find("PAPIERKORB: " + t.path("docs/report.txt")), std::string::npos);
 
     // A trash that cannot be made: the file stays, with its row, and the user is told why.
-    DataHome blocked(t.path("blocked"));
+    ScopedEnvironment blocked("XDG_DATA_HOME", t.path("blocked"));
     t.writeFile("blocked/Trash", 1); // a file where the trash folder would be
     t.writeFile("docs/keep.txt", 3);
     list.add(rowOf("keep.txt", t.path("docs/")));

@@ -468,11 +468,10 @@ void frmMain::setUpLists() {
         connect(list, &ListController::statusTextChanged, m_panels, &StatusPanels::setPanel2Text);
         connect(list, &ListController::previewWanted, this, &frmMain::Preview_ShowFile);
         connect(list, &ListController::fontWanted, this, [this, list] { ChangeFont(&list->view()); });
+        // A list's full view leaves only the list pane with this list: the drive table and the tree go.
         connect(list, &ListController::fullViewWanted, this, [this] {
-            // Only the list pane with this list stays: the marks of the drive table and the tree go.
-            for (MainCommand c : {MainCommand::cmdLaufwerksliste, MainCommand::cmdOrdnerliste})
-                if (CommandControl* mark = m_bars.cbrMain->findControl(cmdId(c))) mark->setChecked(false);
-            Change_Info_Visibility();
+            m_paneRules->fullView(
+                {cmdId(MainCommand::cmdLaufwerksliste), cmdId(MainCommand::cmdOrdnerliste)});
         });
         list->setPreviewButtons([this, which](CommandControl& control, int previewId, int splitId) {
             if (!m_preview->listBarCommand(&control, previewId, splitId)) return false;

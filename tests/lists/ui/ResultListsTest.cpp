@@ -21,6 +21,7 @@
 #include "lists/ui/TopListController.h"
 #include "scan/StopStatus.h"
 #include "scan/ui/TreeController.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
 #include <QAction>
@@ -66,24 +67,6 @@ public:
     EnvLookup environment() const override {
         return [](const char*) -> const char* { return nullptr; };
     }
-};
-
-// XDG_DATA_HOME (where the trash is) pointed elsewhere while the object lives.
-class DataHome {
-public:
-    explicit DataHome(const std::string& path) {
-        if (const char* old = std::getenv("XDG_DATA_HOME")) m_old = old;
-        ::setenv("XDG_DATA_HOME", path.c_str(), 1);
-    }
-    ~DataHome() {
-        if (m_old)
-            ::setenv("XDG_DATA_HOME", m_old->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-    }
-
-private:
-    std::optional<std::string> m_old;
 };
 
 QString qs(const std::string& s) {
@@ -134,7 +117,7 @@ class ResultListsTest : public QObject {
 
     std::unique_ptr<TempDataFolder> m_data;
     std::unique_ptr<TempTree> m_tree;
-    std::unique_ptr<DataHome> m_home;
+    std::unique_ptr<ScopedEnvironment> m_home; // the trash goes into the test's folder
     RecordingBackend m_backend;
     std::unique_ptr<frmMain> m_w;
     // What the handlers of the four lists were given.
@@ -206,7 +189,7 @@ private slots:
 
         m_tree = std::make_unique<TempTree>();
         TempTree& t = *m_tree;
-        m_home = std::make_unique<DataHome>(t.path("home-share"));
+        m_home = std::make_unique<ScopedEnvironment>("XDG_DATA_HOME", t.path("home-share"));
         t.writeFile("scan/big.bin", 3000);
         t.writeFile("scan/mid.bin", 2000);
         t.writeFile("scan/small.txt", 1000);
