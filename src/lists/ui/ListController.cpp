@@ -73,29 +73,15 @@ ListController::BarCommand ListController::barCommandOf(Kind kind, int id) {
 }
 
 int ListController::previewButtonId(Kind kind) {
-    switch (kind) {
-    case Kind::Files:
-    case Kind::Top:
-        return cmdId(C::cmdVorschau);
-    case Kind::Hardlinks:
-        return cmdId(C::cmdHardlinksVorschau);
-    case Kind::Junctions:
-        break;
-    }
-    return 0;
+    return kind == Kind::Junctions   ? 0
+           : kind == Kind::Hardlinks ? cmdId(C::cmdHardlinksVorschau)
+                                     : cmdId(C::cmdVorschau);
 }
 
 int ListController::splitButtonId(Kind kind) {
-    switch (kind) {
-    case Kind::Files:
-    case Kind::Top:
-        return cmdId(C::cmdTeilung);
-    case Kind::Hardlinks:
-        return cmdId(C::cmdHardlinksTeilung);
-    case Kind::Junctions:
-        break;
-    }
-    return 0;
+    return kind == Kind::Junctions   ? 0
+           : kind == Kind::Hardlinks ? cmdId(C::cmdHardlinksTeilung)
+                                     : cmdId(C::cmdTeilung);
 }
 
 const char* ListController::controlName(Kind kind) {
