@@ -1,6 +1,8 @@
 #include "app/Options.h"
 
+#include "foundation/DateFormat.h"
 #include "foundation/ErrorReport.h"
+#include "foundation/Logs.h"
 #include "foundation/SettingNumbers.h"
 #include "foundation/Settings.h"
 #include "foundation/Trap.h"
@@ -92,6 +94,10 @@ const Options& defaults() {
     return d;
 }
 
+std::string storedDateFormat(const std::string& file) {
+    return ProfileGetItem(kOptionsSection, "DateFormat", defaults().DateFormat, file);
+}
+
 std::uint8_t readByte(const std::string& file, std::string_view key, std::uint8_t fallback) {
     return static_cast<std::uint8_t>(readSettingNumber(kOptionsSection, key, fallback, 0, 255, file));
 }
@@ -117,8 +123,12 @@ bool saveArray(const std::string& file, std::string_view name, const std::array<
 void OptionenLadenMain(Options& o, bool onlyDateFormat, const std::string& file) {
     trap({.routine = "OptionenLadenMain", .module = "frmMain"}, [&] {
         const Options& d = defaults();
-        o.DateFormat = ProfileGetItem(kOptionsSection, "DateFormat", d.DateFormat, file);
-        if (onlyDateFormat) return;
+        if (onlyDateFormat) {
+            o.DateFormat = usableDateFormat(storedDateFormat(file));
+            return;
+        }
+        readOptionsDialogKeys(o, file);
+        o.DateFormat = usableDateFormat(o.DateFormat);
 
         for (const auto& k : kByteKeys)
             o.*k.member = readByte(file, k.key, d.*k.member);
@@ -131,9 +141,29 @@ void OptionenLadenMain(Options& o, bool onlyDateFormat, const std::string& file)
             o.*k.member = readByte(file, k.key, d.*k.member);
         for (const auto& k : kBarTextKeys)
             o.*k.member = ProfileGetItem(kOptionsSection, k.key, d.*k.member, file);
-        o.Kontextmenu = readSettingInt(kOptionsSection, "Kontextmenu", d.Kontextmenu, file);
-        o.Instanz = readSettingInt(kOptionsSection, "Instanz", d.Instanz, file);
     });
+}
+
+void readOptionsDialogKeys(Options& o, const std::string& file) {
+    const Options& d = defaults();
+    o.Kontextmenu = readSettingInt(kOptionsSection, "Kontextmenu", d.Kontextmenu, file);
+    o.Instanz = readSettingInt(kOptionsSection, "Instanz", d.Instanz, file);
+    o.DateFormat = storedDateFormat(file);
+}
+
+bool writeOptionsDialogKeys(const Options& o, const std::string& file) {
+    return ProfileSaveItem(kOptionsSection, "Kontextmenu", std::to_string(o.Kontextmenu), file) &&
+           ProfileSaveItem(kOptionsSection, "Instanz", std::to_string(o.Instanz), file) &&
+           ProfileSaveItem(kOptionsSection, "DateFormat", o.DateFormat, file);
+}
+
+std::string usableDateFormat(const std::string& stored) {
+    // Any date will do: a format that shows nothing for one shows nothing for all.
+    const DateTimeValue sample{
+        .year = 2001, .month = 2, .day = 3, .hour = 4, .minute = 5, .second = 6, .empty = false};
+    if (!formatDate(sample, stored, programDateSeparators()).empty()) return stored;
+    LogDebug("OptionenLadenMain: DateFormat shows no text, the default is used", {stored});
+    return defaults().DateFormat;
 }
 
 bool OptionenSpeichernMain(const Options& o, const std::string& file) {

@@ -8,22 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-bool makePath(const std::string& path) {
-    std::string part;
-    for (size_t i = 0; i < path.size(); ++i) {
-        part += path[i];
-        if ((path[i] == '/' || i + 1 == path.size()) && part != "/") {
-            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        }
-    }
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-} // namespace
-
 DataFolders resolveDataFolders(const std::string& programDir, const EnvLookup& env,
                                const std::function<bool(const std::string&)>& writable) {
     DataFolders f;
@@ -69,5 +53,17 @@ std::string executableFolder() {
 }
 
 bool createDataFolders(const DataFolders& folders) {
-    return makePath(folders.configPath) && makePath(folders.dataPath);
+    return makeFolderPath(folders.configPath) && makeFolderPath(folders.dataPath);
+}
+
+bool makeFolderPath(const std::string& path) {
+    std::string part;
+    for (size_t i = 0; i < path.size(); ++i) {
+        part += path[i];
+        if ((path[i] == '/' || i + 1 == path.size()) && part != "/") {
+            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        }
+    }
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

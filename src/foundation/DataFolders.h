@@ -27,3 +27,6 @@ std::string executableFolder();
 
 // Creates configPath and dataPath (and parents) when missing; false when one cannot be made.
 bool createDataFolders(const DataFolders& folders);
+
+// Creates the folder and its missing parents (new ones 0700); true when it is a folder afterwards.
+bool makeFolderPath(const std::string& path);

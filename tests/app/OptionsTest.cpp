@@ -4,6 +4,7 @@
 #include "foundation/TempDataFolder.h"
 #include "scan/ScanOptions.h"
 
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -115,6 +116,48 @@ TEST_F(OptionsTest, OnlyDateFormatLeavesTheRunningValues) {
     EXPECT_EQ(o.DateFormat, "dd.MM.yyyy");
     EXPECT_EQ(o.CreateListTOP, 0);
     EXPECT_EQ(o.FileSizeFormat, 2);
+}
+
+TEST_F(OptionsTest, ADateFormatThatShowsNothingGivesWayToTheDefault) {
+    struct Case {
+        const char* stored;
+        const char* used;
+    };
+    const Case cases[] = {
+        {"dd.MM.yyyy", "dd.MM.yyyy"},  {"yyyy-mm-dd hh:nn", "yyyy-mm-dd hh:nn"},
+        {"", "dd/MM/yyyy hh:nn:ss"},   {";dd.MM.yyyy", "dd/MM/yyyy hh:nn:ss"}, // the date section is empty
+        {"**", "dd/MM/yyyy hh:nn:ss"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::remove((m_data.path() + "debug.log").c_str());
+        writeIni(std::string("[Optionen]\nDateFormat=") + c.stored + "\n");
+        for (bool onlyDateFormat : {false, true}) {
+            Options o;
+            OptionenLadenMain(o, onlyDateFormat, ini());
+            EXPECT_EQ(o.DateFormat, c.used);
+        }
+        const bool fellBack = std::string(c.stored) != c.used;
+        EXPECT_EQ(m_data.read("debug.log").find("DateFormat") != std::string::npos, fellBack);
+        // The options dialog shows and keeps what is stored.
+        Options dialog;
+        readOptionsDialogKeys(dialog, ini());
+        EXPECT_EQ(dialog.DateFormat, c.stored);
+    }
+}
+
+TEST_F(OptionsTest, DialogKeysRoundTripAsStored) {
+    writeIni("[Optionen]\nKontextmenu=2\nInstanz=x\nCreateListTOP=1\n");
+    Options o;
+    readOptionsDialogKeys(o, ini());
+    EXPECT_EQ(o.Kontextmenu, 2);
+    EXPECT_EQ(o.Instanz, 1); // no number: the default
+    EXPECT_EQ(o.DateFormat, "dd/MM/yyyy hh:nn:ss");
+    o.Kontextmenu = 1;
+    o.Instanz = 0;
+    o.DateFormat = "";
+    ASSERT_TRUE(writeOptionsDialogKeys(o, ini()));
+    EXPECT_EQ(readIni(), "[Optionen]\nKontextmenu=1\nInstanz=0\nCreateListTOP=1\nDateFormat=\n");
 }
 
 TEST_F(OptionsTest, SaveAndLoadRoundTripWithoutTouchingOtherKeys) {

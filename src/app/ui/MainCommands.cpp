@@ -9,10 +9,8 @@
 #include "foundation/Settings.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
+#include "foundation/ui/DesktopServices.h"
 #include "scan/StopStatus.h"
-
-#include <QDesktopServices>
-#include <QUrl>
 
 using namespace vexdal;
 
@@ -203,6 +201,7 @@ void MainCommands::ChangeLanguage(int languageId) {
 void MainCommands::Show_Log() {
     trap({.routine = "Show_Log", .module = kModule}, [&] {
         const std::string log = DataPath() + "Quolmar.log";
-        if (xExistFile(log)) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(log)));
+        // With no program for the type the user chooses one; with none at all a message says so.
+        if (xExistFile(log)) xOpenFile(log, "", false, &m_window);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "app/FolderHistory.h"
+#include "app/ProductPages.h"
 #include "app/ProgramStart.h"
 #include "app/ui/BarBuilding.h"
 #include "app/ui/CommandIds.h"
@@ -13,6 +14,9 @@
 #include "app/ui/SingleInstance.h"
 #include "app/ui/StatusPanels.h"
 #include "app/ui/WindowPlacementUi.h"
+#include "app/ui/dialogs/AboutDialog.h"
+#include "app/ui/dialogs/FontChoice.h"
+#include "app/ui/dialogs/OptionsDialog.h"
 #include "app/ui/preview/PicturePreview.h"
 #include "app/ui/preview/PreviewController.h"
 #include "commandbars/CommandBar.h"
@@ -26,7 +30,6 @@
 #include "foundation/Settings.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
-#include "foundation/ui/CommonDialog.h"
 #include "foundation/ui/SystemImageList.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
@@ -152,6 +155,13 @@ void showBar(VexdalSplitter& s) {
     s.put(SplitterDispId::SplitterSize, std::int32_t(kSplitterBarSize));
     s.put(SplitterDispId::SplitterShowBar, true);
     s.put(SplitterDispId::SplitterShowGripper, true);
+}
+
+// A list's date columns take the date format.
+void applyDateFormat(ListTableModelBase& list, const std::string& dateFormat) {
+    ColumnSchema columns = list.columns();
+    applyListDateFormat(columns, dateFormat);
+    list.setColumns(std::move(columns));
 }
 
 std::string splitterText(const VexdalSplitter& s, DispId id) {
@@ -789,20 +799,10 @@ void frmMain::cbrMain_Execute(CommandControl* control) {
     if (m_commands) m_commands->execute(control);
 }
 
-bool frmMain::chooseGridFont(QFont& font) {
-    CommonDialog dialog;
-    if (!dialog.VBChooseFont(font, this)) return false;
-    font.setBold(false);
-    font.setItalic(false);
-    font.setStrikeOut(false);
-    font.setUnderline(false);
-    return true;
-}
-
 void frmMain::ChangeFontAll() {
     trap({.routine = "ChangeFontAll", .module = kModule}, [&] {
         QFont font = m_panes.tvwPL->font();
-        if (!chooseGridFont(font)) return;
+        if (!chooseGridFont(font, this)) return;
         for (GridView* v : {m_panes.tvwPL, m_panes.lvwDiskinfo, m_panes.lvwFiles, m_panes.lvwTOP,
                             m_panes.lvwHardlinks, m_panes.lvwJunctions})
             v->setFont(font);
@@ -817,7 +817,7 @@ void frmMain::ChangeFont(GridView* grid) {
     trap({.routine = "ChangeFont", .module = kModule}, [&] {
         if (!grid) return;
         QFont font = grid->font();
-        if (!chooseGridFont(font)) return;
+        if (!chooseGridFont(font, this)) return;
         grid->setFont(font);
         if (grid == m_panes.tvwPL) {
             Report_Resize_Columns(true);
@@ -1252,9 +1252,27 @@ void frmMain::DeleteFolders(bool toRecycleBin) {
 // ---------------------------------------------------------------------------------------------
 // Targets of later parts: the dialogs, the tree's export and printing, the lists.
 
-void frmMain::ShowOptionen() {}
-void frmMain::showAbout() {}
-void frmMain::openHomepage() {}
+void frmMain::ShowOptionen() {
+    trap({.routine = "ShowOptionen", .module = kModule}, [&] {
+        {
+            frmOptionen dialog(m_setup.iniFile, {}, this);
+            dialog.exec();
+        }
+        // Whatever the dialog did, the lists show the stored date format from now on.
+        OptionenLadenMain(m_options, true, m_setup.iniFile);
+        for (ListController* list : listControllers())
+            applyDateFormat(list->listModel(), m_options.DateFormat);
+    });
+}
+
+void frmMain::showAbout() {
+    frmInfo dialog(this);
+    dialog.exec();
+}
+
+void frmMain::openHomepage() {
+    openWebPage("http://" + HomepageURL(LanguageId()), this);
+}
 void frmMain::Report_SaveToFile() {}
 void frmMain::Report_print() {}
 std::vector<ListController*> frmMain::listControllers() const {

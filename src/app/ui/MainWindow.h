@@ -202,8 +202,6 @@ private:
     // After files of the listed folder were deleted: the tree's row of that folder reads its own
     // files again (its ancestors follow), the list shows them anew, the preview empties.
     void listFolderFilesDeleted(const std::string& folder);
-    // The font dialog for the grids; false when cancelled. Bold, italic and lines are cleared.
-    bool chooseGridFont(QFont& font);
 
     // The scan's host: the window around a run.
     void setBusy(bool on) override;

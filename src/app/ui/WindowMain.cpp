@@ -15,8 +15,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QStringList>
+#include <QTranslator>
 
 #include <clocale>
 #include <memory>
@@ -42,6 +44,46 @@ void restartProgram() {
 
 } // namespace
 
+bool installQtTranslations(int languageId) {
+    const char* code = nullptr;
+    switch (languageId) {
+    case kLanguageGerman:
+        code = "de";
+        break;
+    case kLanguageItalian:
+        code = "it";
+        break;
+    case kLanguageDutch:
+        code = "nl";
+        break;
+    case kLanguageRussian:
+        code = "ru";
+        break;
+    case kLanguageSwedish:
+        code = "sv";
+        break;
+    default:
+        return false; // English: Qt's own texts
+    }
+    static QTranslator* installed = nullptr;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    auto* translator = new QTranslator(qApp);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // "qt_XX" gathers every Qt module's texts; some languages have only the base module's.
+    for (const char* prefix : {"qt_", "qtbase_"})
+        if (translator->load(QString::fromLatin1(prefix) + QString::fromLatin1(code), folder)) {
+            QCoreApplication::installTranslator(translator);
+            installed = translator;
+            return true;
+        }
+    delete translator;
+    return false;
+}
+
 int runWindow(int argc, char** argv) {
     prepareWebEngine();
     QApplication app(argc, argv);
@@ -49,6 +91,7 @@ int runWindow(int argc, char** argv) {
     // conversions.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Quolmar"));
+    installQtTranslations(LanguageId());
 
     // The options are read once, here: the single-instance test and the window share them.
     Options options;

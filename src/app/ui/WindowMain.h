@@ -13,3 +13,8 @@ int runWindow(int argc, char** argv);
 // The arguments the restarted program gets: "-RESTART" and this process's id, for which the new
 // process waits before it shows its window.
 std::vector<std::string> restartArguments(long processId);
+
+// Qt's own texts (standard buttons, the font and file dialogs) in the program's language, from the
+// system's Qt translations; German ones for German. False when none could be loaded (they stay
+// English).
+bool installQtTranslations(int languageId);

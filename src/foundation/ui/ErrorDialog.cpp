@@ -58,11 +58,11 @@ ErrorDialog::ErrorDialog(QWidget* parent) : QDialog(parent) {
         b->installEventFilter(this);
         return b;
     };
-    m_cmdWeiter = makeButton("cmdWeiter", QStringLiteral("Weiter"));
+    m_cmdWeiter = makeButton("cmdWeiter", qs(TL(4605, "Weiter")));
     m_cmdBeenden = makeButton("cmdBeenden", qs(TL(3557, "Beenden")));
     m_cmdDrucken = makeButton("cmdDrucken", qs(TL(3541, "Drucken")));
     m_cmdSpeichern = makeButton("cmdSpeichern", qs(TL(3537, "Speichern")));
-    m_cmdEmail = makeButton("cmdEmail", QStringLiteral("E-Mail"));
+    m_cmdEmail = makeButton("cmdEmail", qs(TL(4606, "E-Mail")));
     m_cmdWeiter->setDefault(true);
 
     m_help.insert(m_cmdDrucken, qs(TL(448, "Hiermit können Sie den Fehlerreport ausdrucken.")));

@@ -1,0 +1,23 @@
+#include "app/ProductPages.h"
+
+#include "foundation/Translation.h"
+
+namespace {
+
+std::string page(int languageId, std::string_view path) {
+    return std::string(kProductSite) + (languageId == kLanguageGerman ? "/de/" : "/en/") + std::string(path);
+}
+
+} // namespace
+
+std::string HomepageURL(int languageId) {
+    return page(languageId, "");
+}
+
+std::string ForumURL(int languageId) {
+    return page(languageId, "forum/");
+}
+
+std::string DonationURL(int languageId) {
+    return page(languageId, "donate/");
+}

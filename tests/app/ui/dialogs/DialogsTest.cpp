@@ -1,0 +1,436 @@
+// The window's own dialogs and the main-bar commands that call them: the options dialog's load and
+// save rules with the folder entry, the date format reaching the lists, the about box and its
+// links, the homepage and log commands, the font for all grids, the language restart.
+#include "app/ProductPages.h"
+#include "app/ProgramStart.h"
+#include "app/ui/CommandIds.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/WindowMain.h"
+#include "app/ui/dialogs/AboutDialog.h"
+#include "app/ui/dialogs/FontChoice.h"
+#include "app/ui/dialogs/OptionsDialog.h"
+#include "commandbars/CommandBars.h"
+#include "commandbars/CommandControl.h"
+#include "foundation/DesktopEntry.h"
+#include "foundation/Settings.h"
+#include "foundation/TempDataFolder.h"
+#include "foundation/Translation.h"
+#include "foundation/ui/DesktopServices.h"
+#include "grid/ui/GridView.h"
+#include "lists/ListColumns.h"
+#include "lists/ui/FileListController.h"
+#include "support/TempTree.h"
+
+#include <QCheckBox>
+#include <QFontDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+class RecordingBackend : public DesktopBackend {
+public:
+    std::map<std::string, std::string> vars;
+    QList<QUrl> opened;
+    bool openResult = true;
+    QStringList informed;
+
+    bool openUrl(const QUrl& url) override {
+        opened << url;
+        return openResult;
+    }
+    bool startDetached(const QString&, const QStringList&, const QString&) override { return true; }
+    bool portalOpenFile(const std::string&) override { return false; }
+    bool showItems(const QStringList&) override { return false; }
+    int chooseApplication(const QString&, const std::vector<ApplicationChoice>&, QWidget*) override {
+        return -1;
+    }
+    void inform(const QString& text, QWidget*) override { informed << text; }
+    EnvLookup environment() const override {
+        return [this](const char* name) -> const char* {
+            auto it = vars.find(name);
+            return it == vars.end() ? nullptr : it->second.c_str();
+        };
+    }
+};
+
+std::string readAll(const std::string& path) {
+    std::string data;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            data.append(buf, n);
+        std::fclose(f);
+    }
+    return data;
+}
+
+void writeAll(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    QVERIFY(f);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+std::string langFolder() {
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind("/tests/")) + "/lang/";
+}
+
+// Starts the language as a start with that "Lang" would.
+void useLanguage(int id, const std::string& ini) {
+    QVERIFY(ProfileSaveItem("Allgemein", "Lang", std::to_string(id), ini));
+    LanguageSetup setup;
+    setup.catalogueFolder = langFolder();
+    setup.settingsFile = ini;
+    setup.arguments = std::vector<std::string>{};
+    Init_Sprache("", "", false, setup);
+    QCOMPARE(LanguageId(), id);
+}
+
+// Runs `act` on the modal dialog of that type once it is up.
+template <class D> void whenModal(std::function<void(D&)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(*d);
+        }
+    });
+    timer->start();
+}
+
+} // namespace
+
+class DialogsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_tree;
+    RecordingBackend m_backend;
+
+    std::string ini() const { return INIFile(); }
+    std::string entryFile() const { return m_tree->path("share/applications/quolmar-folder.desktop"); }
+    FolderEntrySetup entrySetup() const {
+        FolderEntrySetup s;
+        s.programPath = "/opt/Quolmar Apps/quolmar";
+        const std::string share = m_tree->path("share");
+        s.env = [share](const char* name) -> const char* {
+            static std::string value;
+            if (std::string(name) == "XDG_DATA_HOME") return (value = share).c_str();
+            return nullptr; // no PATH: no cache update
+        };
+        return s;
+    }
+    std::unique_ptr<frmMain> window() {
+        frmMain::Setup s;
+        s.portable = true;
+        auto w = std::make_unique<frmMain>(s);
+        w->setFolderBrowser([](QWidget*, const std::string&, const std::string&) { return std::string(); });
+        return w;
+    }
+    void press(frmMain& w, int id) {
+        CommandControl* c = w.bars().cbrMain->findControl(id);
+        QVERIFY(c);
+        w.cbrMain_Execute(c);
+    }
+
+private slots:
+    void init() {
+        m_data = std::make_unique<TempDataFolder>();
+        m_tree = std::make_unique<TempTree>();
+        DataFolders portable = dataFolders();
+        portable.portable = true;
+        setDataFolders(portable);
+        m_backend.vars.clear();
+        m_backend.opened.clear();
+        m_backend.informed.clear();
+        m_backend.openResult = true;
+        setDesktopBackend(&m_backend);
+        // What the window's own options dialog writes stays in the test's folder.
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(m_tree->path("share")));
+        FreeLanguageDll();
+        useLanguage(kLanguageGerman, ini());
+    }
+    void cleanup() {
+        setDesktopBackend(nullptr);
+        setFontDialogRunner({});
+        useLanguage(kLanguageGerman, ini());
+        m_tree.reset();
+        m_data.reset();
+    }
+
+    // Opening re-applies the stored entry; OK saves only a change; Cancel and the close box keep
+    // the file as it was.
+    void optionsDialogLoadAndSaveRules() {
+        enum Edit { Nothing, DateOnly, ToggleInstance, ToggleEntry };
+        enum Close { Ok, Cancel, CloseBox };
+        struct Case {
+            const char* name;
+            const char* stored; // settings file; nullptr: none
+            bool entryBefore;
+            Edit edit;
+            Close close;
+            bool written; // the three keys were saved
+            bool entryAfter;
+        };
+        const Case cases[] = {
+            {"OK without a change", "[Optionen]\nKontextmenu=1\nInstanz=0\n", false, Nothing, Ok, false,
+             true},
+            {"no file, OK", nullptr, true, Nothing, Ok, false, false},
+            {"date only, OK", "[Optionen]\nKontextmenu=1\n", false, DateOnly, Ok, true, true},
+            {"entry switched on, OK", "[Optionen]\nKontextmenu=0\n", false, ToggleEntry, Ok, true, true},
+            {"entry switched on, Cancel", "[Optionen]\nKontextmenu=0\n", true, ToggleEntry, Cancel, false,
+             false},
+            {"instance, close box", "[Optionen]\nKontextmenu=1\n", false, ToggleInstance, CloseBox, false,
+             true},
+            {"a value other than 1 removes", "[Optionen]\nKontextmenu=2\n", true, Nothing, Ok, false, false},
+        };
+        for (const Case& c : cases) {
+            qInfo() << c.name;
+            std::filesystem::remove(ini());
+            if (c.stored) writeAll(ini(), c.stored);
+            std::filesystem::remove(entryFile());
+            if (c.entryBefore)
+                writeAll(entryFile(), "[Desktop Entry]\nType=Application\nName=old\nExec=/old/path %f\n");
+            const std::string before = readAll(ini());
+
+            frmOptionen dialog(ini(), entrySetup());
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QCOMPARE(dialog.optionsChanged(), false); // loading is no change
+            switch (c.edit) {
+            case Nothing:
+                break;
+            case DateOnly:
+                dialog.txtDateFormat()->selectAll();
+                QTest::keyClicks(dialog.txtDateFormat(), "yyyy-mm-dd");
+                break;
+            case ToggleInstance:
+                QTest::mouseClick(dialog.chkInstanz(), Qt::LeftButton);
+                break;
+            case ToggleEntry:
+                QTest::mouseClick(dialog.chkKontextmenu(), Qt::LeftButton);
+                break;
+            }
+            QCOMPARE(dialog.optionsChanged(), c.edit != Nothing);
+            if (c.close == Ok)
+                QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+            else if (c.close == Cancel)
+                QTest::mouseClick(dialog.cmdCancel(), Qt::LeftButton);
+            else
+                dialog.close();
+            QVERIFY(!dialog.isVisible());
+
+            if (c.written) {
+                QCOMPARE(ProfileGetItem("Optionen", "Kontextmenu", "-", ini()), std::string("1"));
+                QCOMPARE(ProfileGetItem("Optionen", "Instanz", "-", ini()), std::string("1"));
+                QCOMPARE(ProfileGetItem("Optionen", "DateFormat", "-", ini()),
+                         std::string(c.edit == DateOnly ? "yyyy-mm-dd" : "dd/MM/yyyy hh:nn:ss"));
+            } else {
+                QCOMPARE(readAll(ini()), before);
+                QCOMPARE(std::filesystem::exists(ini()), c.stored != nullptr);
+            }
+            QCOMPARE(std::filesystem::exists(entryFile()), c.entryAfter);
+            if (c.entryAfter) { // always the program as it is now
+                DesktopEntry e;
+                QVERIFY(DesktopEntry::load(entryFile(), e));
+                QCOMPARE(e.string("Exec"), std::string("\"/opt/Quolmar Apps/quolmar\" %f"));
+            }
+        }
+    }
+
+    // The lists take the stored date format when the dialog closes; a format that shows nothing
+    // gives way to the default.
+    void optionsCommandAppliesTheDateFormatToTheLists() {
+        auto w = window();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        struct Case {
+            const char* typed;
+            const char* used;
+        };
+        for (const Case& c : {Case{"yyyy.mm.dd", "yyyy.mm.dd"}, Case{"", "dd/MM/yyyy hh:nn:ss"},
+                              Case{"dd-mm-yy hh:nn", "dd-mm-yy hh:nn"}}) {
+            whenModal<frmOptionen>([&](frmOptionen& d) {
+                d.txtDateFormat()->setText(QString::fromUtf8(c.typed));
+                QTest::mouseClick(d.cmdOK(), Qt::LeftButton);
+            });
+            press(*w, cmdId(MainCommand::cmdOptionen));
+            QCOMPARE(ProfileGetItem("Optionen", "DateFormat", "-", ini()), std::string(c.typed));
+            QCOMPARE(w->options().DateFormat, std::string(c.used));
+            const ColumnSchema& columns = w->fileList()->model().columns();
+            for (int p = 0; p < columns.count(); ++p)
+                if (columns.at(p).key.rfind("date", 0) == 0)
+                    QCOMPARE(columns.at(p).format, listDateFormat(c.used));
+        }
+        // The folder entry followed the dialog (not switched on: nothing written).
+        QVERIFY(!std::filesystem::exists(entryFile()));
+    }
+
+    void aboutShowsNameVersionLicenceAndLinks() {
+        for (int language : {kLanguageGerman, kLanguageEnglish, kLanguageRussian}) {
+            useLanguage(language, ini());
+            frmInfo about;
+            about.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&about));
+            QCOMPARE(about.label(0)->text().trimmed(), QStringLiteral("Quolmar"));
+            QVERIFY(about.label(1)->text().contains(QString::fromStdString(programVersionText())));
+            QCOMPARE(about.label(1)->text(),
+                     QString::fromStdString(TL(4603, "Version %1", {programVersionText()})) +
+                         QStringLiteral(" (Portable Edition)"));
+            QVERIFY(about.label(3)->text().size() > 20); // the licence statement
+            QCOMPARE(about.label(2)->text(), QString::fromStdString(HomepageURL(language)));
+            // German shows the German button only, every other language the other one.
+            const bool german = language == kLanguageGerman;
+            QCOMPARE(about.donationButton(1)->isVisible(), german);
+            QCOMPARE(about.donationButton(0)->isVisible(), !german);
+            if (language == kLanguageRussian) {
+                QCOMPARE(about.label(8)->text(), QStringLiteral("Сайт:"));
+                QCOMPARE(about.cmdOK()->text(), QStringLiteral("&ОК"));
+            }
+
+            m_backend.opened.clear();
+            QTest::mouseClick(about.label(2), Qt::LeftButton);
+            QTest::mouseClick(about.label(8), Qt::LeftButton); // no link
+            QTest::mouseClick(about.label(0), Qt::LeftButton);
+            QTest::mouseClick(about.label(11), Qt::LeftButton);
+            QTest::mouseClick(about.donationButton(german ? 1 : 0), Qt::LeftButton);
+            const QString site = QString::fromUtf8(kProductSite.data(), kProductSite.size());
+            const QString lang = german ? QStringLiteral("/de/") : QStringLiteral("/en/");
+            QCOMPARE(m_backend.opened,
+                     (QList<QUrl>{QUrl("http://" + site + lang), QUrl("http://" + site + lang + "forum/"),
+                                  QUrl("http://" + site + lang + "donate/")}));
+            QVERIFY(m_backend.informed.isEmpty());
+            QTest::keyClick(&about, Qt::Key_Escape);
+            QVERIFY(!about.isVisible());
+        }
+    }
+
+    void homepageCommandOpensTheBrowserOrSaysWhy() {
+        auto w = window();
+        press(*w, cmdId(MainCommand::cmdHomepage));
+        QCOMPARE(m_backend.opened.size(), 1);
+        QCOMPARE(m_backend.opened.front().toString(),
+                 QString::fromStdString("http://" + HomepageURL(kLanguageGerman)));
+        QVERIFY(m_backend.informed.isEmpty());
+
+        m_backend.openResult = false; // no browser registered
+        press(*w, cmdId(MainCommand::cmdHomepage));
+        QCOMPARE(m_backend.informed.size(), 1);
+        QVERIFY(m_backend.informed.front().contains(QString::fromStdString(HomepageURL(kLanguageGerman))));
+        QVERIFY(m_backend.informed.front().contains(QStringLiteral("Webbrowser")));
+    }
+
+    // The log opens with its type's program, or a message says none can; before the first log
+    // line nothing happens.
+    void logCommandOpensTheLogWithTheDesktop() {
+        auto w = window();
+        const std::string log = m_data->path() + "Quolmar.log";
+        m_backend.vars["XDG_DATA_HOME"] = m_tree->path("apps");
+        m_backend.vars["XDG_DATA_DIRS"] = m_tree->path("none");
+        m_backend.vars["XDG_CONFIG_HOME"] = m_tree->path("config");
+        m_backend.vars["XDG_CONFIG_DIRS"] = m_tree->path("none");
+
+        press(*w, cmdId(MainCommand::cmdProtokoll)); // no log yet
+        QVERIFY(m_backend.opened.isEmpty() && m_backend.informed.isEmpty());
+
+        writeAll(log, "01.01.2025 10:00:00 - scan\n");
+        press(*w, cmdId(MainCommand::cmdProtokoll)); // no program at all
+        QVERIFY(m_backend.opened.isEmpty());
+        QCOMPARE(m_backend.informed.size(), 1);
+        QVERIFY(m_backend.informed.front().contains(QStringLiteral("Quolmar.log")));
+
+        writeAll(m_tree->path("apps/applications/editor.desktop"),
+                 "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor %f\nMimeType=text/plain;\n");
+        press(*w, cmdId(MainCommand::cmdProtokoll)); // a program takes plain text, the log's parent type
+        QCOMPARE(m_backend.opened, QList<QUrl>{fileUrlOfPath(log)});
+        QCOMPARE(m_backend.informed.size(), 1);
+    }
+
+    void fontForAllGivesEveryGridThePlainFontAndTheCloseKeepsIt() {
+        auto w = window();
+        const std::vector<GridView*> grids = {w->panes().tvwPL,        w->panes().lvwDiskinfo,
+                                              w->panes().lvwFiles,     w->panes().lvwTOP,
+                                              w->panes().lvwHardlinks, w->panes().lvwJunctions};
+        const QFont before = grids.front()->font();
+        setFontDialogRunner([](QDialog&) { return QDialog::Rejected; });
+        press(*w, cmdId(MainCommand::cmdSchriftart));
+        for (GridView* g : grids)
+            QCOMPARE(g->font().pointSize(), before.pointSize());
+
+        setFontDialogRunner([](QDialog& d) {
+            QFont f(QStringLiteral("DejaVu Sans"), 14);
+            f.setBold(true);
+            f.setItalic(true);
+            f.setUnderline(true);
+            f.setStrikeOut(true);
+            static_cast<QFontDialog&>(d).setCurrentFont(f);
+            d.accept();
+            return QDialog::Accepted;
+        });
+        press(*w, cmdId(MainCommand::cmdSchriftart));
+        for (GridView* g : grids) {
+            const QFont f = g->font();
+            QCOMPARE(f.pointSize(), 14);
+            QVERIFY(!f.bold() && !f.italic() && !f.underline() && !f.strikeOut());
+            QVERIFY(f.styleName().isEmpty());
+        }
+        QVERIFY(w->close());
+        for (const char* key : {"FontSize", "FontSizeDisk", "FontSizeFiles", "FontSizeTOP",
+                                "FontSizeHardlinks", "FontSizeJunctions"})
+            QCOMPARE(ProfileGetItem("Optionen", key, "-", ini()), std::string("14"));
+        QCOMPARE(ProfileGetItem("Optionen", "FontNameJunctions", "-", ini()),
+                 grids.back()->font().family().toStdString());
+    }
+
+    void plainFontKeepsFamilyAndSizeOnly() {
+        QFont f(QStringLiteral("DejaVu Serif"), 11);
+        f.setStyleName(QStringLiteral("Bold Italic"));
+        f.setBold(true);
+        f.setItalic(true);
+        f.setUnderline(true);
+        f.setStrikeOut(true);
+        const QFont p = plainFont(f);
+        QCOMPARE(p.family(), f.family());
+        QCOMPARE(p.pointSize(), 11);
+        QVERIFY(!p.bold() && !p.italic() && !p.underline() && !p.strikeOut() && p.styleName().isEmpty());
+    }
+
+    // Each language command stores its language, even the one in use, and ends the window for the
+    // restart, whose arguments name this process for the new one to wait on.
+    void languageCommandsStoreTheLanguageAndRestart() {
+        const std::pair<MainCommand, int> commands[] = {
+            {MainCommand::cmdDeutsch, 7},          {MainCommand::cmdEnglisch, 9},
+            {MainCommand::cmdNiederlaendisch, 19}, {MainCommand::cmdItalienisch, 16},
+            {MainCommand::cmdSchwedisch, 29},      {MainCommand::cmdRussisch, 25},
+        };
+        for (const auto& [command, language] : commands) {
+            auto w = window();
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            QVERIFY(!w->restartOnUnload());
+            press(*w, cmdId(command));
+            QCOMPARE(ProfileGetItem("Allgemein", "Lang", "-", ini()), std::to_string(language));
+            QVERIFY(w->restartOnUnload());
+            QVERIFY(w->closed());
+        }
+        const std::vector<std::string> args = restartArguments(::getpid());
+        QCOMPARE(args.front(), std::string("-RESTART"));
+        QCOMPARE(restartProcessId(args), ::getpid());
+    }
+};
+
+QTEST_MAIN(DialogsTest)
+#include "DialogsTest.moc"
