@@ -10,6 +10,7 @@
 #include "foundation/Utf8Text.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -38,6 +39,13 @@ struct LanguageState {
 };
 
 std::shared_mutex g_mutex;
+
+std::atomic<bool> g_observed{false};
+std::mutex g_observerMutex;
+TextRequestObserver& observer() {
+    static TextRequestObserver o;
+    return o;
+}
 LanguageState& state() {
     static LanguageState s;
     return s;
@@ -322,6 +330,10 @@ void LoadTextFromFile(const std::string& path) {
 }
 
 std::string TL(int number, std::string_view german, std::initializer_list<TextValue> values) {
+    if (g_observed.load(std::memory_order_relaxed)) {
+        std::lock_guard lock(g_observerMutex);
+        if (observer()) observer()(number, german);
+    }
     return trap({.routine = "TL", .module = kModule}, std::string(german), [&] {
         std::string text;
         if (number > 0) {
@@ -348,6 +360,12 @@ std::string GetControlText(std::string_view numberText, const std::string& curre
         }
         return text.empty() ? current : withLineBreaks(std::move(text));
     });
+}
+
+void setTextRequestObserver(TextRequestObserver o) {
+    std::lock_guard lock(g_observerMutex);
+    g_observed = static_cast<bool>(o);
+    observer() = std::move(o);
 }
 
 void FreeLanguageDll() {

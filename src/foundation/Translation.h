@@ -10,6 +10,7 @@
 #include "foundation/DataFolders.h"
 #include "foundation/TextValue.h"
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -48,6 +49,11 @@ void Init_Sprache(const std::string& helpFile, const std::string& translationFil
 // The text of that number, or the German default; "%!" becomes a line break, then "%1", "%2", ...
 // are filled with the values in one pass ("%10" is the tenth value; a "%2" inside a value stays).
 std::string TL(int number, std::string_view german, std::initializer_list<TextValue> values = {});
+
+// Told of every text number TL is asked for, with its German default (tests check that each one is
+// in the catalogues); an empty function stops it. May be called from any thread.
+using TextRequestObserver = std::function<void(int number, std::string_view german)>;
+void setTextRequestObserver(TextRequestObserver observer);
 
 // Switches to translation mode with the texts of that file. A missing file changes nothing (the
 // mode stays as it was); an unreadable one goes to the error report.

@@ -63,7 +63,7 @@ bool installQtTranslations(int languageId) {
         code = "sv";
         break;
     default:
-        return false; // English: Qt's own texts
+        break; // English: Qt's own texts
     }
     static QTranslator* installed = nullptr;
     if (installed) {
@@ -71,6 +71,7 @@ bool installQtTranslations(int languageId) {
         delete installed;
         installed = nullptr;
     }
+    if (!code) return false;
     auto* translator = new QTranslator(qApp);
     const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     // "qt_XX" gathers every Qt module's texts; some languages have only the base module's.
