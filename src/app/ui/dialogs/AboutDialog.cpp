@@ -49,8 +49,16 @@ DonationButton::DonationButton(QWidget* parent) : QPushButton(parent) {
 }
 
 QSize DonationButton::sizeHint() const {
-    const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + fm.height() * 3, fm.height() * 2 + 8};
+    QFont bold = font(); // the caption is painted bold
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    const int height = fm.height() * 2 + 8;
+    // The heart takes 1.2 heights of the rounded end, the caption's right end 0.4 plus a margin.
+    return {fm.horizontalAdvance(text()) + height * 2, height};
+}
+
+QSize DonationButton::minimumSizeHint() const {
+    return sizeHint();
 }
 
 void DonationButton::paintEvent(QPaintEvent*) {

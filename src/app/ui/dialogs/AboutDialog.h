@@ -17,6 +17,7 @@ class DonationButton : public QPushButton {
 public:
     explicit DonationButton(QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
