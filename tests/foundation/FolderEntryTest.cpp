@@ -4,6 +4,7 @@
 
 #include "foundation/DesktopEntry.h"
 #include "foundation/ExecFieldCodes.h"
+#include "foundation/FileRead.h"
 #include "foundation/TempDataFolder.h"
 #include "support/TempTree.h"
 
@@ -37,14 +38,7 @@ bool validates(const std::string& file, std::string* output) {
         "desktop-file-validate " + shellQuoted(file) + " >" + shellQuoted(log) + " 2>&1";
     const int status = std::system(command.c_str());
     std::string text;
-    FILE* f = std::fopen(log.c_str(), "r");
-    if (f) {
-        char buf[512];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, n);
-        std::fclose(f);
-    }
+    readRegularFile(log, text);
     std::remove(log.c_str());
     if (output) *output = text;
     return status == 0 && text.empty(); // warnings count as failures too

@@ -12,6 +12,7 @@
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
 #include "foundation/DesktopEntry.h"
+#include "foundation/FileRead.h"
 #include "foundation/Settings.h"
 #include "foundation/TempDataFolder.h"
 #include "foundation/Translation.h"
@@ -63,13 +64,7 @@ public:
 
 std::string readAll(const std::string& path) {
     std::string data;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            data.append(buf, n);
-        std::fclose(f);
-    }
+    readRegularFile(path, data);
     return data;
 }
 
