@@ -1,6 +1,5 @@
 #include "export/TreeExport.h"
 
-#include "foundation/AtomicFileWriter.h"
 #include "foundation/SizeTexts.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
@@ -36,41 +35,6 @@ void fitTitle(std::string& title, std::size_t& width) {
     title = padRight(std::move(title), width);
 }
 
-// Length of the valid UTF-8 sequence at text[i] (overlong forms, surrogates and code points past
-// U+10FFFF are not valid); 0 when none starts there.
-std::size_t validSequence(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b = byte(i);
-    if (b < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // bounds of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        if (b == 0xE0) low = 0xA0;
-        if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        if (b == 0xF0) low = 0x90;
-        if (b == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    return length;
-}
-
-bool needsNoChange(std::string_view text, bool txt) {
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x80 || (txt && (b < 0x20 || b == 0x7F || b == '\\'))) return false;
-    }
-    return true;
-}
-
 void appendJoined(std::string& path, std::string_view name) {
     if (!path.empty() && path.back() != '/') path += '/';
     path += name;
@@ -104,49 +68,6 @@ bool levelCount(const TreeExportChoices& choices, int& levels) {
 
 } // namespace
 
-std::string shownPath(std::string_view path, bool txt) {
-    if (needsNoChange(path, txt)) return std::string(path);
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(path.size() + 8);
-    for (std::size_t i = 0; i < path.size();) {
-        const std::size_t length = validSequence(path, i);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD"; // U+FFFD for a byte that is no part of a character
-            ++i;
-            continue;
-        }
-        const auto b = static_cast<unsigned char>(path[i]);
-        const bool c1 = length == 2 && b == 0xC2 && static_cast<unsigned char>(path[i + 1]) < 0xA0;
-        if (txt && (b < 0x20 || b == 0x7F || b == '\\' || c1)) {
-            switch (b) {
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            default: {
-                const auto code = c1 ? static_cast<unsigned char>(path[i + 1]) : b;
-                out += c1 ? "\\u00" : "\\x";
-                out += kHex[code >> 4];
-                out += kHex[code & 0xF];
-            }
-            }
-        } else {
-            out.append(path, i, length);
-        }
-        i += length;
-    }
-    return out;
-}
-
 std::string exportedFolderName(std::string_view name, std::string_view ownFilesText) {
     // "[" + the own-files text + "]" is what an own-files row shows; a folder named like that, with
     // any number of "[" in front, gets one "[" more, so exactly one "[" means an own-files row.
@@ -156,26 +77,6 @@ std::string exportedFolderName(std::string_view name, std::string_view ownFilesT
     if (rest.size() != ownFilesText.size() + 1 || !rest.starts_with(ownFilesText) || !rest.ends_with("]"))
         return std::string(name);
     return "[" + std::string(name);
-}
-
-std::string delimiterText(int index) {
-    switch (index) {
-    case 1:
-        return ";";
-    case 2:
-        return "\t";
-    case 3:
-        return " ";
-    default:
-        return ",";
-    }
-}
-
-bool isTxtExportName(std::string_view name) {
-    if (name.size() < 4) return false;
-    std::string_view tail = name.substr(name.size() - 4);
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(tail[0]) == '.' && lower(tail[1]) == 't' && lower(tail[2]) == 'x' && lower(tail[3]) == 't';
 }
 
 std::string sizeUnitSuffix(int unit) {
@@ -208,18 +109,6 @@ std::string formatTxtSize(std::int64_t bytes, const TreeExportFormat& format) {
 
 std::string formatTxtCount(std::int64_t count, const NumberSeparators& separators) {
     return formatNumber(count, "###,###,##0", separators);
-}
-
-std::string csvQuote(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    out += '"';
-    return out;
 }
 
 TreeExportLines::TreeExportLines(const FolderTree& tree, NodeId startRow, bool txt, std::string delimiter,
@@ -348,23 +237,20 @@ TreeExportResult SPEICHERN(const TreeExportSource& source, TreeExportChoices& ch
 
             bool txt = isTxtExportName(fileName);
             TreeExportLines lines(tree, start, txt, d, source.format);
-            AtomicFileWriter file(fileName);
-            if (!file.open()) return {TreeExportStatus::Failed, file.error()};
-            auto out = [&](std::string_view text) { file.write(text); };
-
-            out(lines.header());
-            // The start row and, for all folders, the roots after it.
-            const std::vector<NodeId>& siblings = tree.children(tree.node(start).parent);
-            std::size_t index = static_cast<std::size_t>(tree.childIndex(start));
-            for (std::size_t i = index; i < siblings.size() && !file.failed(); ++i) {
-                NodeId row = siblings[i];
-                const FolderNode& n = tree.node(row);
-                out(lines.line(row, n.text));
-                if (levelsToWrite != 0 || n.expanded)
-                    TreeViewSpeichernR(tree, row, levelsToWrite, n.text, lines, out, source.pace);
-                if (choices.selectedFolderOnly) break;
-            }
-            if (!file.commit()) return {TreeExportStatus::Failed, file.error()};
-            return {TreeExportStatus::Written, ""};
+            return writeExportFile(fileName, [&](AtomicFileWriter& file) {
+                auto out = [&](std::string_view text) { file.write(text); };
+                out(lines.header());
+                // The start row and, for all folders, the roots after it.
+                const std::vector<NodeId>& siblings = tree.children(tree.node(start).parent);
+                std::size_t index = static_cast<std::size_t>(tree.childIndex(start));
+                for (std::size_t i = index; i < siblings.size() && !file.failed(); ++i) {
+                    NodeId row = siblings[i];
+                    const FolderNode& n = tree.node(row);
+                    out(lines.line(row, n.text));
+                    if (levelsToWrite != 0 || n.expanded)
+                        TreeViewSpeichernR(tree, row, levelsToWrite, n.text, lines, out, source.pace);
+                    if (choices.selectedFolderOnly) break;
+                }
+            });
         });
 }

@@ -3,6 +3,7 @@
 // to a width) or as a CSV file, chosen by the file name. UTF-8, lines end in CR LF, no byte-order
 // mark. The file is written under a temporary name and renamed, so a failed export leaves the old
 // file (or none) behind.
+#include "export/ExportText.h"
 #include "foundation/NumberFormat.h"
 #include "grid/FolderTree.h"
 
@@ -47,19 +48,8 @@ struct TreeExportSource {
     std::function<void()> pace;
 };
 
-enum class TreeExportStatus {
-    Written,
-    NoFileName,    // no file name given and none chosen
-    NoRows,        // the tree is empty, or "Ausgewählter Ordner" without a selected row
-    BadLevelCount, // the count box holds no number
-    Failed,        // the file could not be created or written; the error tells why
-};
-
-struct TreeExportResult {
-    TreeExportStatus status = TreeExportStatus::Failed;
-    std::string error; // when not written: a one-line reason
-    bool written() const { return status == TreeExportStatus::Written; }
-};
+using TreeExportStatus = ExportStatus;
+using TreeExportResult = ExportResult;
 
 // Writes the tree to fileName. fileName "" asks through source.askFileName (and receives the
 // chosen name). levels -1 keeps the dialog's level choice, 0 selects "Alle Ordnerebenen", any other
@@ -70,10 +60,6 @@ TreeExportResult SPEICHERN(const TreeExportSource& source, TreeExportChoices& ch
 
 // ---- pieces of the export, for the dialog, printing and tests ------------------------------
 
-// The text between fields: 0 ",", 1 ";", 2 Tab, 3 " "; any other index ",".
-std::string delimiterText(int index);
-// True when the name ends in ".txt" in any case.
-bool isTxtExportName(std::string_view fileName);
 // " (Bytes)", " (KB)", " (MB)", " (GB)", " (TB)" for the unit the export writes.
 std::string sizeUnitSuffix(int unit);
 // The CSV text of a byte count in the tree's unit: "########0" for Bytes, else "#####0.00" (or
@@ -83,16 +69,10 @@ std::string FormatFileSizeSave(std::int64_t bytes, const TreeExportFormat& forma
 std::string formatTxtSize(std::int64_t bytes, const TreeExportFormat& format);
 // The TXT text of a count: "###,###,##0".
 std::string formatTxtCount(std::int64_t count, const NumberSeparators& separators);
-// A path as an export shows it: bytes that are no part of a valid UTF-8 character become U+FFFD;
-// for TXT also control characters are escaped ("\n", "\r", "\t", "\x1B", "\u0085") and "\" is
-// written "\\", so every line is one row. The export shows names, not byte-exact paths.
-std::string shownPath(std::string_view path, bool txt);
 // The name a folder row is written with: a folder named like an own-files row ("[" + ownFilesText
 // + "]", with any number of "[" in front) gets one "[" more, so that in an export exactly one "["
 // marks an own-files row.
 std::string exportedFolderName(std::string_view name, std::string_view ownFilesText);
-// The text in double quotes, each double quote in it doubled.
-std::string csvQuote(std::string_view text);
 
 // The header and the row lines of one export. The TXT column widths come from the start row.
 class TreeExportLines {

@@ -21,10 +21,14 @@
 #include "app/ui/preview/PreviewController.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandControl.h"
+#include "export/ui/ListOutput.h"
+#include "export/ui/PrintDialog.h"
+#include "export/ui/SaveDialog.h"
 #include "foundation/Drives.h"
 #include "foundation/ExceptionFilter.h"
 #include "foundation/FileOperations.h"
 #include "foundation/Logs.h"
+#include "foundation/NumberFormat.h"
 #include "foundation/ProgramGlobals.h"
 #include "foundation/SettingNumbers.h"
 #include "foundation/Settings.h"
@@ -489,6 +493,28 @@ void frmMain::setUpLists() {
             return true;
         });
     }
+    // Saving and printing a list as its grid shows it.
+    const auto output = [this](ListController* list, const auto& table) {
+        connect(list, &ListController::saveWanted, this, [this, list, &table] {
+            Save_Files(ListTableRows(table), list->listModel().columns(), this);
+        });
+        connect(list, &ListController::printWanted, this, [this, list, &table] {
+            Print_Files(ListTableRows(table), list->listModel().columns(),
+                        {.parent = this,
+                         .font = list->view().font(),
+                         .pacer = m_pacer.get(),
+                         .busy = [this](bool on) {
+                             if (on)
+                                 DisableControls(false);
+                             else
+                                 EnableControls();
+                         }});
+        });
+    };
+    output(m_files.get(), m_files->list());
+    output(m_top.get(), m_top->list());
+    output(m_hardlinks.get(), m_hardlinks->list());
+    output(m_junctions.get(), m_junctions->list());
     // A list's status text goes to panel 2 only while that list is in the list pane.
     const auto shownWhen = [this](const std::uint8_t& flag) {
         return [this, &flag] { return flag == 1 && m_paneRules && m_paneRules->listPaneShown(); };
@@ -1250,7 +1276,7 @@ void frmMain::DeleteFolders(bool toRecycleBin) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Targets of later parts: the dialogs, the tree's export and printing, the lists.
+// The dialogs.
 
 void frmMain::ShowOptionen() {
     trap({.routine = "ShowOptionen", .module = kModule}, [&] {
@@ -1273,8 +1299,42 @@ void frmMain::showAbout() {
 void frmMain::openHomepage() {
     openWebPage("http://" + HomepageURL(LanguageId()), this);
 }
-void frmMain::Report_SaveToFile() {}
-void frmMain::Report_print() {}
+
+// ---------------------------------------------------------------------------------------------
+// The tree's export and printing.
+
+NodeId frmMain::firstSelectedTreeRow() const {
+    const QModelIndexList selected = m_panes.tvwPL->selectedRowsInOrder();
+    return selected.isEmpty() ? kNoNode : m_treeModel->nodeOf(selected.first());
+}
+
+void frmMain::Report_SaveToFile() {
+    if (!m_treeModel || m_results.tree.empty()) return;
+    const TreeExportSource source{.tree = m_results.tree,
+                                  .selectedRow = firstSelectedTreeRow(),
+                                  .format = {.sizeUnit = m_options.FileSizeFormat,
+                                             .decimals = m_options.SizeFormatNachkommastellenFolders == 1,
+                                             .separators = programSeparators()},
+                                  .askFileName = {},
+                                  .pace = [this] { m_pacer->pace(); }};
+    frmSave dialog(source, this);
+    dialog.exec();
+}
+
+void frmMain::Report_print() {
+    if (!m_treeModel || m_results.tree.empty()) return;
+    const TreePrintSource source{.model = *m_treeModel,
+                                 .selectedRow = firstSelectedTreeRow(),
+                                 .font = m_panes.tvwPL->font(),
+                                 .indentation = m_panes.tvwPL->indentation(),
+                                 .pacer = m_pacer.get()};
+    frmPrint dialog(source, this);
+    dialog.exec();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The lists.
+
 std::vector<ListController*> frmMain::listControllers() const {
     std::vector<ListController*> lists;
     for (ListController* c : std::initializer_list<ListController*>{m_files.get(), m_top.get(),

@@ -202,6 +202,7 @@ private:
     // After files of the listed folder were deleted: the tree's row of that folder reads its own
     // files again (its ancestors follow), the list shows them anew, the preview empties.
     void listFolderFilesDeleted(const std::string& folder);
+    NodeId firstSelectedTreeRow() const;
 
     // The scan's host: the window around a run.
     void setBusy(bool on) override;

@@ -183,7 +183,8 @@ bool CommonDialog::VBPrintDlg(QPrinter& printer, PrintRequest& r) {
     if (!r.disablePageNumbers) options |= QAbstractPrintDialog::PrintPageRange;
     if (!r.disableSelection) options |= QAbstractPrintDialog::PrintSelection;
     options |= QAbstractPrintDialog::PrintCollateCopies;
-    d.setOptions(options); // no print-to-file
+    if (r.printToFile) options |= QAbstractPrintDialog::PrintToFile;
+    d.setOptions(options);
     d.setMinMax(1, 65535);
     printer.setFromTo(qBound(1, r.fromPage, 65535), qBound(1, r.toPage, 65535));
     printer.setPrintRange(r.printRange == 1   ? QPrinter::PageRange

@@ -39,6 +39,7 @@ struct PrintRequest {
     bool disablePageNumbers = false;
     bool disableSelection = true;
     bool collate = false;
+    bool printToFile = false; // offer printing into a PDF file
     QWidget* owner = nullptr;
 };
 

@@ -129,9 +129,10 @@ void PercentBar_DrawText(QPainter& painter, int percent, const QRect& barRect) {
                      QString::number(percent) + QLatin1Char('%'));
 }
 
-QImage PercentBar_Draw(int percent, std::uint32_t base, QSize size, const QFont& font) {
+QImage PercentBar_Draw(int percent, std::uint32_t base, QSize size, const QFont& font, qreal pixelRatio) {
     const int w = size.width(), h = size.height();
-    QImage image(size, QImage::Format_RGB32);
+    QImage image(size * pixelRatio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(pixelRatio); // drawn in the size's pixels, each pixelRatio image pixels
     QPainter painter(&image);
     painter.setFont(font);
     FillRectColor(painter, 0, 0, w, h, kWhite);

@@ -39,7 +39,9 @@ void DrawGradient(QPainter& painter, std::uint32_t color1, std::uint32_t color2,
 void DrawEtchedEdge(QPainter& painter, int left, int top, int right, int bottom);
 
 // The bar for `percent` in a picture of `size`: a white field in an etched frame, filled from the
-// left by a gradient of two pale shades of `base`, the figure and "%" centred on top.
-QImage PercentBar_Draw(int percent, std::uint32_t base, QSize size, const QFont& font);
+// left by a gradient of two pale shades of `base`, the figure and "%" centred on top. pixelRatio
+// draws the same picture with that many image pixels a pixel (for a printer).
+QImage PercentBar_Draw(int percent, std::uint32_t base, QSize size, const QFont& font,
+                       qreal pixelRatio = 1.0);
 // Draws the figure and "%" centred into the bar's rectangle.
 void PercentBar_DrawText(QPainter& painter, int percent, const QRect& barRect);

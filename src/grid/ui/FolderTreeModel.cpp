@@ -71,13 +71,26 @@ int FolderTreeModel::rowPicture(const FolderNode& node, bool hasChildren) {
 }
 
 QIcon FolderTreeModel::iconOf(const FolderNode& node, bool hasChildren) const {
+    return pictureIcon(rowPicture(node, hasChildren), node.kind);
+}
+
+QIcon FolderTreeModel::rowIcon(NodeId id, bool open) const {
+    if (!m_tree.isValid(id)) return {};
+    const FolderNode& n = m_tree.node(id);
+    const int picture = n.picture >= 0       ? n.picture
+                        : n.children.empty() ? kPictureLeaf
+                        : open               ? kPictureExpanded
+                                             : kPictureCollapsed;
+    return pictureIcon(picture, n.kind);
+}
+
+QIcon FolderTreeModel::pictureIcon(int picture, FolderRowKind kind) const {
     if (!m_pictures) return {};
-    const int picture = rowPicture(node, hasChildren);
-    const bool root = node.kind == FolderRowKind::Root;
+    const bool root = kind == FolderRowKind::Root;
     const quint32 key = (static_cast<quint32>(picture + 1) << 1) | (root ? 1u : 0u);
     auto it = m_iconCache.constFind(key);
     if (it != m_iconCache.constEnd()) return *it;
-    QIcon icon = m_pictures(picture, node.kind);
+    QIcon icon = m_pictures(picture, kind);
     m_iconCache.insert(key, icon);
     return icon;
 }

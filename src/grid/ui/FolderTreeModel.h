@@ -45,6 +45,8 @@ public:
     // The picture number a row shows: its own, or for a row without one 20 when expanded, 21 when
     // collapsed with children, 24 without children.
     static int rowPicture(const FolderNode& node, bool hasChildren);
+    // The icon a row shows when it is open or closed (a print opens rows the view shows closed).
+    QIcon rowIcon(NodeId node, bool open) const;
 
     // Percent bars in the name cells (the option FolderShowPercentBar).
     void setShowPercentBars(bool on);
@@ -117,6 +119,7 @@ private:
     void rebuildKnown(std::vector<NodeId>& expanded);
     QModelIndex indexForKnown(NodeId node, int column = 0) const;
     QIcon iconOf(const FolderNode& node, bool hasChildren) const;
+    QIcon pictureIcon(int picture, FolderRowKind kind) const;
 
     FolderTree& m_tree;
     Observer m_observer{*this};

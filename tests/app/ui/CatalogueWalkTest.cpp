@@ -22,6 +22,9 @@
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
+#include "export/ui/ListSaveDialog.h"
+#include "export/ui/PrintDialog.h"
+#include "export/ui/SaveDialog.h"
 #include "foundation/Settings.h"
 #include "foundation/TempDataFolder.h"
 #include "foundation/Translation.h"
@@ -29,7 +32,10 @@
 #include "foundation/ui/DesktopServices.h"
 #include "foundation/ui/ErrorDialog.h"
 #include "foundation/ui/ItemMenu.h"
+#include "grid/TreeColumns.h"
+#include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
+#include "lists/ListColumns.h"
 #include "scan/StopStatus.h"
 #include "support/TempTree.h"
 
@@ -195,11 +201,13 @@ std::optional<QRegularExpression> patternOf(const QString& text) {
                                   QRegularExpression::CaseInsensitiveOption);
 }
 
-// Words that are no language: the program's name and version, its edition, addresses and paths.
+// Words that are no language: the program's name and version, its edition, addresses and paths,
+// the names of the export file formats.
 bool carriesNoWords(QString text) {
     text = text.trimmed();
     if (text.startsWith('/') || text.contains(QStringLiteral("://")) ||
-        text.startsWith(QStringLiteral("www.")))
+        text.startsWith(QStringLiteral("www.")) || text == QStringLiteral("TXT") ||
+        text == QStringLiteral("CSV"))
         return true;
     for (const QString& fixed : {QStringLiteral("(Portable Edition)"), QStringLiteral("Quolmar"),
                                  QString::fromStdString(programVersionText())})
@@ -472,7 +480,21 @@ private slots:
         }
 
         // The dialogs, also where no command can open them here.
+        FolderTree tree;
+        tree.addRoot("/walk");
+        FolderTreeModel treeModel(tree, makeTreeColumns());
+        ListTable<JunctionRow> links;
+        const ListTableRows linkRows(links);
+        const ColumnSchema linkColumns = makeJunctionListColumns();
         for (QWidget* dialog : std::initializer_list<QWidget*>{
+                 new frmSave(TreeExportSource{
+                     .tree = tree, .selectedRow = kNoNode, .format = {}, .askFileName = {}, .pace = {}}),
+                 new frmPrint(TreePrintSource{.model = treeModel,
+                     .selectedRow = kNoNode,
+                     .font = {},
+                     .indentation = 20,
+                     .pacer = nullptr}),
+                 new frmSaveFiles(linkRows, linkColumns),
                  new frmOptionen(INIFile(), FolderEntrySetup{.programPath = "/usr/bin/quolmar",
                                             .env = [](const char*) -> const char* { return nullptr; },
                                             .run = {}}),

@@ -341,12 +341,19 @@ private slots:
                     v->setColumnWidth(0, 3);
                     c->execute();
                     QVERIFY2(v->columnWidth(0) > 3, what);
-                } else if (caption == "Speichern") {
+                } else if (caption == "Speichern" || caption == "Drucken") {
+                    // The list's export dialog, or the print dialog, opens; it is cancelled.
+                    QString dialog;
+                    QTimer::singleShot(0, [&] {
+                        if (QWidget* modal = QApplication::activeModalWidget()) {
+                            dialog = QString::fromLatin1(modal->metaObject()->className());
+                            modal->close();
+                        }
+                    });
                     c->execute();
-                    QCOMPARE(save.count(), 1);
-                } else if (caption == "Drucken") {
-                    c->execute();
-                    QCOMPARE(print.count(), 1);
+                    const bool saving = caption == "Speichern";
+                    QCOMPARE((saving ? save : print).count(), 1);
+                    QVERIFY2(dialog == (saving ? "frmSaveFiles" : "QPrintDialog"), qPrintable(dialog));
                 } else if (caption == "Schriftart") {
                     // The font dialog opens for this grid; it is cancelled.
                     QString dialog;

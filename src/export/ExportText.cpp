@@ -1,0 +1,115 @@
+#include "export/ExportText.h"
+
+namespace {
+
+// Length of the valid UTF-8 sequence at text[i] (overlong forms, surrogates and code points past
+// U+10FFFF are not valid); 0 when none starts there.
+std::size_t validSequence(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b = byte(i);
+    if (b < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // bounds of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        length = 3;
+        if (b == 0xE0) low = 0xA0;
+        if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        length = 4;
+        if (b == 0xF0) low = 0x90;
+        if (b == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+bool needsNoChange(std::string_view text, bool txt) {
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || (txt && (b < 0x20 || b == 0x7F || b == '\\'))) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string shownPath(std::string_view path, bool txt) {
+    if (needsNoChange(path, txt)) return std::string(path);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(path.size() + 8);
+    for (std::size_t i = 0; i < path.size();) {
+        const std::size_t length = validSequence(path, i);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD"; // U+FFFD for a byte that is no part of a character
+            ++i;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(path[i]);
+        const bool c1 = length == 2 && b == 0xC2 && static_cast<unsigned char>(path[i + 1]) < 0xA0;
+        if (txt && (b < 0x20 || b == 0x7F || b == '\\' || c1)) {
+            switch (b) {
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default: {
+                const auto code = c1 ? static_cast<unsigned char>(path[i + 1]) : b;
+                out += c1 ? "\\u00" : "\\x";
+                out += kHex[code >> 4];
+                out += kHex[code & 0xF];
+            }
+            }
+        } else {
+            out.append(path, i, length);
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string delimiterText(int index) {
+    switch (index) {
+    case 1:
+        return ";";
+    case 2:
+        return "\t";
+    case 3:
+        return " ";
+    default:
+        return ",";
+    }
+}
+
+bool isTxtExportName(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string_view tail = name.substr(name.size() - 4);
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(tail[0]) == '.' && lower(tail[1]) == 't' && lower(tail[2]) == 'x' && lower(tail[3]) == 't';
+}
+
+std::string csvQuote(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (char c : text) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+    return out;
+}

@@ -1,0 +1,53 @@
+#include "export/ui/ListOutput.h"
+
+#include "export/ui/ListSaveDialog.h"
+#include "foundation/Trap.h"
+#include "grid/ui/RedrawPause.h"
+#include "scan/Pacer.h"
+#include "scan/StopStatus.h"
+
+#include <QPrinter>
+
+#include <stdexcept>
+
+void Save_Files(const GridRows& rows, const ColumnSchema& columns, QWidget* parent) {
+    trap({.routine = "Save_Files", .module = "frmMain"}, [&] {
+        if (rows.rowCount() == 0) return;
+        frmSaveFiles dialog(rows, columns, parent);
+        dialog.exec();
+    });
+}
+
+GridPrinter::Result Print_Files(const GridRows& rows, const ColumnSchema& columns,
+                                const ListPrintSetup& setup) {
+    return trap({.routine = "Print_Files", .module = "frmMain"}, GridPrinter::Result::Failed, [&] {
+        if (rows.rowCount() == 0) return GridPrinter::Result::Stopped;
+        QPrinter printer(QPrinter::HighResolution);
+        if (!setup.choosePrinter || !setup.choosePrinter(printer, setup.parent))
+            return GridPrinter::Result::Stopped;
+
+        GridPrintLook look;
+        look.font = setup.font;
+        look.zoom = 100;
+        GridPrinter job(rows, columns, std::move(look));
+        job.setStep([&] {
+            if (setup.pacer) setup.pacer->pace();
+            return !stopRequested();
+        });
+        struct Busy {
+            const ListPrintSetup& setup;
+            Busy(const ListPrintSetup& s) : setup(s) {
+                StopStatus() = StopNone;
+                if (setup.busy) setup.busy(true);
+            }
+            ~Busy() {
+                if (setup.busy) setup.busy(false);
+                StopStatus() = StopNone;
+            }
+        } busy{setup};
+        RedrawPause wait(RedrawPause::BusyPointer);
+        const GridPrinter::Result result = job.print(printer);
+        if (result == GridPrinter::Result::Failed) throw std::runtime_error("the printer could not print");
+        return result;
+    });
+}

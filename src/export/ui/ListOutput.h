@@ -1,0 +1,35 @@
+#pragma once
+// The save and print commands of the four list bars. Each takes the list as its grid shows it: the
+// rows (ListTableRows over the list's table) and the grid model's current columns (units, date
+// format, visibility). Nothing happens for a list without rows.
+//
+//   ListTableRows rows(list);
+//   Save_Files(rows, model.columns(), &view);
+//   Print_Files(rows, model.columns(), {.parent = &view, .font = view.font(), .pacer = pacer});
+#include "export/ui/ExportDialogParts.h"
+#include "grid/ColumnSchema.h"
+#include "grid/GridRows.h"
+#include "grid/ui/GridPrinter.h"
+
+#include <QFont>
+#include <functional>
+
+class Pacer;
+class QWidget;
+
+// Opens the list export dialog (frmSaveFiles) modally.
+void Save_Files(const GridRows& rows, const ColumnSchema& columns, QWidget* parent);
+
+struct ListPrintSetup {
+    QWidget* parent = nullptr;
+    QFont font{};           // the list's
+    Pacer* pacer = nullptr; // the window's: keeps it alive while a long list prints
+    // The window's busy state around the print, with Stop usable: Stop ends the print.
+    std::function<void(bool busy)> busy{};
+    PrinterChoice choosePrinter = choosePrinterByDialog;
+};
+
+// Prints the list at 100 per cent on the printer chosen in the print dialog (or into a PDF file).
+// Stopped when the print dialog was cancelled or Stop was used.
+GridPrinter::Result Print_Files(const GridRows& rows, const ColumnSchema& columns,
+                                const ListPrintSetup& setup);

@@ -1,0 +1,43 @@
+#pragma once
+// frmSaveFiles, the list export dialog: the file format and the delimiter. It opens with TXT and
+// Tab every time. The format chosen here is written whatever the file name ends in.
+#include "export/ListExport.h"
+#include "export/ui/ExportDialogParts.h"
+#include "foundation/ui/CommonDialog.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QPushButton;
+
+class frmSaveFiles : public QDialog {
+    Q_OBJECT
+public:
+    // rows and columns: the list to export (SaveList) as its grid shows it; both must outlive the
+    // dialog.
+    frmSaveFiles(const GridRows& rows, const ColumnSchema& columns, QWidget* parent = nullptr);
+    ~frmSaveFiles() override;
+
+    QComboBox* cboFormat() const { return m_formats->cboFormat(); }
+    QComboBox* cboDelimiter() const { return m_formats->cboDelimiter(); }
+    QPushButton* OKButton() const { return m_ok; }
+    QPushButton* CancelButton() const { return m_cancel; }
+    CommonDialog& commonDialog() { return m_commonDialog; }
+    void setMessageHandler(std::function<void(const QString&)> show) { m_showMessage = std::move(show); }
+
+    // Asks for the file, writes it and closes the dialog.
+    ExportResult SPEICHERN();
+    void Controls_Disable();
+    void Controls_Enable();
+
+private:
+    const GridRows& m_rows;
+    const ColumnSchema& m_columns;
+    CommonDialog m_commonDialog;
+    std::function<void(const QString&)> m_showMessage;
+    std::unique_ptr<ExportFormatBoxes> m_formats;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// frmPrint, the tree print dialog: all folders or the selected one, all levels, a number of levels
+// (counted from the first printed row) or the rows as the tree shows them now, and the zoom in per
+// cent. It opens with the defaults every time: all folders, the current view, 3 levels, 100 per
+// cent. The rows are chosen over the tree without changing what the tree shows; the caption counts
+// the rows the print opens. While it works, Cancel (or Escape) stops it.
+#include "export/ui/ExportDialogParts.h"
+#include "grid/FolderTree.h"
+#include "grid/ui/GridPrinter.h"
+
+#include <QDialog>
+#include <QFont>
+
+class FolderTreeModel;
+class Pacer;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+// What the print reads of the main window.
+struct TreePrintSource {
+    const FolderTreeModel& model; // the rows, columns, pictures and bars as the tree shows them
+    NodeId selectedRow = kNoNode; // the tree's first selected row, kNoNode when none
+    QFont font{};                 // the tree view's
+    int indentation = 20;         // the tree view's, pixels a level
+    Pacer* pacer = nullptr;       // the window's: keeps it alive through the long steps
+};
+
+class frmPrint : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmPrint(const TreePrintSource& source, QWidget* parent = nullptr);
+
+    QRadioButton* optWasDrucken(int index) const { return m_optWas[index]; }
+    QRadioButton* optLevels(int index) const { return m_optLevels[index]; }
+    QLineEdit* txtLevels() const { return m_txtLevels; }
+    QLineEdit* txtZoom() const { return m_txtZoom; }
+    QPushButton* OKButton() const { return m_ok; }
+    QPushButton* CancelButton() const { return m_cancel; }
+    // The print dialog (tests print into a PDF file instead).
+    void setPrinterChoice(PrinterChoice choose) { m_choosePrinter = std::move(choose); }
+
+    // Chooses the printer, the rows and prints them, then closes the dialog.
+    GridPrinter::Result OKButton_Click();
+    // The zoom the print uses: the box's number, 100 when it holds none.
+    int zoom() const;
+    // Rows the last print opened.
+    int expansions() const { return m_expansions; }
+
+    // While the dialog works, a close request stops the work instead.
+    void reject() override;
+
+private:
+    bool keepGoing(const std::function<void()>& beforePump);
+    void setWorking(bool on);
+    void updateOk();
+
+    TreePrintSource m_source;
+    PrinterChoice m_choosePrinter;
+    QString m_progressText;
+    QRadioButton* m_optWas[2];
+    QRadioButton* m_optLevels[3];
+    QLineEdit* m_txtLevels;
+    QLineEdit* m_txtZoom;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+    int m_expansions = 0;
+    bool m_working = false;
+    bool m_stop = false;
+};

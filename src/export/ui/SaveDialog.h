@@ -1,0 +1,60 @@
+#pragma once
+// frmSave, the tree export dialog: all folders or the selected one, all levels, a number of levels
+// or the view as it is, the file format (which only preselects the save dialog's filter; the file
+// name decides) and the delimiter. It opens with the defaults every time: all folders, the current
+// view, 3 in the level box, TXT and Tab. The file is chosen in the save dialog, which asks before
+// replacing a file and adds the format's extension to a name typed without one.
+#include "export/TreeExport.h"
+#include "export/ui/ExportDialogParts.h"
+#include "foundation/ui/CommonDialog.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+class frmSave : public QDialog {
+    Q_OBJECT
+public:
+    // source: the tree, its first selected row, the size format and the pacing of the writer; its
+    // askFileName is replaced by the save dialog.
+    explicit frmSave(const TreeExportSource& source, QWidget* parent = nullptr);
+    ~frmSave() override;
+
+    QRadioButton* optWasSpeichern(int index) const { return m_optWas[index]; }
+    QRadioButton* optLevels(int index) const { return m_optLevels[index]; }
+    QLineEdit* txtLevels() const { return m_txtLevels; }
+    QComboBox* cboFormat() const { return m_formats->cboFormat(); }
+    QComboBox* cboDelimiter() const { return m_formats->cboDelimiter(); }
+    QPushButton* OKButton() const { return m_ok; }
+    QPushButton* CancelButton() const { return m_cancel; }
+    // The save dialog (tests give it a runner).
+    CommonDialog& commonDialog() { return m_commonDialog; }
+    // Shows why an export failed (default: a warning box).
+    void setMessageHandler(std::function<void(const QString&)> show) { m_showMessage = std::move(show); }
+
+    // Writes the file and closes the dialog. fileName "" asks with the save dialog; levels -1 and a
+    // delimiter outside 0 to 3 keep the dialog's choices (see the core's SPEICHERN).
+    ExportResult SPEICHERN(std::string fileName, int levels, int delimiter);
+    void Controls_Disable();
+    void Controls_Enable();
+
+private:
+    TreeExportChoices choices() const;
+    void updateOk();
+
+    TreeExportSource m_source;
+    CommonDialog m_commonDialog;
+    std::function<void(const QString&)> m_showMessage;
+    QRadioButton* m_optWas[2];
+    QRadioButton* m_optLevels[3];
+    QLineEdit* m_txtLevels;
+    std::unique_ptr<ExportFormatBoxes> m_formats;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+};

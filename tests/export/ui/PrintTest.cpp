@@ -1,0 +1,266 @@
+// Printing into PDF files: the tree through its dialog and a list through the list bars' command,
+// read back with pdftotext and pdfinfo: column titles on every page, row texts and sizes, page
+// breaks, the zoom, the page range and a stopped print.
+#include "export/ui/ListOutput.h"
+#include "export/ui/PrintDialog.h"
+#include "foundation/ErrorReport.h"
+#include "grid/ListRows.h"
+#include "grid/TreeColumns.h"
+#include "grid/ui/FolderTreeModel.h"
+#include "lists/ListColumns.h"
+#include "scan/Pacer.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+const std::uint8_t kAllColumns[] = {1, 1, 1, 1, 1, 1, 1};
+constexpr const char* kDates = "dd/MM/yyyy hh:nn:ss";
+
+class SilentSink final : public ErrorSink {
+public:
+    void showReport(const std::string&) override {}
+};
+
+// Pumps at every step, running the progress text first; `after` sees the window as pumped.
+class EveryStepPacer final : public Pacer {
+public:
+    std::function<void()> after;
+    void pace() override { paceWith({}); }
+    void paceWith(const std::function<void()>& beforePump) override {
+        if (beforePump) beforePump();
+        if (after) after();
+    }
+};
+
+PrinterChoice intoPdf(const QString& path) {
+    return [path](QPrinter& printer, QWidget*) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        printer.setPageSize(QPageSize(QPageSize::A4));
+        printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+        return true;
+    };
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess p;
+    p.start(program, arguments);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return QStringLiteral("<%1 failed>").arg(program);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The text of a PDF (of one page), laid out as printed.
+QString pdfText(const QString& pdf, int page = 0) {
+    QStringList args{QStringLiteral("-layout")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
+    return run(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
+}
+
+int pdfPages(const QString& pdf) {
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(QStringLiteral("pdfinfo"), {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The right edge of the rightmost word of a PDF, in points.
+double rightmostWord(const QString& pdf) {
+    const QString boxes =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    double right = -1;
+    QRegularExpressionMatchIterator it =
+        QRegularExpression(QStringLiteral("xMax=\"([0-9.]+)\"")).globalMatch(boxes);
+    while (it.hasNext())
+        right = std::max(right, it.next().captured(1).toDouble());
+    return right;
+}
+
+// The line of the text that holds `what`.
+
+QString lineWith(const QString& text, const QString& what) {
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (line.contains(what)) return line;
+    return {};
+}
+
+FileRow file(int i) {
+    FileRow r;
+    r.name = QStringLiteral("datei-%1.bin").arg(i, 3, 10, QLatin1Char('0')).toStdString();
+    r.size = 1000 + i;
+    r.type = "Ausführbare Programmdatei";
+    r.writeTime = r.birthTime = r.accessTime = FileTime{1700000000 + i, 0, true};
+    return r;
+}
+
+} // namespace
+
+class PrintTest : public QObject {
+    Q_OBJECT
+
+    SilentSink m_sink;
+
+private slots:
+    void initTestCase() { setErrorSink(&m_sink); }
+    void cleanupTestCase() { setErrorSink(nullptr); }
+
+    void treePrintShowsTheChosenRowsWithTheirColumns() {
+        // /daten (open): alpha (closed, with tiefer), beta, the own files.
+        FolderTree tree;
+        const NodeId root = tree.addRoot("/daten");
+        const NodeId alpha = tree.addChild(root, "alpha");
+        const NodeId deeper = tree.addChild(alpha, "tiefer");
+        const NodeId beta = tree.addChild(root, "beta");
+        const NodeId own = tree.addChild(root, "Dateien", FolderRowKind::OwnFiles);
+        const struct {
+            NodeId row;
+            std::int64_t size, files, folders;
+            double percent;
+        } cells[] = {{root, 1234567, 12, 3, 100},
+                     {alpha, 1000000, 10, 1, 81},
+                     {deeper, 500, 1, 0, 0.04},
+                     {beta, 234067, 1, 0, 18.96},
+                     {own, 500, 1, 0, 0.04}};
+        for (const auto& c : cells) {
+            tree.setSizeAndFiles(c.row, c.size, c.files);
+            tree.setFolders(c.row, c.folders);
+            tree.setPercent(c.row, c.percent);
+        }
+        tree.setExpanded(root, true);
+        FolderTreeModel model(tree, makeTreeColumns());
+        for (int position : {3, 4, 5})
+            model.setColumnVisible(position, true);
+        model.setShowPercentBars(true);
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("baum.pdf"));
+        EveryStepPacer pacer;
+        frmPrint dialog(TreePrintSource{
+            .model = model, .selectedRow = kNoNode, .font = QFont(), .indentation = 20, .pacer = &pacer});
+        QStringList captions;
+        pacer.after = [&] { captions << dialog.windowTitle(); };
+        dialog.setPrinterChoice(intoPdf(pdf));
+        dialog.optLevels(0)->setChecked(true); // every level: the print opens /daten and alpha
+        QCOMPARE(dialog.OKButton_Click(), GridPrinter::Result::Printed);
+
+        QCOMPARE(dialog.expansions(), 2);
+        QVERIFY(captions.contains(QStringLiteral("Drucken - Ordner werden aufgeklappt...(2)")));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Drucken"));
+        QVERIFY(!tree.node(alpha).expanded); // the tree itself stays as it was
+
+        const QString text = pdfText(pdf);
+        const QString titles = lineWith(text, QStringLiteral("Name"));
+        for (const char* title : {"Größe (Bytes)", "Prozent", "Dateien", "Ordner"})
+            QVERIFY2(titles.contains(QString::fromUtf8(title)), qPrintable(text));
+        QVERIFY2(lineWith(text, QStringLiteral("/daten")).contains(QStringLiteral("1,234,567")),
+                 qPrintable(text));
+        QVERIFY(lineWith(text, QStringLiteral("alpha")).contains(QStringLiteral("1,000,000")));
+        QVERIFY(lineWith(text, QStringLiteral("beta")).contains(QStringLiteral("234,067")));
+        QVERIFY(text.contains(QStringLiteral("tiefer")));
+        QVERIFY(lineWith(text, QStringLiteral("alpha")).contains(QStringLiteral("81%")));
+        // Number columns end where their title ends: right-aligned under it.
+        const int sizeEnd = titles.indexOf(QStringLiteral("Größe (Bytes)")) + 13;
+        const QString alphaLine = lineWith(text, QStringLiteral("alpha"));
+        QVERIFY2(std::abs(alphaLine.indexOf(QStringLiteral("1,000,000")) + 9 - sizeEnd) <= 1,
+                 qPrintable(text));
+
+        // The rows as the tree shows them: alpha stays closed.
+        frmPrint shown(TreePrintSource{
+            .model = model, .selectedRow = kNoNode, .font = QFont(), .indentation = 20, .pacer = nullptr});
+        shown.setPrinterChoice(intoPdf(pdf));
+        QCOMPARE(shown.OKButton_Click(), GridPrinter::Result::Printed);
+        QCOMPARE(shown.expansions(), 0);
+        const QString shownText = pdfText(pdf);
+        QVERIFY(shownText.contains(QStringLiteral("alpha")));
+        QVERIFY(!shownText.contains(QStringLiteral("tiefer")));
+    }
+
+    void longListBreaksPagesWithTitlesOnEach() {
+        ListTable<FileRow> list;
+        for (int i = 0; i < 300; ++i)
+            list.add(file(i));
+        ListTableRows rows(list);
+        const ColumnSchema columns = makeFileListColumns(kAllColumns, kDates);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("liste.pdf"));
+        int busy = 0;
+        const GridPrinter::Result result = Print_Files(
+            rows, columns,
+            {.font = QFont(), .busy = [&](bool on) { busy += on ? 1 : -1; }, .choosePrinter = intoPdf(pdf)});
+        QCOMPARE(result, GridPrinter::Result::Printed);
+        QCOMPARE(busy, 0);
+
+        const int pages = pdfPages(pdf);
+        QVERIFY2(pages >= 3, qPrintable(QString::number(pages)));
+        QString all;
+        for (int page = 1; page <= pages; ++page) {
+            const QString text = pdfText(pdf, page);
+            QVERIFY2(text.contains(QStringLiteral("Dateiname")), qPrintable(QString::number(page)));
+            all += text;
+        }
+        for (int i : {0, 150, 299}) {
+            const QString name = QString::fromStdString(file(i).name);
+            QCOMPARE(all.count(name), 1);
+            QVERIFY(lineWith(all, name).contains(QString::number(1000 + i).insert(1, QLatin1Char(','))));
+        }
+        QVERIFY(pdfText(pdf, 1).contains(QStringLiteral("datei-000.bin")));
+        QVERIFY(pdfText(pdf, pages).contains(QStringLiteral("datei-299.bin")));
+        // All eight columns are wider than the page at 100 per cent: printed smaller, none is cut
+        // off at the right margin (A4 is 595 points wide, the margin 10 mm).
+        QVERIFY(all.contains(QStringLiteral("Erstellungsdatum")));
+        const double right = rightmostWord(pdf);
+        QVERIFY2(right > 400 && right < 595 - 28, qPrintable(QString::number(right)));
+    }
+
+    void zoomPageRangeAndStop() {
+        ListTable<FileRow> list;
+        for (int i = 0; i < 120; ++i)
+            list.add(file(i));
+        ListTableRows rows(list);
+        const std::uint8_t narrow[] = {1, 0, 0, 0, 0, 0, 0}; // name and size: room for twice the zoom
+        const ColumnSchema columns = makeFileListColumns(narrow, kDates);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("z.pdf"));
+        const auto pagesAt = [&](int zoom, int from = 0, int to = 0) {
+            QPrinter printer(QPrinter::HighResolution);
+            intoPdf(pdf)(printer, nullptr);
+            if (from > 0) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(from, to);
+            }
+            GridPrinter job(rows, columns, {.font = QFont(), .zoom = zoom});
+            const GridPrinter::Result r = job.print(printer);
+            return r == GridPrinter::Result::Printed ? job.pagesPrinted() : -1;
+        };
+        const int normal = pagesAt(100);
+        QVERIFY(normal >= 2);
+        QVERIFY(pagesAt(200) >= 2 * normal - 1); // rows twice as high
+        QVERIFY(pagesAt(0) >= 1);                // fitted to the page's width
+        QCOMPARE(pagesAt(100, 2, 2), 1);
+        QVERIFY(pdfText(pdf).contains(QStringLiteral("Dateiname")));
+        QVERIFY(!pdfText(pdf).contains(QStringLiteral("datei-000.bin"))); // page 2 only
+
+        // Stopped while printing: the begun file goes.
+        QPrinter printer(QPrinter::HighResolution);
+        intoPdf(pdf)(printer, nullptr);
+        GridPrinter job(rows, columns, {.font = QFont()});
+        int steps = 0;
+        job.setStep([&] { return ++steps < 130; }); // 120 rows measured, then 10 printed
+        QCOMPARE(job.print(printer), GridPrinter::Result::Stopped);
+        QVERIFY(!QFile::exists(pdf));
+    }
+};
+
+QTEST_MAIN(PrintTest)
+#include "PrintTest.moc"
