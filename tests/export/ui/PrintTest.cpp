@@ -14,6 +14,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -184,6 +185,23 @@ private slots:
         const QString shownText = pdfText(pdf);
         QVERIFY(shownText.contains(QStringLiteral("alpha")));
         QVERIFY(!shownText.contains(QStringLiteral("tiefer")));
+
+        // Cancel while it prints stops the print; the dialog then closes and no file is left.
+        QFile::remove(pdf);
+        EveryStepPacer stopping;
+        frmPrint cancelled(TreePrintSource{
+            .model = model, .selectedRow = kNoNode, .font = QFont(), .indentation = 20, .pacer = &stopping});
+        int steps = 0;
+        stopping.after = [&] {
+            // Five rows chosen, five measured, two printed.
+            if (++steps == 12) cancelled.CancelButton()->click();
+        };
+        cancelled.setPrinterChoice(intoPdf(pdf));
+        cancelled.optLevels(0)->setChecked(true);
+        QCOMPARE(cancelled.OKButton_Click(), GridPrinter::Result::Stopped);
+        QCOMPARE(steps, 12);
+        QCOMPARE(cancelled.result(), int(QDialog::Rejected));
+        QVERIFY(!QFile::exists(pdf));
     }
 
     void longListBreaksPagesWithTitlesOnEach() {
