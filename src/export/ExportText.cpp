@@ -1,33 +1,8 @@
 #include "export/ExportText.h"
 
-namespace {
+#include "foundation/Utf8Text.h"
 
-// Length of the valid UTF-8 sequence at text[i] (overlong forms, surrogates and code points past
-// U+10FFFF are not valid); 0 when none starts there.
-std::size_t validSequence(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b = byte(i);
-    if (b < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // bounds of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        if (b == 0xE0) low = 0xA0;
-        if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        if (b == 0xF0) low = 0x90;
-        if (b == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    return length;
-}
+namespace {
 
 bool needsNoChange(std::string_view text, bool txt) {
     for (char c : text) {
@@ -45,7 +20,7 @@ std::string shownPath(std::string_view path, bool txt) {
     std::string out;
     out.reserve(path.size() + 8);
     for (std::size_t i = 0; i < path.size();) {
-        const std::size_t length = validSequence(path, i);
+        const std::size_t length = utf8SequenceLength(path, i);
         if (length == 0) {
             out += "\xEF\xBF\xBD"; // U+FFFD for a byte that is no part of a character
             ++i;

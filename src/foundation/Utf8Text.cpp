@@ -1,10 +1,6 @@
 #include "foundation/Utf8Text.h"
 
-namespace {
-
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when the byte there starts none.
-// Strict: no overlong forms, no surrogates, nothing above U+10FFFF.
-size_t validSequence(std::string_view s, size_t i) {
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
     auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char c = b(i);
     size_t need;
@@ -30,12 +26,10 @@ size_t validSequence(std::string_view s, size_t i) {
     return need;
 }
 
-} // namespace
-
 std::size_t utf8Length(std::string_view text) {
     std::size_t count = 0;
     for (size_t i = 0; i < text.size(); ++count) {
-        const size_t n = validSequence(text, i);
+        const size_t n = utf8SequenceLength(text, i);
         i += n > 0 ? n : 1;
     }
     return count;
@@ -46,7 +40,7 @@ std::string utf8FromBytes(std::string_view bytes) {
     out.reserve(bytes.size());
     size_t i = 0;
     while (i < bytes.size()) {
-        size_t n = validSequence(bytes, i);
+        size_t n = utf8SequenceLength(bytes, i);
         if (n > 0) {
             out.append(bytes.substr(i, n));
             i += n;

@@ -15,6 +15,10 @@ std::string textFromFileBytes(std::string_view bytes, bool cut);
 // Appends a code point as UTF-8; a surrogate or a value above U+10FFFF becomes U+FFFD.
 void appendUtf8(std::string& out, char32_t codePoint);
 
+// Length of the valid UTF-8 sequence starting at text[i], or 0 when the byte there starts none.
+// Strict: no overlong forms, no surrogates, nothing above U+10FFFF.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
+
 // Number of characters of UTF-8 text, as the columns of a text file count them: each valid
 // sequence is one, and so is each byte that belongs to none.
 std::size_t utf8Length(std::string_view text);

@@ -3,11 +3,17 @@
 #include "foundation/Translation.h"
 #include "foundation/ui/CommonDialog.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QDialog>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QVBoxLayout>
 
 QLineEdit* digitsBox(const char* name, const QString& text, int maxLength) {
     auto* box = designedControl(new QLineEdit, name, nullptr, "-T-");
@@ -17,6 +23,65 @@ QLineEdit* digitsBox(const char* name, const QString& text, int maxLength) {
     box->setText(text);
     box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('0')) * (maxLength + 2) + 12);
     return box;
+}
+
+TreeChoiceBoxes::TreeChoiceBoxes(QBoxLayout& layout, const TreeChoiceCaptions& c, QObject* owner) {
+    const std::string whatName = c.whatName;
+    auto* picDrucken = new QWidget;
+    picDrucken->setObjectName(QStringLiteral("picDrucken"));
+    auto* whatBox = new QVBoxLayout(picDrucken);
+    whatBox->setContentsMargins(0, 0, 0, 0);
+    whatBox->addWidget(designedControl(new QLabel, "lblWas", c.whatLabel, c.whatLabelTag));
+    what[0] = designedControl(new QRadioButton, (whatName + "_0").c_str(), "Alle Ordner", c.allTag);
+    what[1] =
+        designedControl(new QRadioButton, (whatName + "_1").c_str(), "Ausgewählter Ordner", c.selectedTag);
+    auto* whatGroup = new QButtonGroup(owner);
+    for (QRadioButton* b : what) {
+        whatGroup->addButton(b);
+        whatBox->addWidget(b);
+    }
+
+    auto* levelBox = new QVBoxLayout;
+    levelBox->addWidget(designedControl(new QLabel, "lblLevels", c.levelsLabel, c.levelsLabelTag));
+    levels[0] = designedControl(new QRadioButton, "optLevels_0", "Alle Ordnerebenen", c.allLevelsTag);
+    levels[1] = designedControl(new QRadioButton, "optLevels_1", nullptr, "-T-");
+    levels[2] = designedControl(new QRadioButton, "optLevels_2", "Aktuelle Ordneransicht", c.currentViewTag);
+    txtLevels = digitsBox("txtLevels", QStringLiteral("3"), 3);
+    levelGroup = new QButtonGroup(owner);
+    for (QRadioButton* b : levels)
+        levelGroup->addButton(b);
+    auto* count = new QHBoxLayout;
+    count->addWidget(levels[1]);
+    count->addWidget(txtLevels);
+    count->addWidget(designedControl(new QLabel, "lblOrdnerebenen", "Ordnerebenen", c.levelsUnitTag));
+    count->addStretch(1);
+    levelBox->addWidget(levels[0]);
+    levelBox->addLayout(count);
+    levelBox->addWidget(levels[2]);
+    levels[2]->setChecked(true); // the design state: the view as it is
+    QObject::connect(txtLevels, &QLineEdit::textEdited, levels[1], [this] { levels[1]->setChecked(true); });
+
+    layout.addWidget(picDrucken);
+    layout.addSpacing(8);
+    layout.addLayout(levelBox);
+}
+
+bool TreeChoiceBoxes::levelsGiven() const {
+    return !levels[1]->isChecked() || !txtLevels->text().isEmpty();
+}
+
+DialogButtons addDialogButtons(QBoxLayout& layout, const char* okGerman, const char* okTag,
+                               const char* cancelTag) {
+    DialogButtons b{designedControl(new QPushButton, "OKButton", okGerman, okTag),
+                    designedControl(new QPushButton, "CancelButton", "Abbrechen", cancelTag)};
+    b.ok->setDefault(true);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(b.ok);
+    row->addWidget(b.cancel);
+    layout.addSpacing(8);
+    layout.addLayout(row);
+    return b;
 }
 
 ExportFormatBoxes::ExportFormatBoxes(QGridLayout& grid, int row)
@@ -57,6 +122,17 @@ bool ExportFormatBoxes::txtFormat() const {
 
 int ExportFormatBoxes::delimiterIndex() const {
     return m_delimiter->currentIndex();
+}
+
+ExportResult closeAfterExport(QDialog& dialog, const ExportResult& result,
+                              const std::function<void(const QString&)>& showMessage) {
+    if (result.status == ExportStatus::Failed && showMessage)
+        showMessage(QString::fromStdString(result.error));
+    if (result.written())
+        dialog.accept();
+    else
+        dialog.reject();
+    return result;
 }
 
 std::string askExportFileName(CommonDialog& dialog, bool txt, QWidget* owner) {

@@ -1,7 +1,10 @@
 #pragma once
 // What the export and print dialogs share: controls with their designed German caption and their
 // text numbers for TranslateForm, number boxes that take only digits, the format and delimiter
-// boxes of the export dialogs, the save dialog of an export, and the choice of a printer.
+// boxes and the tree choices of the dialogs, their buttons, the save dialog and the end of an
+// export, and the choice of a printer.
+#include "export/ExportText.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -9,10 +12,15 @@
 #include <string>
 
 class CommonDialog;
+class QDialog;
+class QBoxLayout;
+class QButtonGroup;
 class QComboBox;
 class QGridLayout;
 class QLineEdit;
 class QPrinter;
+class QPushButton;
+class QRadioButton;
 
 // A control named for its design name, with its German caption and its tag ("3709T-": caption
 // 3709, tooltip as designed).
@@ -45,6 +53,43 @@ private:
     QComboBox* m_format;
     QComboBox* m_delimiter;
 };
+
+// The design names, German captions and tags of the tree dialogs' two choices.
+struct TreeChoiceCaptions {
+    const char* whatName; // the option buttons' design name: "optWasSpeichern", "optWasDrucken"
+    const char *whatLabel, *whatLabelTag;
+    const char *allTag, *selectedTag;
+    const char *levelsLabel, *levelsLabelTag;
+    const char *allLevelsTag, *levelsUnitTag, *currentViewTag;
+};
+
+// The tree dialogs' two choices, added to a layout: all folders or the selected one (in the frame
+// picDrucken), and all levels, a number of levels (the box txtLevels, "3") or the view as it is,
+// which is chosen. Typing a number chooses the count.
+class TreeChoiceBoxes {
+public:
+    TreeChoiceBoxes(QBoxLayout& layout, const TreeChoiceCaptions& captions, QObject* owner);
+
+    QRadioButton* what[2];
+    QRadioButton* levels[3];
+    QLineEdit* txtLevels;
+    QButtonGroup* levelGroup;
+    // False while the count is chosen and its box is empty.
+    bool levelsGiven() const;
+};
+
+// OK and Cancel at the right end of a row added to the layout; OK is the default button.
+struct DialogButtons {
+    QPushButton* ok;
+    QPushButton* cancel;
+};
+DialogButtons addDialogButtons(QBoxLayout& layout, const char* okGerman, const char* okTag,
+                               const char* cancelTag);
+
+// The end of an export dialog's work: a failure's reason shown, the dialog closed (accepted when
+// the file was written). Returns the result.
+ExportResult closeAfterExport(QDialog& dialog, const ExportResult& result,
+                              const std::function<void(const QString&)>& showMessage);
 
 // The save dialog of an export: the TXT or the CSV filter and extension, the question before a
 // file is replaced. The chosen path, "" when cancelled.

@@ -7,7 +7,6 @@
 
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,20 +19,14 @@ frmSaveFiles::frmSaveFiles(const GridRows& rows, const ColumnSchema& columns, QW
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
 
+    auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     m_formats = std::make_unique<ExportFormatBoxes>(*grid, 0);
     grid->setColumnStretch(2, 1);
-    m_ok = designedControl(new QPushButton, "OKButton", "Speichern", "3610T-");
-    m_cancel = designedControl(new QPushButton, "CancelButton", "Abbrechen", "3609T-");
-    m_ok->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-    auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
+    const DialogButtons buttons = addDialogButtons(*layout, "Speichern", "3610T-", "3609T-");
+    m_ok = buttons.ok;
+    m_cancel = buttons.cancel;
 
     // Form_Load.
     trap({.routine = "Form_Load", .module = "frmSaveFiles"}, [&] {
@@ -70,11 +63,5 @@ ExportResult frmSaveFiles::SPEICHERN() {
     });
     wait.reset();
     Controls_Enable();
-    if (result.status == ExportStatus::Failed && m_showMessage)
-        m_showMessage(QString::fromStdString(result.error));
-    if (result.written())
-        accept();
-    else
-        reject();
-    return result;
+    return closeAfterExport(*this, result, m_showMessage);
 }

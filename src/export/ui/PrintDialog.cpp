@@ -11,7 +11,6 @@
 #include "scan/Pacer.h"
 
 #include <QButtonGroup>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,39 +33,20 @@ frmPrint::frmPrint(const TreePrintSource& source, QWidget* parent)
     setObjectName(QStringLiteral("frmPrint"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    auto* picDrucken = new QWidget;
-    picDrucken->setObjectName(QStringLiteral("picDrucken"));
-    auto* what = new QVBoxLayout(picDrucken);
-    what->setContentsMargins(0, 0, 0, 0);
-    what->addWidget(designedControl(new QLabel, "lblWas", "Was soll gedruckt werden?", "3706T-"));
-    m_optWas[0] = designedControl(new QRadioButton, "optWasDrucken_0", "Alle Ordner", "3707T-");
-    m_optWas[1] = designedControl(new QRadioButton, "optWasDrucken_1", "Ausgewählter Ordner", "3708T-");
-    auto* whatGroup = new QButtonGroup(this);
-    for (QRadioButton* b : m_optWas) {
-        whatGroup->addButton(b);
-        what->addWidget(b);
-    }
-
-    auto* levels = new QVBoxLayout;
-    levels->addWidget(
-        designedControl(new QLabel, "lblLevels", "Wieviele Ordnerebenen sollen gedruckt werden?", "3618T-"));
-    m_optLevels[0] = designedControl(new QRadioButton, "optLevels_0", "Alle Ordnerebenen", "3614T-");
-    m_optLevels[1] = designedControl(new QRadioButton, "optLevels_1", nullptr, "-T-");
-    m_optLevels[2] = designedControl(new QRadioButton, "optLevels_2", "Aktuelle Ordneransicht", "3613T-");
-    m_txtLevels = digitsBox("txtLevels", QStringLiteral("3"), 3);
-    auto* levelGroup = new QButtonGroup(this);
-    for (QRadioButton* b : m_optLevels)
-        levelGroup->addButton(b);
-    auto* count = new QHBoxLayout;
-    count->addWidget(m_optLevels[1]);
-    count->addWidget(m_txtLevels);
-    count->addWidget(designedControl(new QLabel, "lblOrdnerebenen", "Ordnerebenen", "3617T-"));
-    count->addStretch(1);
-    levels->addWidget(m_optLevels[0]);
-    levels->addLayout(count);
-    levels->addWidget(m_optLevels[2]);
-    m_optLevels[2]->setChecked(true); // the design state: the rows as the tree shows them
-
+    auto* layout = new QVBoxLayout(this);
+    m_choices = std::make_unique<TreeChoiceBoxes>(
+        *layout,
+        TreeChoiceCaptions{.whatName = "optWasDrucken",
+                           .whatLabel = "Was soll gedruckt werden?",
+                           .whatLabelTag = "3706T-",
+                           .allTag = "3707T-",
+                           .selectedTag = "3708T-",
+                           .levelsLabel = "Wieviele Ordnerebenen sollen gedruckt werden?",
+                           .levelsLabelTag = "3618T-",
+                           .allLevelsTag = "3614T-",
+                           .levelsUnitTag = "3617T-",
+                           .currentViewTag = "3613T-"},
+        this);
     m_txtZoom = digitsBox("txtZoom", QStringLiteral("100"), 4);
     auto* zoomLabel = designedControl(new QLabel, "lblZoom", "Zoom:", "3620T-");
     zoomLabel->setBuddy(m_txtZoom);
@@ -74,42 +54,31 @@ frmPrint::frmPrint(const TreePrintSource& source, QWidget* parent)
     zoomRow->addWidget(zoomLabel);
     zoomRow->addWidget(m_txtZoom);
     zoomRow->addStretch(1);
-
-    m_ok = designedControl(new QPushButton, "OKButton", "Drucken", "3616T-");
-    m_cancel = designedControl(new QPushButton, "CancelButton", "Abbrechen", "3615T-");
-    m_ok->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(picDrucken);
-    layout->addSpacing(8);
-    layout->addLayout(levels);
     layout->addSpacing(8);
     layout->addLayout(zoomRow);
-    layout->addSpacing(8);
-    layout->addLayout(buttons);
+    const DialogButtons buttons = addDialogButtons(*layout, "Drucken", "3616T-", "3615T-");
+    m_ok = buttons.ok;
+    m_cancel = buttons.cancel;
 
     // Form_Load.
     trap({.routine = "Form_Load", .module = kModule}, [&] {
         setWindowTitle(QString::fromStdString(TL(3619, "Drucken")));
         m_progressText = QString::fromStdString(TL(3622, " - Ordner werden aufgeklappt...("));
         TranslateForm(this);
-        m_optWas[0]->setChecked(true);
-        m_optWas[1]->setEnabled(m_source.model.tree().isValid(m_source.selectedRow));
+        m_choices->what[0]->setChecked(true);
+        m_choices->what[1]->setEnabled(m_source.model.tree().isValid(m_source.selectedRow));
     });
 
-    connect(m_txtLevels, &QLineEdit::textChanged, this, &frmPrint::updateOk);
-    connect(levelGroup, &QButtonGroup::buttonToggled, this, &frmPrint::updateOk);
-    connect(m_txtLevels, &QLineEdit::textEdited, this, [this] { m_optLevels[1]->setChecked(true); });
+    connect(m_choices->txtLevels, &QLineEdit::textChanged, this, &frmPrint::updateOk);
+    connect(m_choices->levelGroup, &QButtonGroup::buttonToggled, this, &frmPrint::updateOk);
     connect(m_ok, &QPushButton::clicked, this, [this] { OKButton_Click(); });
     connect(m_cancel, &QPushButton::clicked, this, &frmPrint::reject);
 }
 
+frmPrint::~frmPrint() = default;
+
 void frmPrint::updateOk() {
-    m_ok->setEnabled(!m_working && (!m_optLevels[1]->isChecked() || !m_txtLevels->text().isEmpty()));
+    m_ok->setEnabled(!m_working && m_choices->levelsGiven());
 }
 
 int frmPrint::zoom() const {
@@ -128,9 +97,10 @@ void frmPrint::reject() {
 
 void frmPrint::setWorking(bool on) {
     m_working = on;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_optWas[0], m_optWas[1], m_optLevels[0],
-                                                      m_optLevels[1], m_optLevels[2], m_txtLevels, m_txtZoom})
-        w->setEnabled(!on && (w != m_optWas[1] || m_source.model.tree().isValid(m_source.selectedRow)));
+    const TreeChoiceBoxes& c = *m_choices;
+    for (QWidget* w : std::initializer_list<QWidget*>{c.what[0], c.what[1], c.levels[0], c.levels[1],
+                                                      c.levels[2], c.txtLevels, m_txtZoom})
+        w->setEnabled(!on && (w != c.what[1] || m_source.model.tree().isValid(m_source.selectedRow)));
     updateOk();
 }
 
@@ -144,10 +114,11 @@ GridPrinter::Result frmPrint::OKButton_Click() {
     trap({.routine = "OKButton_Click", .module = kModule}, [&] {
         const FolderTreeModel& model = m_source.model;
         const FolderTree& tree = model.tree();
-        const NodeId branch = m_optWas[1]->isChecked() ? m_source.selectedRow : kNoNode;
-        const int levels = m_optLevels[0]->isChecked()   ? kAllLevels
-                           : m_optLevels[1]->isChecked() ? m_txtLevels->text().toInt()
-                                                         : kPrintAsShown;
+        const TreeChoiceBoxes& c = *m_choices;
+        const NodeId branch = c.what[1]->isChecked() ? m_source.selectedRow : kNoNode;
+        const int levels = c.levels[0]->isChecked()   ? kAllLevels
+                           : c.levels[1]->isChecked() ? c.txtLevels->text().toInt()
+                                                      : kPrintAsShown;
         QPrinter printer(QPrinter::HighResolution);
         if (!m_choosePrinter || !m_choosePrinter(printer, this)) {
             result = GridPrinter::Result::Stopped;

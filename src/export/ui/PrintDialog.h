@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <memory>
 
 class FolderTreeModel;
 class Pacer;
@@ -30,10 +31,11 @@ class frmPrint : public QDialog {
     Q_OBJECT
 public:
     explicit frmPrint(const TreePrintSource& source, QWidget* parent = nullptr);
+    ~frmPrint() override;
 
-    QRadioButton* optWasDrucken(int index) const { return m_optWas[index]; }
-    QRadioButton* optLevels(int index) const { return m_optLevels[index]; }
-    QLineEdit* txtLevels() const { return m_txtLevels; }
+    QRadioButton* optWasDrucken(int index) const { return m_choices->what[index]; }
+    QRadioButton* optLevels(int index) const { return m_choices->levels[index]; }
+    QLineEdit* txtLevels() const { return m_choices->txtLevels; }
     QLineEdit* txtZoom() const { return m_txtZoom; }
     QPushButton* OKButton() const { return m_ok; }
     QPushButton* CancelButton() const { return m_cancel; }
@@ -58,9 +60,7 @@ private:
     TreePrintSource m_source;
     PrinterChoice m_choosePrinter;
     QString m_progressText;
-    QRadioButton* m_optWas[2];
-    QRadioButton* m_optLevels[3];
-    QLineEdit* m_txtLevels;
+    std::unique_ptr<TreeChoiceBoxes> m_choices;
     QLineEdit* m_txtZoom;
     QPushButton* m_ok;
     QPushButton* m_cancel;

@@ -26,9 +26,9 @@ public:
     explicit frmSave(const TreeExportSource& source, QWidget* parent = nullptr);
     ~frmSave() override;
 
-    QRadioButton* optWasSpeichern(int index) const { return m_optWas[index]; }
-    QRadioButton* optLevels(int index) const { return m_optLevels[index]; }
-    QLineEdit* txtLevels() const { return m_txtLevels; }
+    QRadioButton* optWasSpeichern(int index) const { return m_choices->what[index]; }
+    QRadioButton* optLevels(int index) const { return m_choices->levels[index]; }
+    QLineEdit* txtLevels() const { return m_choices->txtLevels; }
     QComboBox* cboFormat() const { return m_formats->cboFormat(); }
     QComboBox* cboDelimiter() const { return m_formats->cboDelimiter(); }
     QPushButton* OKButton() const { return m_ok; }
@@ -51,9 +51,7 @@ private:
     TreeExportSource m_source;
     CommonDialog m_commonDialog;
     std::function<void(const QString&)> m_showMessage;
-    QRadioButton* m_optWas[2];
-    QRadioButton* m_optLevels[3];
-    QLineEdit* m_txtLevels;
+    std::unique_ptr<TreeChoiceBoxes> m_choices;
     std::unique_ptr<ExportFormatBoxes> m_formats;
     QPushButton* m_ok;
     QPushButton* m_cancel;
