@@ -1308,6 +1308,14 @@ NodeId frmMain::firstSelectedTreeRow() const {
     return selected.isEmpty() ? kNoNode : m_treeModel->nodeOf(selected.first());
 }
 
+void frmMain::setBusyWhileDialogWorks(bool on) {
+    // The dialog's own Cancel stops its work: Stop stays disabled.
+    if (on)
+        DisableControls(true);
+    else
+        EnableControls();
+}
+
 void frmMain::Report_SaveToFile() {
     if (!m_treeModel || m_results.tree.empty()) return;
     const TreeExportSource source{.tree = m_results.tree,
@@ -1318,6 +1326,7 @@ void frmMain::Report_SaveToFile() {
                                   .askFileName = {},
                                   .pace = [this] { m_pacer->pace(); }};
     frmSave dialog(source, this);
+    dialog.setBusyHandler([this](bool on) { setBusyWhileDialogWorks(on); });
     dialog.exec();
 }
 
@@ -1327,7 +1336,8 @@ void frmMain::Report_print() {
                                  .selectedRow = firstSelectedTreeRow(),
                                  .font = m_panes.tvwPL->font(),
                                  .indentation = m_panes.tvwPL->indentation(),
-                                 .pacer = m_pacer.get()};
+                                 .pacer = m_pacer.get(),
+                                 .busy = [this](bool on) { setBusyWhileDialogWorks(on); }};
     frmPrint dialog(source, this);
     dialog.exec();
 }

@@ -203,6 +203,8 @@ private:
     // files again (its ancestors follow), the list shows them anew, the preview empties.
     void listFolderFilesDeleted(const std::string& folder);
     NodeId firstSelectedTreeRow() const;
+    // The busy state while the tree's export or print dialog writes or prints.
+    void setBusyWhileDialogWorks(bool on);
 
     // The scan's host: the window around a run.
     void setBusy(bool on) override;

@@ -127,9 +127,13 @@ GridPrinter::Result frmPrint::OKButton_Click() {
 
         m_stop = false;
         setWorking(true);
+        if (m_source.busy) m_source.busy(true);
         struct Done {
             frmPrint& dialog;
-            ~Done() { dialog.setWorking(false); }
+            ~Done() {
+                if (dialog.m_source.busy) dialog.m_source.busy(false);
+                dialog.setWorking(false);
+            }
         } done{*this};
         RedrawPause wait(RedrawPause::BusyPointer);
 

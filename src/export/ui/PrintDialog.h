@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <functional>
 #include <memory>
 
 class FolderTreeModel;
@@ -25,6 +26,8 @@ struct TreePrintSource {
     QFont font{};                 // the tree view's
     int indentation = 20;         // the tree view's, pixels a level
     Pacer* pacer = nullptr;       // the window's: keeps it alive through the long steps
+    // The window's busy state while the print works (the tree must not change meanwhile).
+    std::function<void(bool busy)> busy{};
 };
 
 class frmPrint : public QDialog {

@@ -103,8 +103,10 @@ ExportResult frmSave::SPEICHERN(std::string fileName, int levels, int delimiter)
     TreeExportSource source = m_source;
     // The hourglass and the disabled buttons from the moment the file is known.
     std::optional<RedrawPause> wait;
+    bool busy = false;
     const auto writing = [&] {
         Controls_Disable();
+        if (m_busy) m_busy(busy = true);
         wait.emplace(RedrawPause::BusyPointer);
     };
     if (!fileName.empty()) writing();
@@ -115,6 +117,7 @@ ExportResult frmSave::SPEICHERN(std::string fileName, int levels, int delimiter)
     };
     const ExportResult result = ::SPEICHERN(source, c, fileName, levels, delimiter);
     wait.reset();
+    if (busy) m_busy(false);
     Controls_Enable();
     return closeAfterExport(*this, result, m_showMessage);
 }

@@ -35,6 +35,8 @@ public:
     QPushButton* CancelButton() const { return m_cancel; }
     // The save dialog (tests give it a runner).
     CommonDialog& commonDialog() { return m_commonDialog; }
+    // The window's busy state while the file is written (the tree must not change meanwhile).
+    void setBusyHandler(std::function<void(bool busy)> busy) { m_busy = std::move(busy); }
     // Shows why an export failed (default: a warning box).
     void setMessageHandler(std::function<void(const QString&)> show) { m_showMessage = std::move(show); }
 
@@ -51,6 +53,7 @@ private:
     TreeExportSource m_source;
     CommonDialog m_commonDialog;
     std::function<void(const QString&)> m_showMessage;
+    std::function<void(bool)> m_busy;
     std::unique_ptr<TreeChoiceBoxes> m_choices;
     std::unique_ptr<ExportFormatBoxes> m_formats;
     QPushButton* m_ok;

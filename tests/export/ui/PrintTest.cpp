@@ -147,15 +147,24 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("baum.pdf"));
         EveryStepPacer pacer;
-        frmPrint dialog(TreePrintSource{
-            .model = model, .selectedRow = kNoNode, .font = QFont(), .indentation = 20, .pacer = &pacer});
+        QList<bool> busy;
+        frmPrint dialog(TreePrintSource{.model = model,
+                                        .selectedRow = kNoNode,
+                                        .font = QFont(),
+                                        .indentation = 20,
+                                        .pacer = &pacer,
+                                        .busy = [&](bool on) { busy << on; }});
         QStringList captions;
-        pacer.after = [&] { captions << dialog.windowTitle(); };
+        pacer.after = [&] {
+            captions << dialog.windowTitle();
+            QCOMPARE(busy, QList<bool>{true}); // the window is busy while the print works
+        };
         dialog.setPrinterChoice(intoPdf(pdf));
         dialog.optLevels(0)->setChecked(true); // every level: the print opens /daten and alpha
         QCOMPARE(dialog.OKButton_Click(), GridPrinter::Result::Printed);
 
         QCOMPARE(dialog.expansions(), 2);
+        QCOMPARE(busy, (QList<bool>{true, false}));
         QVERIFY(captions.contains(QStringLiteral("Drucken - Ordner werden aufgeklappt...(2)")));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Drucken"));
         QVERIFY(!tree.node(alpha).expanded); // the tree itself stays as it was
