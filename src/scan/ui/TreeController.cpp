@@ -22,6 +22,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -278,7 +279,13 @@ void TreeController::sortByTitle(int position) {
 }
 
 void TreeController::tvwPL_ExpandCollapse() {
-    if (!busy()) Report_Resize_Columns(true, false);
+    // One fit for a burst: opening a branch with all its rows sends one signal per row.
+    if (busy() || m_fitPending) return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        if (!busy()) Report_Resize_Columns(true, false);
+    });
 }
 
 void TreeController::Report_Resize_Columns(bool suspendRedraw, bool compact) {

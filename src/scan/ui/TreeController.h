@@ -196,6 +196,7 @@ private:
     MenuHandler m_menu;
     LoopHost m_loopHost{*this};
     bool m_ownBusy = false;
-    int m_unit = 0; // the size column's unit and decimals as last applied
+    bool m_fitPending = false; // a column fit after expanding or collapsing rows is queued
+    int m_unit = 0;            // the size column's unit and decimals as last applied
     bool m_decimals = true;
 };
