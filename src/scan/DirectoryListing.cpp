@@ -34,6 +34,52 @@ bool readLinkInto(int dirfd, const char* name, std::string& out) {
     }
 }
 
+// Names sorted by their first 12 bytes held beside their offsets (16 bytes a name): most
+// comparisons then touch neither the names nor strcmp. A name shorter than that is padded with zero
+// bytes, which sort before every byte a name can hold, as its end does in strcmp.
+struct KeyedName {
+    std::uint64_t high;
+    std::uint32_t low;
+    std::uint32_t offset;
+};
+
+constexpr std::size_t kKeyedSortFrom = 64; // fewer names: strcmp alone is as fast
+
+KeyedName keyOf(const char* text, std::uint32_t offset) {
+    const auto* name = reinterpret_cast<const unsigned char*>(text + offset);
+    std::uint64_t high = 0;
+    std::uint32_t low = 0;
+    std::size_t i = 0;
+    for (; i < 8 && name[i]; ++i)
+        high |= std::uint64_t{name[i]} << (8 * (7 - i));
+    if (i == 8)
+        for (; i < 12 && name[i]; ++i)
+            low |= std::uint32_t{name[i]} << (8 * (11 - i));
+    return {high, low, offset};
+}
+
+// Sorts the offsets [begin, end) into names by the bytes of the names (strcmp's order).
+void sortByName(const char* text, std::uint32_t* begin, std::uint32_t* end) {
+    const auto n = static_cast<std::size_t>(end - begin);
+    if (n < kKeyedSortFrom) {
+        std::sort(begin, end, [text](std::uint32_t a, std::uint32_t b) {
+            return std::strcmp(text + a, text + b) < 0; // strcmp compares bytes as unsigned
+        });
+        return;
+    }
+    std::vector<KeyedName> keyed;
+    keyed.reserve(n);
+    for (const std::uint32_t* o = begin; o != end; ++o)
+        keyed.push_back(keyOf(text, *o));
+    std::sort(keyed.begin(), keyed.end(), [text](const KeyedName& a, const KeyedName& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        return std::strcmp(text + a.offset, text + b.offset) < 0;
+    });
+    for (std::size_t i = 0; i < n; ++i)
+        begin[i] = keyed[i].offset;
+}
+
 } // namespace
 
 int listFolderNames(int fd, std::vector<char>& buffer, std::vector<char>& names,
@@ -58,11 +104,7 @@ int listFolderNames(int fd, std::vector<char>& buffer, std::vector<char>& names,
             names.insert(names.end(), d->d_name, d->d_name + length + 1);
         }
     }
-    const char* text = names.data();
-    std::sort(order.begin() + static_cast<std::ptrdiff_t>(first), order.end(),
-              [text](std::uint32_t a, std::uint32_t b) {
-                  return std::strcmp(text + a, text + b) < 0; // strcmp compares bytes as unsigned
-              });
+    sortByName(names.data(), order.data() + first, order.data() + order.size());
     return error;
 }
 

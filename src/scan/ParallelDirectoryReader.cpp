@@ -30,6 +30,11 @@ constexpr std::size_t kMaxSpareListings = 512;
 constexpr std::size_t kMaxSpareEntries = 16 * 1024;
 // How long the walk spins for a listing before it sleeps.
 constexpr auto kWalkSpin = std::chrono::microseconds(50);
+// How far beyond the limits the workers may read folders that the walk needs before the farthest
+// one read ahead: multiples of the limit of folders and of the limit of entries (which is what
+// takes memory).
+constexpr std::size_t kCatchUpListings = 4;
+constexpr std::size_t kCatchUpEntries = 2;
 // Closed folders let go of together.
 constexpr std::size_t kCloseBatch = 16;
 // How long the destructor waits for the workers to end before it leaves them to end on their own.
@@ -210,6 +215,8 @@ struct ParallelDirectoryReader::Shared {
     Listing* wanted = nullptr;           // the walk waits for it: read first, beyond the limits
     std::size_t listingsAhead = 0;       // Reading or Done, not entered
     std::size_t entriesAhead = 0;        // entries of Done listings not entered
+    const Listing* horizon = nullptr;    // the farthest in the walk's order of those read ahead;
+                                         // nullptr once the walk got to it or passed it
     std::atomic<std::size_t> openFds{0}; // descriptors kept in listings
     std::uint64_t serials = 0;
     // Workers take no folder any more: the walk reads each one itself, when it enters it. Set when
@@ -277,7 +284,8 @@ struct ParallelDirectoryReader::Shared {
         if (idleWorkers == 0) return;
         if ((wanted && wanted->stage == Stage::Queued) || (!serialOnly && piecedWithWork()) ||
             (!pending.empty() && listingsAhead + wakeRoom <= limits.listings &&
-             entriesAhead + wakeRoom * 16 <= limits.entries))
+             entriesAhead + wakeRoom * 16 <= limits.entries) ||
+            (!withinLimits() && mayReadAhead()))
             wakeWorkerDue = true;
     }
 
@@ -321,12 +329,24 @@ struct ParallelDirectoryReader::Shared {
         return nullptr;
     }
 
-    bool mayReadAhead() const { return listingsAhead < limits.listings && entriesAhead < limits.entries; }
+    bool withinLimits() const { return listingsAhead < limits.listings && entriesAhead < limits.entries; }
+
+    // Whether a worker may read the first queued folder ahead of the walk. The limits hold the
+    // look-ahead; but when a slow read held back a folder's subfolders while the other workers read
+    // past it, those subfolders are found only after the look-ahead filled with folders the walk
+    // needs later. They are needed sooner, so they may be read beyond the limits (to a bound), or
+    // else the walk would wait for each of them in turn.
+    bool mayReadAhead() const {
+        if (pending.empty()) return false;
+        if (withinLimits()) return true;
+        return horizon && listingsAhead < kCatchUpListings * limits.listings &&
+               entriesAhead < kCatchUpEntries * limits.entries && PendingOrder{}(*pending.begin(), horizon);
+    }
 
     // Whether a worker may take a folder now.
     bool hasWork() {
         return (wanted && wanted->stage == Stage::Queued) || (!serialOnly && piecedWithWork()) ||
-               (!pending.empty() && mayReadAhead());
+               mayReadAhead();
     }
 
     void queue(Listing* l) { l->queuedAt = pending.insert(l).first; }
@@ -414,6 +434,7 @@ struct ParallelDirectoryReader::Shared {
             }
             if (l->stage == Stage::Queued) pending.erase(l->queuedAt);
             if (l == wanted) wanted = nullptr;
+            if (l == horizon) horizon = nullptr;
             l->dropped = true;
             l->cancelled.store(true, std::memory_order_relaxed);
             settle(l);
@@ -434,12 +455,15 @@ struct ParallelDirectoryReader::Shared {
         Listing* l = nullptr;
         if (wanted && wanted->stage == Stage::Queued)
             l = wanted;
-        else if (!pending.empty() && mayReadAhead())
+        else if (mayReadAhead())
             l = *pending.begin();
         if (!l) return nullptr;
         pending.erase(l->queuedAt);
         l->stage = Stage::Reading;
-        if (!l->entered) ++listingsAhead;
+        if (!l->entered) {
+            ++listingsAhead;
+            if (!horizon || PendingOrder{}(horizon, l)) horizon = l;
+        }
         if (Listing* from = l->openFrom; from && from->fd >= 0) {
             ++from->pins;
             l->pinned = from;
@@ -721,9 +745,12 @@ ParallelDirectoryReader::ParallelDirectoryReader(unsigned threads, const ReadAhe
     : m_shared(std::make_shared<Shared>()),
       m_threadCount(threads == 0 ? defaultThreadCount() : std::min(threads, kMaxThreads)) {
     ReadAheadLimits& l = m_shared->limits;
-    l.listings = std::max<std::size_t>(limits.listings, 1);
-    l.entries = std::max<std::size_t>(limits.entries, 1);
-    l.descriptors = std::max<std::size_t>(limits.descriptors, 1);
+    l = limits;
+    l.listings = std::max<std::size_t>(l.listings, 1);
+    l.entries = std::max<std::size_t>(l.entries, 1);
+    l.descriptors = std::max<std::size_t>(l.descriptors, 1);
+    l.pieceEntries = std::max<std::size_t>(l.pieceEntries, 1);
+    l.piecesAhead = std::max<std::size_t>(l.piecesAhead, 2);
     m_shared->wakeRoom = std::clamp<std::size_t>(l.listings / 8, 1, 32);
 }
 
@@ -837,6 +864,7 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
     s.continueChildren(parent);
 
     child->entered = true;
+    if (child == s.horizon) s.horizon = nullptr;
     if (child->stage != Stage::Queued) --s.listingsAhead;
     if (child->stage == Stage::Done) s.entriesAhead -= child->count;
     const bool done = child->stage == Stage::Done;

@@ -6,8 +6,10 @@
 //
 // Workers always read the folder that comes first in the walk's order among those not yet read, so
 // the walk seldom waits. Only so many folders and entries are read before the walk enters them
-// (ReadAheadLimits); the folder the walk waits for is read beyond that, so memory stays flat however
-// large the tree. Closing a folder drops whatever was read ahead below it, and a worker reading a
+// (ReadAheadLimits); the folder the walk waits for is read beyond that, and so are folders found
+// late that the walk needs before the farthest one read ahead (up to a few times the limits), so
+// what is read ahead is always the walk's next folders and memory stays flat however large the
+// tree. Closing a folder drops whatever was read ahead below it, and a worker reading a
 // dropped folder gives up at its next entry.
 //
 // Descriptors: a read folder keeps its own open while children of it are still to be opened, up to

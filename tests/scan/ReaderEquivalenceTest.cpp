@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -529,20 +530,67 @@ TEST_F(ReaderEquivalence, HungReadKeepsPacingAndStopEndsTheWalk) {
     EXPECT_EQ(reader.openDescriptors(), 0u);
 }
 
+// The folders below root in the walk's order (depth first, names in byte order), "/" at the end.
+std::vector<std::string> walkOrder(const std::string& root) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(root))
+        if (e.is_directory() && !e.is_symlink()) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> order;
+    for (const auto& name : names) {
+        order.push_back(root + name + "/");
+        for (auto& below : walkOrder(root + name + "/"))
+            order.push_back(std::move(below));
+    }
+    return order;
+}
+
+// Records the folders the workers read, in the order they start them.
+struct ReadLog {
+    std::mutex mutex;
+    std::vector<std::string> paths;
+    std::vector<std::string> taken() {
+        std::lock_guard lock(mutex);
+        return paths;
+    }
+};
+
+// Whether the folders read are the first ones of the walk's order, every one of them.
+::testing::AssertionResult readInWalkOrder(std::vector<std::string> read,
+                                           const std::vector<std::string>& order) {
+    std::sort(read.begin(), read.end());
+    std::vector<std::string> first(order.begin(), order.begin() + std::min(read.size(), order.size()));
+    std::sort(first.begin(), first.end());
+    if (read == first) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << read.size() << " folders read are not the first ones of the walk";
+}
+
 TEST_F(ReaderEquivalence, ReadingAheadStaysWithinItsLimits) {
-    // 40 folders under wide, each with a subfolder: 81 folders to read, with the walk not moving.
+    // 40 folders under wide, each with a subfolder: 88 folders to read, with the walk not moving.
+    // Workers that read past one another may find subfolders needed before the farthest folder
+    // read; those are read too, so what is read is always the walk's next folders, no gaps.
+    const std::string wide = t.path("wide") + "/";
+    const std::vector<std::string> order = walkOrder(wide);
+    ASSERT_EQ(order.size(), 88u);
     const ReadAheadLimits limits{.listings = 10, .entries = 1000, .descriptors = 4};
     ParallelDirectoryReader reader(4, limits);
+    auto log = std::make_shared<ReadLog>();
+    reader.setReadHook([log, wide](const std::string& path) {
+        std::lock_guard lock(log->mutex);
+        if (path != wide) log->paths.push_back(path);
+    });
     reader.planReadAhead({});
-    reader.openRoot(t.path("wide") + "/");
+    reader.openRoot(wide);
     ASSERT_TRUE(reader.waitListing(-1));
     ASSERT_EQ(reader.entryCount(), 40u);
     reader.waitUntilIdle();
-    EXPECT_EQ(reader.listingsAhead(), limits.listings);
-    EXPECT_EQ(reader.foldersRead(), 1 + limits.listings) << "the root and the folders ahead";
+    EXPECT_GE(reader.listingsAhead(), limits.listings);
+    EXPECT_LE(reader.listingsAhead(), 2 * limits.listings) << "far fewer than the whole tree";
+    EXPECT_EQ(reader.foldersRead(), 1 + reader.listingsAhead()) << "the root and the folders ahead";
+    EXPECT_TRUE(readInWalkOrder(log->taken(), order));
     EXPECT_LE(reader.openDescriptors(), limits.descriptors);
 
-    // The walk enters the first folder and its subfolder: room for two more ahead.
+    // The walk enters the first folder and its subfolder: reading goes on until the limit again.
     const ListedEntry first = *reader.entry(0);
     reader.openChild(0, first, t.path("wide/d100") + "/");
     const ListedEntry sub = *reader.entry(1);
@@ -550,8 +598,8 @@ TEST_F(ReaderEquivalence, ReadingAheadStaysWithinItsLimits) {
     reader.openChild(1, sub, t.path("wide/d100/sub") + "/");
     EXPECT_EQ(reader.entryCount(), 2u) << "empty and f";
     reader.waitUntilIdle();
-    EXPECT_EQ(reader.listingsAhead(), limits.listings);
-    EXPECT_EQ(reader.foldersRead(), 3 + limits.listings);
+    EXPECT_GE(reader.listingsAhead(), limits.listings);
+    EXPECT_TRUE(readInWalkOrder(log->taken(), order));
 
     // Closing the root drops everything read ahead and closes every descriptor.
     reader.close();
@@ -577,6 +625,48 @@ TEST_F(ReaderEquivalence, ReadingAheadStaysWithinItsLimits) {
     EXPECT_EQ(reader.entry(0)->info.name, "sub");
     reader.close();
     reader.close();
+}
+
+TEST_F(ReaderEquivalence, FoldersFoundLateAreReadBeyondTheLimitsToABound) {
+    // The first folder's read is slow while the workers read its siblings until the limit; its 30
+    // subfolders come before those siblings in the walk's order, so they are read at once anyway,
+    // up to four times the limits.
+    TempTree slow;
+    for (int i = 0; i < 30; ++i)
+        slow.makeFolder("a/sub" + std::to_string(10 + i));
+    for (char c = 'b'; c <= 'h'; ++c)
+        slow.makeFolder(std::string(1, c));
+    const std::string held = slow.path("a") + "/";
+    auto hold = std::make_shared<HeldFolder>(held);
+    const ReadAheadLimits limits{.listings = 3, .entries = 1000, .descriptors = 4};
+    ParallelDirectoryReader reader(4, limits);
+    reader.setReadHook([hold](const std::string& path) { (*hold)(path); });
+    reader.planReadAhead({});
+    reader.openRoot(slow.root() + "/");
+    ASSERT_TRUE(reader.waitListing(-1));
+    while (reader.foldersRead() < 3 || !hold->reached()) // the root, b and c; a is being read
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(reader.foldersRead(), 3u) << "the limit holds while nothing is found late";
+    EXPECT_EQ(reader.listingsAhead(), 3u);
+
+    hold->release();
+    reader.waitUntilIdle();
+    EXPECT_EQ(reader.listingsAhead(), 4 * limits.listings) << "a, b, c and nine of a's subfolders";
+    EXPECT_EQ(reader.foldersRead(), 1 + 4 * limits.listings);
+
+    // The walk enters a: one more of its subfolders, still within the bound.
+    const ListedEntry a = *reader.entry(0);
+    reader.openChild(0, a, held);
+    ASSERT_TRUE(reader.waitListing(-1));
+    EXPECT_EQ(reader.entryCount(), 30u);
+    reader.waitUntilIdle();
+    EXPECT_EQ(reader.listingsAhead(), 4 * limits.listings);
+    EXPECT_EQ(reader.foldersRead(), 2 + 4 * limits.listings);
+    reader.close();
+    reader.close();
+    reader.waitUntilIdle();
+    EXPECT_EQ(reader.listingsAhead(), 0u);
 }
 
 } // namespace
