@@ -278,14 +278,16 @@ struct ParallelDirectoryReader::Shared {
     }
 
     // Wakes a sleeping worker when there is work for it: at once for the folder the walk waits
-    // for, otherwise only while the look-ahead has room for a few folders more, so that the walk
-    // does not pay for a wake-up with every folder it takes. Sent by unlock.
+    // for, otherwise only while the look-ahead (or the catch-up beyond it) has room for a few
+    // folders more, so that the walk does not pay for a wake-up with every folder it takes. Sent
+    // by unlock.
     void wakeWorker() {
         if (idleWorkers == 0) return;
         if ((wanted && wanted->stage == Stage::Queued) || (!serialOnly && piecedWithWork()) ||
             (!pending.empty() && listingsAhead + wakeRoom <= limits.listings &&
              entriesAhead + wakeRoom * 16 <= limits.entries) ||
-            (!withinLimits() && mayReadAhead()))
+            (!withinLimits() && listingsAhead + wakeRoom <= kCatchUpListings * limits.listings &&
+             entriesAhead + wakeRoom * 16 <= kCatchUpEntries * limits.entries && mayReadAhead()))
             wakeWorkerDue = true;
     }
 
