@@ -712,6 +712,11 @@ struct ParallelDirectoryReader::Shared {
                 s->workCv.wait(lock);
                 --s->idleWorkers;
             }
+            // Work made while this worker held the lock (a folder's children, pieces) may be
+            // for this worker alone: another is woken only for what is left now that it took its
+            // share, or else a deep chain of folders would pay a wake-up for nothing at each level.
+            s->wakeWorkerDue = false;
+            s->wakeWorker();
             if (piece) {
                 s->describeHere(lock, piece, piece->nextPiece++);
                 continue;
