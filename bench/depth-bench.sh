@@ -11,6 +11,7 @@
 # subfolders of one file each. The export writes one level only (-s1), so the file stays small and
 # the figures are those of the scan.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/trees.sh"
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 quolmar=${QUOLMAR:-$here/build/quolmar}
@@ -25,19 +26,7 @@ trap 'rm -rf "$home"' EXIT
 export QUOLMAR_HOME=$home
 mkdir -p "$work"
 
-# Paths this deep pass PATH_MAX, so the trees are made and removed one folder at a time.
-build_chain() {
-    local dir=$1 depth=$2
-    [[ -e $dir/.done ]] && return
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    perl -e 'my ($d, $n) = @ARGV; chdir $d or die "$d: $!";
-             for (1 .. $n) { mkdir "d" or die $!; chdir "d" or die $!; open(my $f, ">", "f") or die $!; close $f; }' \
-        "$dir" "$depth"
-    touch "$dir/.done"
-}
-
-build_flat() {
+build_side() {
     local dir=$1 count=$2
     [[ -e $dir/.done ]] && return
     rm -rf "$dir"
@@ -57,7 +46,7 @@ printf '%-8s %-8s %10s %12s\n' shape folders seconds "peak KiB"
 verdict=0
 for depth in "${depths[@]}"; do
     build_chain "$work/chain-$depth" "$depth"
-    build_flat "$work/flat-$depth" "$depth"
+    build_side "$work/flat-$depth" "$depth"
     measure "$work/chain-$depth" > /dev/null # warm the cache
     read -r secs peak < <(measure "$work/chain-$depth")
     read -r fsecs fpeak < <(measure "$work/flat-$depth")

@@ -4,18 +4,21 @@
 #   usr   /usr (many small folders)
 #   flat  one folder of FLAT empty files (default 500000)
 #   tree  the generated tree of scan-bench.sh (FILES files in about FOLDERS folders)
+#   deep  a chain of DEEP folders (default 32000), one empty file in each
 #
-#   bench/shapes-bench.sh [SHAPE...]       default: usr flat tree
+#   bench/shapes-bench.sh [SHAPE...]       default: usr flat tree deep
 #
 # Environment: QUOLMAR   the program (default: build/quolmar of this checkout)
 #              RUNS      timed rounds (default 7), after one warm-up round
-#              FLAT, FILES, FOLDERS  sizes of the generated shapes; WORK  where they are built
+#              FLAT, FILES, FOLDERS, DEEP  sizes of the generated shapes; WORK  where they are built
 #              (default /tmp)
 #              NICE      a nice value every tool runs with (for example -19 as root, so that other
 #                        work on the machine disturbs all of them less); default: none
 # Each round runs every tool on every shape once, one after the other, so a change in the
 # machine's load hits all of them alike. Targets: usr at most 0.8 x gdu; flat at most 0.5 x du and
-# 40 MB; tree at most 0.5 x du, at most gdu and 64 MB.
+# 40 MB; tree at most 0.5 x du, at most gdu and 64 MB; deep: the time of each tool is shown, and
+# quolmar's peak stays under 100 MB (the export writes one level there: the file of all levels of a
+# chain holds every path whole, a gigabyte at this depth, and would measure the disk).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/trees.sh"
 
@@ -24,7 +27,7 @@ quolmar=${QUOLMAR:-$here/build/quolmar}
 runs=${RUNS:-7}
 base=${WORK:-/tmp}
 shapes=("$@")
-((${#shapes[@]})) || shapes=(usr flat tree)
+((${#shapes[@]})) || shapes=(usr flat tree deep)
 work=$(mktemp -d /tmp/quolmar-shapes-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 [[ -x $quolmar ]] || { echo "quolmar: $quolmar not built"; exit 1; }
@@ -42,7 +45,11 @@ for shape in "${shapes[@]}"; do
         dirs[tree]=$base/quolmar-bench-tree
         build_tree "${dirs[tree]}" "${FILES:-400000}" "${FOLDERS:-30000}"
         ;;
-    *) echo "unknown shape $shape (usr, flat, tree)"; exit 2 ;;
+    deep)
+        dirs[deep]=$base/quolmar-bench-deep-${DEEP:-32000}
+        build_chain "${dirs[deep]}" "${DEEP:-32000}"
+        ;;
+    *) echo "unknown shape $shape (usr, flat, tree, deep)"; exit 2 ;;
     esac
 done
 
@@ -51,10 +58,10 @@ mkdir -p "$QUOLMAR_HOME"
 tools=(quolmar du ncdu gdu)
 prefix=()
 [[ -n ${NICE:-} ]] && prefix=(nice -n "$NICE")
-command_of() { # tool dir
+command_of() { # tool dir shape
     printf '%s ' "${prefix[@]}"
     case $1 in
-    quolmar) echo "$quolmar -s0 -d1 $work/out.csv $2" ;;
+    quolmar) echo "$quolmar -s$([[ $3 == deep ]] && echo 1 || echo 0) -d1 $work/out.csv $2" ;;
     du) echo "du -s --apparent-size $2" ;;
     ncdu) echo "ncdu -0 -o $work/ncdu.json $2" ;;
     gdu) echo "gdu -n $2" ;;
@@ -80,20 +87,20 @@ echo "rounds: $runs (after one warm-up round), $(nproc) processors, load $(cut -
 declare -A times medians peaks
 for shape in "${shapes[@]}"; do
     for tool in "${available[@]}"; do
-        $(command_of "$tool" "${dirs[$shape]}") > /dev/null 2>&1 || echo "$tool on $shape failed"
+        $(command_of "$tool" "${dirs[$shape]}" "$shape") > /dev/null 2>&1 || echo "$tool on $shape failed"
     done
 done
 for ((round = 0; round < runs; round++)); do
     for shape in "${shapes[@]}"; do
         for tool in "${available[@]}"; do
-            times[$shape.$tool]+="$(time_once "$(command_of "$tool" "${dirs[$shape]}")") "
+            times[$shape.$tool]+="$(time_once "$(command_of "$tool" "${dirs[$shape]}" "$shape")") "
         done
     done
 done
 for shape in "${shapes[@]}"; do
     for tool in "${available[@]}"; do
         medians[$shape.$tool]=$(printf '%s\n' ${times[$shape.$tool]} | median)
-        peaks[$shape.$tool]=$(/usr/bin/time -f "%M" $(command_of "$tool" "${dirs[$shape]}") 2>&1 > /dev/null | tail -1)
+        peaks[$shape.$tool]=$(/usr/bin/time -f "%M" $(command_of "$tool" "${dirs[$shape]}" "$shape") 2>&1 > /dev/null | tail -1)
     done
 done
 
@@ -119,5 +126,6 @@ for shape in "${shapes[@]}"; do
     usr) echo "usr:  quolmar <= 0.8 x gdu: $(verdict "$q <= 0.8 * $g")" ;;
     flat) echo "flat: quolmar <= 0.5 x du: $(verdict "$q <= 0.5 * $d"); peak <= 40 MB: $(verdict "$p <= 40960")" ;;
     tree) echo "tree: quolmar <= 0.5 x du: $(verdict "$q <= 0.5 * $d"); <= gdu: $(verdict "$q <= $g"); peak <= 64 MB: $(verdict "$p <= 65536")" ;;
+    deep) echo "deep: peak < 100 MB: $(verdict "$p < 102400")" ;;
     esac
 done

@@ -70,3 +70,17 @@ build_flat() {
         "$dir" "$count"
     touch "$stamp"
 }
+
+# build_chain DIR DEPTH: a chain of DEPTH folders "d", each holding one empty file "f", built once.
+# Paths this deep pass PATH_MAX, so the chain is made one folder at a time.
+build_chain() {
+    local dir=$1 depth=$2
+    [[ -e $dir/.done ]] && return
+    echo "chain: building $dir $depth folders deep ..."
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    perl -e 'my ($d, $n) = @ARGV; chdir $d or die "$d: $!";
+             for (1 .. $n) { mkdir "d" or die $!; chdir "d" or die $!; open(my $f, ">", "f") or die $!; close $f; }' \
+        "$dir" "$depth"
+    touch "$dir/.done"
+}
