@@ -1,7 +1,8 @@
 #include "app/ui/ElidedLabel.h"
 
-#include <QEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 constexpr int kTextMargin = 2; // pixels between the frame and the text on either side
@@ -15,7 +16,6 @@ void ElidedLabel::setText(const QString& text) {
     if (text == m_text) return;
     m_text = text;
     updateGeometry();
-    updateToolTip();
     update();
 }
 
@@ -42,19 +42,23 @@ void ElidedLabel::paintEvent(QPaintEvent* event) {
     painter.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
 }
 
-void ElidedLabel::resizeEvent(QResizeEvent* event) {
-    QFrame::resizeEvent(event);
-    updateToolTip();
-}
-
 void ElidedLabel::changeEvent(QEvent* event) {
     QFrame::changeEvent(event);
-    if (event->type() == QEvent::FontChange) {
-        updateGeometry();
-        updateToolTip();
-    }
+    if (event->type() == QEvent::FontChange) updateGeometry();
 }
 
-void ElidedLabel::updateToolTip() {
-    setToolTip(shownText() == m_text ? QString() : m_text);
+QString ElidedLabel::toolTipText() const {
+    return shownText() == m_text ? QString() : m_text;
+}
+
+bool ElidedLabel::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QFrame::event(event);
+    const QString tip = toolTipText();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, this);
+    }
+    return true;
 }

@@ -2,7 +2,8 @@
 // A one-line text panel that never asks for more room than it is given: a text wider than the
 // panel is shortened in the middle ("/home/user/…/folder"), and the whole text is then its tooltip.
 // Its size hint is the whole text; its minimum is the frame, so a long text cannot push anything
-// out of the bar that holds it.
+// out of the bar that holds it. The text may change with every folder a scan enters: setting it
+// measures nothing; the shortening is worked out when the panel is painted or its tooltip asked for.
 #include <QFrame>
 #include <QString>
 
@@ -16,17 +17,17 @@ public:
     void setText(const QString& text);
     // The text as it is painted at the present width.
     QString shownText() const;
+    // The tooltip shown on hovering: the whole text when it is shortened, else none.
+    QString toolTipText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
-    void updateToolTip();
-
     QString m_text;
 };

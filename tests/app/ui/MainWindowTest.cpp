@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <algorithm>
@@ -593,7 +594,10 @@ private slots:
                          shown.endsWith(QStringLiteral("/last")),
                      qPrintable(shown));
             QVERIFY2(shown.size() < longPath.size(), name);
-            QCOMPARE(p1->toolTip(), longPath);
+            QCOMPARE(p1->toolTipText(), longPath);
+            QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), p1->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(p1, &hover);
+            QCOMPARE(QToolTip::text(), longPath);
             QCOMPARE(panels.text(1), longPath);
             if (mode == Mode::Spring) {
                 QVERIFY(!p2->isVisible());
@@ -606,7 +610,7 @@ private slots:
         panels.setMode(Mode::TreeWidth);
         panels.setPanel1Text(QStringLiteral("OK."));
         QCOMPARE(p1->shownText(), QStringLiteral("OK."));
-        QVERIFY(p1->toolTip().isEmpty());
+        QVERIFY(p1->toolTipText().isEmpty());
     }
 
     // Panel 1 is as wide as the tree while the tree shows, and as wide as its text without it,
