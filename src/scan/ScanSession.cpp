@@ -381,7 +381,9 @@ void ScanSession::meetFolder(std::size_t index, const ListedEntry& entry) {
     FolderTree& tree = m_results.tree;
     const EntryKind kind = entry.info.kind;
     const bool reparse = kind != EntryKind::Folder;
-    m_scratchPath.assign(m_path).append(entry.info.name); // full path, no "/" at the end
+    // The full path (no "/" at the end) is needed for links only: a chain of folders thousands
+    // deep would otherwise copy its whole path at each level.
+    if (reparse) m_scratchPath.assign(m_path).append(entry.info.name);
 
     if (reparse && m_options.noHardlinks && !m_options.scanHardlinks) {
         // Left out of the tree, but still listed as a junction.
@@ -465,7 +467,8 @@ void ScanSession::finishFolder(bool complete) {
     Report_ChangePercentValue(tree, row);
     tree.setFolders(row, child.folders);
     parent.totals += child;
-    m_scratchPath.assign(m_path, 0, m_path.size() - 1); // the child's full path, no "/" at the end
+    if (parent.childKind != EntryKind::Folder) // the child's full path, no "/" at the end
+        m_scratchPath.assign(m_path, 0, m_path.size() - 1);
     folderRowDone(row, parent.childKind, parent.childTarget, m_scratchPath);
     m_path.resize(parent.pathLength);
     parent.childRow = kNoNode;

@@ -96,6 +96,7 @@ private:
     void meetFolder(std::size_t index, const ListedEntry& entry);
     void meetFile(const EntryInfo& info);
     void finishFolder(bool complete);
+    // fullPath is read only for a kind other than Folder (a link or mount point).
     void folderRowDone(NodeId row, EntryKind kind, const std::string& target, const std::string& fullPath);
     void readTarget(const ListedEntry& entry, const std::string& fullPath);
     bool onCurrentPath(const HardlinkKey& key) const;
