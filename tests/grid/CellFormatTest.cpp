@@ -43,6 +43,22 @@ TEST(CellFormat, DatesUseTheMarkedPatternAndShowNothingWithoutATime) {
     EXPECT_EQ(f.format(CellValue(t), {}, {"/", ":"}), "01/01/1971 01:01:01 ");
     EXPECT_EQ(f.format(CellValue(t), {}, {".", ":"}), "01.01.1971 01:01:01 ");
     EXPECT_EQ(f.format(CellValue(FileTime{}), {}, {"/", ":"}), "");
+
+    // A user's date pattern may quote or escape the characters that mark out the sections.
+    const struct {
+        const char* pattern;
+        const char* expected;
+    } quoted[] = {
+        {"dd\";\" mm", "01; 01"},
+        {"yyyy\"*\"dd", "1971*01"},
+        {"dd\\;mm", "01;01"},
+        {"dd\\*mm", "01*01"},
+    };
+    for (const auto& q : quoted) {
+        SCOPED_TRACE(q.pattern);
+        EXPECT_EQ(CellFormat("*" + std::string(q.pattern) + " *;;;").format(CellValue(t), {}, {"/", ":"}),
+                  std::string(q.expected) + " ");
+    }
 }
 
 } // namespace
