@@ -23,7 +23,6 @@ public:
 
     std::string header() const;              // "" for TXT; with CR LF
     std::string line(std::size_t row) const; // with CR LF
-    std::size_t fieldCount() const { return m_shown.count(); }
 
 private:
     std::string field(std::string_view text) const;

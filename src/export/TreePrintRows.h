@@ -27,7 +27,6 @@ public:
     // True when the row's children follow it in the print.
     bool opened(std::size_t row) const { return m_rows[row].opened; }
     int expansions() const { return m_expansions; }
-    const FolderTree& tree() const { return m_tree; }
 
     std::size_t rowCount() const override { return m_rows.size(); }
     const std::string& rowText(std::size_t row) const override { return m_tree.node(node(row)).text; }

@@ -6,7 +6,6 @@
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
 #include "grid/ui/FolderTreeModel.h"
-#include "grid/ui/PercentBarImages.h"
 #include "grid/ui/RedrawPause.h"
 #include "scan/Pacer.h"
 
@@ -19,7 +18,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -113,7 +111,6 @@ GridPrinter::Result frmPrint::OKButton_Click() {
     GridPrinter::Result result = GridPrinter::Result::Failed;
     trap({.routine = "OKButton_Click", .module = kModule}, [&] {
         const FolderTreeModel& model = m_source.model;
-        const FolderTree& tree = model.tree();
         const TreeChoiceBoxes& c = *m_choices;
         const NodeId branch = c.what[1]->isChecked() ? m_source.selectedRow : kNoNode;
         const int levels = c.levels[0]->isChecked()   ? kAllLevels
@@ -138,7 +135,7 @@ GridPrinter::Result frmPrint::OKButton_Click() {
         RedrawPause wait(RedrawPause::BusyPointer);
 
         // The rows; the caption counts the rows the print opens.
-        TreePrintRows rows(tree, branch, levels);
+        TreePrintRows rows(model.tree(), branch, levels);
         const QString caption = windowTitle();
         const bool chosen = rows.collect([&](int expansions) {
             return keepGoing([&] {
@@ -159,16 +156,8 @@ GridPrinter::Result frmPrint::OKButton_Click() {
         look.indentation = m_source.indentation;
         look.icon = [&](std::size_t r) { return model.rowIcon(rows.node(r), rows.opened(r)); };
         if (model.showPercentBars())
-            look.percentBar = [&](std::size_t r) {
-                const double percent = tree.node(rows.node(r)).percent;
-                return percent >= 0 && percent < PercentBarImages::kCount
-                           ? static_cast<int>(std::floor(percent))
-                           : -1;
-            };
-        look.background = [&](std::size_t r) {
-            const std::int32_t shade = tree.node(rows.node(r)).shade;
-            return shade < 0 ? QColor() : QColor((shade >> 16) & 255, (shade >> 8) & 255, shade & 255);
-        };
+            look.percentBar = [&](std::size_t r) { return model.rowPercentBar(rows.node(r)); };
+        look.background = [&](std::size_t r) { return model.rowBackground(rows.node(r)); };
         GridPrinter printerJob(rows, model.columns(), std::move(look));
         printerJob.setStep([&] { return keepGoing({}); });
         result = printerJob.print(printer);

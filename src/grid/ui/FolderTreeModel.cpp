@@ -64,16 +64,6 @@ void FolderTreeModel::setShowPercentBars(bool on) {
     if (m_knownRoots > 0) emit dataChanged(index(0, 0), index(m_knownRoots - 1, 0));
 }
 
-int FolderTreeModel::rowPicture(const FolderNode& node, bool hasChildren) {
-    if (node.picture >= 0) return node.picture;
-    if (!hasChildren) return kPictureLeaf;
-    return node.expanded ? kPictureExpanded : kPictureCollapsed;
-}
-
-QIcon FolderTreeModel::iconOf(const FolderNode& node, bool hasChildren) const {
-    return pictureIcon(rowPicture(node, hasChildren), node.kind);
-}
-
 QIcon FolderTreeModel::rowIcon(NodeId id, bool open) const {
     if (!m_tree.isValid(id)) return {};
     const FolderNode& n = m_tree.node(id);
@@ -82,6 +72,18 @@ QIcon FolderTreeModel::rowIcon(NodeId id, bool open) const {
                         : open               ? kPictureExpanded
                                              : kPictureCollapsed;
     return pictureIcon(picture, n.kind);
+}
+
+QColor FolderTreeModel::rowBackground(NodeId id) const {
+    if (!m_tree.isValid(id)) return {};
+    const std::int32_t shade = m_tree.node(id).shade;
+    return shade < 0 ? QColor() : QColor((shade >> 16) & 255, (shade >> 8) & 255, shade & 255);
+}
+
+int FolderTreeModel::rowPercentBar(NodeId id) const {
+    if (!m_showBars || !m_tree.isValid(id)) return -1;
+    const double percent = m_tree.node(id).percent;
+    return percent >= 0 && percent < 102 ? static_cast<int>(std::floor(percent)) : -1;
 }
 
 QIcon FolderTreeModel::pictureIcon(int picture, FolderRowKind kind) const {
@@ -156,21 +158,23 @@ QVariant FolderTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
         if (index.column() != 0) return {};
         {
-            QIcon icon = iconOf(n, !n.children.empty());
+            QIcon icon = rowIcon(id, n.expanded);
             return icon.isNull() ? QVariant() : QVariant(icon);
         }
     case Qt::TextAlignmentRole:
         return GridColumns::alignmentOf(*c);
-    case Qt::BackgroundRole:
-        if (n.shade < 0) return {};
-        return QColor((n.shade >> 16) & 255, (n.shade >> 8) & 255, n.shade & 255);
+    case Qt::BackgroundRole: {
+        const QColor color = rowBackground(id);
+        return color.isValid() ? QVariant(color) : QVariant();
+    }
     case Qt::ToolTipRole: {
         const std::string& tip = m_tree.tooltip(id);
         return tip.empty() ? QVariant() : QVariant(QString::fromStdString(tip));
     }
-    case PercentBarRole:
-        if (!m_showBars || index.column() != 0 || !(n.percent >= 0) || n.percent >= 102) return {};
-        return static_cast<int>(std::floor(n.percent));
+    case PercentBarRole: {
+        const int bar = index.column() == 0 ? rowPercentBar(id) : -1;
+        return bar < 0 ? QVariant() : QVariant(bar);
+    }
     case RowHandleRole:
         return static_cast<quint32>(id);
     }

@@ -12,6 +12,7 @@
 #include "grid/ui/GridColumns.h"
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QHash>
 #include <QIcon>
 #include <cstdint>
@@ -42,11 +43,14 @@ public:
     QModelIndex indexOf(NodeId node, int column = 0);
 
     void setPictureProvider(PictureProvider provider);
-    // The picture number a row shows: its own, or for a row without one 20 when expanded, 21 when
-    // collapsed with children, 24 without children.
-    static int rowPicture(const FolderNode& node, bool hasChildren);
-    // The icon a row shows when it is open or closed (a print opens rows the view shows closed).
+    // The icon a row shows when it is open or closed (a print opens rows the view shows closed):
+    // the row's own picture, or for a row without one 20 when open, 21 when closed with children,
+    // 24 without children.
     QIcon rowIcon(NodeId node, bool open) const;
+    // The back colour of a row, invalid for none.
+    QColor rowBackground(NodeId node) const;
+    // The percent bar in a row's name cell: 0 .. 101, -1 for none (also while the bars are off).
+    int rowPercentBar(NodeId node) const;
 
     // Percent bars in the name cells (the option FolderShowPercentBar).
     void setShowPercentBars(bool on);
@@ -118,7 +122,6 @@ private:
     void emitExpanded(const std::vector<NodeId>& nodes);
     void rebuildKnown(std::vector<NodeId>& expanded);
     QModelIndex indexForKnown(NodeId node, int column = 0) const;
-    QIcon iconOf(const FolderNode& node, bool hasChildren) const;
     QIcon pictureIcon(int picture, FolderRowKind kind) const;
 
     FolderTree& m_tree;

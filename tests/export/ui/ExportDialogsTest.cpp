@@ -1,15 +1,13 @@
 // The export and print dialogs: their controls as they open, the format's delimiter rule, the
 // number boxes, and the files they write through the save dialog.
-#include "export/TreePrintRows.h"
-#include "export/ui/ListOutput.h"
 #include "export/ui/ListSaveDialog.h"
 #include "export/ui/PrintDialog.h"
 #include "export/ui/SaveDialog.h"
-#include "foundation/ErrorReport.h"
 #include "grid/ListRows.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "lists/ListColumns.h"
+#include "support/SilentSink.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -26,11 +24,6 @@ namespace {
 
 const std::uint8_t kAllColumns[] = {1, 1, 1, 1, 1, 1, 1};
 constexpr const char* kDates = "dd/MM/yyyy hh:nn:ss";
-
-class SilentSink final : public ErrorSink {
-public:
-    void showReport(const std::string&) override {}
-};
 
 QString read(const QString& path) {
     QFile f(path);

@@ -3,12 +3,12 @@
 // breaks, the zoom, the page range and a stopped print.
 #include "export/ui/ListOutput.h"
 #include "export/ui/PrintDialog.h"
-#include "foundation/ErrorReport.h"
 #include "grid/ListRows.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "lists/ListColumns.h"
 #include "scan/Pacer.h"
+#include "support/SilentSink.h"
 
 #include <QFile>
 #include <QPageLayout>
@@ -27,11 +27,6 @@ namespace {
 
 const std::uint8_t kAllColumns[] = {1, 1, 1, 1, 1, 1, 1};
 constexpr const char* kDates = "dd/MM/yyyy hh:nn:ss";
-
-class SilentSink final : public ErrorSink {
-public:
-    void showReport(const std::string&) override {}
-};
 
 // Pumps at every step, running the progress text first; `after` sees the window as pumped.
 class EveryStepPacer final : public Pacer {
@@ -89,7 +84,6 @@ double rightmostWord(const QString& pdf) {
 }
 
 // The line of the text that holds `what`.
-
 QString lineWith(const QString& text, const QString& what) {
     for (const QString& line : text.split(QLatin1Char('\n')))
         if (line.contains(what)) return line;
