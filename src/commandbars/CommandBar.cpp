@@ -2,7 +2,6 @@
 
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
-
 #include "commandbars/FlowToolBar.h"
 
 #include <QMenu>

@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QShortcut>
 #include <algorithm>
-#include <map>
 
 namespace {
 

@@ -25,11 +25,6 @@ void PaneBarController::execute(CommandControl* control) {
     });
 }
 
-bool PaneBarController::barMark(int id) const {
-    const CommandControl* c = m_bar ? m_bar->findControl(id) : nullptr;
-    return c && c->isChecked();
-}
-
 bool PaneBarController::toggleBarMark(int id) {
     CommandControl* c = m_bar ? m_bar->findControl(id) : nullptr;
     if (!c) return false;

@@ -27,9 +27,8 @@ public:
     // was destroyed.
     CommandBars* bar() const { return m_bar; }
 
-    // The check mark of the bound set's control with that id (false without such a control);
-    // toggleBarMark flips it and returns the new mark.
-    bool barMark(int id) const;
+    // Flips the check mark of the bound set's control with that id and returns the new mark
+    // (false without such a control).
     bool toggleBarMark(int id);
 
 protected:

@@ -161,13 +161,6 @@ void showBar(VexdalSplitter& s) {
     s.put(SplitterDispId::SplitterShowGripper, true);
 }
 
-// A list's date columns take the date format.
-void applyDateFormat(ListTableModelBase& list, const std::string& dateFormat) {
-    ColumnSchema columns = list.columns();
-    applyListDateFormat(columns, dateFormat);
-    list.setColumns(std::move(columns));
-}
-
 std::string splitterText(const VexdalSplitter& s, DispId id) {
     const Variant v = s.get(id);
     const auto* text = std::get_if<std::string>(&v);
@@ -284,15 +277,14 @@ void frmMain::createControls() {
         if (m_files) m_files->setPaneShown(shown);
     };
     hooks.listShown = [this](GridView* view) {
-        for (ListController* list : listControllers())
-            if (&list->view() == view) list->listShown();
+        if (ListController* list = listControllerOf(view)) list->listShown();
     };
     hooks.listPickedFolder = [this] {
         if (!m_treeModel || !m_files) return;
-        const QModelIndexList selected = m_panes.tvwPL->selectedRowsInOrder();
-        if (selected.isEmpty()) return;
+        const NodeId picked = firstSelectedTreeRow();
+        if (picked == kNoNode) return;
         // The own-files row lists its parent folder; the list skips the folder it shows.
-        const NodeId row = TreeController::folderOf(m_results.tree, m_treeModel->nodeOf(selected.front()));
+        const NodeId row = TreeController::folderOf(m_results.tree, picked);
         if (row != kNoNode) m_files->List_Files_ScanFolder(m_results.tree.fullPath(row, false), true);
     };
     m_paneRules =
@@ -487,10 +479,9 @@ void frmMain::setUpLists() {
             m_paneRules->fullView(
                 {cmdId(MainCommand::cmdLaufwerksliste), cmdId(MainCommand::cmdOrdnerliste)});
         });
-        list->setPreviewButtons([this, which](CommandControl& control, int previewId, int splitId) {
-            if (!m_preview->listBarCommand(&control, previewId, splitId)) return false;
+        list->setPreviewButtons([this, which](CommandControl& control, bool previewButton) {
+            m_preview->listBarCommand(control, previewButton);
             paneBarResize(which);
-            return true;
         });
     }
     // Saving and printing a list as its grid shows it.
@@ -503,12 +494,7 @@ void frmMain::setUpLists() {
                         {.parent = this,
                          .font = list->view().font(),
                          .pacer = m_pacer.get(),
-                         .busy = [this](bool on) {
-                             if (on)
-                                 DisableControls(false);
-                             else
-                                 EnableControls();
-                         }});
+                         .busy = [this](bool on) { setControlsDisabled(on, false); }});
         });
     };
     output(m_files.get(), m_files->list());
@@ -525,31 +511,20 @@ void frmMain::setUpLists() {
     m_junctions->setShownTest(shownWhen(m_options.JunctionsVisible));
 
     // Units and icons as the options hold them (the bars' marks follow).
-    m_files->setSizeFormat(o.FileSizeFormatFiles, o.SizeFormatNachkommastellenFiles == 1);
-    m_top->setSizeFormat(o.FileSizeFormatTop, o.SizeFormatNachkommastellenTop == 1);
-    m_hardlinks->setSizeFormat(o.FileSizeFormatHardlinks, o.SizeFormatNachkommastellenHardlinks == 1);
-    m_files->setFileIcons(o.ShowIcons == 1, false);
-    m_top->setFileIcons(o.ShowIconsTop == 1, false);
-    m_hardlinks->setFileIcons(o.ShowIconsHardlinks == 1, false);
+    for (FileRowListController* list : fileRowLists())
+        list->applyOptionFormats();
 
     // A file deleted or renamed in one list is followed by the others.
-    const FileRowListController* fileLists[] = {m_files.get(), m_top.get(), m_hardlinks.get()};
-    for (const FileRowListController* from : fileLists)
-        for (FileRowListController* to : {static_cast<FileRowListController*>(m_files.get()),
-                                          static_cast<FileRowListController*>(m_top.get()),
-                                          static_cast<FileRowListController*>(m_hardlinks.get())}) {
+    for (const FileRowListController* from : fileRowLists())
+        for (FileRowListController* to : fileRowLists()) {
             if (to == from) continue;
             connect(from, &FileRowListController::filesDeleted, to, &FileRowListController::followDeletion);
             connect(from, &FileRowListController::fileRenamed, to, &FileRowListController::followRename);
         }
     connect(m_files.get(), &FileListController::folderFilesDeleted, this, &frmMain::listFolderFilesDeleted);
-    connect(m_files.get(), &FileListController::busyChanged, this, [this](bool busy) {
-        // The file walk stops on Escape, so Stop stays disabled meanwhile.
-        if (busy)
-            DisableControls(true);
-        else
-            EnableControls();
-    });
+    // The file walk stops on Escape, so Stop stays disabled meanwhile.
+    connect(m_files.get(), &FileListController::busyChanged, this,
+            [this](bool busy) { setControlsDisabled(busy, true); });
     connect(m_tree.get(), &TreeController::folderRenamed, m_files.get(), &FileListController::folderRenamed);
     connect(m_tree.get(), &TreeController::folderRenamed, m_panels, &StatusPanels::folderRenamed);
 
@@ -849,12 +824,10 @@ void frmMain::ChangeFont(GridView* grid) {
             Report_Resize_Columns(true);
             return;
         }
-        for (ListController* list : listControllers())
-            if (&list->view() == grid) {
-                list->resizeColumns(true);
-                return;
-            }
-        grid->fitColumns();
+        if (ListController* list = listControllerOf(grid))
+            list->resizeColumns(true);
+        else
+            grid->fitColumns();
     });
 }
 
@@ -1061,6 +1034,13 @@ void frmMain::DisableControls(bool keepStopDisabled) {
     });
 }
 
+void frmMain::setControlsDisabled(bool on, bool keepStopDisabled) {
+    if (on)
+        DisableControls(keepStopDisabled);
+    else
+        EnableControls();
+}
+
 void frmMain::EnableControls() {
     trap({.routine = "EnableControls", .module = kModule}, [&] {
         for (QAbstractItemView* v : grids())
@@ -1226,9 +1206,8 @@ void frmMain::fillFileList(const std::string& folder) {
 }
 
 void frmMain::refreshListIcons() {
-    for (FileRowListController* list :
-         std::initializer_list<FileRowListController*>{m_files.get(), m_top.get(), m_hardlinks.get()})
-        if (list) list->setFileIcons(list->iconsShown(), false);
+    for (FileRowListController* list : fileRowLists())
+        list->setFileIcons(list->iconsShown(), false);
     for (ListController* list : listControllers())
         list->resizeColumns(true);
 }
@@ -1258,8 +1237,7 @@ void frmMain::fitTreeColumns(bool duringScan) {
 }
 
 void frmMain::setTopListCaption(const std::string& caption) {
-    if (CommandBar* heading = m_bars.cbrTOP ? m_bars.cbrTOP->bar(1) : nullptr)
-        if (CommandControl* label = heading->control(1)) label->setCaption(QString::fromStdString(caption));
+    if (m_top) m_top->setCaption(caption);
 }
 
 void frmMain::Report_Resize_Columns(bool suspendRedraw) {
@@ -1287,7 +1265,7 @@ void frmMain::ShowOptionen() {
         // Whatever the dialog did, the lists show the stored date format from now on.
         OptionenLadenMain(m_options, true, m_setup.iniFile);
         for (ListController* list : listControllers())
-            applyDateFormat(list->listModel(), m_options.DateFormat);
+            list->setDateFormat(m_options.DateFormat);
     });
 }
 
@@ -1308,14 +1286,6 @@ NodeId frmMain::firstSelectedTreeRow() const {
     return selected.isEmpty() ? kNoNode : m_treeModel->nodeOf(selected.first());
 }
 
-void frmMain::setBusyWhileDialogWorks(bool on) {
-    // The dialog's own Cancel stops its work: Stop stays disabled.
-    if (on)
-        DisableControls(true);
-    else
-        EnableControls();
-}
-
 void frmMain::Report_SaveToFile() {
     if (!m_treeModel || m_results.tree.empty()) return;
     const TreeExportSource source{.tree = m_results.tree,
@@ -1326,7 +1296,8 @@ void frmMain::Report_SaveToFile() {
                                   .askFileName = {},
                                   .pace = [this] { m_pacer->pace(); }};
     frmSave dialog(source, this);
-    dialog.setBusyHandler([this](bool on) { setBusyWhileDialogWorks(on); });
+    // The dialog's own Cancel stops its work: Stop stays disabled.
+    dialog.setBusyHandler([this](bool on) { setControlsDisabled(on, true); });
     dialog.exec();
 }
 
@@ -1337,7 +1308,7 @@ void frmMain::Report_print() {
                                  .font = m_panes.tvwPL->font(),
                                  .indentation = m_panes.tvwPL->indentation(),
                                  .pacer = m_pacer.get(),
-                                 .busy = [this](bool on) { setBusyWhileDialogWorks(on); }};
+                                 .busy = [this](bool on) { setControlsDisabled(on, true); }};
     frmPrint dialog(source, this);
     dialog.exec();
 }
@@ -1345,12 +1316,25 @@ void frmMain::Report_print() {
 // ---------------------------------------------------------------------------------------------
 // The lists.
 
-std::vector<ListController*> frmMain::listControllers() const {
-    std::vector<ListController*> lists;
-    for (ListController* c : std::initializer_list<ListController*>{m_files.get(), m_top.get(),
-                                                                    m_hardlinks.get(), m_junctions.get()})
+std::vector<FileRowListController*> frmMain::fileRowLists() const {
+    std::vector<FileRowListController*> lists;
+    for (FileRowListController* c :
+         std::initializer_list<FileRowListController*>{m_files.get(), m_top.get(), m_hardlinks.get()})
         if (c) lists.push_back(c);
     return lists;
+}
+
+std::vector<ListController*> frmMain::listControllers() const {
+    const std::vector<FileRowListController*> fileRows = fileRowLists();
+    std::vector<ListController*> lists(fileRows.begin(), fileRows.end());
+    if (m_junctions) lists.push_back(m_junctions.get());
+    return lists;
+}
+
+ListController* frmMain::listControllerOf(const QAbstractItemView* view) const {
+    for (ListController* list : listControllers())
+        if (&list->view() == view) return list;
+    return nullptr;
 }
 
 void frmMain::listFolderFilesDeleted(const std::string& folder) {
@@ -1372,21 +1356,13 @@ void frmMain::listFolderFilesDeleted(const std::string& folder) {
 
 void frmMain::Init_FilePreview() {
     // The lists the preview shows a file of, in the order it asks them; the links list has none.
-    const auto inFolder = [](const ListTable<FileRow>& list) {
-        return [&list](int row) {
-            const FileRow& r = list.at(static_cast<std::size_t>(row));
-            return r.path + r.name;
-        };
+    const auto source = [](const std::uint8_t& visible, FileRowListController* list) {
+        return PreviewController::Source{[&visible] { return visible == 1; }, &list->view(),
+                                         [list](int row) { return list->rowPath(row); }};
     };
-    m_preview->setSources({
-        {[this] { return m_options.FilelistVisible == 1; }, m_panes.lvwFiles,
-         [this](int row) {
-             return m_files->FileListFolder() + m_files->list().at(static_cast<std::size_t>(row)).name;
-         }},
-        {[this] { return m_options.ToplistVisible == 1; }, m_panes.lvwTOP, inFolder(m_results.topList)},
-        {[this] { return m_options.HardlinksVisible == 1; }, m_panes.lvwHardlinks,
-         inFolder(m_results.hardlinkList)},
-    });
+    m_preview->setSources({source(m_options.FilelistVisible, m_files.get()),
+                           source(m_options.ToplistVisible, m_top.get()),
+                           source(m_options.HardlinksVisible, m_hardlinks.get())});
     m_preview->Init_FilePreview();
 }
 

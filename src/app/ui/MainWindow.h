@@ -26,6 +26,7 @@
 class CommandControl;
 class DriveTableController;
 class FileListController;
+class FileRowListController;
 class FolderHistory;
 class HardlinkListController;
 class JunctionListController;
@@ -197,14 +198,17 @@ private:
 
     // The preview.
     void Init_FilePreview();
-    // The four list controllers, file list first.
+    // The four list controllers, file list first; the three of them with file rows; the one
+    // showing in this view (nullptr for none).
     std::vector<ListController*> listControllers() const;
+    std::vector<FileRowListController*> fileRowLists() const;
+    ListController* listControllerOf(const QAbstractItemView* view) const;
     // After files of the listed folder were deleted: the tree's row of that folder reads its own
     // files again (its ancestors follow), the list shows them anew, the preview empties.
     void listFolderFilesDeleted(const std::string& folder);
     NodeId firstSelectedTreeRow() const;
-    // The busy state while the tree's export or print dialog writes or prints.
-    void setBusyWhileDialogWorks(bool on);
+    // DisableControls(keepStopDisabled) when on, EnableControls when off.
+    void setControlsDisabled(bool on, bool keepStopDisabled);
 
     // The scan's host: the window around a run.
     void setBusy(bool on) override;

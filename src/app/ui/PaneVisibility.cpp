@@ -82,6 +82,7 @@ void PaneVisibility::Change_Info_Visibility() {
             {junctions, &o.JunctionsVisible, m_panes.picJunctions, m_panes.lvwJunctions, m_bars.cbrJunctions,
              0, 0},
         };
+        GridView* shownList = nullptr;
         for (const ListPane& l : lists) {
             if (!l.checked) continue;
             *l.option = 1;
@@ -97,11 +98,11 @@ void PaneVisibility::Change_Info_Visibility() {
             s.splFilesAndPreview.put(SplitterDispId::SplitterOrientation, tile ? kVertical : kHorizontal);
             l.list->viewport()->update();
             l.set->recalcLayout();
-            updateFileListPane();
-            if (m_hooks.listShown) m_hooks.listShown(l.list);
+            shownList = l.list;
             break;
         }
         updateFileListPane();
+        if (shownList && m_hooks.listShown) m_hooks.listShown(shownList);
         m_hooks.resizeTreeBar();
     });
 }

@@ -2,6 +2,7 @@
 
 #include "app/Options.h"
 #include "app/ui/CommandIds.h"
+#include "app/ui/PaneBars.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
 #include "foundation/ItemMenuEntries.h"
@@ -103,19 +104,13 @@ void DriveTableController::Drives_ChangeSizeFormat() {
         m_view.setEnabled(false);
         const int unit = m_options.FileSizeFormatDrive;
         const bool decimals = m_options.SizeFormatNachkommastellenDrive == 1;
-        CommandBars* set = bar();
-        auto mark = [set](int id, bool on) {
-            if (CommandControl* c = set ? set->findControl(id) : nullptr) c->setChecked(on);
-        };
-        const int first = cmdId(DrivesCommand::cmdBytes);
-        for (int id = first; id <= cmdId(DrivesCommand::cmdGigabytes); ++id)
-            mark(id, false);
         ColumnSchema columns = m_model->columns();
         applyDriveSizeUnit(columns, unit, decimals);
         m_model->setColumns(std::move(columns));
         // A unit outside 0 to 3 (a hand-edited settings file) marks no button.
-        if (unit >= 0 && unit <= 3) mark(first + unit, true);
-        if (decimals) mark(cmdId(DrivesCommand::cmdDezimal), true);
+        if (bar())
+            syncSizeFormatMarks(*bar(), cmdId(DrivesCommand::cmdBytes), unit,
+                                cmdId(DrivesCommand::cmdDezimal), decimals);
         for (int position : {kDriveTotalPosition, kDriveFreePosition, kDriveUsedPosition})
             m_view.fitColumn(GridView::columnOfPosition(position));
         m_view.setEnabled(enabled);

@@ -40,12 +40,9 @@ public slots:
     std::string List_Files_ScanFolder(std::string path, bool busy);
     // Lists the shown folder again and refreshes the preview.
     void List_Files_Refresh();
-    void List_Files_Set_SizeFormat(int unit, bool decimals) { setSizeFormat(unit, decimals); }
-    void List_Files_SetFileIcons(bool showIcons, bool clear) { setFileIcons(showIcons, clear); }
-    // The row count, the total and the selection's size in panel 2.
-    void List_Files_ShowFileStat() { showFileStat(); }
-    void showFileStat() override; // also the loader's "show the list's status"
-    void List_Files_Resize_Columns(bool suspendRedraw) { resizeColumns(suspendRedraw); }
+    // The row count, the total and the selection's size in panel 2 (also the loader's "show the
+    // list's status").
+    void showFileStat() override;
     // The tree renamed or removed a folder (full paths, no "/" at the end).
     void folderRenamed(const std::string& oldPath, const std::string& newPath);
     void folderGone(const std::string& path);

@@ -85,6 +85,13 @@ void FileRowListController::setFileIcons(bool showIcons, bool clear) {
     });
 }
 
+void FileRowListController::applyOptionFormats() {
+    if (!options()) return;
+    const OptionFields fields = optionFieldsOf(*options(), kind());
+    setSizeFormat(*fields.unit, *fields.decimals == 1);
+    setFileIcons(*fields.icons == 1, false);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Rows
 

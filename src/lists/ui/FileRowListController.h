@@ -43,6 +43,8 @@ public slots:
     // The icon option and what to do with it: on, the rows in view get their icons as they are
     // drawn; off, the icons shown stay unless clear is true.
     void setFileIcons(bool showIcons, bool clear);
+    // The unit, decimals and icons as the options (setOptions) hold them for this list.
+    void applyOptionFormats();
     // Asks once, then deletes the selected files (last first) to the trash or for good; a file
     // that stays is reported and keeps its row. Nothing happens without a selection, while busy,
     // or while a deletion runs.

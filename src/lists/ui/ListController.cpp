@@ -11,6 +11,7 @@
 #include "grid/ui/GridView.h"
 #include "grid/ui/ListTableModelBase.h"
 #include "grid/ui/RedrawPause.h"
+#include "lists/ListColumns.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -214,7 +215,7 @@ void ListController::executeBarCommand(CommandControl& control) {
         break;
     case A::Preview:
     case A::Split:
-        if (m_previewButtons) m_previewButtons(control, previewButtonId(m_kind), splitButtonId(m_kind));
+        if (m_previewButtons) m_previewButtons(control, command.action == A::Preview);
         break;
     case A::Column:
         toggleColumn(command.index, control);
@@ -246,6 +247,13 @@ void ListController::resizeColumns(bool suspendRedraw) {
         RedrawPause pause(suspendRedraw ? &m_view : nullptr);
         m_view.fitColumns();
     });
+}
+
+void ListController::setDateFormat(const std::string& dateFormat) {
+    if (!m_model) return;
+    ColumnSchema columns = m_model->columns();
+    applyListDateFormat(columns, dateFormat);
+    m_model->setColumns(std::move(columns));
 }
 
 void ListController::listShown() {

@@ -95,9 +95,9 @@ public:
     // Shows the item menu and gives the chosen own entry, 0 for none (default: the item menu).
     using MenuHandler = std::function<int(const ItemMenuRequest&, const QPoint& globalPos)>;
     void setMenuHandler(MenuHandler menu) { m_menu = std::move(menu); }
-    // The preview pane's handling of the bar's preview and split buttons: true when it took the
-    // control (it turns their marks and the pane).
-    using PreviewButtons = std::function<bool(CommandControl& control, int previewId, int splitId)>;
+    // The preview pane's handling of the bar's preview button (previewButton) or split button: it
+    // turns the control's mark and the pane.
+    using PreviewButtons = std::function<void(CommandControl& control, bool previewButton)>;
     void setPreviewButtons(PreviewButtons handler) { m_previewButtons = std::move(handler); }
 
 public slots:
@@ -105,6 +105,8 @@ public slots:
     virtual void showFileStat() = 0;
     // Fits every shown column to its content; suspendRedraw: the view paints once afterwards.
     void resizeColumns(bool suspendRedraw);
+    // The date columns take this date format (the options' DateFormat).
+    void setDateFormat(const std::string& dateFormat);
     // The list came into the list pane: its status text, its column widths.
     virtual void listShown();
     // Moves the selection to the next row that holds the bar's search text (box 307), wrapping

@@ -2,6 +2,7 @@
 
 #include "app/Options.h"
 #include "app/ui/CommandIds.h"
+#include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
 #include "foundation/Trap.h"
@@ -41,6 +42,11 @@ void TopListController::Toplist_ShowSelectedFilesize() {
 void TopListController::cursorKey() {
     Toplist_ShowSelectedFilesize();
     emit previewWanted(true);
+}
+
+void TopListController::setCaption(const std::string& caption) {
+    if (CommandBar* heading = bar() ? bar()->bar(1) : nullptr)
+        if (CommandControl* label = heading->control(1)) label->setCaption(QString::fromStdString(caption));
 }
 
 void TopListController::barBound(CommandBars& set) {

@@ -16,6 +16,8 @@ public slots:
     void showFileStat() override;
     // Only the selection's count and size.
     void Toplist_ShowSelectedFilesize();
+    // The heading of the bar (the scanned folder's largest files).
+    void setCaption(const std::string& caption);
 
 protected:
     void barBound(CommandBars& set) override;

@@ -85,18 +85,18 @@ private slots:
         QCOMPARE(status.last().at(0).toString(), QStringLiteral("3 Datei(en) mit insgesamt 0.00 MB"));
 
         // Switching the unit changes title, cells and status, without loading again.
-        files.List_Files_Set_SizeFormat(1, true);
+        files.setSizeFormat(1, true);
         QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Größe (KB)"));
         QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("1.50"));
         QCOMPARE(status.last().at(0).toString(), QStringLiteral("3 Datei(en) mit insgesamt 1.51 KB"));
-        files.List_Files_Set_SizeFormat(0, true);
+        files.setSizeFormat(0, true);
         QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("1,536"));
         QCOMPARE(busy.count(), 2);
 
         // The selection joins the status text.
         view.selectionModel()->select(model.index(0, 0),
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        files.List_Files_ShowFileStat();
+        files.showFileStat();
         QCOMPARE(status.last().at(0).toString(),
                  QStringLiteral(
                      "3 Datei(en) mit insgesamt 1,546 Bytes / 1 ausgewählte Datei(en) mit 1,536 Bytes"));
@@ -156,13 +156,13 @@ private slots:
         files.List_Files_ScanFolder(dir.path().toStdString(), true);
         QCOMPARE(files.model().rowCount(), 500);
 
-        files.List_Files_SetFileIcons(true, false);
+        files.setFileIcons(true, false);
         view.grab();
         const int iconed = files.model().iconedRows();
         QVERIFY(iconed > 0 && iconed < 50);
-        files.List_Files_SetFileIcons(false, false); // off without clearing: the icons stay
+        files.setFileIcons(false, false); // off without clearing: the icons stay
         QVERIFY(files.model().showsIcons());
-        files.List_Files_SetFileIcons(false, true);
+        files.setFileIcons(false, true);
         QVERIFY(!files.model().showsIcons());
         QCOMPARE(files.model().iconedRows(), 0);
     }

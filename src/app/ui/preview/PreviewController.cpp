@@ -5,7 +5,6 @@
 #include "app/ui/preview/PicturePreview.h"
 #include "app/ui/preview/RichTextDocument.h"
 #include "app/ui/preview/WebPreview.h"
-#include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
 #include "foundation/FileOperations.h"
 #include "foundation/FileRead.h"
@@ -371,20 +370,13 @@ bool PreviewController::showMedia(const std::string& path, unsigned request) {
     return true;
 }
 
-bool PreviewController::listBarCommand(CommandControl* control, int previewId, int splitId) {
-    if (!control || (control->id() != previewId && control->id() != splitId)) return false;
-    const std::string routine =
-        (control->commandBars() ? control->commandBars()->objectName().toStdString() : "cbrFiles") +
-        "_Execute";
-    trap({.routine = routine, .module = kModule}, [&] {
-        const bool on = !control->isChecked();
-        control->setChecked(on);
-        if (control->id() == previewId) {
-            m_pane.put(SplitterDispId::Control2Visible, on);
-            Preview_ShowFile(false);
-        } else {
-            m_pane.put(SplitterDispId::SplitterOrientation, std::int32_t(on ? kVertical : kHorizontal));
-        }
-    });
-    return true;
+void PreviewController::listBarCommand(CommandControl& control, bool previewButton) {
+    const bool on = !control.isChecked();
+    control.setChecked(on);
+    if (previewButton) {
+        m_pane.put(SplitterDispId::Control2Visible, on);
+        Preview_ShowFile(false);
+    } else {
+        m_pane.put(SplitterDispId::SplitterOrientation, std::int32_t(on ? kVertical : kHorizontal));
+    }
 }

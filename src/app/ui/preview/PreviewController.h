@@ -69,11 +69,10 @@ public slots:
     void Preview_Reset_View();
 
 public:
-    // A list bar's preview and split buttons (previewId, splitId: their ids on that bar): the
-    // preview button shows or hides the pane and then shows the selected file, the split button
-    // puts list and preview side by side or one above the other. The marks flip. False when the
-    // control is neither.
-    bool listBarCommand(CommandControl* control, int previewId, int splitId);
+    // A list bar's preview button (previewButton) or split button: the preview button shows or
+    // hides the pane and then shows the selected file, the split button puts list and preview side
+    // by side or one above the other. The control's mark flips.
+    void listBarCommand(CommandControl& control, bool previewButton);
 
 private:
     void clearViewers();
