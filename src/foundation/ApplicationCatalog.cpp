@@ -2,19 +2,15 @@
 
 #include "foundation/ExecFieldCodes.h"
 #include "foundation/FileOperations.h"
+#include "foundation/Translation.h"
 #include "foundation/XdgFolders.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <dirent.h>
 #include <set>
 #include <sys/stat.h>
 
 namespace {
-
-bool endsWith(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
 
 // The desktop entry files below folder, by id, in name order (subfolders give "sub-name.desktop").
 void collectEntries(const std::string& folder, const std::string& idPrefix,
@@ -35,21 +31,13 @@ void collectEntries(const std::string& folder, const std::string& idPrefix,
         if (::stat(path.c_str(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode))
             collectEntries(path, idPrefix + name + "-", out, depth + 1);
-        else if (S_ISREG(st.st_mode) && endsWith(name, ".desktop"))
+        else if (S_ISREG(st.st_mode) && name.ends_with(".desktop"))
             out.emplace_back(idPrefix + name, path);
     }
 }
 
-std::string userLocale(const EnvLookup& env) {
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char* v = env ? env(name) : std::getenv(name);
-        if (v && *v) return v;
-    }
-    return {};
-}
-
 std::vector<std::string> currentDesktops(const EnvLookup& env) {
-    const char* v = env ? env("XDG_CURRENT_DESKTOP") : std::getenv("XDG_CURRENT_DESKTOP");
+    const char* v = envValue(env, "XDG_CURRENT_DESKTOP");
     std::vector<std::string> out = splitColonList(v ? v : "");
     for (std::string& name : out)
         for (char& c : name)
@@ -67,7 +55,7 @@ ApplicationCatalog ApplicationCatalog::load(const EnvLookup& env) {
     for (const std::string& f : xdgFolders(env, "XDG_DATA_DIRS", "/usr/local/share:/usr/share"))
         dataFolders.push_back(f);
 
-    const std::string locale = userLocale(env);
+    const std::string locale = messageLocale(env);
     std::set<std::string> seen;
     for (const std::string& data : dataFolders) {
         std::vector<std::pair<std::string, std::string>> files;

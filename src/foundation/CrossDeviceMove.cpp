@@ -1,5 +1,7 @@
 #include "foundation/CrossDeviceMove.h"
 
+#include "foundation/UniqueFd.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -12,28 +14,10 @@
 
 namespace {
 
-// Closes a descriptor at the end of its scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    void reset(int fd = -1) {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
 // Writes the folder's entries to the disk (a new name, a removed name).
 int syncFolder(int dir) {
-    Fd fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd) return errno;
+    UniqueFd fd(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.ok()) return errno;
     return ::fsync(fd.get()) == 0 || errno == EINVAL ? 0 : errno;
 }
 
@@ -58,14 +42,7 @@ int copyData(int in, int out) {
             return errno;
         }
         if (n == 0) return 0;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            done += w;
-        }
+        if (int err = writeAll(out, std::string_view(buffer.data(), static_cast<size_t>(n)))) return err;
     }
 }
 
@@ -118,11 +95,11 @@ int nameCopy(int fd, const std::string& tempName, int toDir, const char* toName)
 }
 
 int copyRegularFile(int fromDir, const char* fromName, const struct stat& st, int toDir, const char* toName) {
-    Fd in(::openat(fromDir, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!in) return errno;
+    UniqueFd in(::openat(fromDir, fromName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!in.ok()) return errno;
     std::string tempName;
-    Fd out(createCopy(toDir, toName, tempName));
-    if (!out) return errno;
+    UniqueFd out(createCopy(toDir, toName, tempName));
+    if (!out.ok()) return errno;
     int err = copyData(in.get(), out.get());
     if (err == 0) err = copyAttributes(out.get(), st);
     if (err == 0 && ::fsync(out.get()) != 0) err = errno;

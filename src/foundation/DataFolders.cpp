@@ -53,17 +53,23 @@ std::string executableFolder() {
 }
 
 bool createDataFolders(const DataFolders& folders) {
-    return makeFolderPath(folders.configPath) && makeFolderPath(folders.dataPath);
+    return makeFolderPath(folders.configPath) == 0 && makeFolderPath(folders.dataPath) == 0;
 }
 
-bool makeFolderPath(const std::string& path) {
+const char* envValue(const EnvLookup& env, const char* name) {
+    const char* v = env ? env(name) : std::getenv(name);
+    return v && *v ? v : nullptr;
+}
+
+int makeFolderPath(const std::string& path) {
     std::string part;
     for (size_t i = 0; i < path.size(); ++i) {
         part += path[i];
         if ((path[i] == '/' || i + 1 == path.size()) && part != "/") {
-            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+            if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
         }
     }
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }

@@ -28,5 +28,10 @@ std::string executableFolder();
 // Creates configPath and dataPath (and parents) when missing; false when one cannot be made.
 bool createDataFolders(const DataFolders& folders);
 
-// Creates the folder and its missing parents (new ones 0700); true when it is a folder afterwards.
-bool makeFolderPath(const std::string& path);
+// The variable's value, from env or, when env is empty, from the real environment; nullptr when it
+// is unset or empty.
+const char* envValue(const EnvLookup& env, const char* name);
+
+// Creates the folder and its missing parents (new ones 0700). 0 when it is a folder afterwards,
+// else the errno (ENOTDIR when something else stands there).
+int makeFolderPath(const std::string& path);

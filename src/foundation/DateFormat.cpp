@@ -56,21 +56,28 @@ void appendNumber(std::string& out, long long value, int width) {
         out += buf[--len];
 }
 
+// Appends the literal at i: a quoted text (to its closing quote or end), an escaped character, or
+// the character itself; "*" shows nothing. Returns the index of the literal's last character.
+std::size_t appendLiteral(std::string& out, std::string_view p, std::size_t i, std::size_t end) {
+    const char c = p[i];
+    if (c == '"') {
+        std::size_t close = p.find('"', i + 1);
+        if (close == std::string_view::npos || close > end) close = end;
+        out.append(p.substr(i + 1, close - i - 1));
+        return close;
+    }
+    if (c == '\\') {
+        if (i + 1 < end) out += p[++i];
+    } else if (c != '*') {
+        out += c;
+    }
+    return i;
+}
+
 // Appends the pattern's text between begin and end with quotes and escapes resolved, "*" dropped.
 void appendText(std::string& out, std::string_view p, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) {
-        char c = p[i];
-        if (c == '"') {
-            std::size_t close = p.find('"', i + 1);
-            if (close == std::string_view::npos || close > end) close = end;
-            out.append(p.substr(i + 1, close - i - 1));
-            i = close;
-        } else if (c == '\\') {
-            if (i + 1 < end) out += p[++i];
-        } else if (c != '*') {
-            out += c;
-        }
-    }
+    for (std::size_t i = begin; i < end; ++i)
+        i = appendLiteral(out, p, i, end);
 }
 
 // Where each ";"-separated section starts; starts[k] == npos when there are fewer sections.
@@ -98,6 +105,19 @@ void sectionBounds(std::string_view p, std::size_t (&starts)[4], std::size_t (&e
     }
 }
 
+// Past the flags, width and modifier of a strftime conversion that starts at i (after its "%");
+// unpadded, when given, tells whether the "-" flag was among them.
+std::size_t skipConversionFlags(std::string_view fmt, std::size_t i, bool* unpadded = nullptr) {
+    while (i < fmt.size() && std::strchr("-_0^#", fmt[i]) != nullptr && fmt[i] != '\0') {
+        if (unpadded && fmt[i] == '-') *unpadded = true;
+        ++i;
+    }
+    while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9')
+        ++i;
+    if (i < fmt.size() && (fmt[i] == 'E' || fmt[i] == 'O')) ++i;
+    return i;
+}
+
 std::size_t runLength(std::string_view p, std::size_t i, std::size_t end, char lower) {
     std::size_t j = i;
     while (j < end && lowerAscii(p[j]) == lower)
@@ -109,12 +129,7 @@ std::size_t runLength(std::string_view p, std::size_t i, std::size_t end, char l
 std::string separatorOf(std::string_view fmt, const char* fallback) {
     std::size_t i = fmt.find('%');
     if (i == std::string_view::npos) return fallback;
-    std::size_t j = i + 1;
-    while (j < fmt.size() && std::strchr("-_0^#", fmt[j]) != nullptr && fmt[j] != '\0')
-        ++j;
-    while (j < fmt.size() && fmt[j] >= '0' && fmt[j] <= '9')
-        ++j;
-    if (j < fmt.size() && (fmt[j] == 'E' || fmt[j] == 'O')) ++j;
+    std::size_t j = skipConversionFlags(fmt, i + 1);
     if (j >= fmt.size()) return fallback;
     switch (fmt[j]) { // conversions that stand for a whole date or time
     case 'D':
@@ -437,20 +452,12 @@ void appendSection(std::string& out, const DateTimeValue& value, std::string_vie
             afterHour = lc == 'h';
             continue;
         }
-        if (c == '/') {
+        if (c == '/')
             out += separators.date;
-        } else if (c == ':') {
+        else if (c == ':')
             out += separators.time;
-        } else if (c == '"') {
-            std::size_t close = pattern.find('"', i + 1);
-            if (close == std::string_view::npos || close > end) close = end;
-            out.append(pattern.substr(i + 1, close - i - 1));
-            i = close;
-        } else if (c == '\\') {
-            if (i + 1 < end) out += pattern[++i];
-        } else if (c != '*') {
-            out += c;
-        }
+        else
+            i = appendLiteral(out, pattern, i, end);
         ++i;
     }
 }
@@ -522,13 +529,7 @@ std::string datePatternFromStrftime(std::string_view format) {
         }
         if (++i >= format.size()) break;
         bool unpadded = false;
-        while (i < format.size() && std::strchr("-_0^#", format[i]) != nullptr && format[i] != '\0') {
-            unpadded = unpadded || format[i] == '-';
-            ++i;
-        }
-        while (i < format.size() && format[i] >= '0' && format[i] <= '9')
-            ++i;
-        if (i < format.size() && (format[i] == 'E' || format[i] == 'O')) ++i;
+        i = skipConversionFlags(format, i, &unpadded);
         if (i >= format.size()) break;
         switch (format[i]) {
         case '%':

@@ -4,6 +4,7 @@
 #include "foundation/FileRead.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
+#include "foundation/Utf8Text.h"
 
 #include <algorithm>
 #include <array>
@@ -212,13 +213,6 @@ bool isBlank(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // --- drive list ----------------------------------------------------------------------------------
 
 bool isPackageImage(std::string_view fsType) {
@@ -335,7 +329,7 @@ std::string unescapeDiskLabel(std::string_view name) {
     out.reserve(name.size());
     for (size_t i = 0; i < name.size(); ++i) {
         if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
-            const int hi = hexValue(name[i + 2]), lo = hexValue(name[i + 3]);
+            const int hi = hexDigitValue(name[i + 2]), lo = hexDigitValue(name[i + 3]);
             if (hi >= 0 && lo >= 0) {
                 out += static_cast<char>(hi * 16 + lo);
                 i += 3;

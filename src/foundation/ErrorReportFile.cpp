@@ -1,30 +1,13 @@
 #include "foundation/ErrorReportFile.h"
 
 #include "foundation/FileOperations.h"
+#include "foundation/UniqueFd.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-// 0 or the errno of the failing write.
-int writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-} // namespace
 
 SavedReport saveErrorReportFile(const std::string& folder, const std::string& text, unsigned firstNumber) {
     const std::string content = text + "\n";

@@ -6,6 +6,7 @@
 #include "foundation/Trap.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -386,6 +387,14 @@ std::string GetAPIErrorText(bool withNumber, int code) {
     size_t e = clean.find_last_not_of(' ');
     clean = b == std::string::npos ? std::string() : clean.substr(b, e - b + 1);
     return withNumber ? "#" + std::to_string(code) + " - " + clean : clean;
+}
+
+int errnoOfAPIErrorText(std::string_view text) {
+    if (text.size() < 2 || text[0] != '#') return 0;
+    int code = 0;
+    const auto [end, ec] = std::from_chars(text.data() + 1, text.data() + text.size(), code);
+    const bool numbered = ec == std::errc() && end != text.data() + text.size() && *end == ' ';
+    return numbered && code > 0 && code < 4096 ? code : 0;
 }
 
 std::string xGetExtension(std::string_view fileName) {

@@ -84,7 +84,7 @@ bool SetKontextmenu(int mode, const FolderEntrySetup& setup) {
         std::string old;
         if (readRegularFile(path, old) == 0 && old == text) return true; // already as asked
         AtomicFileWriter writer(path);
-        if (!makeFolderPath(folder) || !writer.open()) {
+        if (makeFolderPath(folder) != 0 || !writer.open()) {
             LogDebug("SetKontextmenu", {path, writer.error()});
             return false;
         }

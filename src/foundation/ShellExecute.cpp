@@ -6,7 +6,6 @@
 #include "foundation/Trash.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <utility>
@@ -14,14 +13,6 @@
 namespace {
 
 constexpr std::string_view kModule = "z_Filesystem";
-
-// The errno at the head of one of our error texts ("#13 - ..."); EIO when the text has none.
-int errnoOfText(const std::string& text) {
-    if (text.size() < 2 || text[0] != '#') return EIO;
-    char* end = nullptr;
-    long n = std::strtol(text.c_str() + 1, &end, 10);
-    return (end && *end == ' ' && n > 0 && n < 4096) ? static_cast<int>(n) : EIO;
-}
 
 int deleteItem(const char* routine, const std::string& path, bool recycle, std::string* errorText) {
     std::string text;
@@ -41,7 +32,9 @@ int deleteItem(const char* routine, const std::string& path, bool recycle, std::
             return -err;
         }
         int done = S_ISDIR(st.st_mode) ? xDeleteFolder_W(path, text) : xDeleteFile_W(path, true, text);
-        return done ? 0 : -errnoOfText(text);
+        if (done) return 0;
+        const int failure = errnoOfAPIErrorText(text);
+        return -(failure != 0 ? failure : EIO);
     });
     if (code == kShUnexpectedFault) text = xGetErrorTextFromSH(code, true) + " (" + path + ")";
     if (errorText) *errorText = code == 0 ? std::string() : std::move(text);

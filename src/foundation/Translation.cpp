@@ -233,19 +233,18 @@ int languageFromLocaleName(std::string_view locale) {
     return knownLanguage(languageCode(locale)).value_or(kLanguageEnglish);
 }
 
+std::string messageLocale(const EnvLookup& env) {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* v = envValue(env, name)) return v;
+    return {};
+}
+
 int languageFromLocale(const EnvLookup& env) {
-    auto get = [&](const char* name) -> std::string_view {
-        const char* v = env ? env(name) : std::getenv(name);
-        return v ? v : "";
-    };
-    std::string_view locale;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        locale = get(name);
-        if (!locale.empty()) break;
-    }
+    const std::string locale = messageLocale(env);
     // As message catalogues do: LANGUAGE is a list of preferences, ignored in the "C" locale.
     if (!locale.empty() && locale != "C" && locale != "POSIX") {
-        std::string_view list = get("LANGUAGE");
+        const char* languages = envValue(env, "LANGUAGE");
+        std::string_view list = languages ? languages : "";
         while (!list.empty()) {
             size_t colon = list.find(':');
             std::string_view entry = list.substr(0, colon);

@@ -78,6 +78,9 @@ int languageFromLocaleName(std::string_view locale);
 // The user's language from LANGUAGE (its first entry we have), LC_ALL, LC_MESSAGES and LANG, as
 // message catalogues choose it.
 int languageFromLocale(const EnvLookup& env);
+// The locale that names the user's language: LC_ALL, else LC_MESSAGES, else LANG; "" when none is
+// set. env: the variables; {} reads the real environment.
+std::string messageLocale(const EnvLookup& env);
 
 // Texts by number from the bytes of a catalogue or translation file (stray bytes read as Latin-1).
 // The file is read field by field: each number field is followed by its text field, on the same

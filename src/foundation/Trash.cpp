@@ -8,6 +8,8 @@
 #include "foundation/PathAt.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
+#include "foundation/UniqueFd.h"
+#include "foundation/Utf8Text.h"
 #include "foundation/XdgFolders.h"
 
 #include <cerrno>
@@ -29,30 +31,6 @@ constexpr std::string_view kInfoSuffix = ".trashinfo";
 // How many names "NAME", "NAME.2", ... are tried before the trash counts as full of clashes.
 constexpr int kMaxNameTries = 10000;
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& o) noexcept : m_fd(std::exchange(o.m_fd, -1)) {}
-    Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) {
-            reset();
-            m_fd = std::exchange(o.m_fd, -1);
-        }
-        return *this;
-    }
-    int get() const { return m_fd; }
-    bool ok() const { return m_fd >= 0; }
-    void reset() {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
-
 constexpr int kFolderOpen = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Makes the folder `name` of dirfd (mode 0700) unless it is there. 0 when a folder, never a
@@ -61,18 +39,6 @@ int ensureFolderAt(int dirfd, const char* name) {
     if (::mkdirat(dirfd, name, 0700) != 0 && errno != EEXIST) return errno;
     struct stat st;
     if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-}
-
-// Makes every missing folder of an absolute path with mode 0700. 0 or the errno.
-int makeFolders(const std::string& path) {
-    for (size_t pos = 1; pos <= path.size(); ++pos) {
-        if (pos != path.size() && path[pos] != '/') continue;
-        std::string part = path.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    }
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return errno;
     return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
 }
 
@@ -113,17 +79,17 @@ std::string pathOfFd(int fd) {
 struct TrashPlace {
     std::string folder;
     std::string topdir; // "" for the home trash: records then hold absolute paths
-    Fd files;
-    Fd info;
+    UniqueFd files;
+    UniqueFd info;
 };
 
 // Opens files/ and info/ of the trash folder open as trashFd, making them when missing.
 int openTrashParts(int trashFd, TrashPlace& place) {
     for (const char* part : {"files", "info"})
         if (int err = ensureFolderAt(trashFd, part)) return err;
-    place.files = Fd(::openat(trashFd, "files", kFolderOpen));
+    place.files = UniqueFd(::openat(trashFd, "files", kFolderOpen));
     if (!place.files.ok()) return errno;
-    place.info = Fd(::openat(trashFd, "info", kFolderOpen));
+    place.info = UniqueFd(::openat(trashFd, "info", kFolderOpen));
     if (!place.info.ok()) return errno;
     return 0;
 }
@@ -141,7 +107,7 @@ int checkOwnFolder(int dirfd, const char* name) {
 // $topdir/.Trash/$uid when $topdir/.Trash is a sticky folder (not a link) and the user folder can
 // be had; else $topdir/.Trash-$uid. 0, or the errno of the last way tried; where names the folder.
 int openTopdirTrash(const std::string& topdir, TrashPlace& place, std::string& where) {
-    Fd top(::open(topdir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd top(::open(topdir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     where = topdir;
     if (!top.ok()) return errno;
     const std::string uid = std::to_string(::geteuid());
@@ -149,10 +115,10 @@ int openTopdirTrash(const std::string& topdir, TrashPlace& place, std::string& w
     struct stat shared;
     if (::fstatat(top.get(), ".Trash", &shared, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(shared.st_mode) &&
         (shared.st_mode & S_ISVTX)) {
-        Fd dot(::openat(top.get(), ".Trash", kFolderOpen));
+        UniqueFd dot(::openat(top.get(), ".Trash", kFolderOpen));
         if (dot.ok() && ensureFolderAt(dot.get(), uid.c_str()) == 0 &&
             checkOwnFolder(dot.get(), uid.c_str()) == 0) {
-            Fd mine(::openat(dot.get(), uid.c_str(), kFolderOpen));
+            UniqueFd mine(::openat(dot.get(), uid.c_str(), kFolderOpen));
             TrashPlace candidate;
             if (mine.ok() && openTrashParts(mine.get(), candidate) == 0) {
                 place = std::move(candidate);
@@ -167,7 +133,7 @@ int openTopdirTrash(const std::string& topdir, TrashPlace& place, std::string& w
     where = joinPath(topdir, own);
     if (::mkdirat(top.get(), own.c_str(), 0700) != 0 && errno != EEXIST) return errno;
     if (int err = checkOwnFolder(top.get(), own.c_str())) return err;
-    Fd mine(::openat(top.get(), own.c_str(), kFolderOpen));
+    UniqueFd mine(::openat(top.get(), own.c_str(), kFolderOpen));
     if (!mine.ok()) return errno;
     if (int err = openTrashParts(mine.get(), place)) return err;
     place.folder = where;
@@ -176,8 +142,8 @@ int openTopdirTrash(const std::string& topdir, TrashPlace& place, std::string& w
 }
 
 int openHomeTrash(const std::string& home, TrashPlace& place) {
-    if (int err = makeFolders(home)) return err;
-    Fd trash(::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (int err = makeFolderPath(home)) return err;
+    UniqueFd trash(::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!trash.ok()) return errno;
     if (int err = openTrashParts(trash.get(), place)) return err;
     place.folder = home;
@@ -197,18 +163,6 @@ std::string candidateName(const std::string& base, int attempt) {
         if (!name.empty() && (static_cast<unsigned char>(name.back()) & 0x80)) name.pop_back();
     }
     return name + suffix;
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
 }
 
 int renameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
@@ -336,8 +290,8 @@ TrashResult trashItem(const std::string& path, const TrashSetup& setup) {
     for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
         const std::string name = candidateName(at.nameText(), attempt);
         const std::string infoName = name + std::string(kInfoSuffix);
-        Fd info(::openat(place.info.get(), infoName.c_str(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        UniqueFd info(::openat(place.info.get(), infoName.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!info.ok()) {
             if (errno == EEXIST) continue;
             return trashFailure(errno, path, joinPath(joinPath(place.folder, "info"), infoName));
@@ -346,10 +300,11 @@ TrashResult trashItem(const std::string& path, const TrashSetup& setup) {
             info.reset();
             ::unlinkat(place.info.get(), infoName.c_str(), 0);
         };
-        if (!writeAll(info.get(), record) || ::fsync(info.get()) != 0) {
-            int err = errno;
+        int writeErr = writeAll(info.get(), record);
+        if (writeErr == 0 && ::fsync(info.get()) != 0) writeErr = errno;
+        if (writeErr != 0) {
             dropRecord();
-            return trashFailure(err, path, joinPath(joinPath(place.folder, "info"), infoName));
+            return trashFailure(writeErr, path, joinPath(joinPath(place.folder, "info"), infoName));
         }
         struct stat infoStat;
         std::time_t recordTime = ::fstat(info.get(), &infoStat) == 0 ? infoStat.st_mtime : now;
@@ -371,13 +326,6 @@ TrashResult trashItem(const std::string& path, const TrashSetup& setup) {
         return r;
     }
     return trashFailure(EEXIST, path, place.folder);
-}
-
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-int hexValue(char c) {
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
 }
 
 } // namespace
@@ -418,12 +366,15 @@ std::string percentDecode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
-            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int hi = hexDigitValue(text[i + 1]), lo = hexDigitValue(text[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                continue;
+            }
         }
+        out += text[i];
     }
     return out;
 }

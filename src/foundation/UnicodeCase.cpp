@@ -32,29 +32,16 @@ constexpr char32_t kStrayByte = 0x110000;
 // *stray is set.
 char32_t decode(std::string_view s, std::size_t& i, bool* stray = nullptr) {
     const auto b0 = static_cast<unsigned char>(s[i]);
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    auto cont = [&](std::size_t k) { return i + k < s.size() && (byte(k) & 0xC0) == 0x80; };
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    char32_t c = 0;
-    std::size_t len = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF && cont(1)) {
-        c = (b0 & 0x1Fu) << 6 | (byte(1) & 0x3Fu);
-        len = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF && cont(1) && cont(2)) {
-        c = (b0 & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
-        if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) len = 3;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4 && cont(1) && cont(2) && cont(3)) {
-        c = (b0 & 0x07u) << 18 | (byte(1) & 0x3Fu) << 12 | (byte(2) & 0x3Fu) << 6 | (byte(3) & 0x3Fu);
-        if (c >= 0x10000 && c <= 0x10FFFF) len = 4;
-    }
+    const std::size_t len = utf8SequenceLength(s, i);
     if (len == 0) {
         ++i;
         if (stray) *stray = true;
         return kStrayByte + b0;
     }
+    // The lead byte's bits below its length marker, then six bits of each continuation byte.
+    char32_t c = len == 1 ? b0 : b0 & (0x7Fu >> len);
+    for (std::size_t k = 1; k < len; ++k)
+        c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
     i += len;
     return c;
 }

@@ -36,3 +36,11 @@ inline std::string_view trimBlanks(std::string_view s) {
         s.remove_suffix(1);
     return s;
 }
+
+// The value of a hexadecimal digit (either case), -1 for any other character.
+inline int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}

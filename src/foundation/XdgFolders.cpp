@@ -2,18 +2,8 @@
 
 #include "foundation/FileOperations.h"
 
-#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
-
-namespace {
-
-const char* envValue(const EnvLookup& env, const char* name) {
-    const char* v = env ? env(name) : std::getenv(name);
-    return v && *v ? v : nullptr;
-}
-
-} // namespace
 
 std::vector<std::string> splitColonList(std::string_view list) {
     std::vector<std::string> out;

@@ -34,10 +34,7 @@ std::string fullPath(const std::string& path) {
 // The errno behind a failed write: the number of a "#code - ..." text, else the reason the
 // target's folder cannot be reached, else EIO.
 int errorCodeOf(const std::string& text, const std::string& target) {
-    if (text.size() > 1 && text[0] == '#') {
-        int code = std::atoi(text.c_str() + 1);
-        if (code > 0) return code;
-    }
+    if (int code = errnoOfAPIErrorText(text)) return code;
     struct stat st;
     const std::string folder = target.substr(0, std::max<size_t>(target.rfind('/'), 1));
     if (::stat(folder.c_str(), &st) != 0) return errno;
@@ -154,8 +151,8 @@ bool cShellLink::Resolve(const std::string& fileName, int flags, long owner, int
     DesktopEntry loaded;
     std::string error;
     if (!DesktopEntry::load(fullPath(fileName), loaded, &error)) {
-        int code = error.size() > 1 && error[0] == '#' ? std::atoi(error.c_str() + 1) : EIO;
-        throw NumberedError(code, "cShellLink.Resolve", error);
+        const int code = errnoOfAPIErrorText(error);
+        throw NumberedError(code != 0 ? code : EIO, "cShellLink.Resolve", error);
     }
     m_entry = std::move(loaded);
     const std::string target = TargetFile();

@@ -3,6 +3,7 @@
 #include "foundation/FileOperations.h"
 #include "foundation/MountTable.h"
 #include "foundation/ShellExecute.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
 #include <cerrno>
@@ -25,27 +26,6 @@ namespace {
 
 // 2024-02-29 13:05:09 UTC.
 constexpr std::time_t kDeletionTime = 1709211909;
-
-// A fixed time zone for the length of a test, so that the local deletion date is known.
-class FixedZone {
-public:
-    explicit FixedZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) m_old = old, m_had = true;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~FixedZone() {
-        if (m_had)
-            ::setenv("TZ", m_old.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_had = false;
-};
 
 // The trash set-up of a test: its own data folder for the home trash and a fixed time.
 struct TrashFixture {
@@ -113,7 +93,7 @@ TEST(Trash, ItemsGoToTheHomeTrashWithTheirRecord) {
         {"100% sure #1?.txt", "100%25%20sure%20%231%3F.txt", false},
         {"a folder", "a%20folder", true},
     };
-    FixedZone zone("CET-1");
+    ScopedTimeZone zone("CET-1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TrashFixture f;
@@ -309,7 +289,7 @@ TEST(Trash, AnItemOnAnotherFileSystemGoesToThatFileSystemsTrash) {
         {".Trash without sticky bit", Shared::NotSticky, own.c_str()},
         {".Trash as a link to a sticky folder", Shared::LinkToSticky, own.c_str()},
     };
-    FixedZone zone("UTC0");
+    ScopedTimeZone zone("UTC0");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         TrashFixture f;

@@ -1,6 +1,8 @@
 #pragma once
 // An environment variable set for a scope; the old value (or its absence) comes back afterwards.
+// The same for the time zone, which the C library reads again on entry and on exit.
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -22,4 +24,18 @@ public:
 private:
     std::string m_name;
     std::optional<std::string> m_old;
+};
+
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const std::string& zone) : m_tz(std::in_place, "TZ", zone) { ::tzset(); }
+    ~ScopedTimeZone() {
+        m_tz.reset();
+        ::tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<ScopedEnvironment> m_tz;
 };

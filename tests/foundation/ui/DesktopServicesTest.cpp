@@ -3,6 +3,7 @@
 // D-Bus calls against services of our own on a private bus.
 #include "foundation/ui/DesktopServices.h"
 #include "foundation/Trash.h"
+#include "support/RecordingDesktopBackend.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -15,59 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <map>
 #include <sys/stat.h>
 
 namespace {
-
-class RecordingBackend : public DesktopBackend {
-public:
-    std::map<std::string, std::string> vars;
-    QList<QUrl> opened;
-    bool openResult = true;
-    struct Start {
-        QString program;
-        QStringList arguments;
-        QString folder;
-    };
-    QList<Start> started;
-    QStringList portalFiles;
-    bool portalResult = false;
-    QList<QStringList> shown;
-    bool showResult = true;
-    QStringList offered;
-    int choice = 0;
-    QStringList informed;
-
-    bool openUrl(const QUrl& url) override {
-        opened << url;
-        return openResult;
-    }
-    bool startDetached(const QString& program, const QStringList& arguments, const QString& folder) override {
-        started << Start{program, arguments, folder};
-        return true;
-    }
-    bool portalOpenFile(const std::string& path) override {
-        portalFiles << QString::fromStdString(path);
-        return portalResult;
-    }
-    bool showItems(const QStringList& uris) override {
-        shown << uris;
-        return showResult;
-    }
-    int chooseApplication(const QString&, const std::vector<ApplicationChoice>& choices, QWidget*) override {
-        for (const ApplicationChoice& c : choices)
-            offered << c.id;
-        return choice;
-    }
-    void inform(const QString& text, QWidget*) override { informed << text; }
-    EnvLookup environment() const override {
-        return [this](const char* name) -> const char* {
-            auto it = vars.find(name);
-            return it == vars.end() ? nullptr : it->second.c_str();
-        };
-    }
-};
 
 void writeFile(const QString& path, const QByteArray& content = "x") {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -119,7 +70,7 @@ class DesktopServicesTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    RecordingBackend m_backend;
+    RecordingDesktopBackend m_backend;
 
     QString path(const QString& relative) const { return m_dir.filePath(relative); }
     std::string stdPath(const QString& relative) const { return path(relative).toStdString(); }
@@ -130,7 +81,7 @@ class DesktopServicesTest : public QObject {
 private slots:
     void init() {
         QVERIFY(m_dir.isValid());
-        m_backend = RecordingBackend();
+        m_backend = RecordingDesktopBackend();
         m_backend.vars = {{"XDG_DATA_HOME", stdPath("data")},
                           {"XDG_DATA_DIRS", stdPath("sys")},
                           {"XDG_CONFIG_HOME", stdPath("config")},

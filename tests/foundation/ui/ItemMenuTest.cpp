@@ -3,6 +3,7 @@
 #include "foundation/ui/ItemMenu.h"
 #include "foundation/ItemMenuEntries.h"
 #include "foundation/ui/DesktopServices.h"
+#include "support/RecordingDesktopBackend.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -12,13 +13,12 @@
 
 namespace {
 
-// Picks the entry with a given identifier instead of showing the menu, and records what the
-// system entries would hand to the desktop.
-class PickingBackend : public DesktopBackend {
+// Picks the entry with a given identifier instead of showing the menu; what the system entries
+// would hand to the desktop is recorded.
+class PickingBackend : public RecordingDesktopBackend {
 public:
     int pick = 0; // 0: close the menu without a choice
     QStringList texts;
-    QList<QStringList> shown;
 
     QAction* execMenu(QMenu& menu, const QPoint&) override {
         for (QAction* a : menu.actions())
@@ -27,12 +27,6 @@ public:
             if (!a->isSeparator() && a->data().toInt() == pick) return a;
         return nullptr;
     }
-    bool showItems(const QStringList& uris) override {
-        shown << uris;
-        return true;
-    }
-    bool openUrl(const QUrl&) override { return true; }
-    bool portalOpenFile(const std::string&) override { return true; }
 };
 
 // The menu as "id text" lines, "id -" for a separator.
