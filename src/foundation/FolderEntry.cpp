@@ -84,7 +84,11 @@ bool SetKontextmenu(int mode, const FolderEntrySetup& setup) {
         std::string old;
         if (readRegularFile(path, old) == 0 && old == text) return true; // already as asked
         AtomicFileWriter writer(path);
-        if (makeFolderPath(folder) != 0 || !writer.open()) {
+        if (const int err = makeFolderPath(folder); err != 0) {
+            LogDebug("SetKontextmenu", {folder, GetAPIErrorText(false, err)});
+            return false;
+        }
+        if (!writer.open()) {
             LogDebug("SetKontextmenu", {path, writer.error()});
             return false;
         }

@@ -20,6 +20,7 @@
 #include "grid/ui/GridView.h"
 #include "lists/ListColumns.h"
 #include "lists/ui/FileListController.h"
+#include "support/RecordingDesktopBackend.h"
 #include "support/TempTree.h"
 
 #include <QCheckBox>
@@ -31,36 +32,9 @@
 #include <QTimer>
 
 #include <filesystem>
-#include <map>
 #include <unistd.h>
 
 namespace {
-
-class RecordingBackend : public DesktopBackend {
-public:
-    std::map<std::string, std::string> vars;
-    QList<QUrl> opened;
-    bool openResult = true;
-    QStringList informed;
-
-    bool openUrl(const QUrl& url) override {
-        opened << url;
-        return openResult;
-    }
-    bool startDetached(const QString&, const QStringList&, const QString&) override { return true; }
-    bool portalOpenFile(const std::string&) override { return false; }
-    bool showItems(const QStringList&) override { return false; }
-    int chooseApplication(const QString&, const std::vector<ApplicationChoice>&, QWidget*) override {
-        return -1;
-    }
-    void inform(const QString& text, QWidget*) override { informed << text; }
-    EnvLookup environment() const override {
-        return [this](const char* name) -> const char* {
-            auto it = vars.find(name);
-            return it == vars.end() ? nullptr : it->second.c_str();
-        };
-    }
-};
 
 std::string readAll(const std::string& path) {
     std::string data;
@@ -113,7 +87,7 @@ class DialogsTest : public QObject {
 
     std::unique_ptr<TempDataFolder> m_data;
     std::unique_ptr<TempTree> m_tree;
-    RecordingBackend m_backend;
+    RecordingDesktopBackend m_backend;
 
     std::string ini() const { return INIFile(); }
     std::string entryFile() const { return m_tree->path("share/applications/quolmar-folder.desktop"); }
@@ -148,10 +122,9 @@ private slots:
         DataFolders portable = dataFolders();
         portable.portable = true;
         setDataFolders(portable);
-        m_backend.vars.clear();
-        m_backend.opened.clear();
-        m_backend.informed.clear();
-        m_backend.openResult = true;
+        m_backend = RecordingDesktopBackend();
+        m_backend.showResult = false;
+        m_backend.choice = -1;
         setDesktopBackend(&m_backend);
         // What the window's own options dialog writes stays in the test's folder.
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(m_tree->path("share")));
