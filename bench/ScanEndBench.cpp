@@ -5,12 +5,11 @@
 //   quolmar_scan_end_bench [--tree DIR] [--entries N] [--hardlink-every N] [--runs N] [--open-levels N]
 //
 // The tree (default /tmp/quolmar-scanend-tree, 2,000,000 entries, every 16th file with a second
-// hard link) is generated once in three roots and reused while those two numbers stay. Run 1 scans the three
-// roots in a fresh window; every further run scans them again in the same window after opening the tree's
-// rows down to
-// --open-levels (default 3), as a user who looked around before scanning again would. Each run
-// prints a digest of the tree and the lists, so that two builds can be checked for identical
-// results.
+// hard link) is generated once in three roots and reused while those two numbers stay. Run 1 scans
+// the three roots in a fresh window; every further run scans them again in the same window after
+// opening the tree's rows down to --open-levels (default 3), as a user who looked around before
+// scanning again would. Each run prints a digest of the tree and the lists, so that two builds can
+// be checked for identical results.
 #include "app/Options.h"
 #include "app/ProgramStart.h"
 #include "app/ui/MainWindow.h"
@@ -30,7 +29,6 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -103,9 +101,9 @@ void check(bool ok, const std::string& what) {
 }
 
 // One root with about `entries` entries: folders about 8 %, the rest files, of which every
-// linkEvery-th has a second link in another folder and every 200th a symbolic link beside it; every 50th
-// folder gets a symbolic link to another folder. Most folders hang a few levels below the root; every 2000th
-// starts a chain 25 folders deep.
+// linkEvery-th has a second link in another folder and every 200th a symbolic link beside it; every
+// 50th folder gets a symbolic link to another folder. Most folders hang a few levels below the root;
+// every 2000th starts a chain 25 folders deep.
 void generateRoot(const std::string& root, long entries, int linkEvery, std::uint64_t seed) {
     Random rnd{seed};
     check(::mkdir(root.c_str(), 0755) == 0, root);
@@ -143,7 +141,6 @@ void generateRoot(const std::string& root, long entries, int linkEvery, std::uin
         static_cast<double>(std::max(0L, entries - static_cast<long>(folders.size()) - linkEntries)) /
         perFile);
     const unsigned threads = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    std::atomic<long> created{0};
     auto work = [&](unsigned t) {
         Random r{seed * 31 + t};
         std::string path, second;
@@ -170,7 +167,6 @@ void generateRoot(const std::string& root, long entries, int linkEvery, std::uin
                 second.assign(folder).append(name);
                 check(::symlink(path.c_str(), second.c_str()) == 0, second);
             }
-            ++created;
         }
     };
     std::vector<std::thread> pool;
@@ -252,8 +248,6 @@ long peakKiB() {
 // ---------------------------------------------------------------------------------------------
 // One run through the window
 
-// When each root's walk starts (the folder box is brought up to date for it) and ends (the
-// largest-files heading is set right after the walk).
 // Nanoseconds of processor time this thread has used: the window's work runs on it, so on a
 // loaded machine it tells the work apart from the waiting.
 qint64 threadCpuNs() {
@@ -262,6 +256,8 @@ qint64 threadCpuNs() {
     return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// When each root's walk starts (the folder box is brought up to date for it) and ends (the
+// largest-files heading is set right after the walk).
 struct Marks {
     QElapsedTimer clock;
     std::vector<qint64> walkStart, walkEnd, walkEndCpu;
@@ -369,7 +365,6 @@ int main(int argc, char** argv) {
         int qtArgc = 1;
         QApplication app(qtArgc, argv);
         std::setlocale(LC_NUMERIC, "C");
-        int status = 0;
         {
             frmMain w;
             w.resize(1280, 900);
@@ -387,6 +382,6 @@ int main(int argc, char** argv) {
             w.close();
         }
         fs::remove_all(home);
-        return status;
+        return 0;
     });
 }

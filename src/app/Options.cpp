@@ -98,6 +98,17 @@ std::string storedDateFormat(const std::string& file) {
     return ProfileGetItem(kOptionsSection, "DateFormat", defaults().DateFormat, file);
 }
 
+// The date format the lists show: the stored one, or the default (and a debug-log line) when that
+// gives no text for a date.
+std::string usableDateFormat(const std::string& stored) {
+    // Any date will do: a format that shows nothing for one shows nothing for all.
+    const DateTimeValue sample{
+        .year = 2001, .month = 2, .day = 3, .hour = 4, .minute = 5, .second = 6, .empty = false};
+    if (!formatDate(sample, stored, programDateSeparators()).empty()) return stored;
+    LogDebug("OptionenLadenMain: DateFormat shows no text, the default is used", {stored});
+    return defaults().DateFormat;
+}
+
 std::uint8_t readByte(const std::string& file, std::string_view key, std::uint8_t fallback) {
     return static_cast<std::uint8_t>(readSettingNumber(kOptionsSection, key, fallback, 0, 255, file));
 }
@@ -155,15 +166,6 @@ bool writeOptionsDialogKeys(const Options& o, const std::string& file) {
     return ProfileSaveItem(kOptionsSection, "Kontextmenu", std::to_string(o.Kontextmenu), file) &&
            ProfileSaveItem(kOptionsSection, "Instanz", std::to_string(o.Instanz), file) &&
            ProfileSaveItem(kOptionsSection, "DateFormat", o.DateFormat, file);
-}
-
-std::string usableDateFormat(const std::string& stored) {
-    // Any date will do: a format that shows nothing for one shows nothing for all.
-    const DateTimeValue sample{
-        .year = 2001, .month = 2, .day = 3, .hour = 4, .minute = 5, .second = 6, .empty = false};
-    if (!formatDate(sample, stored, programDateSeparators()).empty()) return stored;
-    LogDebug("OptionenLadenMain: DateFormat shows no text, the default is used", {stored});
-    return defaults().DateFormat;
 }
 
 bool OptionenSpeichernMain(const Options& o, const std::string& file) {

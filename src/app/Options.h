@@ -78,8 +78,8 @@ struct Options {
 // Reads section "Optionen" of the settings file, each key once, numbers by the one rule of
 // SettingNumbers.h ("0.4" gives 0, "2.5" gives 2). A missing key, or a value that is no number or
 // out of range (a byte flag or unit "x" or "300"), takes the key's default; the other keys are
-// read all the same. "DateFormat" goes through usableDateFormat. With onlyDateFormat only
-// "DateFormat" is read (after the options dialog).
+// read all the same. A "DateFormat" that gives no text for a date takes the default (with a
+// debug-log line). With onlyDateFormat only "DateFormat" is read (after the options dialog).
 void OptionenLadenMain(Options& options, bool onlyDateFormat, const std::string& iniFile = INIFile());
 
 // The keys of the options dialog, by the same rules: "Kontextmenu", "Instanz" and "DateFormat" as
@@ -87,10 +87,6 @@ void OptionenLadenMain(Options& options, bool onlyDateFormat, const std::string&
 void readOptionsDialogKeys(Options& options, const std::string& iniFile = INIFile());
 // Writes those three keys, "DateFormat" as given. False when a write failed.
 bool writeOptionsDialogKeys(const Options& options, const std::string& iniFile = INIFile());
-
-// The date format the lists show: the stored one, or the default (and a debug-log line) when that
-// gives no text for a date.
-std::string usableDateFormat(const std::string& stored);
 
 // Writes every key except "DateFormat", "Kontextmenu" and "Instanz"; other keys of the section stay.
 // False (and one error report) when a write failed; the keys after it are not written.

@@ -9,8 +9,15 @@
 #include "foundation/EntryInfo.h"
 #include "foundation/LinkInfo.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <string>
+
+// Whether an errno of a reader is a failure of the system rather than of the folder: memory or
+// descriptors ran out, so the folder was not read and a scan that needed it is incomplete.
+inline bool isResourceError(int error) {
+    return error == ENOMEM || error == EMFILE || error == ENFILE;
+}
 
 // One entry of a folder as the walk sees it. Valid until the next call to the reader.
 struct ListedEntry {

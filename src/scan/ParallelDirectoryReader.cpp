@@ -40,10 +40,6 @@ constexpr std::size_t kCloseBatch = 16;
 // How long the destructor waits for the workers to end before it leaves them to end on their own.
 constexpr auto kWorkerEndWait = std::chrono::milliseconds(200);
 
-bool isResourceError(int error) {
-    return error == ENOMEM || error == EMFILE || error == ENFILE;
-}
-
 enum class Stage : std::uint8_t {
     Queued,  // waits for a worker
     Reading, // a worker reads it
@@ -142,6 +138,7 @@ struct ParallelDirectoryReader::Listing {
     // reads such a folder once more on its own thread before the error stands.
     bool resourceFailed = false;
     bool retried = false;
+    bool readAgain() const { return resourceFailed && !retried; } // the walk has yet to do so
     // Described in pieces (entries and described stay empty): piece p is entries p * pieceSize on,
     // held in ring[p % ring.size()] while p < walkPiece + ring.size(). Set before it is Done.
     bool pieced = false;
@@ -404,16 +401,29 @@ struct ParallelDirectoryReader::Shared {
                (n > 0 && l->children[n - 1] && l->children[n - 1]->stage == Stage::Queued);
     }
 
+    // Closes the descriptor l keeps open (l->fd >= 0).
+    void closeKept(Listing* l) {
+        ::close(l->fd);
+        l->fd = -1;
+        openFds.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+    // Holds the descriptor of the folder l is opened from open while l is read. Returns it, or -1
+    // when that folder keeps none (l is then opened by path).
+    int pin(Listing* l) {
+        Listing* from = l->openFrom;
+        if (!from || from->fd < 0) return -1;
+        ++from->pins;
+        l->pinned = from;
+        return from->fd;
+    }
+
     // Closes the descriptor once no child will be opened from it, and frees a dropped listing once
     // no worker needs it.
     void settle(Listing* l) {
         if (l->describers > 0) return; // its descriptor is in use, and so is its room
         const bool piecesLeft = !l->dropped && l->pieced && l->nextPiece < l->pieceCount;
-        if (l->fd >= 0 && l->pins == 0 && !piecesLeft && (l->dropped || !childrenToOpen(l))) {
-            ::close(l->fd);
-            l->fd = -1;
-            openFds.fetch_sub(1, std::memory_order_relaxed);
-        }
+        if (l->fd >= 0 && l->pins == 0 && !piecesLeft && (l->dropped || !childrenToOpen(l))) closeKept(l);
         if (l->dropped && l->stage != Stage::Reading && l->pins == 0) release(l);
     }
 
@@ -466,10 +476,7 @@ struct ParallelDirectoryReader::Shared {
             ++listingsAhead;
             if (!horizon || PendingOrder{}(horizon, l)) horizon = l;
         }
-        if (Listing* from = l->openFrom; from && from->fd >= 0) {
-            ++from->pins;
-            l->pinned = from;
-        }
+        pin(l);
         if (l->parent) continueChildren(l->parent);
         return l;
     }
@@ -663,11 +670,7 @@ struct ParallelDirectoryReader::Shared {
             serialOnly = true;
             keepNoDescriptors.store(true, std::memory_order_relaxed);
             l->enterable.clear();
-            if (fd >= 0) {
-                ::close(fd);
-                l->fd = -1;
-                openFds.fetch_sub(1, std::memory_order_relaxed);
-            }
+            if (fd >= 0) closeKept(l);
         }
         if (Listing* from = l->pinned) {
             l->pinned = nullptr;
@@ -724,8 +727,7 @@ struct ParallelDirectoryReader::Shared {
             if (!l) break;
             const int dirfd = l->pinned ? l->pinned->fd : -1;
             s->unlock(lock);
-            int fd = -1;
-            fd = s->readGuarded(*l, dirfd, buffer);
+            const int fd = s->readGuarded(*l, dirfd, buffer);
             lock.lock();
             s->publish(l, fd);
         }
@@ -877,7 +879,7 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
     const bool done = child->stage == Stage::Done;
     if (!done) s.wanted = child;
     // One that ran short of resources is read again by awaitTop.
-    m_stack.push_back({child, done && !(child->resourceFailed && !child->retried)});
+    m_stack.push_back({child, done && !child->readAgain()});
     s.wakeWorker();
     s.unlock(lock);
 }
@@ -920,7 +922,7 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
     const auto spinEnd = std::chrono::steady_clock::now() + kWalkSpin;
     for (int i = 0;; ++i) {
         if (l->done.load(std::memory_order_acquire)) {
-            if (l->resourceFailed && !l->retried) break; // read it once more here
+            if (l->readAgain()) break; // read it once more here
             top.ready = true;
             return true;
         }
@@ -929,11 +931,10 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
     }
     Shared& s = *m_shared;
     std::unique_lock lock(s.mutex);
-    const auto isDone = [l] { return l->stage == Stage::Done && !(l->resourceFailed && !l->retried); };
+    const auto isDone = [l] { return l->stage == Stage::Done && !l->readAgain(); };
     // Whether the walk must read it itself: no worker will take it, or a worker's read ran short.
     const auto readsItself = [&] {
-        return (s.serialOnly && l->stage == Stage::Queued) ||
-               (l->stage == Stage::Done && l->resourceFailed && !l->retried);
+        return (s.serialOnly && l->stage == Stage::Queued) || (l->stage == Stage::Done && l->readAgain());
     };
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
@@ -968,12 +969,8 @@ void ParallelDirectoryReader::shedDescriptors() const {
     while (!todo.empty()) {
         Listing* l = todo.back();
         todo.pop_back();
-        if (l->fd >= 0 && l->pins == 0 && l->describers == 0 &&
-            !(l->pieced && l->nextPiece < l->pieceCount)) {
-            ::close(l->fd);
-            l->fd = -1;
-            s.openFds.fetch_sub(1, std::memory_order_relaxed);
-        }
+        if (l->fd >= 0 && l->pins == 0 && l->describers == 0 && !(l->pieced && l->nextPiece < l->pieceCount))
+            s.closeKept(l);
         for (Listing* c : l->children)
             if (c && c->stage == Stage::Done) todo.push_back(c);
     }
@@ -999,19 +996,10 @@ void ParallelDirectoryReader::readHere(std::unique_lock<SpinningMutex>& lock, Li
         l->children.clear();
         l->count = 0;
         l->done.store(false, std::memory_order_relaxed);
-        if (l->fd >= 0) {
-            ::close(l->fd);
-            l->fd = -1;
-            s.openFds.fetch_sub(1, std::memory_order_relaxed);
-        }
+        if (l->fd >= 0) s.closeKept(l);
     }
     l->stage = Stage::Reading;
-    int dirfd = -1;
-    if (Listing* from = l->openFrom; from && from->fd >= 0) {
-        ++from->pins;
-        l->pinned = from;
-        dirfd = from->fd;
-    }
+    const int dirfd = s.pin(l);
     lock.unlock();
     const int fd = s.readGuarded(*l, dirfd, m_walkBuffer);
     lock.lock();

@@ -34,12 +34,6 @@ std::int32_t shadeOfLevel(std::uint32_t level) {
     return static_cast<std::int32_t>((grey << 16) | (grey << 8) | grey);
 }
 
-// Failures of the system rather than of a folder: the folder was not read because memory or
-// descriptors ran out, so the scan is incomplete.
-bool isResourceError(int error) {
-    return error == ENOMEM || error == EMFILE || error == ENFILE;
-}
-
 bool betterTop(std::int64_t sizeA, std::uint64_t seqA, std::int64_t sizeB, std::uint64_t seqB) {
     return sizeA > sizeB || (sizeA == sizeB && seqA < seqB);
 }

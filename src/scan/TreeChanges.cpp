@@ -10,11 +10,29 @@
 #include "scan/TreeTotals.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
 constexpr std::string_view kModule = "frmMain";
+
+// Adds the differences to the size, files and folders of every ancestor of the row (not the row).
+void moveAncestorTotals(FolderTree& tree, NodeId row, std::int64_t size, std::int64_t files,
+                        std::int64_t folders) {
+    if (!tree.isValid(row)) return;
+    for (NodeId p = tree.node(row).parent; p != kNoNode; p = tree.node(p).parent) {
+        const FolderNode& n = tree.node(p);
+        Report_SetNodeSizeAndFilecount(tree, p, n.size + size, n.files + files);
+        tree.setFolders(p, n.folders + folders);
+    }
+}
+
+// Computes the percent cells of the row's children, then those of each ancestor's children.
+void recomputePercentsUpwards(FolderTree& tree, NodeId row) {
+    for (NodeId n = row; n != kNoNode && tree.isValid(n); n = tree.node(n).parent)
+        Report_ChangePercentValue(tree, n);
+}
 
 void removeChildren(FolderTree& tree, NodeId row) {
     const std::vector<NodeId> children = tree.children(row); // a copy: removing changes the list
@@ -62,21 +80,6 @@ void rescanOwnFiles(ScanSession& session, FolderTree& tree, NodeId folder, const
 }
 
 } // namespace
-
-void moveAncestorTotals(FolderTree& tree, NodeId row, std::int64_t size, std::int64_t files,
-                        std::int64_t folders) {
-    if (!tree.isValid(row)) return;
-    for (NodeId p = tree.node(row).parent; p != kNoNode; p = tree.node(p).parent) {
-        const FolderNode& n = tree.node(p);
-        Report_SetNodeSizeAndFilecount(tree, p, n.size + size, n.files + files);
-        tree.setFolders(p, n.folders + folders);
-    }
-}
-
-void recomputePercentsUpwards(FolderTree& tree, NodeId row) {
-    for (NodeId n = row; n != kNoNode && tree.isValid(n); n = tree.node(n).parent)
-        Report_ChangePercentValue(tree, n);
-}
 
 NodeId rootOf(const FolderTree& tree, NodeId row) {
     if (!tree.isValid(row)) return kNoNode;

@@ -8,16 +8,9 @@
 // that kind is never deleted (its path would name a real folder that may carry the same name).
 #include "grid/FolderTree.h"
 
-#include <cstdint>
 #include <string>
 
 class ScanSession;
-
-// Adds the differences to the size, files and folders of every ancestor of the row (not the row).
-void moveAncestorTotals(FolderTree& tree, NodeId row, std::int64_t size, std::int64_t files,
-                        std::int64_t folders);
-// Computes the percent cells of the row's children, then those of each ancestor's children.
-void recomputePercentsUpwards(FolderTree& tree, NodeId row);
 
 struct RescanOutcome {
     NodeId folder = kNoNode; // the folder row read again (kNoNode: nothing was done)

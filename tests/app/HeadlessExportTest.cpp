@@ -47,6 +47,13 @@ protected:
             });
     }
 
+    // Lets user nobody reach the tree, the output folder and the logs (for a run as nobody).
+    void openToNobody(TempTree& t) {
+        t.chmod("", 0755);
+        ::chmod(m_dir.root().c_str(), 0777);
+        ::chmod(m_data.path().c_str(), 0777);
+    }
+
     TempDataFolder m_data;
     TempTree m_dir;
     std::ostringstream m_messages;
@@ -207,9 +214,7 @@ TEST_F(HeadlessExportTest, ScanShortOfThreadsOrDescriptorsFallsBackOrWritesNothi
     if (root) { // user nobody must reach the tree, the output and the logs
         for (const char* log : {"Quolmar.log", "error.log"})
             ::unlink((m_data.path() + log).c_str());
-        t.chmod("", 0755);
-        ::chmod(m_dir.root().c_str(), 0777);
-        ::chmod(m_data.path().c_str(), 0777);
+        openToNobody(t);
     }
     struct Case {
         const char* what;
@@ -254,11 +259,7 @@ TEST_F(HeadlessExportTest, UnreadableRootFailsUnreadableSubfolderIsCounted) {
     t.chmod("root/locked", 0);
     t.chmod("closed", 0);
     const bool root = runningAsRoot();
-    if (root) {
-        t.chmod("", 0755);
-        ::chmod(m_dir.root().c_str(), 0777);
-        ::chmod(m_data.path().c_str(), 0777);
-    }
+    if (root) openToNobody(t);
     const auto asUser = [&] { return !root || becomeNobody(); };
     const std::string out = m_dir.writeText("out.csv", "old");
 

@@ -26,9 +26,8 @@ std::ostream& operator<<(std::ostream& out, const Totals& t) {
     return out << t.size << "/" << t.files << "/" << t.folders;
 }
 
-// The fixture of the worked examples: root 1000 bytes, 10 files, 4 folders; "x" 300 bytes, 3
-// files, 1 folder.
-// files, 1 folder; "y" 300 bytes, 3 files, 1 folder; the root's own files 400 bytes, 4 files.
+// The example tree: root 1000 bytes, 10 files, 4 folders; "x" 300 bytes, 3 files, 1 folder; "y"
+// 300 bytes, 3 files, 1 folder; the root's own files 400 bytes, 4 files.
 void writeExample(TempTree& t) {
     t.writeFile("x/f1", 100);
     t.writeFile("x/f2", 100);
