@@ -215,6 +215,17 @@ bool removeFolderAt(WidenableFolder& holder, const char* name, const std::string
 
 } // namespace
 
+int renameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to) {
+    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return 0;
+    const int err = errno;
+    if (err != EINVAL && err != ENOSYS) return err;
+    // A file system without the no-replace flag: look first, then rename.
+    struct stat st;
+    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
+}
+
 bool xExistFile(const std::string& path) {
     return trap({.routine = "xExistFile", .module = kModule}, false, [&] {
         PathAt at(path);
@@ -259,20 +270,20 @@ std::string xMoveFile_W(const std::string& source, const std::string& destinatio
         PathAt to(destination);
         if (!to.ok()) return GetAPIErrorText(true, to.error());
 
-        if (::renameat2(from.dirfd(), from.name(), to.dirfd(), to.name(), RENAME_NOREPLACE) == 0) return "";
-        int err = errno;
-        if (err == EINVAL || err == ENOSYS) {
-            // A file system without the no-replace flag: look first, then rename.
-            struct stat st;
-            if (::fstatat(to.dirfd(), to.name(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-                return GetAPIErrorText(true, EEXIST);
-            if (errno != ENOENT) return GetAPIErrorText(true, errno);
-            if (::renameat(from.dirfd(), from.name(), to.dirfd(), to.name()) == 0) return "";
-            err = errno;
-        }
+        int err = renameNoReplaceAt(from.dirfd(), from.name(), to.dirfd(), to.name());
         if (err == EXDEV) err = moveAcrossFileSystems(from.dirfd(), from.name(), to.dirfd(), to.name());
         return err == 0 ? std::string() : GetAPIErrorText(true, err);
     });
+}
+
+int deleteFileAt(int dirfd, const char* name, bool force, const std::string& path, std::string& errorText) {
+    errorText.clear();
+    WidenableFolder holder(dirfd);
+    RemoveResult r = removeEntry(holder, name, 0, force);
+    holder.restore();
+    if (r.finalErr == 0) return 1;
+    errorText = fileFailureText(r, path);
+    return 0;
 }
 
 int xDeleteFile_W(const std::string& path, bool force, std::string& errorText) {
@@ -284,34 +295,25 @@ int xDeleteFile_W(const std::string& path, bool force, std::string& errorText) {
             errorText = fileText(at.error(), path);
             return 0;
         }
-        WidenableFolder holder(at.dirfd());
-        RemoveResult r = removeEntry(holder, at.name(), 0, force);
-        holder.restore();
-        if (r.finalErr == 0) return 1;
-        errorText = fileFailureText(r, path);
-        return 0;
+        return deleteFileAt(at.dirfd(), at.name(), force, path, errorText);
     });
 }
 
-int deleteFolderTree(const std::string& path, std::string& errorText, const MountPointCheck& alsoMountPoint) {
+int deleteFolderTreeAt(int holderFd, const char* name, const std::string& path, std::string& errorText,
+                       const MountPointCheck& alsoMountPoint) {
     errorText.clear();
-    PathAt at(path);
-    if (!at.ok()) {
-        errorText = folderText(at.error(), path);
-        return 0;
-    }
-    if (isDotName(at.nameText())) { // "/", "x/." and "x/.." name no folder we could remove
+    if (isDotName(name)) { // "/", "x/." and "x/.." name no folder we could remove
         errorText = folderText(EINVAL, path);
         return 0;
     }
     struct statx sx;
-    if (::statx(at.dirfd(), at.name(), kNoFollow, STATX_TYPE | STATX_MODE | STATX_UID, &sx) != 0) {
+    if (::statx(holderFd, name, kNoFollow, STATX_TYPE | STATX_MODE | STATX_UID, &sx) != 0) {
         errorText = folderText(errno, path);
         return 0;
     }
-    WidenableFolder holder(at.dirfd());
+    WidenableFolder holder(holderFd);
     if (S_ISLNK(sx.stx_mode)) { // the link goes, what it points to stays
-        RemoveResult r = removeEntry(holder, at.name(), 0, true);
+        RemoveResult r = removeEntry(holder, name, 0, true);
         holder.restore();
         if (r.finalErr == 0) return 1;
         errorText = folderText(r.finalErr, path);
@@ -324,14 +326,24 @@ int deleteFolderTree(const std::string& path, std::string& errorText, const Moun
     // The walk stays on the file system of the folder's parent; a folder on another one is a mount
     // point even where the kernel does not mark mount roots.
     struct stat holderStat;
-    if (::fstat(at.dirfd(), &holderStat) != 0) {
+    if (::fstat(holderFd, &holderStat) != 0) {
         errorText = folderText(errno, path);
         return 0;
     }
     TreeWalk walk{holderStat.st_dev, alsoMountPoint, errorText};
-    bool gone = removeFolderAt(holder, at.name(), path, sx, walk);
+    bool gone = removeFolderAt(holder, name, path, sx, walk);
     holder.restore();
     return gone ? 1 : 0;
+}
+
+int deleteFolderTree(const std::string& path, std::string& errorText, const MountPointCheck& alsoMountPoint) {
+    errorText.clear();
+    PathAt at(path);
+    if (!at.ok()) {
+        errorText = folderText(at.error(), path);
+        return 0;
+    }
+    return deleteFolderTreeAt(at.dirfd(), at.name(), path, errorText, alsoMountPoint);
 }
 
 int xDeleteFolderR_W(const std::string& path, std::string& errorText, bool reserved) {

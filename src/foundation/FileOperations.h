@@ -46,11 +46,22 @@ int xDeleteFile_W(const std::string& path, bool force, std::string& errorText);
 int xDeleteFolder_W(const std::string& path, std::string& errorText, bool reserved = false);
 int xDeleteFolderR_W(const std::string& path, std::string& errorText, bool reserved = false);
 
+// The same from an open holding folder (a symbolic link at name is removed itself); path names the
+// entry in texts.
+int deleteFileAt(int dirfd, const char* name, bool force, const std::string& path, std::string& errorText);
+
+// Renames name of fromDir to to in toDir, never replacing an existing entry. 0 or the errno.
+int renameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
+
 // Decides which folders met during a deletion count as mount points besides those the kernel marks.
 using MountPointCheck = std::function<bool(const std::string& folderPath)>;
 
 // The tree deletion of xDeleteFolderR_W with an extra mount-point check (tests pass their own).
 int deleteFolderTree(const std::string& path, std::string& errorText, const MountPointCheck& alsoMountPoint);
+
+// The tree deletion from an open holding folder; path names the folder in texts.
+int deleteFolderTreeAt(int holderFd, const char* name, const std::string& path, std::string& errorText,
+                       const MountPointCheck& alsoMountPoint = {});
 
 // Removes one empty folder; on a permission failure in a parent we own, gives the parent owner
 // write permission for one more try (and its old mode back). Nonzero when removed.

@@ -1,5 +1,6 @@
 #include "foundation/ShellExecute.h"
 
+#include "foundation/CheckedPath.h"
 #include "foundation/FileOperations.h"
 #include "foundation/PathAt.h"
 #include "foundation/Trap.h"
@@ -40,6 +41,34 @@ int deleteItem(const char* routine, const std::string& path, bool recycle, std::
     if (errorText) *errorText = code == 0 ? std::string() : std::move(text);
     return code;
 }
+
+} // namespace
+
+int deleteCheckedEntry(const CheckedPath& at, bool recycle, std::string* errorText) {
+    const std::string& path = at.shownPath();
+    std::string text;
+    int code = trap({.routine = "deleteCheckedEntry", .module = kModule}, kShUnexpectedFault, [&] {
+        if (!at.ok()) {
+            text = at.refusal();
+            return -at.error();
+        }
+        if (recycle) {
+            TrashResult r = moveToTrashAt(at.dirfd(), at.nameText(), at.realPath(), path);
+            text = r.errorText;
+            return -r.error;
+        }
+        const int done = S_ISDIR(at.entry().st_mode) ? deleteFolderTreeAt(at.dirfd(), at.name(), path, text)
+                                                     : deleteFileAt(at.dirfd(), at.name(), true, path, text);
+        if (done) return 0;
+        const int failure = errnoOfAPIErrorText(text);
+        return -(failure != 0 ? failure : EIO);
+    });
+    if (code == kShUnexpectedFault) text = xGetErrorTextFromSH(code, true) + " (" + path + ")";
+    if (errorText) *errorText = code == 0 ? std::string() : std::move(text);
+    return code;
+}
+
+namespace {
 
 struct ShellText {
     int code;

@@ -8,6 +8,8 @@
 // never meet, so one text routine serves both.
 #include <string>
 
+class CheckedPath;
+
 // The result of a deletion that met an unexpected fault (it went to the error report).
 constexpr int kShUnexpectedFault = 0x402;
 
@@ -18,6 +20,10 @@ constexpr int kShUnexpectedFault = 0x402;
 // when given, receives the full text of a failure (with the path), "" on success.
 int xDeleteFolderSHwide(const std::string& path, bool recycle, std::string* errorText = nullptr);
 int xDeleteFileSHwide(const std::string& path, bool recycle, std::string* errorText = nullptr);
+
+// Deletes the entry a row shows, as checked (CheckedPath): refused with the check's text when it
+// is not what the row shows, else as xDeleteFolderSHwide, from the checked holding folder.
+int deleteCheckedEntry(const CheckedPath& at, bool recycle, std::string* errorText = nullptr);
 
 // The English text of a result code. A negative code is -errno: GetAPIErrorText's text, with
 // withNumber "#errno - text". A code of the file-operation table gives its text, with withNumber

@@ -165,17 +165,6 @@ std::string candidateName(const std::string& base, int attempt) {
     return name + suffix;
 }
 
-int renameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
-    if (::renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE) == 0) return 0;
-    int err = errno;
-    if (err != EINVAL && err != ENOSYS) return err;
-    // A file system without the no-replace flag: look first, then rename.
-    struct stat st;
-    if (::fstatat(toDir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-    if (::renameat(fromDir, from, toDir, to) == 0) return 0;
-    return errno;
-}
-
 // Disk space of a folder tree in bytes, as "du -B1" counts it: blocks of every entry, a file with
 // several links once; nothing on another file system, no link followed.
 std::int64_t diskUsage(int dirfd, const char* name, dev_t dev, std::set<std::pair<dev_t, ino_t>>& seen) {
@@ -254,16 +243,15 @@ TrashResult trashFailure(int err, const std::string& path, const std::string& wh
     return r;
 }
 
-TrashResult trashItem(const std::string& path, const TrashSetup& setup) {
-    PathAt at(path);
-    if (!at.ok()) return itemFailure(at.error(), path);
-    if (at.nameText() == "." || at.nameText() == "..") return itemFailure(EINVAL, path);
+// Moves the entry itemName of the open folder dirfd, whose absolute path is original, to its
+// trash; path names it in texts.
+TrashResult trashItemAt(int dirfd, const std::string& itemName, const std::string& original,
+                        const std::string& path, const TrashSetup& setup) {
+    if (itemName.empty() || itemName == "." || itemName == ".." || original.empty() || original[0] != '/')
+        return itemFailure(EINVAL, path);
     struct stat item, holder;
-    if (::fstatat(at.dirfd(), at.name(), &item, AT_SYMLINK_NOFOLLOW) != 0) return itemFailure(errno, path);
-    if (::fstat(at.dirfd(), &holder) != 0) return itemFailure(errno, path);
-    const std::string folder = pathOfFd(at.dirfd());
-    if (folder.empty() || folder[0] != '/') return itemFailure(errno ? errno : ENOENT, path);
-    const std::string original = joinPath(folder, at.nameText());
+    if (::fstatat(dirfd, itemName.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return itemFailure(errno, path);
+    if (::fstat(dirfd, &holder) != 0) return itemFailure(errno, path);
 
     TrashPlace place;
     const std::string home = homeTrashFolder(setup.env);
@@ -288,7 +276,7 @@ TrashResult trashItem(const std::string& path, const TrashSetup& setup) {
                                "\nDeletionDate=" + trashDeletionDate(now) + "\n";
 
     for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
-        const std::string name = candidateName(at.nameText(), attempt);
+        const std::string name = candidateName(itemName, attempt);
         const std::string infoName = name + std::string(kInfoSuffix);
         UniqueFd info(::openat(place.info.get(), infoName.c_str(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -310,7 +298,7 @@ TrashResult trashItem(const std::string& path, const TrashSetup& setup) {
         std::time_t recordTime = ::fstat(info.get(), &infoStat) == 0 ? infoStat.st_mtime : now;
         info.reset();
 
-        int err = renameNoReplace(at.dirfd(), at.name(), place.files.get(), name.c_str());
+        int err = renameNoReplaceAt(dirfd, itemName.c_str(), place.files.get(), name.c_str());
         if (err == EEXIST || err == ENOTEMPTY) { // a leftover in files/ without its record
             dropRecord();
             continue;
@@ -328,6 +316,14 @@ TrashResult trashItem(const std::string& path, const TrashSetup& setup) {
     return trashFailure(EEXIST, path, place.folder);
 }
 
+TrashResult trashItem(const std::string& path, const TrashSetup& setup) {
+    PathAt at(path);
+    if (!at.ok()) return itemFailure(at.error(), path);
+    const std::string folder = pathOfFd(at.dirfd());
+    if (folder.empty() || folder[0] != '/') return itemFailure(errno ? errno : ENOENT, path);
+    return trashItemAt(at.dirfd(), at.nameText(), joinPath(folder, at.nameText()), path, setup);
+}
+
 } // namespace
 
 TrashResult moveToTrash(const std::string& path) {
@@ -337,6 +333,12 @@ TrashResult moveToTrash(const std::string& path) {
 TrashResult moveToTrash(const std::string& path, const TrashSetup& setup) {
     return trap({.routine = "moveToTrash", .module = kModule}, itemFailure(EIO, path),
                 [&] { return trashItem(path, setup); });
+}
+
+TrashResult moveToTrashAt(int dirfd, const std::string& name, const std::string& realPath,
+                          const std::string& shownPath, const TrashSetup& setup) {
+    return trap({.routine = "moveToTrash", .module = kModule}, itemFailure(EIO, shownPath),
+                [&] { return trashItemAt(dirfd, name, realPath, shownPath, setup); });
 }
 
 std::string homeTrashFolder(const EnvLookup& env) {

@@ -42,6 +42,12 @@ struct TrashResult {
 TrashResult moveToTrash(const std::string& path);
 TrashResult moveToTrash(const std::string& path, const TrashSetup& setup);
 
+// The same for the entry name of an open folder, whose absolute path (no link on the way) is
+// realPath: the record keeps realPath, texts name shownPath. However long the path, nothing is
+// looked up by it: the item moves from its folder's descriptor into the trash's.
+TrashResult moveToTrashAt(int dirfd, const std::string& name, const std::string& realPath,
+                          const std::string& shownPath, const TrashSetup& setup = {});
+
 // $XDG_DATA_HOME/Trash when XDG_DATA_HOME is an absolute path, else $HOME/.local/share/Trash
 // (HOME from the password database when unset); "" when neither is known.
 std::string homeTrashFolder(const EnvLookup& env);

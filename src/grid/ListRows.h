@@ -19,6 +19,8 @@ struct FileRow {
     std::uint32_t attributes = 0;
     std::uint32_t links = 0; // hard-link rows: the link count
     std::string id;          // hard-link rows: the hard-link identity text
+    std::uint64_t dev = 0;   // the entry's identity as read (0, 0: not known)
+    std::uint64_t ino = 0;
     std::int16_t picture = -1;
     std::int8_t shade = -1; // group colour of the hard-link list: -1 none, 0 white, 1 light grey
 

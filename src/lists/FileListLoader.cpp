@@ -162,6 +162,8 @@ void FileListLoader::List_Files_ScanFolderR(const std::string& path) {
                 row.birthTime = info.birthTime;
                 row.accessTime = info.accessTime;
                 row.attributes = info.attributes;
+                row.dev = info.dev;
+                row.ino = info.ino;
                 row.type = host.typeName(row.name);
                 m_sizeSum += row.size;
                 rows.push_back(std::move(row));

@@ -29,7 +29,12 @@ std::string fileRowPath(const FileRow& row, const std::string& listFolder) {
     return (listFolder.empty() ? row.path : listFolder) + row.name;
 }
 
-FileDeletion Delete_Files(const std::string& path, bool toRecycleBin) {
+ShownEntry shownFileEntry(const FileRow& row) {
+    return {ShownEntry::NotFolder, row.dev, row.ino};
+}
+
+FileDeletion Delete_Files(const ScannedRoots& roots, const std::string& path, const ShownEntry& shown,
+                          bool toRecycleBin) {
     FileDeletion result;
     trapWith(
         {.routine = "Delete_Files", .module = kModule},
@@ -38,8 +43,13 @@ FileDeletion Delete_Files(const std::string& path, bool toRecycleBin) {
         },
         [&] {
             std::string error;
+            const CheckedPath at(roots, path, shown);
+            if (at.gone() && !toRecycleBin) { // gone already: deleted for good all the same
+                LogProtokoll(TL(3761, "GELÖSCHT: %1", {path}));
+                return;
+            }
             if (toRecycleBin) {
-                const int code = xDeleteFileSHwide(path, true, &error);
+                const int code = deleteCheckedEntry(at, true, &error);
                 if (code == 0) {
                     LogProtokoll(TL(3760, "PAPIERKORB: %1", {path}));
                     return;
@@ -50,7 +60,7 @@ FileDeletion Delete_Files(const std::string& path, bool toRecycleBin) {
                                     "aufgetreten: %2",
                                     {path, error});
             } else {
-                if (xDeleteFile_W(path, true, error)) {
+                if (deleteCheckedEntry(at, false, &error) == 0) {
                     LogProtokoll(TL(3761, "GELÖSCHT: %1", {path}));
                     return;
                 }
@@ -64,7 +74,8 @@ FileDeletion Delete_Files(const std::string& path, bool toRecycleBin) {
 }
 
 SelectionDeletion deleteSelectedRows(ListTable<FileRow>& list, std::vector<int> rows,
-                                     const std::string& listFolder, bool toRecycleBin,
+                                     const std::string& listFolder, const ScannedRoots& roots,
+                                     bool toRecycleBin,
                                      const std::function<void(const std::string& message)>& onFailure) {
     SelectionDeletion result;
     // From the last row up, so that removing a row never moves one still to come.
@@ -75,7 +86,7 @@ SelectionDeletion deleteSelectedRows(ListTable<FileRow>& list, std::vector<int> 
         const auto index = static_cast<std::size_t>(*it);
         const std::string path = fileRowPath(list.at(index), listFolder);
         std::string id = linkedIdentity(path);
-        const FileDeletion done = Delete_Files(path, toRecycleBin);
+        const FileDeletion done = Delete_Files(roots, path, shownFileEntry(list.at(index)), toRecycleBin);
         if (!done.error.empty()) {
             ++result.failed;
             if (onFailure) onFailure(done.message);
@@ -108,11 +119,9 @@ void forgetDeletedFiles(ListTable<FileRow>& list, const std::string& listFolder,
     }
 }
 
-std::string renameFileInFolder(const std::string& folder, const std::string& oldName,
+std::string renameFileInFolder(const ScannedRoots& roots, const FileRow& row, const std::string& folder,
                                const std::string& newName) {
-    std::string error = validateNewName(newName);
-    if (error.empty()) error = xMoveFile_W(folder + oldName, folder + newName);
-    return error;
+    return renameShownEntry(roots, folder + row.name, shownFileEntry(row), newName);
 }
 
 int followRename(ListTable<FileRow>& list, const std::string& listFolder, const std::string& oldPath,

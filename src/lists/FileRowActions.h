@@ -3,6 +3,7 @@
 // files, the hard-linked files): deleting them for good or to the trash, renaming them, and
 // making the hard-link groups visible. A file's path is its list's folder, or the row's "path"
 // cell, followed by the row text; paths are byte-exact.
+#include "foundation/CheckedPath.h"
 #include "grid/ListRows.h"
 #include "grid/ListTable.h"
 
@@ -14,16 +15,21 @@
 // row's "path" cell, followed by the row text.
 std::string fileRowPath(const FileRow& row, const std::string& listFolder);
 
-// Deletes one file (a symbolic link as the link): to the trash (a failure leaves it where it is),
-// or for good, where a permission failure in a folder the user owns gets one more try with the
-// folder writable. Writes "PAPIERKORB: path" or "GELÖSCHT: path" to the program log; on failure
-// writes the message to it and returns it with the error text. A file that is gone already counts
-// as deleted for good.
+// What a file row shows of its entry: no folder, and its identity where it was read.
+ShownEntry shownFileEntry(const FileRow& row);
+
+// Deletes one file (a symbolic link as the link), reached from its scanned root without following
+// any link and only while it is the entry the row shows (else refused, nothing changes): to the trash (a
+// failure leaves it where it is), or for good, where a permission failure in a folder the user owns gets one
+// more try with the folder writable. Writes "PAPIERKORB: path" or "GELÖSCHT: path" to the program log; on
+// failure writes the message to it and returns it with the error text. A file that is gone already counts as
+// deleted for good.
 struct FileDeletion {
     std::string error;   // "" done
     std::string message; // the text for the user when it failed
 };
-FileDeletion Delete_Files(const std::string& path, bool toRecycleBin);
+FileDeletion Delete_Files(const ScannedRoots& roots, const std::string& path, const ShownEntry& shown,
+                          bool toRecycleBin);
 
 // A file that a deletion removed, and its hard-link identity when it had further links ("" else).
 struct DeletedFile {
@@ -40,7 +46,8 @@ struct SelectionDeletion {
 // row of each deleted file; a file that stays keeps its row, its message goes to onFailure (as it
 // happens) and the walk goes on. Indexes outside the list are passed over.
 SelectionDeletion deleteSelectedRows(ListTable<FileRow>& list, std::vector<int> rows,
-                                     const std::string& listFolder, bool toRecycleBin,
+                                     const std::string& listFolder, const ScannedRoots& roots,
+                                     bool toRecycleBin,
                                      const std::function<void(const std::string& message)>& onFailure);
 
 // After files were deleted (from any list): the rows showing them leave this list, and the rows of
@@ -48,9 +55,10 @@ SelectionDeletion deleteSelectedRows(ListTable<FileRow>& list, std::vector<int> 
 void forgetDeletedFiles(ListTable<FileRow>& list, const std::string& listFolder,
                         const std::vector<DeletedFile>& deleted);
 
-// Renames a file in its folder ("/" at the end). Never replaces an existing name; names holding a
-// "/" or a NUL, empty names, "." and ".." are refused. "" done, else the text for the user.
-std::string renameFileInFolder(const std::string& folder, const std::string& oldName,
+// Renames the file of a row in its folder ("/" at the end), as checked like a deletion. Never
+// replaces an existing name; names holding a "/" or a NUL, empty names, "." and ".." are refused.
+// "" done, else the text for the user.
+std::string renameFileInFolder(const ScannedRoots& roots, const FileRow& row, const std::string& folder,
                                const std::string& newName);
 
 // After a file was renamed (from any list): the rows showing the old path show the new name, with

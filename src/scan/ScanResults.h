@@ -1,6 +1,7 @@
 #pragma once
 // Everything a scan fills: the folder tree with its per-level sort, and the three lists of the last
 // root read (largest files, hard-linked files, folder links and mount points).
+#include "foundation/ScannedRoots.h"
 #include "grid/FolderTree.h"
 #include "grid/ListRows.h"
 #include "grid/ListTable.h"
@@ -41,6 +42,7 @@ struct ScanResults {
     }
 
     FolderTree tree;
+    ScannedRoots roots; // where each root really is, resolved when its scan started
     LevelSortDefinitions levelSorts;
     ListTable<FileRow> topList, hardlinkList;
     ListTable<JunctionRow> junctionList;

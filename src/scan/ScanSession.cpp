@@ -144,6 +144,7 @@ NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId 
             FolderTree& tree = m_results.tree;
             if (existingRow == kNoNode || !tree.isValid(existingRow)) {
                 root = tree.addRoot(xRemoveBackslash(path)); // "/" stays "/"
+                m_results.roots.add(path);
                 if (picture >= 0 && picture <= kLastRootImage)
                     tree.setPicture(root, static_cast<std::int16_t>(picture));
                 tree.setExpanded(root, true);
@@ -251,6 +252,8 @@ FileRow ScanSession::makeFileRow(const EntryInfo& info, bool withType) {
     row.birthTime = info.birthTime;
     row.accessTime = info.accessTime;
     row.attributes = info.attributes;
+    row.dev = info.dev;
+    row.ino = info.ino;
     if (withType) row.type = host().typeName(info.name);
     return row;
 }

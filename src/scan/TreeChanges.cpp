@@ -1,5 +1,6 @@
 #include "scan/TreeChanges.h"
 
+#include "foundation/CheckedPath.h"
 #include "foundation/FileOperations.h"
 #include "foundation/Logs.h"
 #include "foundation/ShellExecute.h"
@@ -106,7 +107,12 @@ RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full) {
             const std::int64_t size0 = tree.node(folder).size, files0 = tree.node(folder).files,
                                folders0 = tree.node(folder).folders;
 
-            if (!xExistFolder_W(out.path)) {
+            // A folder that a symbolic link or another entry replaced is gone as far as the row goes:
+            // the walk must never show what lies elsewhere as its rows.
+            const ScannedRoot* root = results.roots.holding(out.path);
+            const bool there = CheckedPath(results.roots, out.path, {ShownEntry::Folder}).ok() &&
+                               (!root || ScannedRoots::stillLeadsToRoot(*root));
+            if (!there) {
                 out.gone = true;
                 removeChildren(tree, folder);
                 tree.setSizeAndFiles(folder, 0, 0);
@@ -131,7 +137,7 @@ bool isDeletableFolderRow(const FolderTree& tree, NodeId row) {
     return tree.isValid(row) && tree.node(row).kind == FolderRowKind::Folder && tree.node(row).level >= 1;
 }
 
-FolderDeletion deleteFolderRow(FolderTree& tree, NodeId row, bool toTrash) {
+FolderDeletion deleteFolderRow(FolderTree& tree, const ScannedRoots& roots, NodeId row, bool toTrash) {
     FolderDeletion result;
     std::string path;
     trapWith(
@@ -146,7 +152,10 @@ FolderDeletion deleteFolderRow(FolderTree& tree, NodeId row, bool toTrash) {
             }
             path = tree.fullPath(row, false);
             std::string error;
-            result.code = xDeleteFolderSHwide(path, toTrash, &error);
+            // Only the folder the row shows, reached from its root without following a link.
+            const CheckedPath at(roots, path, {ShownEntry::Folder});
+            result.code = deleteCheckedEntry(at, toTrash, &error);
+            result.refused = !at.ok();
             if (result.code != 0) {
                 if (error.empty()) error = xGetErrorTextFromSH(result.code, true);
                 result.message =

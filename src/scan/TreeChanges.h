@@ -11,6 +11,7 @@
 #include <string>
 
 class ScanSession;
+class ScannedRoots;
 
 struct RescanOutcome {
     NodeId folder = kNoNode; // the folder row read again (kNoNode: nothing was done)
@@ -30,17 +31,18 @@ RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full);
 bool isDeletableFolderRow(const FolderTree& tree, NodeId row);
 
 struct FolderDeletion {
-    int code = 0;        // 0 done; else the deletion's result code (-errno, or kShUnexpectedFault)
-    std::string message; // the text for the user and the log when it failed
+    int code = 0;         // 0 done; else the deletion's result code (-errno, or kShUnexpectedFault)
+    std::string message;  // the text for the user and the log when it failed
+    bool refused = false; // the folder was not what the row shows (gone, a link, a file): untouched
 };
 
-// Deletes the folder of a row on disk, to the trash (never deleted instead when that fails) or for
-// good (never following a link, never leaving its file system), and logs it. Done: the row and its
-// subtree leave the tree, each ancestor loses the row's size and files and its folders plus the
-// folder itself, and the percent cells below the ancestors are computed again. Failed: the tree
-// stays as it was and the message says why. A row that isDeletableFolderRow refuses is left alone
-// (code -EPERM).
-FolderDeletion deleteFolderRow(FolderTree& tree, NodeId row, bool toTrash);
+// Deletes the folder of a row on disk, reached from its root without following any link and only
+// while a folder stands there (else refused, nothing changes), to the trash (never deleted instead when that
+// fails) or for good (never following a link, never leaving its file system), and logs it. Done: the row and
+// its subtree leave the tree, each ancestor loses the row's size and files and its folders plus the folder
+// itself, and the percent cells below the ancestors are computed again. Failed: the tree stays as it was and
+// the message says why. A row that isDeletableFolderRow refuses is left alone (code -EPERM).
+FolderDeletion deleteFolderRow(FolderTree& tree, const ScannedRoots& roots, NodeId row, bool toTrash);
 
 // The root row of a row's source; kNoNode for an invalid row.
 NodeId rootOf(const FolderTree& tree, NodeId row);

@@ -3,14 +3,19 @@
 // other lists following a deletion or a rename, and the shading of the hard-link groups.
 #include "lists/FileRowActions.h"
 
+#include "foundation/EntryStat.h"
 #include "foundation/LinkInfo.h"
 #include "foundation/TempDataFolder.h"
+#include "foundation/Trash.h"
+#include "foundation/UniqueFd.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -44,7 +49,7 @@ TEST(FileRowActions, DeletesFromTheLastSelectedRowUpAndKeepsTheOneThatStays) {
     TempDataFolder data;
     TempTree t;
     t.writeFile("a.bin", 10);
-    t.makeFolder("b.bin/inner"); // no file: a file deletion cannot remove it
+    t.makeFolder("b.bin/inner"); // a folder where the row shows a file: refused
     t.writeFile("c.bin", 30);
     t.writeFile("d.bin", 40);
     t.writeFile("target.txt", 5);
@@ -55,7 +60,7 @@ TEST(FileRowActions, DeletesFromTheLastSelectedRowUpAndKeepsTheOneThatStays) {
     for (const char* n : {"a.bin", "b.bin", "c.bin", "d.bin", "link.txt"})
         list.add(rowOf(n));
     std::vector<std::string> shown;
-    const SelectionDeletion done = deleteSelectedRows(list, {4, 0, 2, 1, 7}, folder, false,
+    const SelectionDeletion done = deleteSelectedRows(list, {4, 0, 2, 1, 7}, folder, {}, false,
                                                       [&](const std::string& m) { shown.push_back(m); });
 
     EXPECT_EQ(names(list), (std::vector<std::string>{"b.bin", "d.bin"}));
@@ -64,7 +69,7 @@ TEST(FileRowActions, DeletesFromTheLastSelectedRowUpAndKeepsTheOneThatStays) {
     EXPECT_EQ(done.deleted[2].path, folder + "a.bin");
     EXPECT_EQ(done.failed, 1);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("Beim Löschen der Datei '" + folder + "b.bin' ist ein Fehler aufgetreten: #"),
+    EXPECT_NE(shown[0].find("Beim Löschen der Datei '" + folder + "b.bin' ist ein Fehler aufgetreten: "),
               std::string::npos)
         << shown[0];
     EXPECT_FALSE(t.exists("a.bin"));
@@ -87,7 +92,7 @@ TEST(FileRowActions, TrashKeepsTheFileInTheTrash) {
     ListTable<FileRow> list;
     list.add(rowOf("report.txt", t.path("docs/")));
 
-    const SelectionDeletion done = deleteSelectedRows(list, {0}, "", true, {});
+    const SelectionDeletion done = deleteSelectedRows(list, {0}, "", {}, true, {});
     EXPECT_EQ(done.failed, 0);
     EXPECT_TRUE(list.empty());
     EXPECT_FALSE(t.exists("docs/report.txt"));
@@ -101,7 +106,7 @@ TEST(FileRowActions, TrashKeepsTheFileInTheTrash) {
     list.add(rowOf("keep.txt", t.path("docs/")));
     std::vector<std::string> shown;
     const SelectionDeletion kept =
-        deleteSelectedRows(list, {0}, "", true, [&](const std::string& m) { shown.push_back(m); });
+        deleteSelectedRows(list, {0}, "", {}, true, [&](const std::string& m) { shown.push_back(m); });
     EXPECT_EQ(kept.failed, 1);
     EXPECT_EQ(list.size(), 1u);
     EXPECT_TRUE(t.exists("docs/keep.txt"));
@@ -126,7 +131,7 @@ TEST(FileRowActions, OtherListsFollowADeletion) {
     top.add(rowOf("one.bin", t.path("a/")));
     top.add(rowOf("other.bin", t.path("a/")));
 
-    const SelectionDeletion done = deleteSelectedRows(hardlinks, {0}, "", false, {});
+    const SelectionDeletion done = deleteSelectedRows(hardlinks, {0}, "", {}, false, {});
     ASSERT_EQ(done.deleted.size(), 1u);
     EXPECT_EQ(done.deleted[0].id, hardlinks.at(0).id);
     forgetDeletedFiles(hardlinks, "", done.deleted);
@@ -147,9 +152,9 @@ TEST(FileRowActions, RenameNeverReplacesAndTheListsFollow) {
     const std::string folder = t.root() + "/";
 
     for (const char* refused : {"b.txt", "", ".", "..", "x/y"})
-        EXPECT_FALSE(renameFileInFolder(folder, "a.txt", refused).empty()) << refused;
+        EXPECT_FALSE(renameFileInFolder({}, rowOf("a.txt"), folder, refused).empty()) << refused;
     EXPECT_EQ(t.read("b.txt"), "second");
-    EXPECT_EQ(renameFileInFolder(folder, "a.txt", "A.TXT"), ""); // only the case changes
+    EXPECT_EQ(renameFileInFolder({}, rowOf("a.txt"), folder, "A.TXT"), ""); // only the case changes
     EXPECT_EQ(t.read("A.TXT"), "first");
 
     ListTable<FileRow> files, top;
@@ -187,6 +192,101 @@ TEST(FileRowActions, HardlinkGroupsAlternateFromWhite) {
     single.add(rowOf("alone"));
     List_Hardlinks_ShowDups(single);
     EXPECT_EQ(single.at(0).shade, -1);
+}
+
+// The list's file actions on a path where a folder was swapped for a link to another place after
+// the scan, and on a file replaced by another: refused, nothing changes there, the rows stay.
+TEST(FileRowActions, ActionsRefuseWhatWasSwappedSinceTheScan) {
+    TempDataFolder data;
+    TempTree t;
+    ScopedEnvironment home("XDG_DATA_HOME", t.path("share"));
+    t.writeText("scan/a/f", "mine");
+    t.writeText("scan/a/f2", "mine");
+    t.writeText("scan/g", "mine");
+    t.writeText("victim/f", "theirs");
+    t.writeText("victim/f2", "theirs");
+    ScannedRoots roots;
+    ASSERT_TRUE(roots.add(t.path("scan")));
+    auto listed = [&](const char* relative) {
+        FileRow row = rowOf(std::filesystem::path(relative).filename().string(),
+                            t.path(std::filesystem::path(relative).parent_path().string()) + "/");
+        EntryInfo info;
+        int err = 0;
+        EXPECT_TRUE(statPath(t.path(relative), info, err));
+        row.dev = info.dev;
+        row.ino = info.ino;
+        return row;
+    };
+    ListTable<FileRow> list;
+    for (const char* r : {"scan/a/f", "scan/a/f2", "scan/g"})
+        list.add(listed(r));
+
+    std::filesystem::rename(t.path("scan/a"), t.path("a.old"));
+    t.symlink("../victim", "scan/a");
+    std::filesystem::rename(t.path("scan/g"), t.path("g.old"));
+    t.writeText("scan/g", "another");
+
+    for (bool toTrash : {false, true}) {
+        std::vector<std::string> shown;
+        const SelectionDeletion done = deleteSelectedRows(list, {0, 1, 2}, "", roots, toTrash,
+                                                          [&](const std::string& m) { shown.push_back(m); });
+        EXPECT_EQ(done.failed, 3);
+        EXPECT_EQ(list.size(), 3u);
+        ASSERT_EQ(shown.size(), 3u);
+        for (const std::string& m : shown)
+            EXPECT_NE(m.find("nicht mehr, was die Zeile zeigt"), std::string::npos) << m;
+    }
+    EXPECT_NE(renameFileInFolder(roots, list.at(1), list.at(1).path, "g2"), "");
+    EXPECT_NE(renameFileInFolder(roots, list.at(2), list.at(2).path, "g3"), "");
+    EXPECT_EQ(t.read("victim/f"), "theirs");
+    EXPECT_EQ(t.read("victim/f2"), "theirs");
+    EXPECT_FALSE(t.exists("victim/g2"));
+    EXPECT_EQ(t.read("scan/g"), "another");
+    EXPECT_FALSE(t.exists("share/Trash/files/f"));
+    EXPECT_FALSE(t.exists("share/Trash/files/g"));
+}
+
+// A file whose path is longer than a path may be: deleted, trashed and renamed like any other.
+TEST(FileRowActions, PathsBeyondTheLongestPathWork) {
+    TempDataFolder data;
+    TempTree t;
+    ScopedEnvironment home("XDG_DATA_HOME", t.path("share"));
+    // The chain is made and looked at through descriptors: its path is too long for path calls.
+    const std::string part(200, 'd');
+    std::string folder = t.path("scan");
+    UniqueFd at(::open(t.makeFolder("scan").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    while (folder.size() < 4300) {
+        ASSERT_EQ(::mkdirat(at.get(), part.c_str(), 0700), 0);
+        at.reset(::openat(at.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        folder += "/" + part;
+    }
+    folder += "/";
+    auto exists = [&](const char* name) {
+        struct stat st;
+        return ::fstatat(at.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+    };
+    ListTable<FileRow> list;
+    for (const char* name : {"trash.txt", "gone.txt", "rename.txt"}) {
+        UniqueFd f(::openat(at.get(), name, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_EQ(writeAll(f.get(), "x"), 0);
+        list.add(rowOf(name, folder));
+    }
+    ScannedRoots roots;
+    ASSERT_TRUE(roots.add(t.path("scan")));
+
+    EXPECT_EQ(renameFileInFolder(roots, list.at(2), folder, "renamed.txt"), "");
+    EXPECT_TRUE(exists("renamed.txt"));
+    std::vector<std::string> shown;
+    auto onFailure = [&](const std::string& m) { shown.push_back(m); };
+    EXPECT_EQ(deleteSelectedRows(list, {1}, "", roots, false, onFailure).failed, 0);
+    EXPECT_EQ(deleteSelectedRows(list, {0}, "", roots, true, onFailure).failed, 0);
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_FALSE(exists("gone.txt"));
+    EXPECT_FALSE(exists("trash.txt"));
+    EXPECT_EQ(t.read("share/Trash/files/trash.txt"), "x");
+    const std::string info = t.read("share/Trash/info/trash.txt.trashinfo");
+    EXPECT_NE(info.find("Path=" + percentEncodePath(folder + "trash.txt") + "\n"), std::string::npos)
+        << info.substr(0, 80);
 }
 
 } // namespace

@@ -258,7 +258,7 @@ TEST_F(TreeChanges, DeletingAFolderMovesTheAncestors) {
         }
         std::filesystem::create_directories(data.path() + "share");
         ScopedEnvironment home("XDG_DATA_HOME", data.path() + "share");
-        const FolderDeletion d = deleteFolderRow(tree(), row("del"), toTrash);
+        const FolderDeletion d = deleteFolderRow(tree(), results.roots, row("del"), toTrash);
         EXPECT_EQ(d.code, 0) << d.message;
         EXPECT_FALSE(t.exists("del"));
         EXPECT_EQ(row("del"), kNoNode);
@@ -272,7 +272,7 @@ TEST_F(TreeChanges, DeletingAFolderMovesTheAncestors) {
     }
 
     // A deeper folder: every ancestor moves, the rows beside it get new percents.
-    const FolderDeletion d = deleteFolderRow(tree(), row("keep/k3"), false);
+    const FolderDeletion d = deleteFolderRow(tree(), results.roots, row("keep/k3"), false);
     EXPECT_EQ(d.code, 0);
     EXPECT_EQ(totals(row("keep")), (Totals{300, 3, 2}));
     EXPECT_EQ(totals(root()), (Totals{400, 6, 3}));
@@ -287,7 +287,7 @@ TEST_F(TreeChanges, RowsThatAreNeverDeletedAndFailuresThatLeaveTheTree) {
     const Totals root0 = totals(root());
     const std::size_t rows0 = tree().rowCount();
     for (NodeId refused : {own(root()), root()}) {
-        const FolderDeletion d = deleteFolderRow(tree(), refused, false);
+        const FolderDeletion d = deleteFolderRow(tree(), results.roots, refused, false);
         EXPECT_EQ(d.code, -EPERM);
         EXPECT_TRUE(tree().isValid(refused));
     }
@@ -296,7 +296,7 @@ TEST_F(TreeChanges, RowsThatAreNeverDeletedAndFailuresThatLeaveTheTree) {
 
     // Gone since the scan: "not found", named in the message and the log; row and totals stay.
     std::filesystem::remove_all(t.path("y"));
-    FolderDeletion d = deleteFolderRow(tree(), row("y"), false);
+    FolderDeletion d = deleteFolderRow(tree(), results.roots, row("y"), false);
     EXPECT_EQ(d.code, -ENOENT);
     EXPECT_NE(d.message.find(t.path("y")), std::string::npos) << d.message;
     EXPECT_NE(row("y"), kNoNode);
@@ -306,7 +306,7 @@ TEST_F(TreeChanges, RowsThatAreNeverDeletedAndFailuresThatLeaveTheTree) {
     t.writeFile("not-a-folder", 1);
     {
         ScopedEnvironment home("XDG_DATA_HOME", t.path("not-a-folder"));
-        d = deleteFolderRow(tree(), row("x"), true);
+        d = deleteFolderRow(tree(), results.roots, row("x"), true);
     }
     EXPECT_NE(d.code, 0);
     EXPECT_TRUE(d.message.starts_with("Beim Verschieben des Ordners'" + t.path("x") + "'")) << d.message;
@@ -314,6 +314,56 @@ TEST_F(TreeChanges, RowsThatAreNeverDeletedAndFailuresThatLeaveTheTree) {
     EXPECT_NE(row("x"), kNoNode);
     EXPECT_EQ(totals(root()), root0);
     EXPECT_EQ(tree().rowCount(), rows0);
+}
+
+// Between the scan and the action, someone who shares the scanned folder swaps a folder on the way
+// for a link to another place, or a folder for a file: nothing there may change, the rows stay.
+TEST_F(TreeChanges, ActionsRefuseWhatWasSwappedSinceTheScan) {
+    t.writeFile("scan/a/b/f", 100);
+    t.writeFile("scan/c/g", 100);
+    t.writeFile("victim/b/f", 7);
+    t.writeFile("victim/b/deep/h", 7);
+    session = std::make_unique<ScanSession>(results, options, &host, nullptr);
+    session->queue().push_back(t.path("scan") + "/");
+    session->Ordnerliste_Abarbeiten();
+    const NodeId scanRoot = tree().roots().front();
+    const NodeId b = rowAt(tree(), scanRoot, "a/b"), c = rowAt(tree(), scanRoot, "c");
+    ASSERT_NE(b, kNoNode);
+    const std::size_t rows0 = tree().rowCount();
+    const Totals root0 = totals(scanRoot);
+
+    std::filesystem::rename(t.path("scan/a"), t.path("a.old"));
+    t.symlink("../victim", "scan/a");
+    std::filesystem::remove_all(t.path("scan/c"));
+    t.writeFile("scan/c", 5); // a file where the folder was
+
+    std::filesystem::create_directories(data.path() + "share");
+    ScopedEnvironment home("XDG_DATA_HOME", data.path() + "share");
+    for (bool toTrash : {false, true}) {
+        SCOPED_TRACE(toTrash ? "trash" : "permanent");
+        for (NodeId swapped : {b, c}) {
+            const FolderDeletion d = deleteFolderRow(tree(), results.roots, swapped, toTrash);
+            EXPECT_NE(d.code, 0);
+            EXPECT_TRUE(d.refused);
+            EXPECT_NE(d.message.find("nicht mehr, was die Zeile zeigt"), std::string::npos) << d.message;
+            EXPECT_TRUE(tree().isValid(swapped));
+        }
+    }
+    EXPECT_EQ(t.read("victim/b/f"), std::string(7, 'x'));
+    EXPECT_TRUE(t.exists("victim/b/deep/h"));
+    EXPECT_EQ(t.read("scan/c"), std::string(5, 'x'));
+    EXPECT_FALSE(std::filesystem::exists(data.path() + "share/Trash/files/b"));
+    EXPECT_FALSE(std::filesystem::exists(data.path() + "share/Trash/files/c"));
+    EXPECT_EQ(tree().rowCount(), rows0);
+    EXPECT_EQ(totals(scanRoot), root0);
+
+    // Read again, a folder replaced by a link is a folder that is gone: the link target's
+    // contents never become its rows.
+    const RescanOutcome out = Report_Rescan(*session, b, true);
+    EXPECT_TRUE(out.gone);
+    EXPECT_TRUE(tree().children(b).empty());
+    EXPECT_EQ(totals(b), (Totals{0, 0, 0}));
+    EXPECT_TRUE(t.exists("victim/b/deep/h"));
 }
 
 } // namespace

@@ -459,6 +459,9 @@ void frmMain::setUpLists() {
     m_junctions = std::make_unique<JunctionListController>(*m_panes.lvwJunctions, m_results.junctionList,
                                                            makeJunctionListColumns());
     m_junctions->setRowPictures(&toolbarIcon);
+    for (FileRowListController* list :
+         std::initializer_list<FileRowListController*>{m_files.get(), m_top.get(), m_hardlinks.get()})
+        list->setScannedRoots(&m_results.roots);
 
     const std::pair<ListController*, CommandBars*> bound[] = {{m_files.get(), m_bars.cbrFiles},
                                                               {m_top.get(), m_bars.cbrTOP},

@@ -120,6 +120,11 @@ void FileRowListController::openRow(int row) {
 // ---------------------------------------------------------------------------------------------
 // Deleting
 
+const ScannedRoots& FileRowListController::scannedRoots() const {
+    static const ScannedRoots none;
+    return m_roots ? *m_roots : none;
+}
+
 void FileRowListController::deleteFiles(bool toRecycleBin) {
     trap({.routine = routine("DeleteFiles"), .module = kModule}, [&] {
         if (m_deleting || busy()) return;
@@ -134,7 +139,7 @@ void FileRowListController::deleteFiles(bool toRecycleBin) {
                 ~Release() { flag = false; }
             } release{m_deleting};
             done = deleteSelectedRows(
-                m_list, rows, listFolder(), toRecycleBin,
+                m_list, rows, listFolder(), scannedRoots(), toRecycleBin,
                 [this](const std::string& message) { showMessage(QString::fromStdString(message)); });
         }
         if (!done.deleted.empty()) {
@@ -174,7 +179,7 @@ void FileRowListController::renameRow(int row, const QString& text) {
             if (text == QString::fromStdString(oldName)) return;
             newName = text.toStdString();
             const std::string folder = listFolder().empty() ? r.path : listFolder();
-            const std::string error = renameFileInFolder(folder, oldName, newName);
+            const std::string error = renameFileInFolder(scannedRoots(), r, folder, newName);
             if (!error.empty()) {
                 showMessage(QString::fromStdString(error));
                 view().setEditState(QModelIndex(), GridView::EditCancel);

@@ -29,6 +29,9 @@ public:
     virtual std::string listFolder() const { return {}; }
     // The full path of a row's file.
     std::string rowPath(int row) const;
+    // Where the scanned roots really are: deleting and renaming start there (must outlive the
+    // controller). Unset, no link may lie anywhere on a file's path.
+    void setScannedRoots(const ScannedRoots* roots) { m_roots = roots; }
 
     int unit() const { return m_unit; }
     bool decimals() const { return m_decimals; }
@@ -71,6 +74,7 @@ protected:
     // What follows a deletion in this list (its status text; the file list reads its folder anew).
     virtual void afterDeletion() { showFileStat(); }
     void applyIconProvider();
+    const ScannedRoots& scannedRoots() const;
 
     std::size_t rowCount() const override { return m_list.size(); }
     SortDefinition sortDefinition() const override { return m_list.sortDefinition(); }
@@ -92,4 +96,5 @@ private:
     bool m_decimals = true;
     bool m_showIcons = false;
     bool m_deleting = false;
+    const ScannedRoots* m_roots = nullptr;
 };

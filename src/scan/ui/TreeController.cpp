@@ -1,10 +1,13 @@
 #include "scan/ui/TreeController.h"
 
+#include "foundation/CheckedPath.h"
+
 #include "app/Options.h"
 #include "app/ui/CommandIds.h"
 #include "app/ui/PaneBars.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
+#include "foundation/CheckedPath.h"
 #include "foundation/FileOperations.h"
 #include "foundation/ItemMenuEntries.h"
 #include "foundation/SizeTexts.h"
@@ -225,8 +228,9 @@ void TreeController::renameRow(NodeId row, const QString& newName) {
             if (newName == QString::fromStdString(oldName)) return;
             newText = newName.toStdString();
             const std::string parent = tree.fullPath(row, true, true);
-            std::string error = validateNewName(newText);
-            if (error.empty()) error = xMoveFile_W(parent + oldName, parent + newText);
+            // Only the folder the row shows, reached from its root without following a link.
+            const std::string error =
+                renameShownEntry(scannedRoots(), parent + oldName, {ShownEntry::Folder}, newText);
             if (!error.empty()) {
                 if (m_showMessage) m_showMessage(QString::fromStdString(error));
                 m_view.setEditState(QModelIndex(), GridView::EditCancel);
@@ -471,6 +475,11 @@ void TreeController::Report_RemoveFolders() {
 // ---------------------------------------------------------------------------------------------
 // Rescan
 
+const ScannedRoots& TreeController::scannedRoots() const {
+    static const ScannedRoots none; // without a session no link may lie anywhere on a path
+    return m_session ? m_session->results().roots : none;
+}
+
 NodeId TreeController::currentRow() const {
     const QModelIndex current = m_view.currentIndex();
     return current.isValid() ? m_model.nodeOf(current) : kNoNode;
@@ -545,7 +554,7 @@ void TreeController::Report_DeleteFolder(bool toRecycleBin) {
         if (!isDeletableFolderRow(tree, row)) return;
         if (!toRecycleBin && !confirmPermanentDeletion({row})) return;
         const NodeId parent = tree.node(row).parent;
-        const FolderDeletion done = deleteFolderRow(tree, row, toRecycleBin);
+        const FolderDeletion done = deleteFolderRow(tree, scannedRoots(), row, toRecycleBin);
         if (done.code != 0) {
             if (m_showMessage) m_showMessage(QString::fromStdString(done.message));
             return;
@@ -572,7 +581,7 @@ void TreeController::DeleteFolders(bool toRecycleBin) {
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
             if (!tree.isValid(*it)) continue;
             const NodeId parent = tree.node(*it).parent;
-            const FolderDeletion done = deleteFolderRow(tree, *it, toRecycleBin);
+            const FolderDeletion done = deleteFolderRow(tree, scannedRoots(), *it, toRecycleBin);
             if (done.code != 0) {
                 if (m_showMessage) m_showMessage(QString::fromStdString(done.message));
                 continue;

@@ -28,6 +28,7 @@ class GridView;
 class Pacer;
 class QModelIndex;
 class ScanSession;
+class ScannedRoots;
 struct ItemMenuRequest;
 struct Options;
 
@@ -176,6 +177,8 @@ private:
     void executeBarCommand(CommandControl& control) override;
     void setBusy(bool on);
     NodeId currentRow() const;
+    // Where the session's roots really are; actions that change the disk start there.
+    const ScannedRoots& scannedRoots() const;
     bool confirmPermanentDeletion(const std::vector<NodeId>& rows);
     bool busy() const { return m_ownBusy || (m_isBusy && m_isBusy()); }
     bool hasRows() const;

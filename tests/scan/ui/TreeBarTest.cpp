@@ -521,6 +521,57 @@ private slots:
         QVERIFY(onDisk("stone/more.bin"));
     }
 
+    // Someone who shares the scanned folder swaps a folder on the way for a link to another place,
+    // and another folder for a file: the folder menu's delete, trash, rename and rescan change
+    // nothing there and say why; the rows stay as they were.
+    void actionsOnSwappedFoldersAreRefused() {
+        std::filesystem::create_directories(m_data->path() + "share");
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
+        recordDialogs();
+        m_answer = true;
+        exec(C::cmdAufklappen);
+        const NodeId kiwi11 = row("fruit/kiwi1/kiwi11"), stone = row("stone");
+        const std::size_t rows = tree().rowCount();
+        TempTree victim;
+        victim.writeFile("kiwi11/precious.bin", 3);
+        std::filesystem::rename(fixture("fruit/kiwi1"), fixture("kiwi1.old"));
+        std::filesystem::create_directory_symlink(victim.root(), fixture("fruit/kiwi1"));
+        std::filesystem::remove_all(fixture("stone"));
+        m_fixture->writeFile("stone", 9);
+
+        const std::pair<NodeId, int> refused[] = {{kiwi11, mnuOrdnerLoeschen},
+                                                  {kiwi11, mnuOrdnerPapierkorb},
+                                                  {stone, mnuOrdnerLoeschen},
+                                                  {stone, mnuOrdnerPapierkorb}};
+        for (const auto& [n, choice] : refused) {
+            m_messages.clear();
+            m_menuChoice = choice;
+            click(n, Qt::RightButton);
+            QCOMPARE(m_messages.size(), 1);
+            QVERIFY2(m_messages.back().contains(QStringLiteral("nicht mehr, was die Zeile zeigt")),
+                     qPrintable(m_messages.back()));
+            QVERIFY(tree().isValid(n));
+        }
+        m_messages.clear();
+        w().treeController()->renameRow(kiwi11, QStringLiteral("renamed"));
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(tree().node(kiwi11).text, std::string("kiwi11"));
+        QCOMPARE(tree().rowCount(), rows);
+        QVERIFY(std::filesystem::exists(victim.path("kiwi11/precious.bin")));
+        QVERIFY(!std::filesystem::exists(victim.path("renamed")));
+        QVERIFY(!std::filesystem::exists(m_data->path() + "share/Trash/files/kiwi11"));
+        QVERIFY(onDisk("stone"));
+
+        // Read again: a folder behind a link is a folder that is gone.
+        click(kiwi11);
+        exec(C::cmdAktualisieren);
+        QVERIFY(tree().children(kiwi11).empty());
+        QCOMPARE(tree().node(kiwi11).size, std::int64_t(0));
+        QCOMPARE(w().panelText(1), QString::fromStdString("Der Ordner '" + fixture("fruit/kiwi1/kiwi11") +
+                                                          "' existiert nicht mehr."));
+        expectTotalsRight(root());
+    }
+
     void markedFoldersFromTheMainBarPopup() {
         std::filesystem::create_directories(m_data->path() + "share");
         ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
