@@ -165,28 +165,65 @@ std::string candidateName(const std::string& base, int attempt) {
     return name + suffix;
 }
 
+// What is left to count of one folder of a tree: its identity and the subfolders not yet entered.
+struct UsageLevel {
+    ino_t ino = 0;
+    std::vector<std::string> folders;
+};
+
+// Counts the blocks of every entry of the folder open as fd (a file with several links once) and
+// gathers its subfolders on the same file system.
+UsageLevel readUsageLevel(int fd, ino_t ino, dev_t dev, std::int64_t& total,
+                          std::set<std::pair<dev_t, ino_t>>& seen) {
+    UsageLevel level{ino, {}};
+    DIR* dir = ::fdopendir(::dup(fd));
+    if (!dir) return level;
+    while (const dirent* de = ::readdir(dir)) {
+        if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
+        struct stat st;
+        if (::fstatat(::dirfd(dir), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != dev) continue;
+        if (S_ISDIR(st.st_mode)) {
+            level.folders.emplace_back(de->d_name);
+        } else if (st.st_nlink > 1 && !seen.insert({st.st_dev, st.st_ino}).second) {
+            continue;
+        }
+        total += static_cast<std::int64_t>(st.st_blocks) * 512;
+    }
+    ::closedir(dir);
+    return level;
+}
+
 // Disk space of a folder tree in bytes, as "du -B1" counts it: blocks of every entry, a file with
-// several links once; nothing on another file system, no link followed.
+// several links once; nothing on another file system, no link followed. One folder is open at a
+// time, however deep the tree: the way back up goes through "..", checked against the folder left.
 std::int64_t diskUsage(int dirfd, const char* name, dev_t dev, std::set<std::pair<dev_t, ino_t>>& seen) {
     struct stat st;
     if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != dev) return 0;
-    if (!S_ISDIR(st.st_mode)) {
-        if (st.st_nlink > 1 && !seen.insert({st.st_dev, st.st_ino}).second) return 0;
-        return static_cast<std::int64_t>(st.st_blocks) * 512;
-    }
     std::int64_t total = static_cast<std::int64_t>(st.st_blocks) * 512;
-    int fd = ::openat(dirfd, name, kFolderOpen);
-    if (fd < 0) return total;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return total;
+    if (!S_ISDIR(st.st_mode))
+        return st.st_nlink > 1 && !seen.insert({st.st_dev, st.st_ino}).second ? 0 : total;
+    UniqueFd cur(::openat(dirfd, name, kFolderOpen));
+    if (!cur.ok()) return total;
+    std::vector<UsageLevel> stack;
+    stack.push_back(readUsageLevel(cur.get(), st.st_ino, dev, total, seen));
+    while (!stack.empty()) {
+        UsageLevel& top = stack.back();
+        if (top.folders.empty()) {
+            stack.pop_back();
+            if (stack.empty()) break;
+            cur = UniqueFd(::openat(cur.get(), "..", kFolderOpen));
+            struct stat up;
+            if (!cur.ok() || ::fstat(cur.get(), &up) != 0 || up.st_ino != stack.back().ino) break; // moved
+            continue;
+        }
+        const std::string child = std::move(top.folders.back());
+        top.folders.pop_back();
+        UniqueFd next(::openat(cur.get(), child.c_str(), kFolderOpen));
+        struct stat in;
+        if (!next.ok() || ::fstat(next.get(), &in) != 0 || in.st_dev != dev) continue;
+        cur = std::move(next);
+        stack.push_back(readUsageLevel(cur.get(), in.st_ino, dev, total, seen));
     }
-    while (const dirent* de = ::readdir(dir)) {
-        if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
-        total += diskUsage(::dirfd(dir), de->d_name, dev, seen);
-    }
-    ::closedir(dir);
     return total;
 }
 
