@@ -48,6 +48,11 @@ FileDeletion Delete_Files(const ScannedRoots& roots, const std::string& path, co
                 LogProtokoll(TL(3761, "GELÖSCHT: %1", {path}));
                 return;
             }
+            if (!at.ok()) { // a refusal says itself what was not done and why
+                result.error = result.message = at.refusal();
+                LogProtokoll(result.message);
+                return;
+            }
             if (toRecycleBin) {
                 const int code = deleteCheckedEntry(at, true, &error);
                 if (code == 0) {

@@ -158,13 +158,16 @@ FolderDeletion deleteFolderRow(FolderTree& tree, const ScannedRoots& roots, Node
             result.refused = !at.ok();
             if (result.code != 0) {
                 if (error.empty()) error = xGetErrorTextFromSH(result.code, true);
-                result.message =
-                    toTrash ? TL(3782,
-                                 "Beim Verschieben des Ordners'%1' in den Papierkorb ist ein Fehler "
-                                 "aufgetreten: %2",
-                                 {path, error})
-                            : TL(3783, "Beim Löschen des Ordners '%1' ist ein Fehler aufgetreten: %2",
-                                 {path, error});
+                if (result.refused) // a refusal says itself what was not done and why
+                    result.message = error;
+                else if (toTrash)
+                    result.message = TL(3782,
+                                        "Beim Verschieben des Ordners'%1' in den Papierkorb ist ein Fehler "
+                                        "aufgetreten: %2",
+                                        {path, error});
+                else
+                    result.message = TL(3783, "Beim Löschen des Ordners '%1' ist ein Fehler aufgetreten: %2",
+                                        {path, error});
                 LogProtokoll(result.message);
                 return;
             }

@@ -69,9 +69,7 @@ TEST(FileRowActions, DeletesFromTheLastSelectedRowUpAndKeepsTheOneThatStays) {
     EXPECT_EQ(done.deleted[2].path, folder + "a.bin");
     EXPECT_EQ(done.failed, 1);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("Beim Löschen der Datei '" + folder + "b.bin' ist ein Fehler aufgetreten: "),
-              std::string::npos)
-        << shown[0];
+    EXPECT_NE(shown[0].find("'" + folder + "b.bin' wurde nicht verändert"), std::string::npos) << shown[0];
     EXPECT_FALSE(t.exists("a.bin"));
     EXPECT_TRUE(t.exists("b.bin/inner"));
     EXPECT_FALSE(t.exists("link.txt"));
