@@ -1,5 +1,6 @@
 #include "lists/FileListLoader.h"
 
+#include "foundation/CheckedPath.h"
 #include "foundation/EntryStat.h"
 #include "foundation/FileOperations.h"
 #include "foundation/PathAt.h"
@@ -65,12 +66,19 @@ private:
 // An open folder for reading, closed on every path.
 class FolderStream {
 public:
-    explicit FolderStream(const std::string& path) {
-        // Opened part by part, so that a path beyond PATH_MAX can be listed too.
-        const int pathFd = openFolderPath(path);
-        if (pathFd < 0) return;
-        const int fd = ::openat(pathFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::close(pathFd);
+    FolderStream(const std::string& path, const ScannedRoots* roots) {
+        int fd = -1;
+        if (roots) {
+            const CheckedPath at(*roots, xRemoveBackslash(path), {ShownEntry::Folder});
+            if (!at.ok()) return;
+            fd = ::openat(at.dirfd(), at.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } else {
+            // Opened part by part, so that a path beyond PATH_MAX can be listed too.
+            const int pathFd = openFolderPath(path);
+            if (pathFd < 0) return;
+            fd = ::openat(pathFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(pathFd);
+        }
         if (fd < 0) return;
         m_dir = ::fdopendir(fd);
         if (!m_dir) ::close(fd);
@@ -142,7 +150,7 @@ void FileListLoader::List_Files_ScanFolderR(const std::string& path) {
             return std::vector<TextValue>{path, name, rows.size(), m_sizeSum};
         },
         [&] {
-            FolderStream folder(path);
+            FolderStream folder(path, m_roots);
             if (!folder.dir()) return; // cannot be listed: an empty list, no message
             const int fd = ::dirfd(folder.dir());
             EntryInfo info;

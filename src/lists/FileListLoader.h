@@ -34,6 +34,8 @@ public:
     virtual void listingDone() {}
 };
 
+class ScannedRoots;
+
 class FileListLoader {
 public:
     enum class Outcome {
@@ -60,6 +62,11 @@ public:
     // Lists the shown folder again. False when no folder is shown.
     bool List_Files_Refresh();
 
+    // Where the scanned roots really are (must outlive the loader): a folder is then listed only
+    // when it is reached from its root without a link on the way, as the tree shows it; one that
+    // a link replaced lists nothing. nullptr: the folder's path is opened as it is.
+    void setScannedRoots(const ScannedRoots* roots) { m_roots = roots; }
+
     // Forgets the shown folder, so that the next request lists it again.
     void clearFileListFolder() { m_folder.clear(); }
     // A folder was renamed (full paths without "/" at the end): FileListFolder follows when it is
@@ -73,6 +80,7 @@ private:
     ListTable<FileRow>& m_list;
     FileListHost* m_host;
     Pacer* m_pacer;
+    const ScannedRoots* m_roots = nullptr;
     std::string m_folder;
     std::int64_t m_sizeSum = 0;
     bool m_walking = false;

@@ -26,6 +26,11 @@ public:
     FileListLoader& loader() { return m_loader; }
     const std::string& FileListFolder() const { return m_loader.FileListFolder(); }
     std::string listFolder() const override { return m_loader.FileListFolder(); }
+    // The listed folder is reached from its scanned root as well.
+    void setScannedRoots(const ScannedRoots* roots) override {
+        FileRowListController::setScannedRoots(roots);
+        m_loader.setScannedRoots(roots);
+    }
 
     // The pane that shows the list is visible and the file list is the current list (FilelistVisible).
     // Hiding it empties the list and forgets the folder, so that showing it again lists the folder.

@@ -31,7 +31,7 @@ public:
     std::string rowPath(int row) const;
     // Where the scanned roots really are: deleting and renaming start there (must outlive the
     // controller). Unset, no link may lie anywhere on a file's path.
-    void setScannedRoots(const ScannedRoots* roots) { m_roots = roots; }
+    virtual void setScannedRoots(const ScannedRoots* roots) { m_roots = roots; }
 
     int unit() const { return m_unit; }
     bool decimals() const { return m_decimals; }

@@ -561,9 +561,12 @@ private slots:
         QVERIFY(!std::filesystem::exists(victim.path("renamed")));
         QVERIFY(!std::filesystem::exists(m_data->path() + "share/Trash/files/kiwi11"));
         QVERIFY(onDisk("stone"));
+        // Nor does the file list show what lies behind the link.
+        click(kiwi11);
+        QCOMPARE(w().fileList()->FileListFolder(), fixture("fruit/kiwi1/kiwi11") + "/");
+        QCOMPARE(w().panes().lvwFiles->model()->rowCount(), 0);
 
         // Read again: a folder behind a link is a folder that is gone.
-        click(kiwi11);
         exec(C::cmdAktualisieren);
         QVERIFY(tree().children(kiwi11).empty());
         QCOMPARE(tree().node(kiwi11).size, std::int64_t(0));
