@@ -2,12 +2,11 @@
 
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
+#include "foundation/AtomicFileWriter.h"
 #include "foundation/IniFile.h"
 #include "foundation/Logs.h"
 #include "foundation/SettingNumbers.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <optional>
 
 namespace {
@@ -60,13 +59,13 @@ bool saveCommandBarsLayout(const std::string& path, const std::vector<const Comm
             data += key + "Position=" + std::to_string(bar->position()) + "\n";
         }
     }
-    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(data.data(), qint64(data.size())) != qint64(data.size())) {
-        file.cancelWriting();
-        return false;
+    AtomicFileWriter file(path);
+    if (file.open()) {
+        file.write(data);
+        if (file.commit()) return true;
     }
-    return file.commit();
+    LogNotSaved("saveCommandBarsLayout", file.error());
+    return false;
 }
 
 int loadCommandBarsLayout(const std::string& path, const std::vector<CommandBars*>& sets) {

@@ -18,7 +18,7 @@
 class CommandBars;
 
 // Writes the layout of every set with one atomic replace of the file. False when it could not be
-// written; the old file is then unchanged.
+// written; the old file is then unchanged and "error.log" (or stderr) has a line saying why.
 bool saveCommandBarsLayout(const std::string& path, const std::vector<const CommandBars*>& sets);
 
 // Restores each set from its section and returns how many were restored. A missing file, a file

@@ -1,6 +1,6 @@
 #include "foundation/AtomicFileWriter.h"
 
-#include "foundation/FileOperations.h"
+#include "foundation/ErrorText.h"
 #include "foundation/PathAt.h"
 
 #include <atomic>
@@ -300,9 +300,9 @@ bool AtomicFileWriter::flush() {
     std::size_t left = m_buffer.size();
     while (left > 0 && !failed()) {
         ssize_t n = ::write(m_fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail(errno, m_target);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) { // nothing taken without an error would loop for ever: a full disk by another name
+            fail(n < 0 ? errno : ENOSPC, m_target);
             break;
         }
         p += n;

@@ -4,6 +4,7 @@
 // unexpected fault goes to the error report (module "z_Filesystem") and the neutral result comes
 // back. Paths are byte-exact and may be longer than PATH_MAX.
 #include "foundation/EntryInfo.h"
+#include "foundation/ErrorText.h"
 
 #include <cstdint>
 #include <functional>
@@ -69,12 +70,6 @@ int RemoveDirectoryForce_W(const std::string& path);
 
 // The size of a found entry in bytes (its own st_size).
 std::int64_t xGetFileSizeByWFD_W(const EntryInfo& entry);
-
-// "#" code " - " the system's text for an errno code (withNumber), or the text alone. Code -1 means
-// the present errno. Code 0 gives "#0 - No information available" in both forms. No line breaks.
-std::string GetAPIErrorText(bool withNumber, int code);
-// The errno at the head of such a text with its number ("#13 - ..."); 0 when the text has none.
-int errnoOfAPIErrorText(std::string_view text);
 
 // The text after the last "." of the last path component, "" when it has none ("dir.x/file").
 std::string xGetExtension(std::string_view fileName);

@@ -316,9 +316,10 @@ bool IniFile::writeLines(std::vector<Line> lines) {
         data += l.eol;
     }
     AtomicFileWriter file(writeTarget(m_path));
-    if (!file.open()) return false;
-    file.write(data);
-    if (!file.commit()) return false;
+    if (!file.open() || (file.write(data), !file.commit())) {
+        m_writeError = file.error();
+        return false;
+    }
     m_lines = std::move(lines);
     buildIndex();
     auto now = stampOf(m_path);

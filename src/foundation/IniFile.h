@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct stat;
@@ -56,6 +57,10 @@ public:
     void holdWrites() { m_holding = true; }
     bool releaseWrites(bool write);
 
+    // Why the last write to disk failed (the atomic writer's one line, naming the file), and forgets
+    // it; "" when no write failed since the last call. A refused edit writes nothing and sets none.
+    std::string takeWriteError() { return std::exchange(m_writeError, std::string()); }
+
 private:
     enum class Kind { Other, Section, Key };
     struct Line {
@@ -89,4 +94,5 @@ private:
     bool m_readable = true;
     bool m_holding = false;
     bool m_pending = false; // held edits not yet on disk
+    std::string m_writeError;
 };

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
@@ -89,6 +90,15 @@ void LogError(std::string_view text, bool withBlankLine, bool withDate) {
     std::string entry = withDate ? datedLine(text) : std::string(text) + '\n';
     if (withBlankLine) entry += '\n';
     appendEntry(DataPath() + "error.log", entry); // silent: never raises a second report
+}
+
+void LogNotSaved(std::string_view routine, std::string_view why) {
+    std::string text = "ERROR: ";
+    text += routine;
+    text += ": not saved, the old file is kept: ";
+    text += why;
+    const std::string line = datedLine(text);
+    if (!appendEntry(DataPath() + "error.log", line).empty()) std::fputs(line.c_str(), stderr);
 }
 
 void LogDebug(std::string_view routineText, std::initializer_list<TextValue> values) {

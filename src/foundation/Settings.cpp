@@ -1,6 +1,7 @@
 #include "foundation/Settings.h"
 
 #include "foundation/IniFile.h"
+#include "foundation/Logs.h"
 #include "foundation/ProgramGlobals.h"
 #include "foundation/Trap.h"
 
@@ -25,6 +26,14 @@ IniFile& current(const std::string& path) {
     return *slot;
 }
 
+// A write that failed leaves the file as it was and says why in one line; a refused edit (a value
+// with a line break, an unusable name) wrote nothing and says nothing. Call with g_mutex held.
+bool reported(IniFile& ini, bool ok, std::string_view routine) {
+    if (!ok)
+        if (const std::string why = ini.takeWriteError(); !why.empty()) LogNotSaved(routine, why);
+    return ok;
+}
+
 } // namespace
 
 std::string ProfileGetItem(std::string_view section, std::string_view key, std::string_view defaultValue,
@@ -36,12 +45,14 @@ std::string ProfileGetItem(std::string_view section, std::string_view key, std::
 bool ProfileSaveItem(std::string_view section, std::string_view key, std::string_view value,
                      const std::string& file) {
     std::lock_guard lock(g_mutex);
-    return current(file).set(section, key, value);
+    IniFile& ini = current(file);
+    return reported(ini, ini.set(section, key, value), "ProfileSaveItem");
 }
 
 bool ProfileDeleteSection(std::string_view section, const std::string& file) {
     std::lock_guard lock(g_mutex);
-    return current(file).removeSection(section);
+    IniFile& ini = current(file);
+    return reported(ini, ini.removeSection(section), "ProfileDeleteSection");
 }
 
 std::string GetSettings(std::string_view section, std::string_view key, const TextValue& defaultValue,
@@ -74,5 +85,6 @@ ProfileWriteBatch::~ProfileWriteBatch() {
 bool ProfileWriteBatch::commit() {
     if (!std::exchange(m_open, false)) return true;
     std::lock_guard lock(g_mutex);
-    return current(m_file).releaseWrites(true);
+    IniFile& ini = current(m_file);
+    return reported(ini, ini.releaseWrites(true), "ProfileWriteBatch");
 }

@@ -1,9 +1,11 @@
 #include "splitter/ClassRegistration.h"
 
+#include "foundation/AtomicFileWriter.h"
 #include "splitter/ComGuard.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -46,17 +48,6 @@ std::string libraryPath() {
     return info.dli_fname;
 }
 
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 std::string classRegistrationPath() {
@@ -91,15 +82,15 @@ HResult registerSplitterClass() noexcept {
                                  std::to_string(kTypeLibraryMajor) + "." + std::to_string(kTypeLibraryMinor) +
                                  "\n";
 
-        std::string temp = path + ".XXXXXX";
-        const int fd = ::mkstemp(temp.data());
-        if (fd < 0) return SELFREG_E_CLASS;
-        const bool ok = writeAll(fd, text) && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
-        if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-            ::unlink(temp.c_str());
-            return SELFREG_E_CLASS;
+        AtomicFileWriter file(path);
+        if (file.open()) {
+            file.write(text);
+            if (file.commit()) return S_OK;
         }
-        return S_OK;
+        // The library has no log of its own: whoever registers it sees the line.
+        std::fprintf(stderr, "vexdal: the class registration was not saved, the old file is kept: %s\n",
+                     file.error().c_str());
+        return SELFREG_E_CLASS;
     });
 }
 

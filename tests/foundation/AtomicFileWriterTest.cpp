@@ -1,6 +1,7 @@
 #include "foundation/AtomicFileWriter.h"
 
 #include "support/ChildProcess.h"
+#include "support/SmallTmpfs.h"
 #include "support/TempTree.h"
 
 #include <csignal>
@@ -179,6 +180,41 @@ TEST(AtomicFileWriter, MessagesNameTheRealCause) {
     EXPECT_NE(child.stderrText.find("the folder " + locked + " is not writable"), std::string::npos)
         << child.stderrText;
     EXPECT_EQ(t.read("locked/out.csv"), "old");
+}
+
+TEST(AtomicFileWriter, AFullDiskLeavesTheOldFileAndSaysWhy) {
+    const std::string old = "[Optionen]\nGood=1\n";
+    struct Case {
+        const char* name;
+        std::size_t inodes;  // 0: the default
+        bool fill;           // no free byte left before the write
+        std::size_t bytes;   // what is written
+        const char* failsAt; // where the failure shows
+    } cases[] = {
+        {"a small text on a full disk", 0, true, 100, "commit (the buffer is written there)"},
+        {"a text larger than the disk", 0, false, 200 * 1024, "write (the buffer overflows there)"},
+        {"no file may be made", 3, false, 100, "open (the temporary cannot be made)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallTmpfs disk(64 * 1024, c.inodes);
+        if (!disk.mounted()) GTEST_SKIP() << disk.why();
+        ASSERT_TRUE(disk.writeText("Quolmar.ini", old));
+        if (c.inodes > 0) {
+            ASSERT_TRUE(disk.writeText("other", "x")); // the last inode goes
+        }
+        if (c.fill) disk.fill();
+        const std::vector<std::string> before = disk.names();
+
+        AtomicFileWriter w(disk.path("Quolmar.ini"));
+        const bool opened = w.open();
+        if (opened) w.write(std::string(c.bytes, 'n'));
+        EXPECT_FALSE(opened && w.commit()) << c.failsAt;
+        EXPECT_NE(w.error().find("#28 - No space left on device"), std::string::npos) << w.error();
+        EXPECT_NE(w.error().find(disk.path("Quolmar.ini")), std::string::npos) << w.error();
+        EXPECT_EQ(disk.read("Quolmar.ini"), old);
+        EXPECT_EQ(disk.names(), before) << "no temporary file is left";
+    }
 }
 
 TEST(AtomicFileWriter, LongestNamesStillGetATemporaryName) {

@@ -1,9 +1,12 @@
 #include "foundation/FileRead.h"
 #include "foundation/Settings.h"
 #include "foundation/TempDataFolder.h"
+#include "support/ChildProcess.h"
+#include "support/SmallTmpfs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -64,6 +67,52 @@ TEST(ProfileWriteBatch, AFileThatCannotBeWrittenFailsTheCommit) {
     ProfileWriteBatch batch(ini);
     EXPECT_TRUE(ProfileSaveItem("Form", "Left", "20", ini));
     EXPECT_FALSE(batch.commit());
+}
+
+TEST(ProfileWriteBatch, AFullDiskKeepsTheOldFileAndLogsOneLineWhy) {
+    TempDataFolder data; // the log lies elsewhere than the full disk
+    SmallTmpfs disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string ini = disk.path("Quolmar.ini");
+    const std::string old = "[Form]\nLeft=10\n";
+    ASSERT_TRUE(disk.writeText("Quolmar.ini", old));
+    disk.fill();
+    const auto lines = [&] {
+        const std::string log = data.read("error.log");
+        return std::count(log.begin(), log.end(), '\n');
+    };
+    {
+        ProfileWriteBatch batch(ini);
+        EXPECT_TRUE(ProfileSaveItem("Form", "Left", "20", ini));
+        EXPECT_FALSE(batch.commit());
+    }
+    EXPECT_EQ(onDisk(ini), old);
+    const std::string log = data.read("error.log");
+    EXPECT_EQ(lines(), 1) << log;
+    for (const std::string& part :
+         {std::string("ERROR: ProfileWriteBatch: not saved, the old file is kept: "),
+          std::string("#28 - No space left on device"), ini})
+        EXPECT_NE(log.find(part), std::string::npos) << part << " in " << log;
+
+    // A single write fails the same way; a refused edit writes nothing and says nothing.
+    EXPECT_FALSE(ProfileSaveItem("Form", "Top", "5", ini));
+    EXPECT_FALSE(ProfileSaveItem("Form", "Top", "line\nbreak", ini));
+    EXPECT_EQ(lines(), 2) << data.read("error.log");
+    EXPECT_EQ(onDisk(ini), old);
+
+    // The log on the same full disk: the line goes to stderr.
+    const ChildOutcome child = runInChild([&] {
+        DataFolders f = dataFolders();
+        f.dataPath = disk.root() + "/";
+        setDataFolders(f);
+        return ProfileSaveItem("Form", "Width", "300", ini) ? 1 : 0;
+    });
+    EXPECT_EQ(child.exitStatus, 0);
+    EXPECT_NE(child.stderrText.find("ERROR: ProfileSaveItem: not saved, the old file is kept: #28"),
+              std::string::npos)
+        << child.stderrText;
+    EXPECT_EQ(std::count(child.stderrText.begin(), child.stderrText.end(), '\n'), 1) << child.stderrText;
+    EXPECT_EQ(onDisk(ini), old);
 }
 
 } // namespace

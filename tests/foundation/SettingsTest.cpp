@@ -2,6 +2,7 @@
 
 #include "SettingsTestSupport.h"
 #include "foundation/ProgramGlobals.h"
+#include "foundation/TempDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ using settings_test::writeFile;
 namespace {
 
 TEST(Settings, ReadWriteAndDeleteThroughTheFile) {
+    TempDataFolder data; // the failed write below logs a line
     TempFolder dir;
     const std::string ini = dir / "Quolmar.ini";
     EXPECT_EQ(ProfileGetItem("Optionen", "SymbolText", "0", ini), "0");

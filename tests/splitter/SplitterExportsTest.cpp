@@ -1,6 +1,7 @@
 // The library's boundary: exactly four exported entry points, the class factory they hand out, when
 // the library may be unloaded, the per-user registration file, and no exception leaking out.
 #include "SplitterTestSupport.h"
+#include "support/SmallTmpfs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -256,6 +257,23 @@ private slots:
         QCOMPARE(hr(DllUnregisterServer()), hr(S_OK));
         QVERIFY(!QFile::exists(file));
         QCOMPARE(hr(DllUnregisterServer()), hr(S_OK)); // nothing to remove is no failure
+    }
+
+    // The library replaces its file with the program's atomic writer: on a full disk the old file
+    // stays whole and no temporary is left.
+    void registrationOnAFullDiskKeepsTheOldFile() {
+        SmallTmpfs disk;
+        if (!disk.mounted()) QSKIP(disk.why().c_str());
+        ScopedEnv xdg("XDG_DATA_HOME", QByteArray::fromStdString(disk.root()));
+        QCOMPARE(hr(DllRegisterServer()), hr(S_OK)); // makes the folder
+        const std::string name = "vexdal/" + CLSID_Splitter.toString() + ".class";
+        QVERIFY(disk.writeText(name, "[Class]\nOld=1\n"));
+        disk.fill();
+        QCOMPARE(hr(DllRegisterServer()), hr(SELFREG_E_CLASS));
+        QCOMPARE(disk.read(name), std::string("[Class]\nOld=1\n"));
+        QCOMPARE(
+            QDir(QString::fromStdString(disk.path("vexdal"))).entryList(QDir::Files | QDir::Hidden).size(),
+            1);
     }
 
     void registrationWithoutAHomeFails() {

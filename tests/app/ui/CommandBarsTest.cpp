@@ -9,6 +9,7 @@
 #include "commandbars/FlowToolBar.h"
 #include "foundation/ErrorReport.h"
 #include "foundation/TempDataFolder.h"
+#include "support/SmallTmpfs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -424,6 +426,36 @@ private slots:
         QVERIFY(again.set.bar(1)->isVisible());
 
         QVERIFY(!saveCommandBarsLayout(m_folder.path() + "no/such/folder/Toolbar.dat", {&saved.set}));
+    }
+
+    // The window closing on a full disk: the old layout stays whole and error.log says why in one
+    // line.
+    void aFullDiskKeepsTheOldLayout() {
+        SmallTmpfs disk;
+        if (!disk.mounted()) QSKIP(disk.why().c_str());
+        const std::string path = disk.path("Toolbar.dat");
+        ThreeBars saved;
+        saved.set.bar(3)->setPlacement(1, 1);
+        saved.set.recalcLayout();
+        QVERIFY(saveCommandBarsLayout(path, {&saved.set}));
+        const std::string good = disk.read("Toolbar.dat");
+        disk.fill();
+        const std::vector<std::string> files = disk.names();
+        const std::string logBefore = m_folder.read("error.log");
+
+        saved.set.bar(1)->setVisible(false);
+        QVERIFY(!saveCommandBarsLayout(path, {&saved.set}));
+        QCOMPARE(disk.read("Toolbar.dat"), good);
+        QCOMPARE(disk.names(), files); // no temporary file left
+        const std::string added = m_folder.read("error.log").substr(logBefore.size());
+        QCOMPARE(std::count(added.begin(), added.end(), '\n'), 1);
+        for (const std::string& part :
+             {std::string("ERROR: saveCommandBarsLayout: not saved, the old file is kept: "),
+              std::string("#28 - No space left on device"), path})
+            QVERIFY2(added.find(part) != std::string::npos, added.c_str());
+        ThreeBars restored;
+        QCOMPARE(loadCommandBarsLayout(path, {&restored.set}), 1);
+        QCOMPARE(restored.set.bar(3)->row(), restored.set.bar(2)->row());
     }
 
     void missingOrForeignLayoutLeavesBarsAsBuilt() {

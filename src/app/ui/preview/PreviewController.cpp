@@ -297,6 +297,29 @@ void PreviewController::showWeb(const std::string& path, const std::string& key,
     QWidget* viewer = nullptr;
     switch (webViewerOf(key)) {
     case WebViewer::Page:
+        if (m_web->renderer() == PageRenderer::RichText) {
+            // Without the web engine a picture goes to the picture viewer, and a page is shown from
+            // its bytes by a view that loads nothing it names.
+            if (key == "/png/") {
+                hideWeb();
+                showPicture(path, key);
+                return;
+            }
+            std::string bytes;
+            bool cut = false;
+            if (const int error =
+                    readRegularFileHead(path, kPreviewRichTextBytes, LargeFile::Cut, bytes, &cut))
+                failErrno(error);
+            viewer = m_web->ensureView(m_pane.widget());
+            std::string notice =
+                TL(5192, "[Vereinfachte Ansicht ohne Skripte, Bilder und Verbindungen: Die "
+                         "Web-Ansicht kann hier nicht in ihrer Sandbox laufen (etwa als root).]");
+            if (cut)
+                notice += "\n" + TL(5180, "[Die Datei ist größer als %1; angezeigt wird nur ihr Anfang.]",
+                                    {megabytes(kPreviewRichTextBytes)});
+            m_web->showPage(QByteArray::fromStdString(bytes), qText(notice));
+            break;
+        }
         viewer = m_web->ensureView(m_pane.widget());
         if (!viewer) fail(0, qText(TL(5182, "Die Web-Ansicht steht nicht zur Verfügung.")));
         m_web->showFile(qText(path));

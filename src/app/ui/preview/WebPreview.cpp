@@ -1,5 +1,8 @@
 #include "app/ui/preview/WebPreview.h"
 
+#include "app/ui/preview/OfflineHtmlView.h"
+#include "foundation/Translation.h"
+
 #include <QCoreApplication>
 #include <QUrl>
 #include <QWidget>
@@ -15,18 +18,47 @@
 
 namespace {
 
-// Read by the web engine when it starts, that is when the first view is made.
-void allowRootWithoutSandbox() {
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+// Chromium switches that leave pages without the sandbox. Chromium takes a switch with one dash or
+// two, and with a value after "=".
+bool switchesSandboxOff(const QString& word) {
+    QString name = word;
+    if (name.startsWith(QLatin1String("--")))
+        name.remove(0, 2);
+    else if (name.startsWith(QLatin1Char('-')))
+        name.remove(0, 1);
+    else
+        return false;
+    name = name.section(QLatin1Char('='), 0, 0);
+    return name == QLatin1String("no-sandbox") || name == QLatin1String("single-process") ||
+           name == QLatin1String("disable-seccomp-filter-sandbox");
 }
 
 } // namespace
 
+PageRenderer pageRendererFor(const SandboxFacts& facts) {
+    bool sandboxOff = facts.root || facts.disableSandboxSet;
+    const QStringList flags =
+        QString::fromLocal8Bit(facts.chromiumFlags).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (const QStringList* words : {&flags, &facts.arguments})
+        for (const QString& word : *words)
+            sandboxOff = sandboxOff || switchesSandboxOff(word);
+    if (sandboxOff) return PageRenderer::RichText;
+    return facts.webEngineBuilt ? PageRenderer::WebEngine : PageRenderer::None;
+}
+
+SandboxFacts sandboxFactsOfProcess() {
+    SandboxFacts f;
+    f.root = ::getuid() == 0 || ::geteuid() == 0;
+    f.disableSandboxSet = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+    f.chromiumFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (QCoreApplication::instance()) f.arguments = QCoreApplication::arguments();
+    f.webEngineBuilt = WebPreview::built();
+    return f;
+}
+
 void prepareWebEngine() {
 #if QUOLMAR_HAVE_WEBENGINEWIDGETS
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    allowRootWithoutSandbox();
 #endif
 }
 
@@ -42,12 +74,35 @@ bool WebPreview::built() {
 #endif
 }
 
+PageRenderer WebPreview::renderer() {
+    if (!m_decided) {
+        m_renderer = pageRendererFor(sandboxFactsOfProcess());
+        m_decided = true;
+    }
+    return m_renderer;
+}
+
 QWidget* WebPreview::ensureView(QWidget* parent) {
-#if QUOLMAR_HAVE_WEBENGINEWIDGETS
     if (m_view) return m_view;
-    allowRootWithoutSandbox();
+    switch (renderer()) {
+    case PageRenderer::None:
+        return nullptr;
+    case PageRenderer::RichText: {
+        auto* view = new OfflineHtmlView(parent);
+        view->setObjectName(QStringLiteral("WebBrowser1"));
+        view->setAccessibleName(QString::fromStdString(TL(5193, "Vorschau der Webseite")));
+        view->hide();
+        m_offline = view;
+        m_view = view;
+        return view;
+    }
+    case PageRenderer::WebEngine:
+        break;
+    }
+#if QUOLMAR_HAVE_WEBENGINEWIDGETS
     auto* view = new QWebEngineView(parent);
     view->setObjectName(QStringLiteral("WebBrowser1"));
+    view->setAccessibleName(QString::fromStdString(TL(5193, "Vorschau der Webseite")));
     view->hide();
     // A profile without a storage name keeps cache and cookies in memory only. The page owns it,
     // so it goes after the page.
@@ -64,7 +119,6 @@ QWidget* WebPreview::ensureView(QWidget* parent) {
     m_view = view;
     return view;
 #else
-    Q_UNUSED(parent);
     return nullptr;
 #endif
 }
@@ -77,7 +131,14 @@ void WebPreview::showFile(const QString& path) {
 #endif
 }
 
+void WebPreview::showPage(const QByteArray& html, const QString& notice) {
+    if (!m_offline) return;
+    m_offline->showPage(html, notice);
+    emit loaded(true);
+}
+
 void WebPreview::blank() {
+    if (m_offline) m_offline->clear();
 #if QUOLMAR_HAVE_WEBENGINEWIDGETS
     if (auto* view = qobject_cast<QWebEngineView*>(m_view.data()))
         view->setUrl(QUrl(QStringLiteral("about:blank")));

@@ -7,28 +7,41 @@
 #include "app/ui/preview/MediaPreview.h"
 #include "app/ui/preview/PicturePreview.h"
 #include "app/ui/preview/PreviewController.h"
+#include "app/ui/preview/WebPreview.h"
 #include "commandbars/CommandControl.h"
 #include "foundation/Settings.h"
 #include "foundation/TempDataFolder.h"
 #include "grid/ui/GridView.h"
 #include "lists/ui/FileListController.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
 
+#if QUOLMAR_HAVE_WEBENGINEWIDGETS
+#include <QWebEngineView>
+#endif
 #if QUOLMAR_HAVE_PDFWIDGETS
 #include <QPdfDocument>
 #include <QPdfView>
 #endif
 
+#include <filesystem>
+#include <fstream>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vexdal;
 
@@ -76,6 +89,31 @@ std::string smallWav() {
 }
 
 } // namespace
+
+// A line of a file under /proc, "" when it cannot be read.
+std::string procText(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Whether a web engine process below the process ancestor runs under a seccomp filter, as the
+// engine's sandbox puts its page processes ("Seccomp: 2").
+bool filteredWebEngineProcessOf(pid_t ancestor) {
+    auto parentOf = [](const std::string& pid) {
+        const std::string status = procText("/proc/" + pid + "/status");
+        const auto at = status.find("PPid:");
+        return at == std::string::npos ? std::string() : std::to_string(std::atoi(status.c_str() + at + 5));
+    };
+    std::error_code ec; // processes come and go while the folder is read
+    for (std::filesystem::directory_iterator e("/proc", ec), end; !ec && e != end; e.increment(ec)) {
+        const std::string pid = e->path().filename().string();
+        if (procText(e->path() / "cmdline").find("QtWebEngineProcess") == std::string::npos) continue;
+        if (procText(e->path() / "status").find("Seccomp:\t2") == std::string::npos) continue;
+        for (std::string up = parentOf(pid); !up.empty() && up != "0"; up = parentOf(up))
+            if (up == std::to_string(ancestor)) return true;
+    }
+    return false;
+}
 
 class PreviewTest : public QObject {
     Q_OBJECT
@@ -284,11 +322,204 @@ private slots:
         click(*w, "page.html");
         QCOMPARE(p.WebBrowser1(), web);
 
+        if (pageRendererFor(sandboxFactsOfProcess()) != PageRenderer::WebEngine) {
+            // Root (as the tests run here): the web engine is never started, nor told to do without
+            // its sandbox; the rich-text browser shows the page.
+            QVERIFY(qobject_cast<QTextBrowser*>(web));
+            QVERIFY(qobject_cast<QTextBrowser*>(web)->toPlainText().contains(QStringLiteral("Page")));
+            QVERIFY(!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
+#if QUOLMAR_HAVE_WEBENGINEWIDGETS
+            QVERIFY(w->findChildren<QWebEngineView*>().isEmpty());
+#endif
+            return;
+        }
         QSignalSpy loaded(web, SIGNAL(loadFinished(bool)));
         if (!loaded.isValid() || !loaded.wait(20000))
             QSKIP(
                 "QtWebEngine does not load pages on this headless display; lookup and creation are checked");
         QVERIFY(loaded.first().at(0).toBool());
+    }
+
+    // Without the web engine a page shows through a view that loads nothing the page names: no
+    // picture, style sheet or link target, by any kind of name, local or remote. A PNG file goes
+    // to the picture viewer instead.
+    void pagesWithoutTheEngineLoadNothingTheyName() {
+        ScopedEnvironment noSandbox("QTWEBENGINE_DISABLE_SANDBOX", "1"); // the rich text for any user
+        TempTree res;
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(QString::fromStdString(res.path("red.png")), "PNG"));
+        res.writeText("style.css", "body { background: red } h1 { color: red }");
+        res.writeText("other.html", "<h1>Elsewhere</h1>");
+        QTcpServer remote;
+        QVERIFY(remote.listen(QHostAddress::LocalHost));
+        const std::string r = res.root() + "/";
+        const std::string http = "http://127.0.0.1:" + std::to_string(remote.serverPort()) + "/";
+        m_files->writeText("lure.html", "<html><head><link rel=stylesheet href=\"style.css\">"
+                                        "<link rel=stylesheet href=\"file://" +
+                                            r +
+                                            "style.css\">"
+                                            "<link rel=stylesheet href=\"" +
+                                            http +
+                                            "style.css\">"
+                                            "<style>@import url(\"" +
+                                            r +
+                                            "style.css\");</style></head>"
+                                            "<body background=\"" +
+                                            r +
+                                            "red.png\"><h1>Lure</h1>"
+                                            "<img src=\"" +
+                                            r +
+                                            "red.png\" width=40 height=40>"
+                                            "<img src=\"file://" +
+                                            r +
+                                            "red.png\" width=40 height=40>"
+                                            "<img src=\"red.png\" width=40 height=40>"
+                                            "<img src=\"" +
+                                            http +
+                                            "red.png\" width=40 height=40>"
+                                            "<table background=\"red.png\"><tr><td background=\"" +
+                                            r +
+                                            "red.png\">cell</td></tr></table>"
+                                            "<p><a href=\"file://" +
+                                            r + "other.html\">elsewhere</a></p></body></html>");
+        QImage(8, 8, QImage::Format_RGB32).save(QString::fromStdString(m_files->path("shot.png")), "PNG");
+
+        // A relative name would be read from the working folder.
+        const QString oldFolder = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(res.root()));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, res.root().c_str(), IN_OPEN | IN_ACCESS) >= 0);
+
+        auto w = window();
+        PreviewController& p = *w->preview();
+        click(*w, "lure.html");
+        auto* view = qobject_cast<QTextBrowser*>(p.WebBrowser1());
+        QVERIFY(view);
+        QCOMPARE(paneName(*w), QStringLiteral("WebBrowser1"));
+        QCOMPARE(
+            view->document()->firstBlock().text(),
+            QStringLiteral("[Vereinfachte Ansicht ohne Skripte, Bilder und Verbindungen: Die Web-Ansicht "
+                           "kann hier nicht in ihrer Sandbox laufen (etwa als root).]"));
+        QVERIFY(view->toPlainText().contains(QStringLiteral("Lure")));
+        QVERIFY(view->toPlainText().contains(QStringLiteral("cell")));
+        const QImage shown = view->grab().toImage();
+        int redPixels = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                redPixels += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        QCOMPARE(redPixels, 0);
+
+        // A click on the link goes nowhere.
+        const QTextCursor link = view->document()->find(QStringLiteral("elsewhere"));
+        QVERIFY(!link.isNull());
+        QTextCursor middle = link;
+        middle.setPosition(link.selectionStart() + 3);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(middle).center());
+        QVERIFY(view->toPlainText().contains(QStringLiteral("Lure")));
+        QVERIFY(!view->toPlainText().contains(QStringLiteral("Elsewhere")));
+
+        QTest::qWait(50);
+        char events[4096];
+        const ssize_t got = ::read(watch, events, sizeof events);
+        ::close(watch);
+        QDir::setCurrent(oldFolder);
+        QVERIFY2(got <= 0, "a file the page names was opened");
+        QVERIFY(!remote.waitForNewConnection(50));
+#if QUOLMAR_HAVE_WEBENGINEWIDGETS
+        QVERIFY(w->findChildren<QWebEngineView*>().isEmpty());
+#endif
+
+        click(*w, "shot.png");
+        QCOMPARE(paneName(*w), QStringLiteral("picVorschau"));
+        QVERIFY(!view->isVisible());
+    }
+
+    // Whether the web engine may show a page: only inside its sandbox.
+    void webEngineOnlyInsideItsSandbox() {
+        const QStringList plain = {QStringLiteral("quolmar"), QStringLiteral("/home/u/no-sandbox")};
+        auto facts = [&](bool root, bool disable, const char* flags, QStringList args, bool built = true) {
+            SandboxFacts f;
+            f.root = root;
+            f.disableSandboxSet = disable;
+            f.chromiumFlags = flags;
+            f.arguments = args;
+            f.webEngineBuilt = built;
+            return f;
+        };
+        const struct {
+            const char* name;
+            SandboxFacts facts;
+            PageRenderer renderer;
+        } cases[] = {
+            {"a user", facts(false, false, "", plain), PageRenderer::WebEngine},
+            {"a user, no engine built", facts(false, false, "", plain, false), PageRenderer::None},
+            {"root", facts(true, false, "", plain), PageRenderer::RichText},
+            {"root, no engine built", facts(true, false, "", plain, false), PageRenderer::RichText},
+            {"sandbox switched off", facts(false, true, "", plain), PageRenderer::RichText},
+            {"flag --no-sandbox", facts(false, false, "--disable-gpu --no-sandbox", plain),
+             PageRenderer::RichText},
+            {"flag -no-sandbox", facts(false, false, "-no-sandbox", plain), PageRenderer::RichText},
+            {"flag --single-process", facts(false, false, "--single-process", plain), PageRenderer::RichText},
+            {"seccomp off", facts(false, false, "--disable-seccomp-filter-sandbox=1", plain),
+             PageRenderer::RichText},
+            {"argument --no-sandbox",
+             facts(false, false, "",
+                   {QStringLiteral("quolmar"), QStringLiteral("--webEngineArgs"),
+                    QStringLiteral("--no-sandbox")}),
+             PageRenderer::RichText},
+            {"only the GPU sandbox off", facts(false, false, "--disable-gpu-sandbox", plain),
+             PageRenderer::WebEngine},
+            {"a longer switch name", facts(false, false, "--no-sandbox-x", plain), PageRenderer::WebEngine},
+        };
+        for (const auto& c : cases)
+            QVERIFY2(pageRendererFor(c.facts) == c.renderer, c.name);
+    }
+
+    // Another user than root gets the web engine, inside its sandbox. Run again as user nobody in
+    // a process of its own when the tests run as root.
+    void webEngineForOtherUsers() {
+        if (!WebPreview::built()) QSKIP("no web engine in this build");
+        if (runningAsRoot()) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+            child.setProcessEnvironment(env);
+            child.setWorkingDirectory(QStringLiteral("/tmp"));
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QStringLiteral("setpriv"),
+                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                         QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                         QCoreApplication::applicationFilePath(), QStringLiteral("webEngineForOtherUsers")});
+            if (!child.waitForStarted()) QSKIP("setpriv is not at hand");
+            QVERIFY(child.waitForFinished(120000));
+            const QByteArray out = child.readAll();
+            if (out.contains("No usable sandbox"))
+                QSKIP("the web engine's sandbox cannot start on this machine (it then shows nothing)");
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+            QVERIFY2(!out.contains("SKIP   :"), out.constData());
+            return;
+        }
+        QCOMPARE(pageRendererFor(sandboxFactsOfProcess()), PageRenderer::WebEngine);
+        auto w = window();
+        PreviewController& p = *w->preview();
+        click(*w, "page.html");
+        QCOMPARE(paneName(*w), QStringLiteral("WebBrowser1"));
+#if QUOLMAR_HAVE_WEBENGINEWIDGETS
+        auto* view = qobject_cast<QWebEngineView*>(p.WebBrowser1());
+        QVERIFY(view);
+        QVERIFY(!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
+        QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+        QVERIFY(loaded.wait(60000));
+        QVERIFY(loaded.first().at(0).toBool());
+        // Its page process runs under the sandbox's system-call filter.
+        QVERIFY(filteredWebEngineProcessOf(::getpid()));
+#endif
     }
 
     void unknownFormatIsTriedAgain() {

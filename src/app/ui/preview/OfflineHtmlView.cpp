@@ -1,0 +1,70 @@
+#include "app/ui/preview/OfflineHtmlView.h"
+
+#include <QImage>
+#include <QStringDecoder>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace {
+
+// Returned for every picture the page names. An empty answer is not enough: the rich-text engine
+// then reads a picture straight from the file of that name itself.
+QImage refusedPicture() {
+    QImage blank(1, 1, QImage::Format_ARGB32);
+    blank.fill(Qt::transparent);
+    return blank;
+}
+
+// The document side of the refusal: the rich-text engine asks the document for what a page
+// names, and the document's own loader would read local files.
+class RefusingDocument : public QTextDocument {
+public:
+    explicit RefusingDocument(QObject* parent) : QTextDocument(parent) {
+        setResourceProvider([](const QUrl&) { return QVariant(); });
+    }
+
+protected:
+    QVariant loadResource(int type, const QUrl&) override {
+        return type == QTextDocument::ImageResource ? QVariant(refusedPicture()) : QVariant();
+    }
+};
+
+} // namespace
+
+OfflineHtmlView::OfflineHtmlView(QWidget* parent) : QTextBrowser(parent) {
+    setDocument(new RefusingDocument(this));
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setUndoRedoEnabled(false);
+    // Pages bring their colours for a white page, whatever the theme.
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    setPalette(p);
+}
+
+void OfflineHtmlView::showPage(const QByteArray& html, const QString& notice) {
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
+    if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(html);
+    setHtml(text);
+    if (!notice.isEmpty()) {
+        QTextCursor at(document());
+        at.insertBlock();
+        at.movePosition(QTextCursor::Start);
+        at.setBlockFormat(QTextBlockFormat());
+        QTextCharFormat plain;
+        plain.setForeground(Qt::darkGray);
+        at.setBlockCharFormat(plain);
+        at.insertText(notice, plain);
+    }
+    moveCursor(QTextCursor::Start);
+}
+
+QVariant OfflineHtmlView::loadResource(int type, const QUrl&) {
+    return type == QTextDocument::ImageResource ? QVariant(refusedPicture()) : QVariant();
+}
+
+void OfflineHtmlView::doSetSource(const QUrl&, QTextDocument::ResourceType) {
+    // No navigation: the page on display stays.
+}

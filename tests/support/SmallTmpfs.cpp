@@ -1,0 +1,77 @@
+#include "support/SmallTmpfs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+SmallTmpfs::SmallTmpfs(std::size_t bytes, std::size_t inodes) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quolmar-tmpfs-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        m_why = std::string("mkdtemp: ") + std::strerror(errno);
+        return;
+    }
+    m_root = pattern;
+    std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (inodes > 0) options += ",nr_inodes=" + std::to_string(inodes);
+    if (::mount("tmpfs", m_root.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0)
+        m_mounted = true;
+    else
+        m_why = "cannot mount a tmpfs here (" + std::string(std::strerror(errno)) + ")";
+}
+
+SmallTmpfs::~SmallTmpfs() {
+    if (m_mounted) ::umount2(m_root.c_str(), MNT_DETACH);
+    if (!m_root.empty()) ::rmdir(m_root.c_str());
+}
+
+std::string SmallTmpfs::path(std::string_view name) const {
+    return m_root + "/" + std::string(name);
+}
+
+bool SmallTmpfs::writeText(std::string_view name, std::string_view content) const {
+    const int fd = ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    return ::close(fd) == 0 && ok;
+}
+
+std::string SmallTmpfs::read(std::string_view name) const {
+    std::string text;
+    const int fd = ::open(path(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return text;
+}
+
+std::vector<std::string> SmallTmpfs::names() const {
+    std::vector<std::string> found;
+    if (DIR* d = ::opendir(m_root.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                found.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void SmallTmpfs::fill() const {
+    const int fd = ::open(path(".filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    // Whole pages first, then single bytes for the last partial page.
+    const std::string page(4096, 'f');
+    while (::write(fd, page.data(), page.size()) > 0) {
+    }
+    while (::write(fd, "f", 1) > 0) {
+    }
+    ::close(fd);
+}

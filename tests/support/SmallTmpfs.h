@@ -1,0 +1,39 @@
+#pragma once
+// A tmpfs of a few kilobytes on a fresh temporary folder, for tests that need a full disk: fill()
+// takes every free byte, so the next write of a new file fails with ENOSPC. Mounting needs root
+// (CAP_SYS_ADMIN); without it mounted() is false and the test skips. The file system is unmounted
+// and the folder removed when the object goes.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class SmallTmpfs {
+public:
+    // bytes: the size; inodes: how many files and folders it holds at most (0: tmpfs's default).
+    explicit SmallTmpfs(std::size_t bytes = 64 * 1024, std::size_t inodes = 0);
+    ~SmallTmpfs();
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    // Why it is not mounted, for the skip message.
+    const std::string& why() const { return m_why; }
+    // The mount point, without a trailing "/".
+    const std::string& root() const { return m_root; }
+    std::string path(std::string_view name) const;
+
+    // A file with this content; false when it does not fit.
+    bool writeText(std::string_view name, std::string_view content) const;
+    // The content of a file, "" when it cannot be read.
+    std::string read(std::string_view name) const;
+    // The names in the root folder, sorted.
+    std::vector<std::string> names() const;
+    // Fills the rest of the space with the file ".filler"; afterwards no new block can be had.
+    void fill() const;
+
+private:
+    std::string m_root;
+    std::string m_why;
+    bool m_mounted = false;
+};
