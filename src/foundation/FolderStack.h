@@ -36,7 +36,8 @@ public:
     int fd() const { return m_levels[m_depth - 1].fd.get(); }
     const std::string& name() const { return m_levels[m_depth - 1].name; }
     // The next name of the deepest level, with its type (a DT_ value; DT_UNKNOWN when the file
-    // system does not tell); nullptr when every name was handed out. Never "." or "..".
+    // system does not tell); nullptr when every name was handed out. Never "." or "..". The text
+    // stays valid until the next push or pop.
     const char* next(unsigned char& type);
 
     // Descriptors open now; for tests.

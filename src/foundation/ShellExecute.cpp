@@ -14,11 +14,14 @@ namespace {
 
 constexpr std::string_view kModule = "z_Filesystem";
 
-int deleteItem(const char* routine, const std::string& path, bool recycle, std::string* errorText) {
+int deleteItem(const char* routine, const std::string& path, bool recycle, std::string* errorText,
+               const DeletionProgress& progress) {
     std::string text;
     int code = trap({.routine = routine, .module = kModule}, kShUnexpectedFault, [&] {
         if (recycle) {
-            TrashResult r = moveToTrash(path);
+            TrashSetup setup;
+            setup.progress = progress;
+            TrashResult r = moveToTrash(path, setup);
             text = r.errorText;
             return -r.error;
         }
@@ -31,8 +34,13 @@ int deleteItem(const char* routine, const std::string& path, bool recycle, std::
             text = GetAPIErrorText(true, err) + " (" + path + ")";
             return -err;
         }
-        int done = S_ISDIR(st.st_mode) ? xDeleteFolder_W(path, text) : xDeleteFile_W(path, true, text);
-        if (done) return 0;
+        if (S_ISDIR(st.st_mode)) {
+            const TreeDeletion done = deleteFolderForGood(path, text, progress);
+            if (done == TreeDeletion::Removed) return 0;
+            if (done == TreeDeletion::Stopped) return kShCancelled;
+        } else if (xDeleteFile_W(path, true, text)) {
+            return 0;
+        }
         const int failure = errnoOfAPIErrorText(text);
         return -(failure != 0 ? failure : EIO);
     });
@@ -90,11 +98,16 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 } // namespace
 
 int xDeleteFolderSHwide(const std::string& path, bool recycle, std::string* errorText) {
-    return deleteItem("xDeleteFolderSHwide", path, recycle, errorText);
+    return deleteItem("xDeleteFolderSHwide", path, recycle, errorText, {});
+}
+
+int xDeleteFolderSHwide(const std::string& path, bool recycle, std::string* errorText,
+                        const DeletionProgress& progress) {
+    return deleteItem("xDeleteFolderSHwide", path, recycle, errorText, progress);
 }
 
 int xDeleteFileSHwide(const std::string& path, bool recycle, std::string* errorText) {
-    return deleteItem("xDeleteFileSHwide", path, recycle, errorText);
+    return deleteItem("xDeleteFileSHwide", path, recycle, errorText, {});
 }
 
 std::string xGetErrorTextFromSH(int code, bool withNumber) {

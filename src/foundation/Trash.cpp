@@ -4,6 +4,7 @@
 #include "foundation/Drives.h"
 #include "foundation/FileOperations.h"
 #include "foundation/FileRead.h"
+#include "foundation/FolderStack.h"
 #include "foundation/MountTable.h"
 #include "foundation/PathAt.h"
 #include "foundation/Translation.h"
@@ -177,37 +178,52 @@ int renameNoReplace(int fromDir, const char* from, int toDir, const char* to) {
 }
 
 // Disk space of a folder tree in bytes, as "du -B1" counts it: blocks of every entry, a file with
-// several links once; nothing on another file system, no link followed.
-std::int64_t diskUsage(int dirfd, const char* name, dev_t dev, std::set<std::pair<dev_t, ino_t>>& seen) {
+// several links once; nothing on another file system, no link followed. The walk keeps its own
+// stack, so depth does not matter. -1 when progress asked to stop or the walk lost its way back.
+std::int64_t diskUsage(int dirfd, const char* name, dev_t dev, const DeletionProgress& progress,
+                       const std::string& shownPath) {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    auto blocks = [](const struct stat& st) { return static_cast<std::int64_t>(st.st_blocks) * 512; };
+    FolderStack stack;
+    auto enter = [&](int at, const char* folder, const struct stat& st) {
+        const int fd = ::openat(at, folder, kFolderOpen);
+        if (fd >= 0) stack.push(fd, folder, st.st_dev, st.st_ino); // what cannot be listed counts alone
+    };
     struct stat st;
     if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != dev) return 0;
-    if (!S_ISDIR(st.st_mode)) {
-        if (st.st_nlink > 1 && !seen.insert({st.st_dev, st.st_ino}).second) return 0;
-        return static_cast<std::int64_t>(st.st_blocks) * 512;
+    std::int64_t total = blocks(st);
+    if (!S_ISDIR(st.st_mode)) return total;
+    enter(dirfd, name, st);
+    std::int64_t counted = 0;
+    while (!stack.empty()) {
+        unsigned char type = DT_UNKNOWN;
+        const char* entry = stack.next(type);
+        if (!entry) {
+            if (stack.pop() != 0) return -1;
+            continue;
+        }
+        if (::fstatat(stack.fd(), entry, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == dev) {
+            if (S_ISDIR(st.st_mode)) {
+                total += blocks(st);
+                enter(stack.fd(), entry, st);
+            } else if (st.st_nlink <= 1 || seen.insert({st.st_dev, st.st_ino}).second) {
+                total += blocks(st);
+            }
+        }
+        if (progress.step) progress.step(++counted, shownPath);
+        if (progress.stopWanted && progress.stopWanted()) return -1;
     }
-    std::int64_t total = static_cast<std::int64_t>(st.st_blocks) * 512;
-    int fd = ::openat(dirfd, name, kFolderOpen);
-    if (fd < 0) return total;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        ::close(fd);
-        return total;
-    }
-    while (const dirent* de = ::readdir(dir)) {
-        if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
-        total += diskUsage(::dirfd(dir), de->d_name, dev, seen);
-    }
-    ::closedir(dir);
     return total;
 }
 
 // Adds the line of a folder just trashed to the cache of folder sizes and drops the lines of
-// folders no longer in the trash. The cache is only a help: a failure leaves it as it was.
-void updateDirectorySizes(const TrashPlace& place, const std::string& name, std::time_t recordTime) {
+// folders no longer in the trash. The cache is only a help: a failure or a stop leaves it as it was.
+void updateDirectorySizes(const TrashPlace& place, const std::string& name, std::time_t recordTime,
+                          const DeletionProgress& progress, const std::string& shownPath) {
     struct stat st;
     if (::fstat(place.files.get(), &st) != 0) return;
-    std::set<std::pair<dev_t, ino_t>> seen;
-    const std::int64_t size = diskUsage(place.files.get(), name.c_str(), st.st_dev, seen);
+    const std::int64_t size = diskUsage(place.files.get(), name.c_str(), st.st_dev, progress, shownPath);
+    if (size < 0) return;
 
     const std::string cachePath = joinPath(place.folder, "directorysizes");
     std::string old;
@@ -319,7 +335,8 @@ TrashResult trashItem(const std::string& path, const TrashSetup& setup) {
             dropRecord();
             return trashFailure(err, path, place.folder);
         }
-        if (place.topdir.empty() && S_ISDIR(item.st_mode)) updateDirectorySizes(place, name, recordTime);
+        if (place.topdir.empty() && S_ISDIR(item.st_mode))
+            updateDirectorySizes(place, name, recordTime, setup.progress, path);
         TrashResult r;
         r.trashFolder = place.folder;
         r.trashName = name;
