@@ -1,6 +1,8 @@
 #include "foundation/FileOperations.h"
 
 #include "foundation/MountTable.h"
+#include "support/DescriptorLimit.h"
+#include "support/ImmutableFile.h"
 #include "support/TempTree.h"
 
 #include <cerrno>
@@ -10,10 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <linux/fs.h>
 #include <set>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,30 +24,6 @@ mode_t modeOf(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-// Sets the immutable flag on a file for as long as the object lives, so that not even root can
-// delete it. ok() is false where the file system or our rights do not allow it.
-class ImmutableFile {
-public:
-    explicit ImmutableFile(const std::string& path) {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0) return;
-        if (::ioctl(m_fd, FS_IOC_GETFLAGS, &m_flags) == 0) {
-            int flags = m_flags | FS_IMMUTABLE_FL;
-            m_ok = ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-    }
-    ~ImmutableFile() {
-        if (m_ok) ::ioctl(m_fd, FS_IOC_SETFLAGS, &m_flags);
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    int m_fd = -1;
-    int m_flags = 0;
-    bool m_ok = false;
-};
-
 // The descriptors the process has open now.
 std::size_t openDescriptors() {
     std::size_t n = 0;
@@ -56,21 +31,6 @@ std::size_t openDescriptors() {
         ++n;
     return n - 1; // the iterator's own
 }
-
-// Lowers the soft limit of open descriptors for as long as the object lives.
-class DescriptorLimit {
-public:
-    explicit DescriptorLimit(rlim_t soft) {
-        ::getrlimit(RLIMIT_NOFILE, &m_old);
-        struct rlimit lower = m_old;
-        lower.rlim_cur = std::min(soft, m_old.rlim_cur);
-        ::setrlimit(RLIMIT_NOFILE, &lower);
-    }
-    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_old); }
-
-private:
-    struct rlimit m_old {};
-};
 
 // Every entry below a folder (files, links and folders), the folder itself not counted.
 std::size_t entriesBelow(const std::string& folder) {

@@ -3,6 +3,7 @@
 #include "foundation/FileOperations.h"
 #include "foundation/MountTable.h"
 #include "foundation/ShellExecute.h"
+#include "support/DescriptorLimit.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
@@ -194,9 +195,9 @@ TEST(Trash, FolderSizesCacheGetsALineForEachTrashedFolder) {
 }
 
 TEST(Trash, ADeepFolderIsCountedForTheCacheAndAStopOnlyLeavesItsLineOut) {
-    // 20,000 levels: a count that recursed once per level ran out of stack.
+    // Far deeper than the descriptors a walk may keep open (the limit is lowered meanwhile).
     TrashFixture f;
-    constexpr int kLevels = 20000;
+    constexpr int kLevels = 3000;
     f.tree.makeChain("deep", kLevels, 5000);
     long long expected = 0;
     {
@@ -219,7 +220,10 @@ TEST(Trash, ADeepFolderIsCountedForTheCacheAndAStopOnlyLeavesItsLineOut) {
         counted = n;
         shown = path;
     };
-    ASSERT_TRUE(moveToTrash(f.tree.path("deep"), f.setup));
+    {
+        DescriptorLimit limit(256);
+        ASSERT_TRUE(moveToTrash(f.tree.path("deep"), f.setup));
+    }
     EXPECT_EQ(counted, kLevels); // every folder below the top, and the file
     EXPECT_EQ(shown, f.tree.path("deep")) << "the progress names the item where it was";
     struct stat info {};
