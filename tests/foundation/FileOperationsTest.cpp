@@ -3,6 +3,7 @@
 #include "foundation/MountTable.h"
 #include "support/DescriptorLimit.h"
 #include "support/ImmutableFile.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
 #include <cerrno>
@@ -456,7 +457,13 @@ TEST(FileOperationsDeleteFolder, DeeperThanPathMax) {
 
 TEST(FileOperationsDeleteFolder, ChainDeeperThanTheStackWithFewDescriptors) {
     // A walk that recursed once per level ran out of stack long before 20,000 levels; one that kept
-    // a descriptor per level runs out of descriptors under the lowered limit.
+    // a descriptor per level runs out of descriptors under the lowered limit. In memory where it can
+    // be: 40,000 folder changes on a busy disk wait for its journal.
+    struct stat shm;
+    const bool inMemory =
+        ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && ::access("/dev/shm", W_OK) == 0;
+    ScopedEnvironment tmp("TMPDIR",
+                          inMemory ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp"));
     TempTree t;
     t.makeChain("chain", 20000);
     const std::size_t before = openDescriptors();
