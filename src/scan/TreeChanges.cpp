@@ -167,8 +167,8 @@ FolderDeletion deleteFolderRow(ScanSession& session, NodeId row, bool toTrash, S
                         pacer->paceWith([&] {
                             if (!host) return;
                             host->setStatusText(
-                                toTrash ? TL(4411, "Papierkorb: %1 Einträge gezählt (%2)", {entries, folder})
-                                        : TL(4410, "Löschen: %1 Einträge entfernt (%2)", {entries, folder}));
+                                toTrash ? TL(4418, "Papierkorb: %1 Einträge gezählt (%2)", {entries, folder})
+                                        : TL(4417, "Löschen: %1 Einträge entfernt (%2)", {entries, folder}));
                         });
                     },
                 .stopWanted = [] { return stopRequested(); },
@@ -181,7 +181,7 @@ FolderDeletion deleteFolderRow(ScanSession& session, NodeId row, bool toTrash, S
                 return;
             }
             if (result.stopped()) {
-                result.message = TL(4412, "Das Löschen von '%1' wurde angehalten.", {path});
+                result.message = TL(4419, "Das Löschen von '%1' wurde angehalten.", {path});
             } else {
                 if (error.empty()) error = xGetErrorTextFromSH(result.code, true);
                 result.message =
