@@ -1,6 +1,7 @@
 #include "foundation/FileOperations.h"
 
 #include "foundation/CrossDeviceMove.h"
+#include "foundation/FolderStack.h"
 #include "foundation/MountTable.h"
 #include "foundation/PathAt.h"
 #include "foundation/Trap.h"
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 #ifndef STATX_ATTR_MOUNT_ROOT
 #define STATX_ATTR_MOUNT_ROOT 0x00002000
@@ -45,34 +47,41 @@ bool isDotName(std::string_view n) {
     return n == "." || n == "..";
 }
 
-// A folder descriptor that the force retry may give owner write permission, and that gets its old
-// mode back on restore().
+// Owner write permission that the force retry gave a folder, and the mode it gets back.
+struct Widening {
+    bool on = false;
+    unsigned oldMode = 0;
+};
+
+// widen(): 0 when widened now, kNotOwned when the folder is not ours (nothing changed), else errno.
+constexpr int kNotOwned = -1;
+
+int widen(int fd, Widening& w) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return errno;
+    if (st.st_uid != ::geteuid()) return kNotOwned;
+    w.oldMode = st.st_mode & 07777;
+    if (changeModeOfFd(fd, w.oldMode | S_IWUSR | S_IXUSR) != 0) return errno;
+    w.on = true;
+    return 0;
+}
+
+void restore(int fd, Widening& w) {
+    if (w.on && fd >= 0) changeModeOfFd(fd, w.oldMode);
+    w.on = false;
+}
+
+// A folder descriptor (not owned) with the widening the force retry may give it.
 class WidenableFolder {
 public:
     explicit WidenableFolder(int fd) : m_fd(fd) {}
-    ~WidenableFolder() = default;
     int fd() const { return m_fd; }
-    bool widened() const { return m_widened; }
-    // 0 when widened now, kNotOwned when the folder is not ours (nothing changed), else errno.
-    static constexpr int kNotOwned = -1;
-    int widen() {
-        struct stat st;
-        if (::fstat(m_fd, &st) != 0) return errno;
-        if (st.st_uid != ::geteuid()) return kNotOwned;
-        m_oldMode = st.st_mode & 07777;
-        if (changeModeOfFd(m_fd, m_oldMode | S_IWUSR | S_IXUSR) != 0) return errno;
-        m_widened = true;
-        return 0;
-    }
-    void restore() {
-        if (m_widened) changeModeOfFd(m_fd, m_oldMode);
-        m_widened = false;
-    }
+    Widening& widening() { return m_widening; }
+    void restore() { ::restore(m_fd, m_widening); }
 
 private:
     int m_fd;
-    bool m_widened = false;
-    unsigned m_oldMode = 0;
+    Widening m_widening;
 };
 
 struct RemoveResult {
@@ -81,20 +90,24 @@ struct RemoveResult {
     int setModeErr = 0; // errno of widening the folder for the retry
 };
 
-// unlinkat with the force retry. A missing entry counts as removed.
-RemoveResult removeEntry(WidenableFolder& holder, const char* name, int flags, bool force) {
+// unlinkat with the force retry in the folder holderFd. A missing entry counts as removed.
+RemoveResult removeEntry(int holderFd, Widening& w, const char* name, int flags, bool force) {
     RemoveResult r;
-    if (::unlinkat(holder.fd(), name, flags) == 0 || errno == ENOENT) return r;
+    if (::unlinkat(holderFd, name, flags) == 0 || errno == ENOENT) return r;
     r.firstErr = r.finalErr = errno;
-    if (!force || !isPermissionError(r.firstErr) || holder.widened()) return r;
-    int w = holder.widen();
-    if (w == WidenableFolder::kNotOwned) return r;
-    if (w != 0) {
-        r.setModeErr = w;
+    if (!force || !isPermissionError(r.firstErr) || w.on) return r;
+    int err = widen(holderFd, w);
+    if (err == kNotOwned) return r;
+    if (err != 0) {
+        r.setModeErr = err;
         return r;
     }
-    r.finalErr = (::unlinkat(holder.fd(), name, flags) == 0 || errno == ENOENT) ? 0 : errno;
+    r.finalErr = (::unlinkat(holderFd, name, flags) == 0 || errno == ENOENT) ? 0 : errno;
     return r;
+}
+
+RemoveResult removeEntry(WidenableFolder& holder, const char* name, int flags, bool force) {
+    return removeEntry(holder.fd(), holder.widening(), name, flags, force);
 }
 
 std::string fileFailureText(const RemoveResult& r, const std::string& path) {
@@ -102,106 +115,200 @@ std::string fileFailureText(const RemoveResult& r, const std::string& path) {
     return fileText(r.finalErr, path);
 }
 
-struct TreeWalk {
-    dev_t startDev;
-    const MountPointCheck& alsoMountPoint;
-    std::string& text;
-};
+// The deletion of one folder tree, depth first with its own stack: a folder is left (and removed)
+// once every entry it listed was met. Texts for what stayed go to `text` in the order met, a
+// folder's after those of its entries.
+class TreeWalk {
+public:
+    TreeWalk(int holderFd, dev_t startDev, const DeletionProgress& progress,
+             const MountPointCheck& alsoMountPoint, std::string& text)
+        : m_holderFd(holderFd), m_startDev(startDev), m_progress(progress), m_alsoMountPoint(alsoMountPoint),
+          m_text(text) {}
 
-bool removeFolderAt(WidenableFolder& holder, const char* name, const std::string& path,
-                    const struct statx& sx, TreeWalk& walk);
-
-// Deletes everything inside the folder open as fd (taken over and closed). Texts for what stayed
-// go to walk.text. True when the folder is empty now.
-bool emptyFolder(int fd, const std::string& path, TreeWalk& walk) {
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        int err = errno;
-        ::close(fd);
-        walk.text += folderText(err, path);
-        return false;
-    }
-    WidenableFolder self(::dirfd(dir));
-    bool allGone = true;
-    for (;;) {
-        errno = 0;
-        const dirent* de = ::readdir(dir);
-        if (!de) {
-            if (errno != 0) {
-                walk.text += folderText(errno, path);
-                allGone = false;
+    // Removes the folder `name` of the holder, described by sx; path is its shown path.
+    TreeDeletion run(const std::string& name, const std::string& path, const struct statx& sx) {
+        m_path = path;
+        const Met start = meetFolder(m_holderFd, m_holderWidening, name.c_str(), sx);
+        bool stopped = false;
+        if (start == Met::Entered) {
+            while (!m_stack.empty()) {
+                unsigned char type = DT_UNKNOWN;
+                if (const char* entry = m_stack.next(type))
+                    meetEntry(entry, type);
+                else
+                    leave(true);
+                if (m_lost) break;
+                if (stepThenStop()) {
+                    stopped = !m_stack.empty();
+                    break;
+                }
             }
-            break;
+            // Stopped: the folders still open stay, with the modes they had.
+            while (!m_stack.empty() && !m_lost)
+                leave(false);
+            m_stack.clear();
+            m_levels.clear();
         }
-        const char* name = de->d_name;
-        if (isDotName(name)) continue;
-        const std::string child = joinPath(path, name);
+        restore(m_holderFd, m_holderWidening);
+        if (start == Met::Removed || start == Met::Gone || m_startGone) return TreeDeletion::Removed;
+        return stopped ? TreeDeletion::Stopped : TreeDeletion::Stayed;
+    }
 
+private:
+    // What the walk keeps for each level of its stack, beside the stack's own level.
+    struct Level {
+        std::size_t pathLength = 0; // m_path cut to this length is the folder's shown path
+        unsigned mode = 0;          // its mode as met
+        bool openedUp = false;      // got owner rwx to be listed; gets `mode` back when it stays
+        bool allGone = true;        // every entry met so far went
+        Widening widening;
+    };
+    enum class Met { Entered, Removed, Gone, Stayed };
+
+    void appendToPath(const char* name) {
+        if (m_path.empty() || m_path.back() != '/') m_path += '/';
+        m_path += name;
+    }
+
+    // A folder met in parentFd; m_path is its shown path. Entered: it is the deepest level now.
+    Met meetFolder(int parentFd, Widening& parentWidening, const char* name, const struct statx& sx) {
+        const bool mountRoot =
+            (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+        const dev_t dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+        if (mountRoot || dev != m_startDev || (m_alsoMountPoint && m_alsoMountPoint(m_path))) {
+            m_text += folderText(EBUSY, m_path); // another file system: never emptied
+            return Met::Stayed;
+        }
+        const unsigned mode = sx.stx_mode & 07777;
+        constexpr int openFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int fd = ::openat(parentFd, name, openFlags);
+        int openErr = fd < 0 ? errno : 0;
+        bool openedUp = false;
+        if (fd < 0 && isPermissionError(openErr) && sx.stx_uid == ::geteuid()) {
+            // Our own folder that we may not list: open it up, it is meant to go.
+            if (::fchmodat(parentFd, name, mode | S_IRWXU, AT_SYMLINK_NOFOLLOW) == 0) {
+                openedUp = true;
+                fd = ::openat(parentFd, name, openFlags);
+                openErr = fd < 0 ? errno : 0;
+            }
+        }
+        auto giveModeBack = [&] {
+            if (openedUp) ::fchmodat(parentFd, name, mode, AT_SYMLINK_NOFOLLOW);
+        };
+        if (fd >= 0) {
+            struct stat st;
+            if (::fstat(fd, &st) != 0 || st.st_dev != m_startDev) { // swapped for a mount meanwhile
+                ::close(fd);
+                giveModeBack();
+                m_text += folderText(EBUSY, m_path);
+                return Met::Stayed;
+            }
+            m_levels.push_back({m_path.size(), mode, openedUp, true, {}});
+            if (int err = m_stack.push(fd, name, st.st_dev, st.st_ino)) {
+                m_text += folderText(err, m_path);
+                m_levels.back().allGone = false;
+            }
+            return Met::Entered;
+        }
+        if (openErr == ENOENT) return Met::Gone;
+        RemoveResult r = removeEntry(parentFd, parentWidening, name, AT_REMOVEDIR, true);
+        if (r.finalErr == 0) return Met::Removed;
+        m_text += folderText(openErr, m_path);
+        giveModeBack();
+        return Met::Stayed;
+    }
+
+    // An entry of the deepest level.
+    void meetEntry(const char* name, unsigned char type) {
+        const int fd = m_stack.fd();
+        const std::size_t level = m_levels.size() - 1;
         struct statx sx {};
         bool isFolder = false;
-        if (de->d_type == DT_DIR || de->d_type == DT_UNKNOWN) {
-            if (::statx(self.fd(), name, kNoFollow, STATX_TYPE | STATX_MODE | STATX_UID, &sx) != 0) {
-                if (errno == ENOENT) continue;
-                walk.text += fileText(errno, child) + " ";
-                allGone = false;
-                continue;
+        if (type == DT_DIR || type == DT_UNKNOWN) {
+            if (::statx(fd, name, kNoFollow, STATX_TYPE | STATX_MODE | STATX_UID, &sx) != 0) {
+                if (errno == ENOENT) return;
+                m_text += fileText(errno, joinPath(m_path, name)) + " ";
+                m_levels[level].allGone = false;
+                return;
             }
             isFolder = S_ISDIR(sx.stx_mode);
         }
         if (isFolder) {
-            if (!removeFolderAt(self, name, child, sx, walk)) allGone = false;
-            continue;
+            appendToPath(name);
+            const Met met = meetFolder(fd, m_levels[level].widening, name, sx);
+            if (met == Met::Entered) return;
+            m_path.resize(m_levels[level].pathLength);
+            if (met == Met::Removed) ++m_removed;
+            if (met == Met::Stayed) m_levels[level].allGone = false;
+            return;
         }
         // Files, symbolic links (the link itself), FIFOs, sockets, devices.
-        RemoveResult r = removeEntry(self, name, 0, true);
-        if (r.finalErr != 0) {
-            walk.text += fileFailureText(r, child) + " ";
-            allGone = false;
+        RemoveResult r = removeEntry(fd, m_levels[level].widening, name, 0, true);
+        if (r.finalErr == 0) {
+            ++m_removed;
+            return;
         }
+        m_text += fileFailureText(r, joinPath(m_path, name)) + " ";
+        m_levels[level].allGone = false;
     }
-    if (!allGone) self.restore(); // the folder stays: it keeps its mode
-    ::closedir(dir);
-    return allGone;
-}
 
-// Removes the folder `name` of holder, described by sx, with all it holds. True when it is gone.
-bool removeFolderAt(WidenableFolder& holder, const char* name, const std::string& path,
-                    const struct statx& sx, TreeWalk& walk) {
-    const bool mountRoot =
-        (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-    const dev_t dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    if (mountRoot || dev != walk.startDev || (walk.alsoMountPoint && walk.alsoMountPoint(path))) {
-        walk.text += folderText(EBUSY, path); // another file system: never emptied
-        return false;
-    }
-    constexpr int openFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::openat(holder.fd(), name, openFlags);
-    int openErr = fd < 0 ? errno : 0;
-    bool openedUp = false;
-    if (fd < 0 && isPermissionError(openErr) && sx.stx_uid == ::geteuid()) {
-        // Our own folder that we may not list: open it up, it is meant to go.
-        if (::fchmodat(holder.fd(), name, (sx.stx_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW) == 0) {
-            openedUp = true;
-            fd = ::openat(holder.fd(), name, openFlags);
-            openErr = fd < 0 ? errno : 0;
+    // Leaves the deepest level; tryRemove: the folder is removed from the level above.
+    void leave(bool tryRemove) {
+        Level done = m_levels.back();
+        m_levels.pop_back();
+        const std::string name = m_stack.name();
+        restore(m_stack.fd(), done.widening);
+        const int err = m_stack.pop();
+        const bool atStart = m_stack.empty();
+        const int parentFd = atStart ? m_holderFd : m_stack.fd();
+        Widening& parentWidening = atStart ? m_holderWidening : m_levels.back().widening;
+        bool gone = false;
+        if (err != 0) {
+            // The folder above cannot be reached again: the walk ends, the rest stays.
+            m_lost = true;
+            m_path.resize(m_levels.back().pathLength);
+            m_text += folderText(err, m_path);
+            return;
         }
-    }
-    if (fd >= 0) {
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || st.st_dev != walk.startDev) { // swapped for a mount meanwhile
-            ::close(fd);
-            walk.text += folderText(EBUSY, path);
-            return false;
+        if (tryRemove) {
+            RemoveResult r = removeEntry(parentFd, parentWidening, name.c_str(), AT_REMOVEDIR, true);
+            gone = r.finalErr == 0;
+            if (!gone) m_text += folderText(r.finalErr, m_path);
         }
-        emptyFolder(fd, path, walk);
-    } else if (openErr == ENOENT) {
-        return true;
+        if (!gone && done.openedUp) ::fchmodat(parentFd, name.c_str(), done.mode, AT_SYMLINK_NOFOLLOW);
+        if (gone) ++m_removed;
+        if (atStart) {
+            m_startGone = gone;
+            return;
+        }
+        if (!gone) m_levels.back().allGone = false;
+        m_path.resize(m_levels.back().pathLength);
     }
-    RemoveResult r = removeEntry(holder, name, AT_REMOVEDIR, true);
-    if (r.finalErr == 0) return true;
-    walk.text += folderText(fd < 0 ? openErr : r.finalErr, path);
-    if (openedUp) ::fchmodat(holder.fd(), name, sx.stx_mode & 07777, AT_SYMLINK_NOFOLLOW); // it stays
-    return false;
+
+    // Reports the step; true when the caller wants the deletion to end here.
+    bool stepThenStop() {
+        if (m_progress.step) m_progress.step(m_removed, m_path);
+        return m_progress.stopWanted && m_progress.stopWanted();
+    }
+
+    const int m_holderFd;
+    Widening m_holderWidening;
+    const dev_t m_startDev;
+    const DeletionProgress& m_progress;
+    const MountPointCheck& m_alsoMountPoint;
+    std::string& m_text;
+    FolderStack m_stack;
+    std::vector<Level> m_levels; // one for each level of m_stack
+    std::string m_path;          // the shown path of the deepest level, or of the folder being met
+    std::int64_t m_removed = 0;
+    bool m_startGone = false;
+    bool m_lost = false;
+};
+
+bool isGone(const std::string& path) {
+    PathAt at(path);
+    struct stat st;
+    return at.ok() && ::fstatat(at.dirfd(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 } // namespace
@@ -290,77 +397,79 @@ int xDeleteFile_W(const std::string& path, bool force, std::string& errorText) {
     });
 }
 
-int deleteFolderTreeAt(int holderFd, const char* name, const std::string& path, std::string& errorText,
-                       const MountPointCheck& alsoMountPoint) {
+TreeDeletion deleteFolderTreeAt(int holderFd, const std::string& name, const std::string& shownPath,
+                                std::string& errorText, const DeletionProgress& progress,
+                                const MountPointCheck& alsoMountPoint) {
     errorText.clear();
-    if (isDotName(name)) { // "/", "x/." and "x/.." name no folder we could remove
-        errorText = folderText(EINVAL, path);
-        return 0;
-    }
-    struct statx sx;
-    if (::statx(holderFd, name, kNoFollow, STATX_TYPE | STATX_MODE | STATX_UID, &sx) != 0) {
-        errorText = folderText(errno, path);
-        return 0;
-    }
-    WidenableFolder holder(holderFd);
-    if (S_ISLNK(sx.stx_mode)) { // the link goes, what it points to stays
-        RemoveResult r = removeEntry(holder, name, 0, true);
-        holder.restore();
-        if (r.finalErr == 0) return 1;
-        errorText = folderText(r.finalErr, path);
-        return 0;
-    }
-    if (!S_ISDIR(sx.stx_mode)) {
-        errorText = folderText(ENOTDIR, path);
-        return 0;
-    }
-    // The walk stays on the file system of the folder's parent; a folder on another one is a mount
-    // point even where the kernel does not mark mount roots.
-    struct stat holderStat;
-    if (::fstat(holderFd, &holderStat) != 0) {
-        errorText = folderText(errno, path);
-        return 0;
-    }
-    TreeWalk walk{holderStat.st_dev, alsoMountPoint, errorText};
-    bool gone = removeFolderAt(holder, name, path, sx, walk);
-    holder.restore();
-    return gone ? 1 : 0;
+    return trap({.routine = "deleteFolderTreeAt", .module = kModule}, TreeDeletion::Stayed, [&] {
+        if (!validateNewName(name).empty()) { // "/", "x/." and "x/.." name no folder we could remove
+            errorText = folderText(EINVAL, shownPath);
+            return TreeDeletion::Stayed;
+        }
+        struct statx sx;
+        if (::statx(holderFd, name.c_str(), kNoFollow, STATX_TYPE | STATX_MODE | STATX_UID, &sx) != 0) {
+            errorText = folderText(errno, shownPath);
+            return TreeDeletion::Stayed;
+        }
+        if (S_ISLNK(sx.stx_mode)) { // the link goes, what it points to stays
+            WidenableFolder holder(holderFd);
+            RemoveResult r = removeEntry(holder, name.c_str(), 0, true);
+            holder.restore();
+            if (r.finalErr == 0) return TreeDeletion::Removed;
+            errorText = folderText(r.finalErr, shownPath);
+            return TreeDeletion::Stayed;
+        }
+        if (!S_ISDIR(sx.stx_mode)) {
+            errorText = folderText(ENOTDIR, shownPath);
+            return TreeDeletion::Stayed;
+        }
+        // The walk stays on the file system of the folder's parent; a folder on another one is a
+        // mount point even where the kernel does not mark mount roots.
+        struct stat holderStat;
+        if (::fstat(holderFd, &holderStat) != 0) {
+            errorText = folderText(errno, shownPath);
+            return TreeDeletion::Stayed;
+        }
+        TreeWalk walk(holderFd, holderStat.st_dev, progress, alsoMountPoint, errorText);
+        return walk.run(name, shownPath, sx);
+    });
 }
 
-int deleteFolderTree(const std::string& path, std::string& errorText, const MountPointCheck& alsoMountPoint) {
+TreeDeletion deleteFolderTree(const std::string& path, std::string& errorText,
+                              const MountPointCheck& alsoMountPoint, const DeletionProgress& progress) {
     errorText.clear();
     PathAt at(path);
     if (!at.ok()) {
         errorText = folderText(at.error(), path);
-        return 0;
+        return TreeDeletion::Stayed;
     }
-    return deleteFolderTreeAt(at.dirfd(), at.name(), path, errorText, alsoMountPoint);
+    return deleteFolderTreeAt(at.dirfd(), at.nameText(), path, errorText, progress, alsoMountPoint);
+}
+
+TreeDeletion deleteFolderForGood(const std::string& path, std::string& errorText,
+                                 const DeletionProgress& progress) {
+    TreeDeletion result = deleteFolderTree(path, errorText, {}, progress);
+    // Gone in the end (removed by someone else meanwhile): that is what was asked for. An entry of
+    // another kind that stayed is no success.
+    if (result == TreeDeletion::Stayed && isGone(path)) {
+        errorText.clear();
+        result = TreeDeletion::Removed;
+    }
+    return result;
 }
 
 int xDeleteFolderR_W(const std::string& path, std::string& errorText, bool reserved) {
     (void)reserved;
     errorText.clear();
     return trap({.routine = "xDeleteFolderR_W", .module = kModule}, 0,
-                [&] { return deleteFolderTree(path, errorText, {}); });
+                [&] { return deleteFolderTree(path, errorText) == TreeDeletion::Removed ? 1 : 0; });
 }
 
 int xDeleteFolder_W(const std::string& path, std::string& errorText, bool reserved) {
+    (void)reserved;
     errorText.clear();
-    return trap({.routine = "xDeleteFolder_W", .module = kModule}, 0, [&] {
-        int result = xDeleteFolderR_W(path, errorText, reserved);
-        if (result == 0) {
-            // Gone in the end (removed by someone else meanwhile): that is what was asked for. An
-            // entry of another kind that stayed is no success.
-            PathAt at(path);
-            struct stat st;
-            if (at.ok() && ::fstatat(at.dirfd(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 &&
-                errno == ENOENT) {
-                errorText.clear();
-                result = 1;
-            }
-        }
-        return result;
-    });
+    return trap({.routine = "xDeleteFolder_W", .module = kModule}, 0,
+                [&] { return deleteFolderForGood(path, errorText, {}) == TreeDeletion::Removed ? 1 : 0; });
 }
 
 int RemoveDirectoryForce_W(const std::string& path) {

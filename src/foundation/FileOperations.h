@@ -57,12 +57,37 @@ int renameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
 // Decides which folders met during a deletion count as mount points besides those the kernel marks.
 using MountPointCheck = std::function<bool(const std::string& folderPath)>;
 
-// The tree deletion of xDeleteFolderR_W with an extra mount-point check (tests pass their own).
-int deleteFolderTree(const std::string& path, std::string& errorText, const MountPointCheck& alsoMountPoint);
+// What a long deletion tells its caller between entries, and how the caller stops it.
+struct DeletionProgress {
+    // Called after each entry that was removed or stayed, with the entries removed so far and the
+    // folder being worked on (its shown path). May pump the window's events.
+    std::function<void(std::int64_t removed, const std::string& folder)> step;
+    // Asked after each step: true ends the deletion there.
+    std::function<bool()> stopWanted;
+};
 
-// The tree deletion from an open holding folder; path names the folder in texts.
-int deleteFolderTreeAt(int holderFd, const char* name, const std::string& path, std::string& errorText,
-                       const MountPointCheck& alsoMountPoint = {});
+// How a tree deletion ended.
+enum class TreeDeletion {
+    Stayed,  // the folder is still there; errorText says why
+    Removed, // the folder is gone
+    Stopped, // stopped on request: what was removed is gone, the rest stays with its modes;
+             // errorText holds the texts of the entries that stayed before the stop
+};
+
+// The tree deletion of xDeleteFolderR_W for the entry `name` of the open folder holderFd (any
+// descriptor of a folder, also O_PATH; it stays open). shownPath names the entry in the texts and
+// the progress. The walk holds no recursion per level and at most a few dozen descriptors however
+// deep the tree is. alsoMountPoint: an extra mount-point check (tests pass their own).
+TreeDeletion deleteFolderTreeAt(int holderFd, const std::string& name, const std::string& shownPath,
+                                std::string& errorText, const DeletionProgress& progress = {},
+                                const MountPointCheck& alsoMountPoint = {});
+// The same from a path, which is resolved up to its holding folder as path lookup does.
+TreeDeletion deleteFolderTree(const std::string& path, std::string& errorText,
+                              const MountPointCheck& alsoMountPoint = {},
+                              const DeletionProgress& progress = {});
+// xDeleteFolder_W with progress and stop: a folder that is gone in the end counts as removed.
+TreeDeletion deleteFolderForGood(const std::string& path, std::string& errorText,
+                                 const DeletionProgress& progress);
 
 // Removes one empty folder; on a permission failure in a parent we own, gives the parent owner
 // write permission for one more try (and its old mode back). Nonzero when removed.

@@ -15,11 +15,14 @@ namespace {
 
 constexpr std::string_view kModule = "z_Filesystem";
 
-int deleteItem(const char* routine, const std::string& path, bool recycle, std::string* errorText) {
+int deleteItem(const char* routine, const std::string& path, bool recycle, std::string* errorText,
+               const DeletionProgress& progress) {
     std::string text;
     int code = trap({.routine = routine, .module = kModule}, kShUnexpectedFault, [&] {
         if (recycle) {
-            TrashResult r = moveToTrash(path);
+            TrashSetup setup;
+            setup.progress = progress;
+            TrashResult r = moveToTrash(path, setup);
             text = r.errorText;
             return -r.error;
         }
@@ -32,8 +35,13 @@ int deleteItem(const char* routine, const std::string& path, bool recycle, std::
             text = GetAPIErrorText(true, err) + " (" + path + ")";
             return -err;
         }
-        int done = S_ISDIR(st.st_mode) ? xDeleteFolder_W(path, text) : xDeleteFile_W(path, true, text);
-        if (done) return 0;
+        if (S_ISDIR(st.st_mode)) {
+            const TreeDeletion done = deleteFolderForGood(path, text, progress);
+            if (done == TreeDeletion::Removed) return 0;
+            if (done == TreeDeletion::Stopped) return kShCancelled;
+        } else if (xDeleteFile_W(path, true, text)) {
+            return 0;
+        }
         const int failure = errnoOfAPIErrorText(text);
         return -(failure != 0 ? failure : EIO);
     });
@@ -44,7 +52,8 @@ int deleteItem(const char* routine, const std::string& path, bool recycle, std::
 
 } // namespace
 
-int deleteCheckedEntry(const CheckedPath& at, bool recycle, std::string* errorText) {
+int deleteCheckedEntry(const CheckedPath& at, bool recycle, std::string* errorText,
+                       const DeletionProgress& progress) {
     const std::string& path = at.shownPath();
     std::string text;
     int code = trap({.routine = "deleteCheckedEntry", .module = kModule}, kShUnexpectedFault, [&] {
@@ -53,13 +62,25 @@ int deleteCheckedEntry(const CheckedPath& at, bool recycle, std::string* errorTe
             return -at.error();
         }
         if (recycle) {
-            TrashResult r = moveToTrashAt(at.dirfd(), at.nameText(), at.realPath(), path);
+            TrashSetup setup;
+            setup.progress = progress;
+            TrashResult r = moveToTrashAt(at.dirfd(), at.nameText(), at.realPath(), path, setup);
             text = r.errorText;
             return -r.error;
         }
-        const int done = S_ISDIR(at.entry().st_mode) ? deleteFolderTreeAt(at.dirfd(), at.name(), path, text)
-                                                     : deleteFileAt(at.dirfd(), at.name(), true, path, text);
-        if (done) return 0;
+        if (S_ISDIR(at.entry().st_mode)) {
+            const TreeDeletion done = deleteFolderTreeAt(at.dirfd(), at.nameText(), path, text, progress);
+            if (done == TreeDeletion::Removed) return 0;
+            if (done == TreeDeletion::Stopped) return kShCancelled;
+            // Gone in the end (removed by someone else meanwhile): that is what was asked for.
+            struct stat st;
+            if (::fstatat(at.dirfd(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+                text.clear();
+                return 0;
+            }
+        } else if (deleteFileAt(at.dirfd(), at.name(), true, path, text)) {
+            return 0;
+        }
         const int failure = errnoOfAPIErrorText(text);
         return -(failure != 0 ? failure : EIO);
     });
@@ -119,11 +140,16 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 } // namespace
 
 int xDeleteFolderSHwide(const std::string& path, bool recycle, std::string* errorText) {
-    return deleteItem("xDeleteFolderSHwide", path, recycle, errorText);
+    return deleteItem("xDeleteFolderSHwide", path, recycle, errorText, {});
+}
+
+int xDeleteFolderSHwide(const std::string& path, bool recycle, std::string* errorText,
+                        const DeletionProgress& progress) {
+    return deleteItem("xDeleteFolderSHwide", path, recycle, errorText, progress);
 }
 
 int xDeleteFileSHwide(const std::string& path, bool recycle, std::string* errorText) {
-    return deleteItem("xDeleteFileSHwide", path, recycle, errorText);
+    return deleteItem("xDeleteFileSHwide", path, recycle, errorText, {});
 }
 
 std::string xGetErrorTextFromSH(int code, bool withNumber) {

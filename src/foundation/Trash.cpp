@@ -4,6 +4,7 @@
 #include "foundation/Drives.h"
 #include "foundation/FileOperations.h"
 #include "foundation/FileRead.h"
+#include "foundation/FolderStack.h"
 #include "foundation/MountTable.h"
 #include "foundation/PathAt.h"
 #include "foundation/Translation.h"
@@ -165,75 +166,53 @@ std::string candidateName(const std::string& base, int attempt) {
     return name + suffix;
 }
 
-// What is left to count of one folder of a tree: its identity and the subfolders not yet entered.
-struct UsageLevel {
-    ino_t ino = 0;
-    std::vector<std::string> folders;
-};
-
-// Counts the blocks of every entry of the folder open as fd (a file with several links once) and
-// gathers its subfolders on the same file system.
-UsageLevel readUsageLevel(int fd, ino_t ino, dev_t dev, std::int64_t& total,
-                          std::set<std::pair<dev_t, ino_t>>& seen) {
-    UsageLevel level{ino, {}};
-    DIR* dir = ::fdopendir(::dup(fd));
-    if (!dir) return level;
-    while (const dirent* de = ::readdir(dir)) {
-        if (std::strcmp(de->d_name, ".") == 0 || std::strcmp(de->d_name, "..") == 0) continue;
-        struct stat st;
-        if (::fstatat(::dirfd(dir), de->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != dev) continue;
-        if (S_ISDIR(st.st_mode)) {
-            level.folders.emplace_back(de->d_name);
-        } else if (st.st_nlink > 1 && !seen.insert({st.st_dev, st.st_ino}).second) {
-            continue;
-        }
-        total += static_cast<std::int64_t>(st.st_blocks) * 512;
-    }
-    ::closedir(dir);
-    return level;
-}
-
 // Disk space of a folder tree in bytes, as "du -B1" counts it: blocks of every entry, a file with
-// several links once; nothing on another file system, no link followed. One folder is open at a
-// time, however deep the tree: the way back up goes through "..", checked against the folder left.
-std::int64_t diskUsage(int dirfd, const char* name, dev_t dev, std::set<std::pair<dev_t, ino_t>>& seen) {
+// several links once; nothing on another file system, no link followed. The walk keeps its own
+// stack, so depth does not matter. -1 when progress asked to stop or the walk lost its way back.
+std::int64_t diskUsage(int dirfd, const char* name, dev_t dev, const DeletionProgress& progress,
+                       const std::string& shownPath) {
+    std::set<std::pair<dev_t, ino_t>> seen;
+    auto blocks = [](const struct stat& st) { return static_cast<std::int64_t>(st.st_blocks) * 512; };
+    FolderStack stack;
+    auto enter = [&](int at, const char* folder, const struct stat& st) {
+        const int fd = ::openat(at, folder, kFolderOpen);
+        if (fd >= 0) stack.push(fd, folder, st.st_dev, st.st_ino); // what cannot be listed counts alone
+    };
     struct stat st;
     if (::fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_dev != dev) return 0;
-    std::int64_t total = static_cast<std::int64_t>(st.st_blocks) * 512;
-    if (!S_ISDIR(st.st_mode))
-        return st.st_nlink > 1 && !seen.insert({st.st_dev, st.st_ino}).second ? 0 : total;
-    UniqueFd cur(::openat(dirfd, name, kFolderOpen));
-    if (!cur.ok()) return total;
-    std::vector<UsageLevel> stack;
-    stack.push_back(readUsageLevel(cur.get(), st.st_ino, dev, total, seen));
+    std::int64_t total = blocks(st);
+    if (!S_ISDIR(st.st_mode)) return total;
+    enter(dirfd, name, st);
+    std::int64_t counted = 0;
     while (!stack.empty()) {
-        UsageLevel& top = stack.back();
-        if (top.folders.empty()) {
-            stack.pop_back();
-            if (stack.empty()) break;
-            cur = UniqueFd(::openat(cur.get(), "..", kFolderOpen));
-            struct stat up;
-            if (!cur.ok() || ::fstat(cur.get(), &up) != 0 || up.st_ino != stack.back().ino) break; // moved
+        unsigned char type = DT_UNKNOWN;
+        const char* entry = stack.next(type);
+        if (!entry) {
+            if (stack.pop() != 0) return -1;
             continue;
         }
-        const std::string child = std::move(top.folders.back());
-        top.folders.pop_back();
-        UniqueFd next(::openat(cur.get(), child.c_str(), kFolderOpen));
-        struct stat in;
-        if (!next.ok() || ::fstat(next.get(), &in) != 0 || in.st_dev != dev) continue;
-        cur = std::move(next);
-        stack.push_back(readUsageLevel(cur.get(), in.st_ino, dev, total, seen));
+        if (::fstatat(stack.fd(), entry, &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == dev) {
+            if (S_ISDIR(st.st_mode)) {
+                total += blocks(st);
+                enter(stack.fd(), entry, st);
+            } else if (st.st_nlink <= 1 || seen.insert({st.st_dev, st.st_ino}).second) {
+                total += blocks(st);
+            }
+        }
+        if (progress.step) progress.step(++counted, shownPath);
+        if (progress.stopWanted && progress.stopWanted()) return -1;
     }
     return total;
 }
 
 // Adds the line of a folder just trashed to the cache of folder sizes and drops the lines of
-// folders no longer in the trash. The cache is only a help: a failure leaves it as it was.
-void updateDirectorySizes(const TrashPlace& place, const std::string& name, std::time_t recordTime) {
+// folders no longer in the trash. The cache is only a help: a failure or a stop leaves it as it was.
+void updateDirectorySizes(const TrashPlace& place, const std::string& name, std::time_t recordTime,
+                          const DeletionProgress& progress, const std::string& shownPath) {
     struct stat st;
     if (::fstat(place.files.get(), &st) != 0) return;
-    std::set<std::pair<dev_t, ino_t>> seen;
-    const std::int64_t size = diskUsage(place.files.get(), name.c_str(), st.st_dev, seen);
+    const std::int64_t size = diskUsage(place.files.get(), name.c_str(), st.st_dev, progress, shownPath);
+    if (size < 0) return;
 
     const std::string cachePath = joinPath(place.folder, "directorysizes");
     std::string old;
@@ -344,7 +323,8 @@ TrashResult trashItemAt(int dirfd, const std::string& itemName, const std::strin
             dropRecord();
             return trashFailure(err, path, place.folder);
         }
-        if (place.topdir.empty() && S_ISDIR(item.st_mode)) updateDirectorySizes(place, name, recordTime);
+        if (place.topdir.empty() && S_ISDIR(item.st_mode))
+            updateDirectorySizes(place, name, recordTime, setup.progress, path);
         TrashResult r;
         r.trashFolder = place.folder;
         r.trashName = name;

@@ -14,6 +14,7 @@
 // permanent deletion. After a folder went to the home trash, the trash's "directorysizes" cache
 // gets its line.
 #include "foundation/DataFolders.h"
+#include "foundation/FileOperations.h"
 
 #include <ctime>
 #include <functional>
@@ -27,6 +28,10 @@ struct TrashSetup {
     EnvLookup env;                      // XDG_DATA_HOME and HOME; default getenv
     std::function<MountTable()> mounts; // default MountTable::current()
     std::function<std::time_t()> now;   // the deletion time; default time()
+    // Told of each entry while the size of a folder in the home trash is counted for the cache
+    // (entries counted, the item's path). A stop leaves the cache without the folder's line; the
+    // folder is in the trash all the same.
+    DeletionProgress progress;
 };
 
 struct TrashResult {

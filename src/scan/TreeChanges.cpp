@@ -7,6 +7,7 @@
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
 #include "scan/ScanSession.h"
+#include "scan/StopStatus.h"
 #include "scan/TreeOperations.h"
 #include "scan/TreeTotals.h"
 
@@ -80,6 +81,16 @@ void rescanOwnFiles(ScanSession& session, FolderTree& tree, NodeId folder, const
     moveAncestorTotals(tree, folder, totals.size, totals.files, 0);
 }
 
+// Takes a deleted folder's row out: each ancestor loses its size and files, its folders and the
+// folder itself; the percent cells below them are computed again.
+void removeDeletedRow(FolderTree& tree, NodeId row) {
+    const FolderNode& n = tree.node(row);
+    const NodeId parent = n.parent;
+    moveAncestorTotals(tree, row, -n.size, -n.files, -(n.folders + 1));
+    tree.remove(row);
+    recomputePercentsUpwards(tree, parent);
+}
+
 } // namespace
 
 NodeId rootOf(const FolderTree& tree, NodeId row) {
@@ -137,7 +148,7 @@ bool isDeletableFolderRow(const FolderTree& tree, NodeId row) {
     return tree.isValid(row) && tree.node(row).kind == FolderRowKind::Folder && tree.node(row).level >= 1;
 }
 
-FolderDeletion deleteFolderRow(FolderTree& tree, const ScannedRoots& roots, NodeId row, bool toTrash) {
+FolderDeletion deleteFolderRow(ScanSession& session, NodeId row, bool toTrash, ScanHost* host) {
     FolderDeletion result;
     std::string path;
     trapWith(
@@ -146,38 +157,58 @@ FolderDeletion deleteFolderRow(FolderTree& tree, const ScannedRoots& roots, Node
             return std::vector<TextValue>{path, toTrash};
         },
         [&] {
+            FolderTree& tree = session.results().tree;
             if (!isDeletableFolderRow(tree, row)) {
                 result.code = -EPERM;
                 return;
             }
             path = tree.fullPath(row, false);
+            std::int64_t removed = 0; // entries deleted for good so far
+            Pacer* pacer = session.pacer();
+            const DeletionProgress progress{
+                .step =
+                    [&](std::int64_t entries, const std::string& folder) {
+                        if (!toTrash) removed = entries;
+                        if (!pacer) return;
+                        pacer->paceWith([&] {
+                            if (!host) return;
+                            host->setStatusText(
+                                toTrash ? TL(4418, "Papierkorb: %1 Einträge gezählt (%2)", {entries, folder})
+                                        : TL(4417, "Löschen: %1 Einträge entfernt (%2)", {entries, folder}));
+                        });
+                    },
+                .stopWanted = [] { return stopRequested(); },
+            };
             std::string error;
             // Only the folder the row shows, reached from its root without following a link.
-            const CheckedPath at(roots, path, {ShownEntry::Folder});
-            result.code = deleteCheckedEntry(at, toTrash, &error);
+            const CheckedPath at(session.results().roots, path, {ShownEntry::Folder});
+            result.code = deleteCheckedEntry(at, toTrash, &error, progress);
             result.refused = !at.ok();
-            if (result.code != 0) {
-                if (error.empty()) error = xGetErrorTextFromSH(result.code, true);
-                if (result.refused) // a refusal says itself what was not done and why
-                    result.message = error;
-                else if (toTrash)
-                    result.message = TL(3782,
-                                        "Beim Verschieben des Ordners'%1' in den Papierkorb ist ein Fehler "
-                                        "aufgetreten: %2",
-                                        {path, error});
-                else
-                    result.message = TL(3783, "Beim Löschen des Ordners '%1' ist ein Fehler aufgetreten: %2",
-                                        {path, error});
-                LogProtokoll(result.message);
+            if (result.code == 0) {
+                LogProtokoll(toTrash ? TL(3760, "PAPIERKORB: %1", {path}) : TL(3761, "GELÖSCHT: %1", {path}));
+                removeDeletedRow(tree, row);
                 return;
             }
-            LogProtokoll(toTrash ? TL(3760, "PAPIERKORB: %1", {path}) : TL(3761, "GELÖSCHT: %1", {path}));
-            const FolderNode& n = tree.node(row);
-            const NodeId parent = n.parent;
-            // The folder itself was one of each ancestor's folders.
-            moveAncestorTotals(tree, row, -n.size, -n.files, -(n.folders + 1));
-            tree.remove(row);
-            recomputePercentsUpwards(tree, parent);
+            if (error.empty()) error = xGetErrorTextFromSH(result.code, true);
+            if (result.stopped())
+                result.message = TL(4419, "Das Löschen von '%1' wurde angehalten.", {path});
+            else if (result.refused) // a refusal says itself what was not done and why
+                result.message = error;
+            else if (toTrash)
+                result.message = TL(3782,
+                                    "Beim Verschieben des Ordners'%1' in den Papierkorb ist ein Fehler "
+                                    "aufgetreten: %2",
+                                    {path, error});
+            else
+                result.message =
+                    TL(3783, "Beim Löschen des Ordners '%1' ist ein Fehler aufgetreten: %2", {path, error});
+            LogProtokoll(result.message);
+            if (removed == 0) return; // nothing went: the rows are right as they are
+            // What is left is read again, to the end even after a stop.
+            StopStatus() = StopNone;
+            result.reread = true;
+            const RescanOutcome out = Report_Rescan(session, row, true);
+            if (out.gone) removeDeletedRow(tree, row);
         });
     return result;
 }

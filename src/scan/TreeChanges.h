@@ -6,12 +6,13 @@
 //
 // Own-files rows ("Dateien") stand for their parent folder where a folder is read again; a row of
 // that kind is never deleted (its path would name a real folder that may carry the same name).
+#include "foundation/ShellExecute.h"
 #include "grid/FolderTree.h"
 
 #include <string>
 
+class ScanHost;
 class ScanSession;
-class ScannedRoots;
 
 struct RescanOutcome {
     NodeId folder = kNoNode; // the folder row read again (kNoNode: nothing was done)
@@ -31,18 +32,28 @@ RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full);
 bool isDeletableFolderRow(const FolderTree& tree, NodeId row);
 
 struct FolderDeletion {
-    int code = 0;         // 0 done; else the deletion's result code (-errno, or kShUnexpectedFault)
-    std::string message;  // the text for the user and the log when it failed
+    int code = 0;         // 0 done; kShCancelled stopped; else the deletion's result code (-errno, or
+                          // kShUnexpectedFault)
+    std::string message;  // the text for the user and the log when it failed or was stopped
+    bool reread = false;  // part of the folder went, not all: its row was read again
     bool refused = false; // the folder was not what the row shows (gone, a link, a file): untouched
+    bool stopped() const { return code == kShCancelled; }
 };
 
 // Deletes the folder of a row on disk, reached from its root without following any link and only
-// while a folder stands there (else refused, nothing changes), to the trash (never deleted instead when that
-// fails) or for good (never following a link, never leaving its file system), and logs it. Done: the row and
-// its subtree leave the tree, each ancestor loses the row's size and files and its folders plus the folder
-// itself, and the percent cells below the ancestors are computed again. Failed: the tree stays as it was and
-// the message says why. A row that isDeletableFolderRow refuses is left alone (code -EPERM).
-FolderDeletion deleteFolderRow(FolderTree& tree, const ScannedRoots& roots, NodeId row, bool toTrash);
+// while a folder stands there (else refused, nothing changes), to the trash (never deleted instead
+// when that fails) or for good (never following a link, never leaving its file system), and logs
+// it. Done: the row and its subtree leave the tree, each ancestor loses the row's size and files
+// and its folders plus the folder itself, and the percent cells below the ancestors are computed
+// again. Failed before anything went: the tree stays as it was and the message says why. A row
+// that isDeletableFolderRow refuses is left alone (code -EPERM).
+//
+// Paced like a scan: the session's pacer runs after every entry, and when it pumps, host (if
+// given) shows the progress in status panel 1. StopStatus ends the deletion between entries
+// (kShCancelled). Stopped, or failed after part of the folder went: the row is read again in full
+// (Report_Rescan), so its rows and every ancestor's totals follow the disk; should the folder be
+// gone after all, its row leaves the tree as on success.
+FolderDeletion deleteFolderRow(ScanSession& session, NodeId row, bool toTrash, ScanHost* host = nullptr);
 
 // The root row of a row's source; kNoNode for an invalid row.
 NodeId rootOf(const FolderTree& tree, NodeId row);

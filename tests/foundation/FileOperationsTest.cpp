@@ -1,6 +1,9 @@
 #include "foundation/FileOperations.h"
 
 #include "foundation/MountTable.h"
+#include "support/DescriptorLimit.h"
+#include "support/ImmutableFile.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
 #include <cerrno>
@@ -10,9 +13,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <linux/fs.h>
 #include <set>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,29 +25,21 @@ mode_t modeOf(const std::string& path) {
     return st.st_mode & 07777;
 }
 
-// Sets the immutable flag on a file for as long as the object lives, so that not even root can
-// delete it. ok() is false where the file system or our rights do not allow it.
-class ImmutableFile {
-public:
-    explicit ImmutableFile(const std::string& path) {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (m_fd < 0) return;
-        if (::ioctl(m_fd, FS_IOC_GETFLAGS, &m_flags) == 0) {
-            int flags = m_flags | FS_IMMUTABLE_FL;
-            m_ok = ::ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-    }
-    ~ImmutableFile() {
-        if (m_ok) ::ioctl(m_fd, FS_IOC_SETFLAGS, &m_flags);
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    bool ok() const { return m_ok; }
+// The descriptors the process has open now.
+std::size_t openDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n - 1; // the iterator's own
+}
 
-private:
-    int m_fd = -1;
-    int m_flags = 0;
-    bool m_ok = false;
-};
+// Every entry below a folder (files, links and folders), the folder itself not counted.
+std::size_t entriesBelow(const std::string& folder) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        ++n;
+    return n;
+}
 
 TEST(FileOperationsErrorText, NumberTextAndCodeZero) {
     EXPECT_EQ(GetAPIErrorText(true, 0), "#0 - No information available");
@@ -378,8 +371,9 @@ TEST(FileOperationsDeleteFolder, MountPointInsideStaysAndIsNamed) {
     const std::string mnt = t.path("tree/sub/mnt");
 
     std::string err;
-    int result = deleteFolderTree(t.path("tree"), err, [&](const std::string& p) { return p == mnt; });
-    EXPECT_EQ(result, 0);
+    TreeDeletion result =
+        deleteFolderTree(t.path("tree"), err, [&](const std::string& p) { return p == mnt; });
+    EXPECT_EQ(result, TreeDeletion::Stayed);
     EXPECT_EQ(t.read("tree/sub/mnt/data.txt"), "xxxxxxx") << "a mounted file system is never emptied";
     EXPECT_FALSE(t.exists("tree/a.txt"));
     EXPECT_FALSE(t.exists("tree/sub/b.txt"));
@@ -388,7 +382,7 @@ TEST(FileOperationsDeleteFolder, MountPointInsideStaysAndIsNamed) {
 
     // The start folder itself being a mount point: nothing inside is touched.
     result = deleteFolderTree(mnt, err, [&](const std::string& p) { return p == mnt; });
-    EXPECT_EQ(result, 0);
+    EXPECT_EQ(result, TreeDeletion::Stayed);
     EXPECT_EQ(err, "#16 - Device or resource busy(" + mnt + ") ");
     EXPECT_TRUE(t.exists("tree/sub/mnt/data.txt"));
 }
@@ -459,6 +453,160 @@ TEST(FileOperationsDeleteFolder, DeeperThanPathMax) {
     EXPECT_FALSE(xExistFile(deep + "/leaf.txt"));
     EXPECT_NE(xDeleteFolder_W(t.path(name), err), 0) << err;
     EXPECT_FALSE(t.exists(name));
+}
+
+TEST(FileOperationsDeleteFolder, ChainDeeperThanTheStackWithFewDescriptors) {
+    // A walk that recursed once per level ran out of stack long before 20,000 levels; one that kept
+    // a descriptor per level runs out of descriptors under the lowered limit. In memory where it can
+    // be: 40,000 folder changes on a busy disk wait for its journal.
+    struct stat shm;
+    const bool inMemory =
+        ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && ::access("/dev/shm", W_OK) == 0;
+    ScopedEnvironment tmp("TMPDIR",
+                          inMemory ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp"));
+    TempTree t;
+    t.makeChain("chain", 20000);
+    const std::size_t before = openDescriptors();
+    std::string err;
+    int result = 0;
+    {
+        DescriptorLimit limit(256);
+        result = xDeleteFolder_W(t.path("chain"), err);
+    }
+    EXPECT_NE(result, 0) << err.substr(0, 300);
+    EXPECT_EQ(err, "");
+    EXPECT_FALSE(t.exists("chain"));
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(FileOperationsDeleteFolder, WhatStaysDeepInsideIsNamedWithEveryFolderAboveIt) {
+    // Deeper than the descriptors the walk keeps open: the way back up reopens the folders above.
+    TempTree t;
+    constexpr int kLevels = 300, kMountLevel = 200;
+    t.makeChain("chain", kLevels);
+    std::string mnt = t.path("chain");
+    std::vector<std::string> above{mnt};
+    for (int i = 1; i < kMountLevel; ++i) {
+        mnt += "/d";
+        above.push_back(mnt);
+        if (i % 50 == 0) t.writeFile(mnt.substr(t.root().size() + 1) + "/file at " + std::to_string(i), 1);
+    }
+    // Far above the deepest descriptors: a read-only folder whose file goes with the force retry,
+    // and one that may not be listed. Both stay, with the modes they had.
+    const std::string readOnly = above[10], unlisted = above[20];
+    t.writeFile(readOnly.substr(t.root().size() + 1) + "/f", 1);
+    ::chmod(readOnly.c_str(), 0555);
+    ::chmod(unlisted.c_str(), 0300);
+    std::string err;
+    EXPECT_EQ(deleteFolderTree(t.path("chain"), err, [&](const std::string& p) { return p == mnt; }),
+              TreeDeletion::Stayed);
+    std::string want = "#16 - Device or resource busy(" + mnt + ") ";
+    for (auto it = above.rbegin() + 1; it != above.rend(); ++it)
+        want += "#39 - Directory not empty(" + *it + ") ";
+    EXPECT_EQ(err, want);
+    EXPECT_EQ(modeOf(readOnly), 0555u);
+    EXPECT_EQ(modeOf(unlisted), 0300u);
+    ::chmod(readOnly.c_str(), 0700);
+    ::chmod(unlisted.c_str(), 0700);
+    EXPECT_EQ(entriesBelow(t.path("chain")), std::size_t(kMountLevel - 1) + (kLevels - kMountLevel) + 1)
+        << "the folders down to the mount point stay, the mount point keeps everything, the files beside go";
+}
+
+TEST(FileOperationsDeleteFolder, StopBetweenEntriesLeavesTheRestAsItWas) {
+    // Stopped after each step in turn: what the steps counted is gone, the rest is there with its
+    // modes, the start folder stays and nothing is named as a failure.
+    auto fill = [](TempTree& t) {
+        t.writeFile("tree/a.txt", 1);
+        t.writeFile("tree/b.txt", 2);
+        t.writeFile("tree/sub/c.txt", 3);
+        t.writeFile("tree/sub/deeper/d.txt", 4);
+        t.makeFolder("tree/empty");
+        t.writeFile("tree/ro/e.txt", 5);
+        t.symlink("../a.txt", "tree/ro/link");
+        t.chmod("tree/ro", 0555);
+    };
+    constexpr std::size_t kEntries = 10; // the start folder not counted
+    int steps = 0;
+    {
+        TempTree t;
+        fill(t);
+        ASSERT_EQ(entriesBelow(t.path("tree")), kEntries);
+        std::string err;
+        DeletionProgress count{.step = [&](std::int64_t, const std::string&) { ++steps; }, .stopWanted = {}};
+        ASSERT_EQ(deleteFolderTree(t.path("tree"), err, {}, count), TreeDeletion::Removed) << err;
+    }
+    ASSERT_GT(steps, int(kEntries)); // one at least after each entry and after the start folder
+
+    for (int stopAt = 1; stopAt <= steps; ++stopAt) {
+        SCOPED_TRACE("stopped at step " + std::to_string(stopAt));
+        TempTree t;
+        fill(t);
+        const std::size_t before = openDescriptors();
+        int step = 0;
+        std::int64_t removed = -1;
+        std::string folder;
+        DeletionProgress progress{.step =
+                                      [&](std::int64_t n, const std::string& f) {
+                                          ++step;
+                                          removed = n;
+                                          folder = f;
+                                      },
+                                  .stopWanted = [&] { return step == stopAt; }};
+        std::string err = "old";
+        const TreeDeletion result = deleteFolderTree(t.path("tree"), err, {}, progress);
+        EXPECT_EQ(err, "");
+        EXPECT_EQ(step, stopAt);
+        EXPECT_TRUE(folder.starts_with(t.path("tree"))) << folder;
+        EXPECT_EQ(openDescriptors(), before);
+        if (stopAt == steps) {
+            EXPECT_EQ(result, TreeDeletion::Removed);
+            EXPECT_EQ(removed, std::int64_t(kEntries) + 1);
+            EXPECT_FALSE(t.exists("tree"));
+            continue;
+        }
+        EXPECT_EQ(result, TreeDeletion::Stopped);
+        ASSERT_TRUE(t.exists("tree"));
+        EXPECT_EQ(entriesBelow(t.path("tree")), kEntries - std::size_t(removed));
+        if (t.exists("tree/ro")) {
+            EXPECT_EQ(modeOf(t.path("tree/ro")), 0555u);
+        }
+        // What stayed goes with the next deletion.
+        EXPECT_EQ(deleteFolderTree(t.path("tree"), err), TreeDeletion::Removed) << err;
+    }
+}
+
+TEST(FileOperationsDeleteFolder, FromAnOpenHoldingFolder) {
+    TempTree t;
+    t.writeFile("holder/tree/a", 1);
+    t.writeFile("holder/tree/sub/b", 1);
+    t.writeFile("holder/other", 1);
+    const int fd = ::open(t.path("holder").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string err;
+    EXPECT_EQ(deleteFolderTreeAt(fd, "tree", "shown/tree", err), TreeDeletion::Removed) << err;
+    EXPECT_FALSE(t.exists("holder/tree"));
+    EXPECT_TRUE(t.exists("holder/other"));
+
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case refused[] = {
+        {"", "#22 - Invalid argument(shown) "},
+        {".", "#22 - Invalid argument(shown) "},
+        {"..", "#22 - Invalid argument(shown) "},
+        {"other/..", "#22 - Invalid argument(shown) "},
+        {"missing", "#2 - No such file or directory(shown) "},
+        {"other", "#20 - Not a directory(shown) "},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(deleteFolderTreeAt(fd, c.name, "shown", err), TreeDeletion::Stayed) << c.name;
+        EXPECT_EQ(err, c.text) << c.name;
+    }
+    EXPECT_TRUE(t.exists("holder/other"));
+    struct stat st;
+    EXPECT_EQ(::fstat(fd, &st), 0) << "the holder stays open";
+    ::close(fd);
 }
 
 TEST(FileOperationsDeleteFolder, RemoveDirectoryForce) {

@@ -1,5 +1,6 @@
 #include "foundation/ShellExecute.h"
 
+#include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
 #include <cerrno>
@@ -68,6 +69,25 @@ TEST(ShellExecute, AMissingItemIsReportedNotCountedAsDeleted) {
         EXPECT_EQ(xDeleteFolderSHwide(tree.path("gone"), recycle, &text), -ENOENT);
         EXPECT_EQ(text, "#2 - No such file or directory (" + tree.path("gone") + ")");
     }
+}
+
+TEST(ShellExecute, AStoppedDeletionIsToldApartFromAFailure) {
+    TempTree tree;
+    tree.writeFile("folder/a", 1);
+    tree.writeFile("folder/b", 1);
+    int steps = 0;
+    DeletionProgress stopAtOnce{.step = [&](std::int64_t, const std::string&) { ++steps; },
+                                .stopWanted = [] { return true; }};
+    std::string text = "stale";
+    EXPECT_EQ(xDeleteFolderSHwide(tree.path("folder"), false, &text, stopAtOnce), kShCancelled);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(text, "");
+    EXPECT_TRUE(exists(tree.path("folder")));
+    // To the trash: the move is done before anything could be stopped.
+    ScopedEnvironment dataHome("XDG_DATA_HOME", tree.makeFolder("data"));
+    EXPECT_EQ(xDeleteFolderSHwide(tree.path("folder"), true, &text, stopAtOnce), 0) << text;
+    EXPECT_FALSE(exists(tree.path("folder")));
+    EXPECT_TRUE(exists(tree.path("data/Trash/files/folder")));
 }
 
 TEST(ShellExecute, WebAddressesGetTheirSchemeAndOnlyHttpComesOut) {

@@ -3,6 +3,7 @@
 #include "foundation/FileOperations.h"
 #include "foundation/MountTable.h"
 #include "foundation/ShellExecute.h"
+#include "support/DescriptorLimit.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
@@ -40,6 +41,7 @@ struct TrashFixture {
         },
         .mounts = {},
         .now = [] { return kDeletionTime; },
+        .progress = {},
     };
 };
 
@@ -190,6 +192,59 @@ TEST(Trash, FolderSizesCacheGetsALineForEachTrashedFolder) {
     ASSERT_EQ(::stat((f.homeTrash + "/info/big.trashinfo").c_str(), &info), 0);
     EXPECT_EQ(f.tree.read("data/Trash/directorysizes"), "8192 2 still%20here\n" + std::to_string(expected) +
                                                             " " + std::to_string(info.st_mtime) + " big\n");
+}
+
+TEST(Trash, ADeepFolderIsCountedForTheCacheAndAStopOnlyLeavesItsLineOut) {
+    // Far deeper than the descriptors a walk may keep open (the limit is lowered meanwhile).
+    TrashFixture f;
+    constexpr int kLevels = 3000;
+    f.tree.makeChain("deep", kLevels, 5000);
+    long long expected = 0;
+    {
+        int fd = ::open(f.tree.path("deep").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 1; fd >= 0; ++level) {
+            struct stat st {};
+            ::fstat(fd, &st);
+            expected += static_cast<long long>(st.st_blocks) * 512;
+            const char* next = level < kLevels ? "d" : "leaf";
+            ASSERT_EQ(::fstatat(fd, next, &st, AT_SYMLINK_NOFOLLOW), 0);
+            const int child = level < kLevels ? ::openat(fd, next, O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+            if (level == kLevels) expected += static_cast<long long>(st.st_blocks) * 512;
+            ::close(fd);
+            fd = child;
+        }
+    }
+    std::int64_t counted = 0;
+    std::string shown;
+    f.setup.progress.step = [&](std::int64_t n, const std::string& path) {
+        counted = n;
+        shown = path;
+    };
+    {
+        DescriptorLimit limit(256);
+        ASSERT_TRUE(moveToTrash(f.tree.path("deep"), f.setup));
+    }
+    EXPECT_EQ(counted, kLevels); // every folder below the top, and the file
+    EXPECT_EQ(shown, f.tree.path("deep")) << "the progress names the item where it was";
+    struct stat info {};
+    ASSERT_EQ(::stat((f.homeTrash + "/info/deep.trashinfo").c_str(), &info), 0);
+    EXPECT_EQ(f.tree.read("data/Trash/directorysizes"),
+              std::to_string(expected) + " " + std::to_string(info.st_mtime) + " deep\n");
+
+    // Stopped while counting: in the trash all the same, without a line.
+    f.tree.writeFile("stopped/a/f", 10);
+    f.tree.writeFile("stopped/b/f", 10);
+    f.setup.progress.stopWanted = [&] { return counted == 2; };
+    TrashResult r = moveToTrash(f.tree.path("stopped"), f.setup);
+    EXPECT_TRUE(r) << r.errorText;
+    EXPECT_FALSE(exists(f.tree.path("stopped")));
+    EXPECT_TRUE(exists(f.homeTrash + "/files/stopped/a/f"));
+    EXPECT_EQ(f.tree.read("data/Trash/directorysizes"),
+              std::to_string(expected) + " " + std::to_string(info.st_mtime) + " deep\n");
+
+    // The chain is too deep for the fixture's own clean-up.
+    std::string err;
+    EXPECT_EQ(deleteFolderTree(f.homeTrash + "/files/deep", err), TreeDeletion::Removed) << err;
 }
 
 // Runs check as an ordinary user (nobody) when the tests run as root, where permission bits would

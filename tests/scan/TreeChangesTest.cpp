@@ -1,12 +1,15 @@
 // Changes of a scanned tree on real fixture folders: a folder read again in full and only its own
 // files, a folder gone since the scan, a stop during the read, deleting a folder to the trash and
-// for good (ancestor totals and percents), and the rows that are never deleted.
+// for good (ancestor totals and percents), a deletion stopped half-way or failing half-way (the
+// tree follows the disk), and the rows that are never deleted.
 #include "scan/TreeChanges.h"
 
 #include "foundation/TempDataFolder.h"
 #include "foundation/Translation.h"
 #include "scan/ScanSession.h"
 #include "scan/ScanTestSupport.h"
+#include "scan/TickPacer.h"
+#include "support/ImmutableFile.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
@@ -15,6 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -84,6 +88,34 @@ protected:
             const double want = whole == 0 || part == 0 ? 0 : std::nearbyint(part * 100 / whole * 100) / 100;
             EXPECT_NEAR(tree().node(n).percent, want, 0.0051) << tree().fullPath(n, false);
         }
+    }
+    // Every row of the tree against a fresh scan of the disk: the same rows by path, each with the
+    // same size, files and folders.
+    void expectLikeTheDisk() {
+        ScanResults fresh;
+        ScanSession again(fresh, options);
+        again.queue().push_back(t.root() + "/");
+        again.Ordnerliste_Abarbeiten();
+        auto rowsOf = [](const FolderTree& tree) {
+            std::map<std::string, Totals> rows;
+            for (std::size_t i = 0; i < tree.rowCount(); ++i) {
+                const NodeId n = tree.rowAt(i);
+                const FolderNode& f = tree.node(n);
+                rows[tree.fullPath(n, false) + (f.kind == FolderRowKind::OwnFiles ? " (own files)" : "")] = {
+                    f.size, f.files, f.folders};
+            }
+            return rows;
+        };
+        const auto want = rowsOf(fresh.tree), have = rowsOf(tree());
+        for (const auto& [path, totals] : want) {
+            auto it = have.find(path);
+            if (it == have.end())
+                ADD_FAILURE() << "no row " << path;
+            else
+                EXPECT_EQ(it->second, totals) << path;
+        }
+        for (const auto& [path, totals] : have)
+            EXPECT_TRUE(want.count(path)) << "a row the disk does not have: " << path;
     }
     // A row's totals equal the sum of its children's (folders: children and their folders).
     void expectSumsRight(NodeId n) {
@@ -258,7 +290,7 @@ TEST_F(TreeChanges, DeletingAFolderMovesTheAncestors) {
         }
         std::filesystem::create_directories(data.path() + "share");
         ScopedEnvironment home("XDG_DATA_HOME", data.path() + "share");
-        const FolderDeletion d = deleteFolderRow(tree(), results.roots, row("del"), toTrash);
+        const FolderDeletion d = deleteFolderRow(*session, row("del"), toTrash);
         EXPECT_EQ(d.code, 0) << d.message;
         EXPECT_FALSE(t.exists("del"));
         EXPECT_EQ(row("del"), kNoNode);
@@ -272,10 +304,91 @@ TEST_F(TreeChanges, DeletingAFolderMovesTheAncestors) {
     }
 
     // A deeper folder: every ancestor moves, the rows beside it get new percents.
-    const FolderDeletion d = deleteFolderRow(tree(), results.roots, row("keep/k3"), false);
+    const FolderDeletion d = deleteFolderRow(*session, row("keep/k3"), false);
     EXPECT_EQ(d.code, 0);
     EXPECT_EQ(totals(row("keep")), (Totals{300, 3, 2}));
     EXPECT_EQ(totals(root()), (Totals{400, 6, 3}));
+    expectPercentsRight();
+}
+
+TEST_F(TreeChanges, AStoppedDeletionKeepsWhatIsLeftAndTheTreeFollowsTheDisk) {
+    for (int i = 0; i < 20; ++i) {
+        t.writeFile("del/d" + std::to_string(i) + "/a", 10);
+        t.writeFile("del/d" + std::to_string(i) + "/deeper/b", 20);
+    }
+    t.writeFile("del/own", 5);
+    t.writeFile("keep/k", 7);
+    t.writeFile("r", 3);
+    scan();
+    host.recordStatus = true;
+    // Pumps at every entry and asks for a stop at the 40th pump.
+    int pumps = 0, stopAt = 40;
+    TickPacer stopping(
+        [&] {
+            if (++pumps == stopAt) StopStatus() = StopRequested;
+        },
+        {}, [] { return std::int64_t(0); }, -1);
+    ScanSession paced(results, options, &host, &stopping);
+    const NodeId del = row("del");
+
+    const FolderDeletion d = deleteFolderRow(paced, del, false, &host);
+    EXPECT_TRUE(d.stopped()) << d.code << " " << d.message;
+    EXPECT_TRUE(d.reread);
+    EXPECT_EQ(d.message, "Das Löschen von '" + t.path("del") + "' wurde angehalten.");
+    const auto log = logTexts(data.read("Quolmar.log"));
+    EXPECT_NE(std::find(log.begin(), log.end(), d.message), log.end());
+    EXPECT_EQ(StopStatus().load(), int(StopNone));
+    EXPECT_TRUE(t.exists("del"));
+    EXPECT_EQ(row("del"), del) << "the row stays, read again";
+    EXPECT_LT(totals(del).files, 41);
+    EXPECT_GT(totals(del).files + totals(del).folders, 0);
+    expectLikeTheDisk();
+    expectSumsRight(root());
+    expectPercentsRight();
+    // The progress was shown whenever events were pumped, naming the folder being worked on.
+    std::vector<std::string> progress;
+    for (const std::string& c : host.calls)
+        if (c.starts_with("status Löschen: ")) progress.push_back(c);
+    EXPECT_EQ(progress.size(), 40u);
+    for (const std::string& c : progress)
+        EXPECT_NE(c.find(" Einträge entfernt (" + t.path("del")), std::string::npos) << c;
+
+    // A stop while the trash counts a folder's size for its cache leaves the folder in the trash.
+    t.writeFile("trash me/x/y", 9);
+    Report_Rescan(*session, root(), true);
+    pumps = 0;
+    stopAt = 1;
+    std::filesystem::create_directories(data.path() + "share");
+    ScopedEnvironment home("XDG_DATA_HOME", data.path() + "share");
+    EXPECT_EQ(deleteFolderRow(paced, row("trash me"), true, &host).code, 0);
+    EXPECT_EQ(row("trash me"), kNoNode);
+    EXPECT_TRUE(std::filesystem::exists(data.path() + "share/Trash/files/trash me/x/y"));
+    EXPECT_EQ(host.lastStatus, "Papierkorb: 1 Einträge gezählt (" + t.path("trash me") + ")");
+    // The rest goes with the next deletion.
+    StopStatus() = StopNone;
+    stopAt = -1;
+    EXPECT_EQ(deleteFolderRow(paced, row("del"), false, &host).code, 0);
+    EXPECT_EQ(row("del"), kNoNode);
+    expectLikeTheDisk();
+    expectPercentsRight();
+}
+
+TEST_F(TreeChanges, ADeletionThatFailsHalfWayReadsWhatIsLeft) {
+    t.writeFile("del/a/f", 100);
+    const std::string locked = t.writeFile("del/locked/f", 10);
+    t.writeFile("del/locked/g", 10);
+    t.writeFile("del/z/f", 100);
+    t.writeFile("keep/k", 7);
+    scan();
+    ImmutableFile guard(locked);
+    if (!guard.ok()) GTEST_SKIP() << "the immutable flag cannot be set here (needs root rights)";
+    const FolderDeletion d = deleteFolderRow(*session, row("del"), false);
+    EXPECT_EQ(d.code, -EPERM);
+    EXPECT_TRUE(d.reread);
+    EXPECT_NE(d.message.find(locked), std::string::npos) << d.message;
+    EXPECT_EQ(childTexts(tree(), row("del")), std::vector<std::string>{"locked"});
+    EXPECT_EQ(totals(row("del")), (Totals{10, 1, 1}));
+    expectLikeTheDisk();
     expectPercentsRight();
 }
 
@@ -287,7 +400,7 @@ TEST_F(TreeChanges, RowsThatAreNeverDeletedAndFailuresThatLeaveTheTree) {
     const Totals root0 = totals(root());
     const std::size_t rows0 = tree().rowCount();
     for (NodeId refused : {own(root()), root()}) {
-        const FolderDeletion d = deleteFolderRow(tree(), results.roots, refused, false);
+        const FolderDeletion d = deleteFolderRow(*session, refused, false);
         EXPECT_EQ(d.code, -EPERM);
         EXPECT_TRUE(tree().isValid(refused));
     }
@@ -296,17 +409,18 @@ TEST_F(TreeChanges, RowsThatAreNeverDeletedAndFailuresThatLeaveTheTree) {
 
     // Gone since the scan: "not found", named in the message and the log; row and totals stay.
     std::filesystem::remove_all(t.path("y"));
-    FolderDeletion d = deleteFolderRow(tree(), results.roots, row("y"), false);
+    FolderDeletion d = deleteFolderRow(*session, row("y"), false);
     EXPECT_EQ(d.code, -ENOENT);
     EXPECT_NE(d.message.find(t.path("y")), std::string::npos) << d.message;
     EXPECT_NE(row("y"), kNoNode);
-    EXPECT_EQ(logTexts(data.read("Quolmar.log")).back(), d.message);
+    const auto log = logTexts(data.read("Quolmar.log"));
+    EXPECT_NE(std::find(log.begin(), log.end(), d.message), log.end());
 
     // A trash that cannot be made: the folder stays where it is, not deleted instead.
     t.writeFile("not-a-folder", 1);
     {
         ScopedEnvironment home("XDG_DATA_HOME", t.path("not-a-folder"));
-        d = deleteFolderRow(tree(), results.roots, row("x"), true);
+        d = deleteFolderRow(*session, row("x"), true);
     }
     EXPECT_NE(d.code, 0);
     EXPECT_TRUE(d.message.starts_with("Beim Verschieben des Ordners'" + t.path("x") + "'")) << d.message;
@@ -342,7 +456,7 @@ TEST_F(TreeChanges, ActionsRefuseWhatWasSwappedSinceTheScan) {
     for (bool toTrash : {false, true}) {
         SCOPED_TRACE(toTrash ? "trash" : "permanent");
         for (NodeId swapped : {b, c}) {
-            const FolderDeletion d = deleteFolderRow(tree(), results.roots, swapped, toTrash);
+            const FolderDeletion d = deleteFolderRow(*session, swapped, toTrash);
             EXPECT_NE(d.code, 0);
             EXPECT_TRUE(d.refused);
             EXPECT_NE(d.message.find("nicht mehr, was die Zeile zeigt"), std::string::npos) << d.message;

@@ -95,6 +95,27 @@ std::string TempTree::makeFolder(std::string_view relative) {
     return full;
 }
 
+std::string TempTree::makeChain(std::string_view relative, int levels, std::int64_t leafSize) {
+    const std::string top = makeFolder(relative);
+    int fd = ::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) fail("open", top);
+    for (int i = 1; i < levels; ++i) {
+        if (::mkdirat(fd, "d", 0700) != 0) fail("mkdirat", top + " (level " + std::to_string(i) + ")");
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        if (next < 0) fail("openat", top + " (level " + std::to_string(i) + ")");
+        fd = next;
+    }
+    const int file = ::openat(fd, "leaf", O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ::close(fd);
+    if (file < 0) fail("leaf", top);
+    const std::string bytes(static_cast<size_t>(leafSize), 'x');
+    const bool written = ::write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ::close(file);
+    if (!written) fail("write", top);
+    return top;
+}
+
 std::string TempTree::symlink(std::string_view target, std::string_view relative) {
     std::string full = path(relative);
     makeParents(full);

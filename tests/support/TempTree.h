@@ -29,6 +29,10 @@ public:
     std::string symlink(std::string_view target, std::string_view relative);
     // A hard link at `relative` to the existing entry `existingRelative`.
     std::string hardlink(std::string_view existingRelative, std::string_view relative);
+    // A chain of `levels` nested folders: `relative` and below it "d", "d/d", ...; the deepest holds
+    // a file "leaf" of `leafSize` bytes. Made through descriptors, so no depth is too deep. Returns
+    // the full path of the top folder.
+    std::string makeChain(std::string_view relative, int levels, std::int64_t leafSize = 1);
     // chmod of the entry (never through a symbolic link).
     void chmod(std::string_view relative, mode_t mode);
 

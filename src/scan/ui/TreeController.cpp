@@ -124,15 +124,18 @@ void TreeController::showPickedFolder(NodeId row) {
     const FolderTree& tree = m_model.tree();
     if (!tree.isValid(row)) return;
     emit driveRowWanted(row);
-    const std::string path = tree.fullPath(folderOf(tree, row), false);
-    emit fileListWanted(path);
-    // The path as the file list leaves it: with "/" while the list is shown.
-    const bool listed = !m_fileListShown || m_fileListShown();
-    std::string shown = path;
-    if (listed) xAddBackslash(shown);
-    emit statusTextChanged(QString::fromStdString(shown));
+    emit fileListWanted(tree.fullPath(folderOf(tree, row), false));
+    emit statusTextChanged(panelPathText(row));
     emit previewWanted(false);
     m_view.setFocus();
+}
+
+QString TreeController::panelPathText(NodeId row) const {
+    const FolderTree& tree = m_model.tree();
+    std::string path = tree.fullPath(folderOf(tree, row), false);
+    // The path as the file list leaves it: with "/" while the list is shown.
+    if (!m_fileListShown || m_fileListShown()) xAddBackslash(path);
+    return QString::fromStdString(path);
 }
 
 void TreeController::Report_MouseClick(NodeId row, Qt::MouseButton button, const QPoint& viewportPos) {
@@ -549,20 +552,10 @@ bool TreeController::confirmPermanentDeletion(const std::vector<NodeId>& rows) {
 
 void TreeController::Report_DeleteFolder(bool toRecycleBin) {
     trap({.routine = "Report_DeleteFolder", .module = kModule}, [&] {
-        FolderTree& tree = m_model.tree();
         const NodeId row = currentRow();
-        if (!isDeletableFolderRow(tree, row)) return;
+        if (!m_session || !isDeletableFolderRow(m_model.tree(), row)) return;
         if (!toRecycleBin && !confirmPermanentDeletion({row})) return;
-        const NodeId parent = tree.node(row).parent;
-        const FolderDeletion done = deleteFolderRow(tree, scannedRoots(), row, toRecycleBin);
-        if (done.code != 0) {
-            if (m_showMessage) m_showMessage(QString::fromStdString(done.message));
-            return;
-        }
-        emit driveRefreshWanted(parent);
-        emit fileListCleared();
-        selectRow(parent);
-        showPickedFolder(parent);
+        deleteRows({row}, toRecycleBin);
     });
 }
 
@@ -572,28 +565,59 @@ void TreeController::DeleteFolders(bool toRecycleBin) {
         std::vector<NodeId> rows;
         for (const QModelIndex& index : m_view.selectedRowsInOrder())
             if (const NodeId n = nodeAt(index); isDeletableFolderRow(tree, n)) rows.push_back(n);
-        if (rows.empty()) return;
+        if (!m_session || rows.empty()) return;
         if (!toRecycleBin && !confirmPermanentDeletion(rows)) return;
-        // The first row's parent is never one of the rows: it stays and is shown afterwards.
-        const NodeId shown = tree.node(rows.front()).parent;
-        bool deleted = false;
+        deleteRows(rows, toRecycleBin);
+    });
+}
+
+void TreeController::deleteRows(const std::vector<NodeId>& rows, bool toRecycleBin) {
+    FolderTree& tree = m_model.tree();
+    const NodeId current = currentRow();
+    // One row: afterwards its parent is shown, or the row itself when part of it stayed. Several:
+    // the first row's parent, which is never one of the rows.
+    const NodeId first = rows.front();
+    const NodeId firstParent = tree.node(first).parent;
+    bool changed = false;
+    std::string stopText;
+    std::vector<std::string> failures;
+    {
+        // The busy state ends on every path, also after an error.
+        setBusy(true);
+        struct Release {
+            TreeController& tree;
+            ~Release() { tree.setBusy(false); }
+        } release{*this};
+        StopStatus() = StopNone;
         // The last first: a row inside another selected one goes before it.
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
             if (!tree.isValid(*it)) continue;
             const NodeId parent = tree.node(*it).parent;
-            const FolderDeletion done = deleteFolderRow(tree, scannedRoots(), *it, toRecycleBin);
-            if (done.code != 0) {
-                if (m_showMessage) m_showMessage(QString::fromStdString(done.message));
-                continue;
+            const FolderDeletion done = deleteFolderRow(*m_session, *it, toRecycleBin, &m_loopHost);
+            if (done.code == 0 || done.reread) {
+                changed = true;
+                emit driveRefreshWanted(parent);
             }
-            deleted = true;
-            emit driveRefreshWanted(parent);
+            if (done.stopped()) {
+                stopText = done.message;
+                break;
+            }
+            if (done.code != 0) failures.push_back(done.message);
+            if (stopRequested()) break; // a stop that came when no more entries were to go
         }
-        if (!deleted) return;
+    }
+    StopStatus() = StopNone;
+    for (const std::string& text : failures)
+        if (m_showMessage) m_showMessage(QString::fromStdString(text));
+    if (changed) {
+        const NodeId pick = rows.size() == 1 && tree.isValid(first) ? first : firstParent;
         emit fileListCleared();
-        selectRow(shown);
-        showPickedFolder(shown);
-    });
+        selectRow(pick);
+        showPickedFolder(pick);
+    } else if (tree.isValid(current)) {
+        emit statusTextChanged(panelPathText(current)); // over the progress shown meanwhile
+    }
+    if (!stopText.empty()) emit statusTextChanged(QString::fromStdString(stopText));
 }
 
 // ---------------------------------------------------------------------------------------------

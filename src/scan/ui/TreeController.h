@@ -56,7 +56,8 @@ public:
     // The window's pacer: the long loops (expansion) pump events through it. nullptr: no pumping.
     void setPacer(Pacer* pacer) { m_pacer = pacer; }
     // The window's scan session: a rescan reads the folder through it (its queue tells whether
-    // folders were handed over meanwhile). nullptr: rescans do nothing.
+    // folders were handed over meanwhile), a deletion paces through its pacer and reads again what
+    // a stop or a failure left. nullptr: rescans and deletions do nothing.
     void setScanSession(ScanSession* session) { m_session = session; }
     // Asks a yes/no question before a permanent deletion; true goes on (default: a question box
     // over the view, No preselected).
@@ -107,12 +108,15 @@ public slots:
     // status panel 1; then the folder's files are listed, or folders handed over meanwhile scanned.
     void Report_Rescan(bool full);
     // Deletes the current row's folder on disk, to the trash or (after a question naming the
-    // folder and its size) for good. Own-files rows and root rows are never deleted. A failure is
-    // shown and logged; the tree stays.
+    // folder and its size) for good. Own-files rows and root rows are never deleted. Busy, paced
+    // like a scan with the progress in status panel 1; Stop ends it between entries, and what was
+    // left is read again (its row and every ancestor follow the disk), the stop named in panel 1.
+    // A failure is shown and logged; the tree stays, or is read again where part of it went.
     void Report_DeleteFolder(bool toRecycleBin);
     // The same for every selected folder row, the last first; root rows and own-files rows in the
     // selection are passed over. One question for all (their number and size) before a permanent
-    // deletion; each failure is shown and the others go on.
+    // deletion; each failure is shown (once the busy state ended) and the others go on; a stop
+    // ends the rows still to go.
     void DeleteFolders(bool toRecycleBin);
     // Takes the current row's source out of the tree; the disk is not touched.
     void Report_RemoveFolders();
@@ -180,6 +184,10 @@ private:
     // Where the session's roots really are; actions that change the disk start there.
     const ScannedRoots& scannedRoots() const;
     bool confirmPermanentDeletion(const std::vector<NodeId>& rows);
+    // Deletes the rows' folders (deletable rows, in selection order) busy, then shows the outcome.
+    void deleteRows(const std::vector<NodeId>& rows, bool toRecycleBin);
+    // A row's folder path as status panel 1 shows it for a picked row.
+    QString panelPathText(NodeId row) const;
     bool busy() const { return m_ownBusy || (m_isBusy && m_isBusy()); }
     bool hasRows() const;
     NodeId nodeAt(const QModelIndex& index) const;

@@ -31,6 +31,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 using C = ReportCommand;
 
@@ -124,11 +125,11 @@ class TreeBarTest : public QObject {
         QCOMPARE(tree().node(n).folders, folders);
     }
     // A window that pumps events at every step of a long loop, so that input arrives while it runs.
-    void usePumpingWindow() {
+    void usePumpingWindow(std::int64_t intervalMs = 0) {
         m_window.reset();
         frmMain::Setup s;
         s.portable = true;
-        s.pacingIntervalMs = 0;
+        s.pacingIntervalMs = intervalMs;
         m_window = std::make_unique<frmMain>(s);
         m_window->show();
         QTRY_VERIFY(m_window->folderHistory().size() > 0);
@@ -153,6 +154,40 @@ class TreeBarTest : public QObject {
             m_menus.push_back(request);
             return m_menuChoice;
         });
+    }
+
+    // Size, files and folders below a folder on disk, as the scan counts them, and the names of
+    // its subfolders.
+    struct DiskTotals {
+        std::int64_t size = 0, files = 0, folders = 0;
+    };
+    static DiskTotals diskTotals(const std::string& folder) {
+        DiskTotals d;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+            if (e.is_directory()) {
+                ++d.folders;
+            } else {
+                ++d.files;
+                d.size += std::int64_t(e.file_size());
+            }
+        }
+        return d;
+    }
+    // Every folder row below n against the disk: the same subfolders, the same totals.
+    void expectRowsLikeTheDisk(NodeId n) {
+        const std::string path = tree().fullPath(n, false);
+        const DiskTotals d = diskTotals(path);
+        QCOMPARE(tree().node(n).size, d.size);
+        QCOMPARE(tree().node(n).files, d.files);
+        QCOMPARE(tree().node(n).folders, d.folders);
+        std::set<std::string> rows, folders;
+        for (NodeId c : tree().children(n))
+            if (tree().node(c).kind != FolderRowKind::OwnFiles) rows.insert(tree().node(c).text);
+        for (const auto& e : std::filesystem::directory_iterator(path))
+            if (e.is_directory()) folders.insert(e.path().filename().string());
+        QCOMPARE(rows, folders);
+        for (NodeId c : tree().children(n))
+            if (tree().node(c).kind != FolderRowKind::OwnFiles) expectRowsLikeTheDisk(c);
     }
 
 private slots:
@@ -426,6 +461,81 @@ private slots:
         QVERIFY(!w().isBusy());
         QVERIFY(w().panes().tvwPL->isEnabled());
         QCOMPARE(StopStatus().load(), int(StopNone));
+    }
+
+    void stopHalfWayThroughADeletion() {
+        for (int i = 0; i < 60; ++i) {
+            m_fixture->writeFile("fruit/big/d" + std::to_string(i) + "/a.bin", 100 + i);
+            m_fixture->writeFile("fruit/big/d" + std::to_string(i) + "/sub/b.bin", 1000);
+        }
+        m_fixture->writeFile("fruit/big/own.bin", 7);
+        usePumpingWindow(-1); // pumps after every entry
+        recordDialogs();
+        m_answer = true;
+        const NodeId big = row("fruit/big");
+        const std::int64_t entries = diskTotals(fixture("fruit/big")).files + 180;
+        QCOMPARE(entries, std::int64_t(121 + 180));
+
+        // Stop is pressed once half of the entries are gone, as the user sees the progress.
+        CommandControl* stop = control(w().bars().cbrMain, cmdId(MainCommand::cmdStop));
+        QStringList progress;
+        bool busyMeanwhile = false, stopUsable = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, m_window.get(), [&] {
+            const DiskTotals d = diskTotals(fixture("fruit/big"));
+            progress << w().panelText(1);
+            if (d.files + d.folders > entries / 2) return;
+            watch.stop();
+            busyMeanwhile = w().isBusy();
+            stopUsable = stop->isEnabled();
+            stop->execute();
+        });
+        watch.start(0);
+        m_menuChoice = mnuOrdnerLoeschen;
+        click(big, Qt::RightButton);
+        QVERIFY(!watch.isActive());
+        QVERIFY(busyMeanwhile);
+        QVERIFY(stopUsable);
+        QVERIFY(progress.back().startsWith(QStringLiteral("Löschen: ")));
+        QVERIFY(progress.back().contains(QString::fromStdString(fixture("fruit/big"))));
+
+        // Stopped: part of the folder is gone, the rest is there, and the tree says exactly that.
+        QVERIFY(onDisk("fruit/big"));
+        const DiskTotals left = diskTotals(fixture("fruit/big"));
+        QVERIFY(left.files + left.folders > 0);
+        QVERIFY(left.files + left.folders < entries);
+        QCOMPARE(row("fruit/big"), big);
+        expectRowsLikeTheDisk(root());
+        expectTotalsRight(root());
+        QVERIFY(m_messages.isEmpty());
+        QCOMPARE(w().panelText(1),
+                 QString::fromStdString("Das Löschen von '" + fixture("fruit/big") + "' wurde angehalten."));
+        QVERIFY(!w().isBusy());
+        QVERIFY(w().panes().tvwPL->isEnabled());
+        QCOMPARE(StopStatus().load(), int(StopNone));
+        QCOMPARE(currentRow(), big);
+
+        // What is left goes to the trash, busy and paced as well; the tree follows.
+        std::filesystem::create_directories(m_data->path() + "share");
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
+        progress.clear();
+        busyMeanwhile = false;
+        QTimer record;
+        connect(&record, &QTimer::timeout, m_window.get(), [&] {
+            progress << w().panelText(1);
+            busyMeanwhile = busyMeanwhile || w().isBusy();
+        });
+        record.start(0);
+        m_menuChoice = mnuOrdnerPapierkorb;
+        click(big, Qt::RightButton);
+        record.stop();
+        QVERIFY(busyMeanwhile);
+        QVERIFY(progress.filter(QStringLiteral("Papierkorb: ")).size() > 0);
+        QVERIFY(!onDisk("fruit/big"));
+        QVERIFY(!tree().isValid(big) || tree().node(big).text != "big");
+        expectRowsLikeTheDisk(root());
+        expectTotalsRight(root());
+        QCOMPARE(currentRow(), row("fruit"));
     }
 
     void trashAndDeleteFromTheFolderMenu() {
