@@ -8,6 +8,10 @@
 #include <span>
 #include <string>
 
+// Every fact a report holds, gathered now as ShowErrorReport gathers them (the providers' values
+// included); a failing query leaves its fact empty. Defined with ShowErrorReport.
+SystemFacts gatherReportFacts();
+
 // The "Err: " value: the number, " - " and the description; "0 - " for an error without a number.
 std::string errorText(const ReportedError& error);
 

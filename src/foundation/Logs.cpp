@@ -2,6 +2,7 @@
 
 #include "foundation/ErrorReport.h"
 #include "foundation/ErrorText.h"
+#include "foundation/ExceptionFilter.h"
 #include "foundation/FileOperations.h"
 #include "foundation/ProgramGlobals.h"
 #include "foundation/SystemFacts.h"
@@ -72,6 +73,7 @@ void reportOnce(const std::string& path, const std::string& reason, std::string_
 }
 
 std::string datedLine(std::string_view text) {
+    keepCrashReportCurrent(); // the crash report's clock and facts follow the logs
     std::string line = logDateTime();
     line += " - ";
     line += text;
