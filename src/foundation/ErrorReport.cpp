@@ -44,7 +44,9 @@ template <class T, class F> void fact(T& out, F&& query) {
     }
 }
 
-SystemFacts gatherFacts() {
+} // namespace
+
+SystemFacts gatherReportFacts() {
     SystemFacts f;
     std::function<int()> lang, stop;
     std::function<std::string()> screen;
@@ -83,6 +85,8 @@ SystemFacts gatherFacts() {
     return f;
 }
 
+namespace {
+
 void report(const ErrorSite& site, const ReportedError& error, std::span<const TextValue> values) noexcept {
     try {
         if (t_building) {
@@ -100,7 +104,7 @@ void report(const ErrorSite& site, const ReportedError& error, std::span<const T
             struct Reset {
                 ~Reset() { t_building = false; }
             } reset;
-            facts = gatherFacts();
+            facts = gatherReportFacts();
         }
         std::string text = composeErrorReport(site, error, values, facts, ++g_errCount);
         LogError(text, true, true);

@@ -21,7 +21,7 @@ struct ErrorSite {
     int line = static_cast<int>(std::source_location::current().line());
 };
 
-// The trapped error. number 0: no number, the description stands alone after "Err: ".
+// The trapped error. number 0: the error has no number (the report still writes "0 - ").
 struct ReportedError {
     int number = 0;
     std::string description;
@@ -36,7 +36,7 @@ public:
     virtual void appendReport(const std::string& report) { (void)report; }
 };
 
-// "Err: " + error.
+// An error without a number: "Err: 0 - " + error.
 void ShowErrorReport(const ErrorSite& site, std::string_view error,
                      std::initializer_list<TextValue> values = {}) noexcept;
 // "Err: " + number + " - " + description. Number 429 (a component is missing) puts text 2412 first.

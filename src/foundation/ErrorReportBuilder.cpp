@@ -20,7 +20,6 @@ std::string freeOfTotal(std::uint64_t avail, std::uint64_t total, const NumberSe
 } // namespace
 
 std::string errorText(const ReportedError& error) {
-    if (error.number == 0) return error.description;
     return std::to_string(error.number) + " - " + error.description;
 }
 

@@ -8,7 +8,11 @@
 #include <span>
 #include <string>
 
-// The "Err: " value: the number, " - " and the description, or the description alone for number 0.
+// Every fact a report holds, gathered now as ShowErrorReport gathers them (the providers' values
+// included); a failing query leaves its fact empty. Defined with ShowErrorReport.
+SystemFacts gatherReportFacts();
+
+// The "Err: " value: the number, " - " and the description; "0 - " for an error without a number.
 std::string errorText(const ReportedError& error);
 
 // The report from "Time: " to "Comp: " (after text 2412 and an empty line for error 429); no line

@@ -1,57 +1,30 @@
 #include "foundation/ExceptionFilter.h"
 
 #include "foundation/ErrorReport.h"
+#include "foundation/ErrorReportBuilder.h"
 #include "foundation/ProgramGlobals.h"
+#include "foundation/SignalSafeText.h"
 #include "foundation/SystemFacts.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <ucontext.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 // The error every fault report carries: the object-error base 0x80040000 plus 513, as signed 32 bits.
 constexpr std::int32_t kExceptionErrorNumber = static_cast<std::int32_t>(0x80040201u);
+constexpr std::string_view kModule = "z_Exception";
+constexpr std::string_view kRoutine = "AppExceptionFilter";
 
 constexpr size_t kSignalCount = std::size(kFilteredSignals);
-
-// A fixed buffer that collects text without allocating; what does not fit is dropped.
-template <size_t N> struct FixedText {
-    char data[N];
-    size_t size = 0;
-
-    void add(const char* s, size_t n) {
-        n = std::min(n, N - size);
-        std::memcpy(data + size, s, n);
-        size += n;
-    }
-    void add(const char* s) { add(s, std::strlen(s)); }
-    void add(const std::string& s) { add(s.data(), s.size()); }
-    void addUnsigned(std::uint64_t v, int minDigits = 1) {
-        char digits[24];
-        int n = 0;
-        do {
-            digits[n++] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v != 0 || n < minDigits);
-        while (n > 0)
-            add(&digits[--n], 1);
-    }
-    void addSigned(std::int64_t v) {
-        if (v < 0) {
-            add("-", 1);
-            addUnsigned(static_cast<std::uint64_t>(-(v + 1)) + 1);
-        } else {
-            addUnsigned(static_cast<std::uint64_t>(v));
-        }
-    }
-};
 
 template <size_t N> void addExceptionText(FixedText<N>& t, int signal, int code, std::uintptr_t address) {
     t.add("An unhandled error (");
@@ -61,51 +34,83 @@ template <size_t N> void addExceptionText(FixedText<N>& t, int signal, int code,
     t.add(". NOT ok to continue.");
 }
 
-// Local time as "yyyy-mm-dd hh:mm:ss" from the clock and the UTC offset taken at installation;
-// localtime and strftime are not safe in a signal handler.
-template <size_t N> void addLocalTime(FixedText<N>& t, long utcOffset) {
-    struct timespec ts {};
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    std::int64_t secs = static_cast<std::int64_t>(ts.tv_sec) + utcOffset;
-    std::int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
-    std::int64_t rest = secs - days * 86400;
-    // Civil date from days since 1970-01-01 (proleptic Gregorian).
-    std::int64_t z = days + 719468;
-    std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    std::int64_t doe = z - era * 146097;
-    std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    std::int64_t mp = (5 * doy + 2) / 153;
-    std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-    std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-    std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-    t.addSigned(year);
-    t.add("-");
-    t.addUnsigned(static_cast<std::uint64_t>(month), 2);
-    t.add("-");
-    t.addUnsigned(static_cast<std::uint64_t>(day), 2);
-    t.add(" ");
-    t.addUnsigned(static_cast<std::uint64_t>(rest / 3600), 2);
-    t.add(":");
-    t.addUnsigned(static_cast<std::uint64_t>(rest / 60 % 60), 2);
-    t.add(":");
-    t.addUnsigned(static_cast<std::uint64_t>(rest % 60), 2);
-}
+// What the handler needs and cannot ask for. Written only outside the handler, into the copy the
+// handler is not reading; the handler only reads.
+struct CrashFacts {
+    // An ordinary report of this fault as of the last refresh; the handler writes its lines anew
+    // where the value is the fault's own or changes by the minute.
+    FixedText<65536> report;
+    FixedText<4096> logPath; // NUL-terminated
+    std::int64_t startTime = 0;
+    DayWordTexts appUpWords; // translated
+    DayWordTexts sysUpWords; // English
+    std::uint64_t addressSpace = 0;
+    FixedText<16> group, decimal; // separators of the memory figures
+    SafeDatePattern date;         // DateTimeFormat with the locale's names
+    ZoneSpan zone;
+};
+
+// Two copies: a refresh fills the one not in use and then switches, so a fault during a refresh
+// still finds a whole record.
+CrashFacts g_facts[2];
+std::atomic<int> g_currentFacts{0};
+std::atomic<bool> g_refreshing{false}; // one refresh at a time
+std::atomic<std::int64_t> g_lastRefresh{0};
+std::atomic<const std::atomic<int>*> g_stopSource{nullptr};
+static_assert(std::atomic<int>::is_always_lock_free &&
+                  std::atomic<const std::atomic<int>*>::is_always_lock_free,
+              "the handler reads these");
 
 // State set while installed; the handler only reads it.
 struct FilterState {
-    bool installed = false;
+    std::atomic<bool> installed{false};
     struct sigaction previous[kSignalCount];
     stack_t previousStack{};
     void* altStack = nullptr; // kept for the life of the process once allocated
     size_t altStackSize = 0;
-    long utcOffset = 0;
-    char logPath[4096] = {};
-    FixedText<256> head;   // "App: ..." line
-    FixedText<8192> facts; // "Path: " to "Datapath: " lines
 };
 FilterState g_state;
 std::atomic_flag g_handlerBusy = ATOMIC_FLAG_INIT;
+FixedText<73728> g_entry; // the handler's text; not on the alternate stack, which is small
+char g_meminfo[16384], g_status[16384];
+
+void gatherCrashFacts(CrashFacts& f) {
+    SystemFacts facts = gatherReportFacts();
+    // The report as the filter's own trap would give it; values stand in for the Debug lines.
+    const std::vector<TextValue> values{0, 0, 0};
+    f.report.clear();
+    f.report.add(composeErrorReport({.routine = kRoutine, .module = kModule, .line = 0},
+                                    {kExceptionErrorNumber, ""}, values, facts, 0));
+
+    f.logPath.clear();
+    f.logPath.add(DataPath() + "error.log");
+    f.logPath.terminate();
+    f.startTime = static_cast<std::int64_t>(StartTime());
+    f.appUpWords = translatedDayWords();
+    f.sysUpWords = englishDayWords();
+    f.addressSpace = userAddressSpace();
+    f.group.clear();
+    f.group.add(facts.separators.grouping);
+    f.decimal.clear();
+    f.decimal.add(facts.separators.decimal);
+    prepareDatePattern(DateTimeFormat(), f.date);
+    f.zone = captureZoneSpan(std::time(nullptr));
+}
+
+void refreshFacts() {
+    // Skipped while a refresh runs: another thread's, or this one's when a failing fact query
+    // reports and its log entry asks for a refresh again.
+    if (g_refreshing.exchange(true)) return;
+    int spare = 1 - g_currentFacts.load();
+    try {
+        gatherCrashFacts(g_facts[spare]);
+        g_currentFacts.store(spare);
+    } catch (...) {
+        // The facts kept before stay in use.
+    }
+    g_lastRefresh = static_cast<std::int64_t>(std::time(nullptr));
+    g_refreshing = false;
+}
 
 int signalIndex(int signal) {
     for (size_t i = 0; i < kSignalCount; ++i)
@@ -137,39 +142,123 @@ void writeAll(int fd, const char* data, size_t size) {
     }
 }
 
-void writeReport(int signal, const siginfo_t* info, void* context) {
-    static FixedText<16384> text; // static: the alternate stack is small
-    text.size = 0;
-    FixedText<40> when;
-    addLocalTime(when, g_state.utcOffset);
-    text.add(when.data, when.size);
-    text.add(" - Time: ");
-    text.add(when.data, when.size);
-    text.add("\n");
-    text.add(g_state.head.data, g_state.head.size);
-    text.add("Modul: z_Exception\nFunc: AppExceptionFilter\nLine: 0\nErr: ");
-    text.addSigned(kExceptionErrorNumber);
-    text.add(" - ");
-    int code = info ? info->si_code : 0;
-    addExceptionText(text, signal, code, faultingInstruction(info, context));
-    text.add("\n");
-    text.add(g_state.facts.data, g_state.facts.size);
-    text.add("Errcount: ");
-    text.addUnsigned(static_cast<std::uint64_t>(ErrCount()) + 1);
-    text.add("\nDebug0: ");
-    text.addSigned(signal);
-    text.add("\nDebug1: ");
-    text.addSigned(code);
-    text.add("\nDebug2: ");
-    text.addUnsigned(info ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0);
-    text.add("\n\n");
+// A small /proc file into buf with open and read; the text read, "" when unreadable.
+template <size_t N> std::string_view readProcFile(const char* path, char (&buf)[N]) {
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    size_t size = 0;
+    while (size < N) {
+        ssize_t n = ::read(fd, buf + size, N - size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        size += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    return {buf, size};
+}
 
-    int fd = ::open(g_state.logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+// The facts read at the fault itself.
+struct FaultFacts {
+    std::int64_t now = 0;
+    std::int64_t upSeconds = 0;
+    MemoryStatus memory;
+    std::uint64_t workingSet = 0;
+};
+
+FaultFacts readFaultFacts(const CrashFacts& facts) {
+    FaultFacts f;
+    struct timespec ts {};
+    if (::clock_gettime(CLOCK_REALTIME, &ts) == 0) f.now = ts.tv_sec;
+    if (::clock_gettime(CLOCK_BOOTTIME, &ts) == 0) f.upSeconds = ts.tv_sec;
+    MemInfo mem = parseMeminfo(readProcFile("/proc/meminfo", g_meminfo));
+    ProcessMemory process = parseProcessStatus(readProcFile("/proc/self/status", g_status));
+    f.memory = memoryStatusFrom(mem, process, facts.addressSpace);
+    f.workingSet = process.residentBytes;
+    return f;
+}
+
+// The log entry for a fault: the kept report with the fault's own values put in.
+template <size_t N>
+void buildEntry(FixedText<N>& out, const CrashFacts& facts, int signal, int code, std::uintptr_t address,
+                std::uintptr_t dataAddress) {
+    const FaultFacts now = readFaultFacts(facts);
+    FixedText<256> date;
+    addDate(date, facts.date, facts.zone, now.now);
+    auto freeOfTotal = [&](std::uint64_t avail, std::uint64_t total) {
+        addMegabytes(out, avail, facts.group.view(), facts.decimal.view());
+        out.add(" Free / ");
+        addMegabytes(out, total, facts.group.view(), facts.decimal.view());
+        out.add(" Total");
+    };
+    const std::atomic<int>* stop = g_stopSource.load();
+
+    out.add(date);
+    out.add(" - ");
+    std::string_view report = facts.report.view();
+    while (!report.empty()) {
+        size_t end = report.find('\n');
+        std::string_view line = report.substr(0, end);
+        report = end == std::string_view::npos ? std::string_view() : report.substr(end + 1);
+        auto label = [&](std::string_view l) {
+            if (!line.starts_with(l)) return false;
+            out.add(l);
+            return true;
+        };
+        if (label("Time: ")) {
+            out.add(date);
+        } else if (label("Err: ")) {
+            out.addSigned(kExceptionErrorNumber);
+            out.add(" - ");
+            addExceptionText(out, signal, code, address);
+        } else if (label("AppUp: ")) {
+            std::int64_t d = now.now - facts.startTime;
+            addElapsed(out, d < 0 ? -d : d, facts.appUpWords);
+        } else if (label("SysUp: ")) {
+            addElapsed(out, now.upSeconds, facts.sysUpWords);
+        } else if (label("PhysRAM: ")) {
+            freeOfTotal(now.memory.availPhys, now.memory.totalPhys);
+        } else if (label("MemLoad: ")) {
+            out.addUnsigned(static_cast<std::uint64_t>(now.memory.memoryLoad));
+            out.add('%');
+        } else if (label("RAM used: ")) {
+            addMegabytes(out, now.workingSet, facts.group.view(), facts.decimal.view());
+        } else if (label("Pagefile: ")) {
+            freeOfTotal(now.memory.availPageFile, now.memory.totalPageFile);
+        } else if (label("VirtMem: ")) {
+            freeOfTotal(now.memory.availVirtual, now.memory.totalVirtual);
+        } else if (label("Admin: ")) {
+            out.add(::geteuid() == 0 ? "True" : "False");
+        } else if (label("Errcount: ")) {
+            out.addUnsigned(static_cast<std::uint64_t>(ErrCount()) + 1);
+        } else if (stop && label("Stop:")) {
+            out.addSigned(stop->load(std::memory_order_relaxed));
+        } else if (label("Debug0: ")) {
+            out.addSigned(signal);
+        } else if (label("Debug1: ")) {
+            out.addSigned(code);
+        } else if (label("Debug2: ")) {
+            out.addUnsigned(dataAddress); // the address the fault touched
+        } else {
+            out.add(line);
+        }
+        out.add('\n');
+    }
+    out.add('\n');
+}
+
+void writeReport(int signal, const siginfo_t* info, void* context) {
+    FixedText<73728>& entry = g_entry;
+    entry.clear();
+    const CrashFacts& facts = g_facts[g_currentFacts.load()];
+    buildEntry(entry, facts, signal, info ? info->si_code : 0, faultingInstruction(info, context),
+               info ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0);
+
+    int fd = ::open(facts.logPath.data, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd >= 0) {
-        writeAll(fd, text.data, text.size);
+        writeAll(fd, entry.data, entry.size);
         ::close(fd);
     }
-    writeAll(STDERR_FILENO, text.data, text.size);
+    writeAll(STDERR_FILENO, entry.data, entry.size);
 }
 
 void AppExceptionFilter(int signal, siginfo_t* info, void* context) {
@@ -194,37 +283,6 @@ void AppExceptionFilter(int signal, siginfo_t* info, void* context) {
     // its own details; a sent signal, a breakpoint or the default action needs raising again.
     bool refaults = info && info->si_code > 0 && signal != SIGTRAP;
     if (!previousIsFunction || !refaults) ::raise(signal);
-}
-
-void prepareFixedText() {
-    g_state.head.size = 0;
-    g_state.head.add("App: ");
-    g_state.head.add(AppTitle());
-    g_state.head.add(" ");
-    g_state.head.add(AppVersion());
-    g_state.head.add("\n");
-
-    OSInfo os = GetOSName();
-    auto& f = g_state.facts;
-    f.size = 0;
-    f.add("Path: " + programFilePath() + "\n");
-    f.add("OS: " + os.longName + " Version: " + os.versionText + " ID: " + os.platformId + "\n");
-    f.add(std::string("64bit: ") + (is64BitMachine(os.machine) ? "True" : "False") + "\n");
-    f.add("CPU: " + GetCPUName() + "\n");
-    f.add(std::string("Portable: ") + (dataFolders().portable ? "1" : "0") + "\n");
-    f.add("User: " + GetCurrentUserName() + "\n");
-    f.add("Comp: " + xGetComputerName() + "\n");
-    f.add("Datapath: " + DataPath() + "\n");
-
-    std::string log = DataPath() + "error.log";
-    size_t n = std::min(log.size(), sizeof g_state.logPath - 1);
-    std::memcpy(g_state.logPath, log.data(), n);
-    g_state.logPath[n] = '\0';
-
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    ::localtime_r(&now, &tm);
-    g_state.utcOffset = tm.tm_gmtoff;
 }
 
 } // namespace
@@ -266,7 +324,7 @@ std::string exceptionText(int signal, int code, std::uintptr_t address) {
 
 bool InstallExceptionFilter() {
     if (g_state.installed) return true;
-    prepareFixedText();
+    refreshFacts();
 
     if (!g_state.altStack) {
         long min = ::sysconf(_SC_SIGSTKSZ);
@@ -309,4 +367,25 @@ const struct sigaction* PreviousExceptionFilter(int signal) {
     int i = signalIndex(signal);
     if (!g_state.installed || i < 0) return nullptr;
     return &g_state.previous[i];
+}
+
+void refreshCrashReport() {
+    if (g_state.installed) refreshFacts();
+}
+
+void keepCrashReportCurrent() {
+    if (!g_state.installed) return;
+    if (static_cast<std::int64_t>(std::time(nullptr)) - g_lastRefresh.load() < 60) return;
+    refreshFacts();
+}
+
+void setCrashStopSource(const std::atomic<int>* status) {
+    g_stopSource = status;
+}
+
+std::string crashReportEntry(int signal, int code, std::uintptr_t address) {
+    if (!g_state.installed) return {};
+    auto entry = std::make_unique<FixedText<73728>>();
+    buildEntry(*entry, g_facts[g_currentFacts.load()], signal, code, address, 0);
+    return entry->str();
 }

@@ -3,6 +3,12 @@
 // on an alternate stack, writes a report to "error.log" (and stderr) with async-signal-safe calls
 // only, puts the previous handler back and raises the signal again, so the process ends by it.
 // A fault cannot be resumed safely, so the program never continues after one.
+//
+// The report has every line of an ordinary error report, in the same order and the same date form.
+// What the handler cannot ask for (names, texts, the locale, the time zone, the screen) is gathered
+// outside it: at installation, then again by refreshCrashReport and keepCrashReportCurrent. During
+// the fault the handler reads only the clock, the memory figures from /proc and the effective user.
+#include <atomic>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +25,8 @@ const char* exceptionName(int signal, int code);
 // "An unhandled error (<name>) \noccurred at: <address>. NOT ok to continue."
 std::string exceptionText(int signal, int code, std::uintptr_t address);
 
-// Installs the handlers; a second call while installed changes nothing. The report's fixed facts
-// and the log's path (DataPath() + "error.log") are taken now. Returns true.
+// Installs the handlers and gathers the report's facts; a second call while installed changes
+// nothing. The log's path (DataPath() + "error.log") is taken now too. Returns true.
 bool InstallExceptionFilter();
 
 // Puts back the handlers that were in force before InstallExceptionFilter; nothing when not installed.
@@ -29,3 +35,18 @@ void RemoveExceptionFilter();
 // The action that was in force for signal before the installation; nullptr when the filter is not
 // installed or does not handle that signal.
 const struct sigaction* PreviousExceptionFilter(int signal);
+
+// Gathers the report's facts anew (screen, language, date format, time zone and its next change,
+// ...); nothing when the filter is not installed, or when a refresh is running already. Not in a
+// signal handler.
+void refreshCrashReport();
+// The same at most once a minute: cheap enough for every log entry.
+void keepCrashReportCurrent();
+
+// The stop status as the fault finds it: a lock-free counter that outlives the filter. nullptr: the
+// value the report's stop provider gave at the last refresh.
+void setCrashStopSource(const std::atomic<int>* status);
+
+// The entry the handler would append to the error log for that fault now (date, " - ", the report,
+// an empty line), built by the handler's own code; "" when the filter is not installed.
+std::string crashReportEntry(int signal, int code, std::uintptr_t address);

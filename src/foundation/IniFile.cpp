@@ -44,7 +44,7 @@ bool validSectionName(std::string_view name) {
 
 bool validKeyName(std::string_view name) {
     return !name.empty() && !hasAny(name, kLineBreakOrNul) && name.find('=') == std::string_view::npos &&
-           name.front() != '[' && name.front() != ';' && name.front() != '#';
+           name.front() != '[' && name.front() != ';';
 }
 
 // The value as it goes into the file: quoted when reading would otherwise trim or unquote it.
@@ -167,7 +167,7 @@ IniFile::Line IniFile::parseLine(std::string text, std::string eol) {
     while (p < t.size() && isBlank(t[p]))
         ++p;
     if (p >= t.size()) return line;
-    if (t[p] == ';' || t[p] == '#') return line;
+    if (t[p] == ';') return line; // only ";" starts a comment: "#Farbe=1" is a key
     if (t[p] == '[') {
         size_t close = t.find(']', p + 1);
         if (close == std::string_view::npos) return line;

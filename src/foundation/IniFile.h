@@ -2,8 +2,8 @@
 // One settings file of the private-profile form: "[Section]" lines, each followed by "key=value"
 // lines. Section and key names match without regard to case (Unicode simple case folding: "GRÖßE"
 // finds "[Größe]") and surrounding blanks; the first matching section and the first matching key
-// in it win. Lines starting with ";" or "#" are comments. Every edit keeps all other bytes of the file and
-// replaces the file atomically.
+// in it win. Lines starting with ";" are comments; "#" is an ordinary first character of a key.
+// Every edit keeps all other bytes of the file and replaces the file atomically.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,7 +43,7 @@ public:
     // enclosed in quotes, is written in double quotes so it reads back unchanged. Refused (false,
     // nothing changed) for values holding a line break or NUL, and for names that would not read
     // back: empty, with a line break or NUL, a section with "]", a key with "=" or starting with
-    // "[", ";" or "#". The file is re-read first when it changed on disk.
+    // "[" or ";". The file is re-read first when it changed on disk.
     bool set(std::string_view section, std::string_view key, std::string_view value);
 
     // Removes every section of that name with its header and all its lines. A missing section

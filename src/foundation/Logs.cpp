@@ -1,6 +1,8 @@
 #include "foundation/Logs.h"
 
 #include "foundation/ErrorReport.h"
+#include "foundation/ErrorText.h"
+#include "foundation/ExceptionFilter.h"
 #include "foundation/FileOperations.h"
 #include "foundation/ProgramGlobals.h"
 #include "foundation/SystemFacts.h"
@@ -60,13 +62,18 @@ void reportOnce(const std::string& path, const std::string& reason, std::string_
         if (!g_failedLogs.insert(path).second) return;
         reporter = g_failureReporter;
     }
-    if (reporter)
+    if (reporter) {
         reporter("cannot write the log " + path + ": " + reason);
-    else
-        ShowErrorReport({.routine = routine, .module = "z_Log"}, reason, {path, text});
+        return;
+    }
+    // The report writes the errno as the error's number and the system's text as its description.
+    const int number = errnoOfAPIErrorText(reason);
+    ShowErrorReport({.routine = routine, .module = "z_Log"}, number,
+                    number != 0 ? GetAPIErrorText(false, number) : reason, {path, text});
 }
 
 std::string datedLine(std::string_view text) {
+    keepCrashReportCurrent(); // the crash report's clock and facts follow the logs
     std::string line = logDateTime();
     line += " - ";
     line += text;

@@ -60,13 +60,6 @@ bool kilobytesOf(std::string_view line, std::string_view key, std::uint64_t& out
     return true;
 }
 
-std::string hms(std::int64_t s) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
-                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
-    return buf;
-}
-
 struct LocaleState {
     std::mutex mutex;
     std::string dateTimeFormat = "%x %X";
@@ -322,32 +315,27 @@ std::string GetCPUName() {
 
 // ---- time -----------------------------------------------------------------------------------
 
-DayWords englishDayWords() {
-    return {[] { return std::string("1 day"); }, [](std::int64_t d) { return std::to_string(d) + " days"; },
-            [](std::int64_t y, std::int64_t d) {
-                return std::to_string(y) + " year(s) " + std::to_string(d) + " day(s)";
-            }};
+DayWordTexts englishDayWords() {
+    DayWordTexts w;
+    w.oneDay.add("1 day");
+    w.days.add("\x01 days");
+    w.years.add("\x01 year(s) \x02 day(s)");
+    return w;
 }
 
-DayWords translatedDayWords() {
-    return {[] { return TL(3475, "1 Tag"); }, [](std::int64_t d) { return TL(3476, "%1 Tage", {d}); },
-            [](std::int64_t y, std::int64_t d) {
-                return TL(3477, "%1 Jahr(e) %2 Tag(e)", {y, d});
-            }};
+DayWordTexts translatedDayWords() {
+    // The numbers' places are marked, so the crash report can fill them without the translation.
+    DayWordTexts w;
+    w.oneDay.add(TL(3475, "1 Tag"));
+    w.days.add(TL(3476, "%1 Tage", {"\x01"}));
+    w.years.add(TL(3477, "%1 Jahr(e) %2 Tag(e)", {"\x01", "\x02"}));
+    return w;
 }
 
-std::string elapsedText(std::int64_t seconds, const DayWords& words) {
-    std::int64_t s = std::max<std::int64_t>(seconds, 0);
-    if (s <= 86400) return hms(s);
-    std::int64_t days = s / 86400;
-    std::string dayText;
-    if (days == 1)
-        dayText = words.oneDay();
-    else if (days <= 365)
-        dayText = words.days(days);
-    else
-        dayText = words.years(days / 365, days % 365);
-    return dayText + " " + hms(s - days * 86400);
+std::string elapsedText(std::int64_t seconds, const DayWordTexts& words) {
+    FixedText<512> text;
+    addElapsed(text, seconds, words);
+    return text.str();
 }
 
 std::string GetSystemUpTime() {

@@ -3,6 +3,7 @@
 // over the text it reads (/etc/os-release, /proc/meminfo, /proc/self/status, /proc/cpuinfo), so the
 // parsers can be tested with fixed texts.
 #include "foundation/NumberFormat.h"
+#include "foundation/SignalSafeText.h"
 
 #include <cstdint>
 #include <ctime>
@@ -89,17 +90,12 @@ std::string GetCPUName();
 
 // ---- time -----------------------------------------------------------------------------------
 
-// Words for whole days in an elapsed-time text.
-struct DayWords {
-    std::function<std::string()> oneDay;                                     // "1 day"
-    std::function<std::string(std::int64_t days)> days;                      // "5 days"
-    std::function<std::string(std::int64_t years, std::int64_t days)> years; // "1 year(s) 1 day(s)"
-};
-DayWords englishDayWords();
-DayWords translatedDayWords(); // texts 3475-3477
+// Words for whole days in an elapsed-time text (DayWordTexts: "1 day", "5 days", "1 year(s) 1 day(s)").
+DayWordTexts englishDayWords();
+DayWordTexts translatedDayWords(); // texts 3475-3477 in the present language
 
 // Up to 86400 s "H:MM:SS"; beyond, the day text, a blank and the rest as "H:MM:SS".
-std::string elapsedText(std::int64_t seconds, const DayWords& words);
+std::string elapsedText(std::int64_t seconds, const DayWordTexts& words);
 
 std::string GetSystemUpTime(); // since boot, English words
 // Time between two dates in whole seconds, translated words; the order of a and b does not matter.

@@ -217,7 +217,7 @@ void loadTextFile(const std::string& path) {
     std::string data;
     if (int err = readRegularFile(path, data)) {
         if (err == ENOENT || err == ENOTDIR) return; // no translation file: the mode stays as it is
-        ShowErrorReport({.routine = "LoadTextFromFile", .module = kModule}, GetAPIErrorText(true, err),
+        ShowErrorReport({.routine = "LoadTextFromFile", .module = kModule}, err, GetAPIErrorText(false, err),
                         {path});
         return;
     }

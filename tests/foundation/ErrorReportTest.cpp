@@ -1,6 +1,8 @@
 #include "foundation/ErrorReport.h"
 #include "TempDataFolder.h"
 #include "foundation/ErrorReportBuilder.h"
+#include "foundation/ErrorText.h"
+#include "foundation/Logs.h"
 #include "foundation/NumberedError.h"
 #include "foundation/Trap.h"
 
@@ -86,8 +88,9 @@ TEST(ErrorReportBuilder, OptionalLines) {
 
     // Error 429 (a component is missing) puts text 2412 and an empty line first.
     EXPECT_EQ(BuildErrorReport(kSite, {429, "x"}, f).rfind("Eine Komponente fehlt.\n\nTime: ", 0), 0u);
-    // No number: the description stands alone.
-    EXPECT_NE(BuildErrorReport(kSite, {0, "kaputt"}, f).find("\nErr: kaputt\n"), std::string::npos);
+    // No number: the report writes 0 all the same.
+    EXPECT_NE(BuildErrorReport(kSite, {0, "kaputt"}, f).find("\nErr: 0 - kaputt\n"), std::string::npos);
+    EXPECT_NE(BuildErrorReport(kSite, {-5, "minus"}, f).find("\nErr: -5 - minus\n"), std::string::npos);
 }
 
 TEST(ErrorReportBuilder, ComposedReportAddsStateAndDebugLines) {
@@ -137,13 +140,13 @@ TEST_F(ErrorReportFlow, ReportIsCountedLoggedAndShown) {
     setReportLanguageProvider([] { return 1033; });
     setReportStopProvider([] { return 1; });
     int before = ErrCount();
-    ShowErrorReport({.routine = "LogProtokoll", .module = "z_Log"}, "#13 - Permission denied",
+    ShowErrorReport({.routine = "LogProtokoll", .module = "z_Log"}, 13, "Permission denied",
                     {"/x/Quolmar.log"});
     ASSERT_EQ(ErrCount(), before + 1);
     ASSERT_EQ(sink.shown.size(), 1u);
     const std::string& r = sink.shown[0];
     EXPECT_NE(r.find("\nModul: z_Log\nFunc: LogProtokoll\n"), std::string::npos);
-    EXPECT_NE(r.find("\nErr: #13 - Permission denied\n"), std::string::npos);
+    EXPECT_NE(r.find("\nErr: 13 - Permission denied\n"), std::string::npos);
     EXPECT_NE(r.find("\nDatapath: " + folder.path() + "\n"), std::string::npos);
     EXPECT_NE(
         r.find("\nErrcount: " + std::to_string(before + 1) + "\nLang: 1033\nStop:1\nDebug0: /x/Quolmar.log"),
@@ -154,6 +157,28 @@ TEST_F(ErrorReportFlow, ReportIsCountedLoggedAndShown) {
     std::string log = folder.read("error.log");
     EXPECT_NE(log.find(" - Time: "), std::string::npos);
     EXPECT_TRUE(log.ends_with(r + "\n\n")) << log;
+}
+
+TEST_F(ErrorReportFlow, ErrorWithoutNumberIsReportedWithZero) {
+    ShowErrorReport({.routine = "OptionenSpeichernMain", .module = "frmMain"},
+                    "the settings file could not be written");
+    ASSERT_EQ(sink.shown.size(), 1u);
+    EXPECT_NE(sink.shown[0].find("\nErr: 0 - the settings file could not be written\n"), std::string::npos)
+        << sink.shown[0];
+
+    // A log that cannot be written reports the system's error with its number.
+    DataFolders f = dataFolders();
+    f.dataPath = folder.path() + "missing/";
+    setDataFolders(f);
+    resetLogFailureMemory();
+    LogProtokoll("entry");
+    resetLogFailureMemory();
+    ASSERT_EQ(sink.shown.size(), 2u);
+    EXPECT_NE(sink.shown[1].find("\nFunc: LogProtokoll\n"), std::string::npos);
+    EXPECT_NE(sink.shown[1].find("\nErr: " + std::to_string(ENOENT) + " - " + GetAPIErrorText(false, ENOENT) +
+                                 "\n"),
+              std::string::npos)
+        << sink.shown[1];
 }
 
 TEST_F(ErrorReportFlow, ReportRaisedWhileOneIsShownIsAppended) {
@@ -219,8 +244,8 @@ TEST_F(ErrorReportFlow, TrapReportsRoutineModuleLineAndError) {
         {"numbered", []() -> int { throw NumberedError(5, "cStringCollection", "boom"); }, "Err: 5 - boom\n"},
         {"system", []() -> int { throw std::system_error(ENOENT, std::generic_category(), "open x"); },
          "Err: 2 - open x: No such file or directory\n"},
-        {"standard", []() -> int { throw std::runtime_error("plain"); }, "Err: plain\n"},
-        {"other", []() -> int { throw 42; }, "Err: unknown exception\n"},
+        {"standard", []() -> int { throw std::runtime_error("plain"); }, "Err: 0 - plain\n"},
+        {"other", []() -> int { throw 42; }, "Err: 0 - unknown exception\n"},
     };
     for (const auto& c : cases) {
         sink.shown.clear();

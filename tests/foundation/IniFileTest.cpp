@@ -89,7 +89,7 @@ TEST(IniFile, EditsKeepEveryOtherByte) {
     writeFile(path, "\xEF\xBB\xBF; Quolmar\r\n"
                     "[Optionen]\r\n"
                     "  Sprache = alt ; kein Kommentar\r\n"
-                    "# Kommentar mit \xE4, \"Quotes\" und = Zeichen\r\n"
+                    "; Kommentar mit \xE4, \"Quotes\" und = Zeichen\r\n"
                     "Farbe=1\r\n"
                     "\r\n"
                     "; zu Form\r\n"
@@ -103,7 +103,7 @@ TEST(IniFile, EditsKeepEveryOtherByte) {
     EXPECT_EQ(readFile(path), "\xEF\xBB\xBF; Quolmar\r\n"
                               "[Optionen]\r\n"
                               "  Sprache = neu\r\n"
-                              "# Kommentar mit \xE4, \"Quotes\" und = Zeichen\r\n"
+                              "; Kommentar mit \xE4, \"Quotes\" und = Zeichen\r\n"
                               "Farbe=1\r\n"
                               "Neu=x\r\n"
                               "\r\n"
@@ -117,6 +117,36 @@ TEST(IniFile, EditsKeepEveryOtherByte) {
     // The byte-order mark does not hide the first line from a fresh reader.
     IniFile again(path);
     EXPECT_EQ(again.get("Optionen", "Sprache", ""), "neu");
+}
+
+TEST(IniFile, OnlySemicolonStartsAComment) {
+    TempFolder dir;
+    const std::string path = dir / "Quolmar.ini";
+    writeFile(path, "[Optionen]\n"
+                    "; Farbe=kommentar\n"
+                    "  ;Leer=kommentar\n"
+                    "#Farbe=rot\n"
+                    "  # Breite = 12\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.value("Optionen", "#Farbe"), std::optional<std::string>("rot"));
+    EXPECT_EQ(ini.value("Optionen", "# Breite"), std::optional<std::string>("12"));
+    EXPECT_FALSE(ini.value("Optionen", "Farbe").has_value());
+    EXPECT_FALSE(ini.value("Optionen", "; Farbe").has_value());
+    EXPECT_FALSE(ini.value("Optionen", ";Leer").has_value());
+
+    // A key beginning with "#" is written and read back, by this reader and by a fresh one.
+    ASSERT_TRUE(ini.set("Optionen", "#Neu", "1"));
+    ASSERT_TRUE(ini.set("Optionen", "#Farbe", "blau")); // rewritten in place
+    EXPECT_EQ(ini.get("Optionen", "#Neu", "leer"), "1");
+    IniFile again(path);
+    EXPECT_EQ(again.get("Optionen", "#Neu", "leer"), "1");
+    EXPECT_EQ(again.get("Optionen", "#farbe", "leer"), "blau");
+    EXPECT_EQ(readFile(path), "[Optionen]\n"
+                              "; Farbe=kommentar\n"
+                              "  ;Leer=kommentar\n"
+                              "#Farbe=blau\n"
+                              "  # Breite = 12\n"
+                              "#Neu=1\n");
 }
 
 TEST(IniFile, NewFileIsCreatedOnFirstWrite) {

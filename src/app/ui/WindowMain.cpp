@@ -4,6 +4,7 @@
 #include "app/ui/SingleInstance.h"
 #include "app/ui/preview/WebPreview.h"
 #include "foundation/ErrorReport.h"
+#include "foundation/ExceptionFilter.h"
 #include "foundation/Logs.h"
 #include "foundation/ProgramGlobals.h"
 #include "foundation/SystemFacts.h"
@@ -103,6 +104,7 @@ int runWindow(int argc, char** argv) {
 
     setReportLanguageProvider([] { return LanguageId(); });
     setReportStopProvider([] { return StopStatus().load(); });
+    setCrashStopSource(&StopStatus()); // read by the crash report at the fault itself
     // Reports during the load have no window yet to stand over.
     installWindowErrorReporting(nullptr);
 
@@ -130,5 +132,6 @@ int runWindow(int argc, char** argv) {
     }
     setReportLanguageProvider(nullptr);
     setReportStopProvider(nullptr);
+    setCrashStopSource(nullptr);
     return status;
 }

@@ -1,6 +1,7 @@
 #include "foundation/ui/DialogErrorSink.h"
 
 #include "foundation/ErrorReportBuilder.h"
+#include "foundation/ExceptionFilter.h"
 #include "foundation/ui/ErrorDialog.h"
 #include "foundation/ui/PictureZoom.h"
 
@@ -8,6 +9,7 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -96,6 +98,10 @@ namespace {
 std::unique_ptr<DialogErrorSink> g_windowSink;
 std::mutex g_screenMutex;
 std::string g_screenText; // last value read on the GUI thread
+// The crash report keeps the screen, the language and the clock's offset from its last refresh;
+// this keeps them current while the window is idle (the logs refresh them too).
+std::unique_ptr<QTimer> g_crashReportTimer;
+constexpr int kCrashReportRefreshMs = 60 * 1000;
 } // namespace
 
 std::string screenFactText() {
@@ -118,9 +124,17 @@ void installWindowErrorReporting(QWidget* mainWindow) {
         if (onGuiThread()) g_screenText = screenFactText();
         return g_screenText;
     });
+    if (!g_crashReportTimer) {
+        g_crashReportTimer = std::make_unique<QTimer>();
+        g_crashReportTimer->setInterval(kCrashReportRefreshMs);
+        QObject::connect(g_crashReportTimer.get(), &QTimer::timeout, [] { refreshCrashReport(); });
+        g_crashReportTimer->start();
+    }
+    refreshCrashReport(); // the screen is known now
 }
 
 void removeWindowErrorReporting() {
+    g_crashReportTimer.reset();
     setErrorSink(nullptr);
     setReportScreenProvider(nullptr);
     g_windowSink.reset();
