@@ -145,6 +145,11 @@ QModelIndexList GridView::selectedRowsInOrder() const {
     return rows;
 }
 
+QModelIndexList GridView::selectedRowsInSelectionOrder() const {
+    // The selection model keeps its ranges in the order they were added.
+    return selectionModel() ? selectionModel()->selectedRows(0) : QModelIndexList();
+}
+
 int GridView::selectedRowCount() const {
     return selectionModel() ? static_cast<int>(selectionModel()->selectedRows(0).size()) : 0;
 }

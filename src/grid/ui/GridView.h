@@ -36,6 +36,9 @@ public:
 
     // Selected rows (column 0) from top to bottom, in the order of a fully opened tree.
     QModelIndexList selectedRowsInOrder() const;
+    // Selected rows (column 0) in the order the user selected them; a range selected at once from
+    // top to bottom.
+    QModelIndexList selectedRowsInSelectionOrder() const;
     int selectedRowCount() const;
     // Makes a row the only selected one and the current one, and shows it.
     void selectOnly(const QModelIndex& row);

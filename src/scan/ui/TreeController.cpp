@@ -563,7 +563,7 @@ void TreeController::DeleteFolders(bool toRecycleBin) {
     trap({.routine = "DeleteFolders", .module = kModule}, [&] {
         FolderTree& tree = m_model.tree();
         std::vector<NodeId> rows;
-        for (const QModelIndex& index : m_view.selectedRowsInOrder())
+        for (const QModelIndex& index : m_view.selectedRowsInSelectionOrder())
             if (const NodeId n = nodeAt(index); isDeletableFolderRow(tree, n)) rows.push_back(n);
         if (!m_session || rows.empty()) return;
         if (!toRecycleBin && !confirmPermanentDeletion(rows)) return;
@@ -575,8 +575,9 @@ void TreeController::deleteRows(const std::vector<NodeId>& rows, bool toRecycleB
     FolderTree& tree = m_model.tree();
     const NodeId current = currentRow();
     // One row: afterwards its parent is shown, or the row itself when part of it stayed. Several:
-    // the first row's parent, which is never one of the rows.
-    const NodeId first = rows.front();
+    // the parent of the row highest in the tree, which is never one of the rows.
+    const NodeId first = *std::min_element(
+        rows.begin(), rows.end(), [&](NodeId a, NodeId b) { return tree.indexOf(a) < tree.indexOf(b); });
     const NodeId firstParent = tree.node(first).parent;
     bool changed = false;
     std::string stopText;
@@ -589,7 +590,7 @@ void TreeController::deleteRows(const std::vector<NodeId>& rows, bool toRecycleB
             ~Release() { tree.setBusy(false); }
         } release{*this};
         StopStatus() = StopNone;
-        // The last first: a row inside another selected one goes before it.
+        // From the last selected row to the first; a row inside one deleted before is gone with it.
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
             if (!tree.isValid(*it)) continue;
             const NodeId parent = tree.node(*it).parent;

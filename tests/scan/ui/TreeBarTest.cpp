@@ -685,6 +685,24 @@ private slots:
         expectTotalsRight(root());
     }
 
+    // Marked folders go from the last selected to the first, whatever their order in the tree.
+    void markedFoldersGoFromTheLastSelected() {
+        std::filesystem::create_directories(m_data->path() + "share");
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
+        recordDialogs();
+        exec(C::cmdAufklappen);
+        click(row("fruit/kiwi1"));
+        click(row("stone"), Qt::LeftButton, Qt::ControlModifier);
+        control(w().bars().cbrMain, cmdId(MainCommand::cmdOrdnerPapierkorb))->execute();
+        QVERIFY(!onDisk("stone") && !onDisk("fruit/kiwi1"));
+        const std::string log = m_data->read("Quolmar.log");
+        const std::size_t stone = log.find("PAPIERKORB: " + fixture("stone")),
+                          kiwi = log.find("PAPIERKORB: " + fixture("fruit/kiwi1"));
+        QVERIFY(stone != std::string::npos && kiwi != std::string::npos);
+        QVERIFY(stone < kiwi);
+        expectTotalsRight(root());
+    }
+
     void markedFoldersFromTheMainBarPopup() {
         std::filesystem::create_directories(m_data->path() + "share");
         ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
