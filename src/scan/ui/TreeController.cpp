@@ -493,7 +493,6 @@ void TreeController::Report_Rescan(bool full) {
         FolderTree& tree = m_model.tree();
         const NodeId row = currentRow();
         if (!m_session || !tree.isValid(row)) return;
-        const bool ownFilesPicked = tree.node(row).kind == FolderRowKind::OwnFiles;
         emit fileListCleared();
         emit previewWanted(false);
         RescanOutcome out;
@@ -509,12 +508,8 @@ void TreeController::Report_Rescan(bool full) {
         }
         if (out.folder != kNoNode) {
             emit driveRefreshWanted(out.folder);
-            // The own-files row picked before is a new row now: the folder's new one, if any.
-            NodeId pick = out.folder;
-            if (ownFilesPicked)
-                for (NodeId c : tree.children(out.folder))
-                    if (tree.node(c).kind == FolderRowKind::OwnFiles) pick = c;
-            selectRow(pick);
+            // The folder row is picked, also when the rescan started from its own-files row.
+            selectRow(out.folder);
             emit statusTextChanged(QString::fromStdString(
                 out.gone ? TL(4402, "Der Ordner '%1' existiert nicht mehr.", {out.path}) : TL(3525, "OK.")));
             if (!m_session->queue().empty())

@@ -409,12 +409,12 @@ private slots:
         QCOMPARE(w().fileList()->FileListFolder(), fixture("fruit/kiwi1") + "/");
         QCOMPARE(w().panes().lvwFiles->model()->rowCount(), 2);
 
-        // From the own-files row: its folder is read again, and its new own-files row is picked.
+        // From the own-files row: its folder is read again, and the folder row is picked.
         click(ownFiles(kiwi));
         m_fixture->writeFile("fruit/kiwi1/newer.bin", 10);
         exec(C::cmdAktualisieren);
         QCOMPARE(cell(kiwi, 2), QStringLiteral("5,510"));
-        QCOMPARE(currentRow(), ownFiles(kiwi));
+        QCOMPARE(currentRow(), kiwi);
         QCOMPARE(w().panes().lvwFiles->model()->rowCount(), 3);
 
         // Deleted outside since the scan: the rows below go, the panel says so.
