@@ -133,5 +133,8 @@ std::string renameShownEntry(const ScannedRoots& roots, const std::string& shown
     const CheckedPath at(roots, shownPath, shown);
     if (!at.ok()) return at.refusal();
     const int err = renameNoReplaceAt(at.dirfd(), at.name(), at.dirfd(), newName.c_str());
+    if (err == EEXIST)
+        return TL(4474, "'%1' wurde nicht umbenannt: Der Name '%2' ist in diesem Ordner schon vergeben.",
+                  {shownPath, newName});
     return err == 0 ? std::string() : GetAPIErrorText(true, err);
 }

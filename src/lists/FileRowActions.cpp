@@ -5,6 +5,7 @@
 #include "foundation/LinkInfo.h"
 #include "foundation/Logs.h"
 #include "foundation/ShellExecute.h"
+#include "foundation/SizeTexts.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
 
@@ -76,6 +77,28 @@ FileDeletion Delete_Files(const ScannedRoots& roots, const std::string& path, co
             LogProtokoll(result.message);
         });
     return result;
+}
+
+std::string deletionQuestion(const ListTable<FileRow>& list, const std::vector<int>& rows,
+                             const std::string& listFolder, bool toRecycleBin) {
+    std::int64_t size = 0, count = 0;
+    std::string only;
+    for (int r : rows) {
+        if (r < 0 || static_cast<std::size_t>(r) >= list.size()) continue;
+        const FileRow& row = list.at(static_cast<std::size_t>(r));
+        size += row.size;
+        ++count;
+        only = fileRowPath(row, listFolder);
+    }
+    const std::string sizeText = FormatSizeAuto(size, true);
+    if (count == 1)
+        return toRecycleBin
+                   ? TL(4470, "Die Datei '%1' (%2) in den Papierkorb verschieben?", {only, sizeText})
+                   : TL(4472, "Die Datei '%1' (%2) endgültig löschen? Sie kommt nicht in den Papierkorb.",
+                        {only, sizeText});
+    return toRecycleBin ? TL(4471, "%1 Dateien (%2) in den Papierkorb verschieben?", {count, sizeText})
+                        : TL(4473, "%1 Dateien (%2) endgültig löschen? Sie kommen nicht in den Papierkorb.",
+                             {count, sizeText});
 }
 
 SelectionDeletion deleteSelectedRows(ListTable<FileRow>& list, std::vector<int> rows,

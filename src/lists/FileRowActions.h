@@ -31,6 +31,11 @@ struct FileDeletion {
 FileDeletion Delete_Files(const ScannedRoots& roots, const std::string& path, const ShownEntry& shown,
                           bool toRecycleBin);
 
+// The question asked before the files of the given rows are deleted: the file's path and size (or
+// the number of files and their total size), and whether they go to the trash or for good.
+std::string deletionQuestion(const ListTable<FileRow>& list, const std::vector<int>& rows,
+                             const std::string& listFolder, bool toRecycleBin);
+
 // A file that a deletion removed, and its hard-link identity when it had further links ("" else).
 struct DeletedFile {
     std::string path;

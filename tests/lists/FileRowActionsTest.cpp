@@ -6,6 +6,7 @@
 #include "foundation/EntryStat.h"
 #include "foundation/LinkInfo.h"
 #include "foundation/TempDataFolder.h"
+#include "foundation/Translation.h"
 #include "foundation/Trash.h"
 #include "foundation/UniqueFd.h"
 #include "support/ScopedEnvironment.h"
@@ -151,6 +152,10 @@ TEST(FileRowActions, RenameNeverReplacesAndTheListsFollow) {
 
     for (const char* refused : {"b.txt", "", ".", "..", "x/y"})
         EXPECT_FALSE(renameFileInFolder({}, rowOf("a.txt"), folder, refused).empty()) << refused;
+    // The name that is taken is named.
+    EXPECT_NE(
+        renameFileInFolder({}, rowOf("a.txt"), folder, "b.txt").find("Der Name 'b.txt' ist in diesem Ordner"),
+        std::string::npos);
     EXPECT_EQ(t.read("b.txt"), "second");
     EXPECT_EQ(renameFileInFolder({}, rowOf("a.txt"), folder, "A.TXT"), ""); // only the case changes
     EXPECT_EQ(t.read("A.TXT"), "first");
@@ -285,6 +290,35 @@ TEST(FileRowActions, PathsBeyondTheLongestPathWork) {
     const std::string info = t.read("share/Trash/info/trash.txt.trashinfo");
     EXPECT_NE(info.find("Path=" + percentEncodePath(folder + "trash.txt") + "\n"), std::string::npos)
         << info.substr(0, 80);
+}
+
+// The question before a deletion says what goes and where: the one file's path and size, or the
+// number of files and their total; the trash, or for good.
+TEST(FileRowActions, DeletionQuestionSaysWhatGoesAndWhere) {
+    FreeLanguageDll();
+    ListTable<FileRow> list;
+    for (auto [name, size] : {std::pair{"a.bin", 1024}, {"b.bin", 2048}, {"c.bin", 0}}) {
+        FileRow r = rowOf(name, "/data/");
+        r.size = size;
+        list.add(r);
+    }
+    const struct {
+        std::vector<int> rows;
+        bool toTrash;
+        std::string want;
+    } cases[] = {
+        {{1}, true, "Die Datei '/data/b.bin' (2.00 KB) in den Papierkorb verschieben?"},
+        {{1},
+         false,
+         "Die Datei '/data/b.bin' (2.00 KB) endgültig löschen? Sie kommt nicht in den Papierkorb."},
+        {{0, 1, 2}, true, "3 Dateien (3.00 KB) in den Papierkorb verschieben?"},
+        {{0, 2}, false, "2 Dateien (1,024 Bytes) endgültig löschen? Sie kommen nicht in den Papierkorb."},
+        {{2, 7}, true, "Die Datei '/data/c.bin' (0 Bytes) in den Papierkorb verschieben?"}, // 7: no row
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(deletionQuestion(list, c.rows, "", c.toTrash), c.want);
+    EXPECT_EQ(deletionQuestion(list, {0}, "/elsewhere/", true),
+              "Die Datei '/elsewhere/a.bin' (1,024 Bytes) in den Papierkorb verschieben?");
 }
 
 } // namespace

@@ -130,7 +130,7 @@ void FileRowListController::deleteFiles(bool toRecycleBin) {
         if (m_deleting || busy()) return;
         const std::vector<int> rows = selectedRows();
         if (rows.empty()) return;
-        if (!ask(QString::fromStdString(TL(3759, "Löschvorgang durchführen?")))) return;
+        if (!ask(QString::fromStdString(deletionQuestion(m_list, rows, listFolder(), toRecycleBin)))) return;
         SelectionDeletion done;
         {
             m_deleting = true;

@@ -504,12 +504,17 @@ private slots:
         // Delete: to the trash; Shift+Delete: for good. One question each.
         clickRow(v, rowOf(m, "readme.md"));
         QTest::keyClick(v, Qt::Key_Delete);
-        QCOMPARE(m_questions, QStringList{QStringLiteral("Löschvorgang durchführen?")});
+        QCOMPARE(m_questions.size(), 1);
+        QVERIFY2(m_questions.last().startsWith(qs("Die Datei '" + path("scan/readme.md") + "' (")) &&
+                     m_questions.last().endsWith(QStringLiteral(") in den Papierkorb verschieben?")),
+                 qPrintable(m_questions.last()));
         QVERIFY(m_tree->exists("home-share/Trash/files/readme.md"));
         QCOMPARE(rowOf(m, "readme.md"), -1);
         clickRow(v, rowOf(m, "mid.bin"));
         QTest::keyClick(v, Qt::Key_Delete, Qt::ShiftModifier);
         QCOMPARE(m_questions.size(), 2);
+        QVERIFY2(m_questions.last().contains(QStringLiteral("endgültig löschen")),
+                 qPrintable(m_questions.last()));
         QVERIFY(!m_tree->exists("scan/mid.bin"));
         QVERIFY(!m_tree->exists("home-share/Trash/files/mid.bin"));
         QCOMPARE(rowOf(m, "mid.bin"), -1);
