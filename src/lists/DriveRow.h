@@ -13,7 +13,10 @@ struct DriveSpace;
 // What a row stands for. The kind decides what the table does with a row, never its text.
 enum class DriveRowKind : std::uint8_t {
     Drive,         // a mounted file system; its text is the mount point ("/", "/home")
-    NetworkFolder, // a folder the user added; its path with "/" at the end; removable, saved at close
+    NetworkFolder, // a folder on a network mount the user added; its path with "/" at the end;
+                   // removable, saved at close
+    LocalFolder,   // a saved folder on no network mount (written into the settings by hand): shown,
+                   // measured and scanned like an added one, but not removable and not saved again
     ForeignEntry,  // a saved value that names no absolute folder: shown as it stands, never measured,
                    // not removable and not saved again
 };

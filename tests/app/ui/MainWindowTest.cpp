@@ -882,6 +882,11 @@ private slots:
             QCOMPARE(control(b.cbrTOP, 322)->text(), QStringLiteral("100"));
             QCOMPARE(w->panes().tvwPL->font().pointSize(), 1);
             QCOMPARE(w->panes().lvwFiles->font().pointSize(), 9);
+            // The saved folder lies on a network share.
+            w->driveTable()->setMountFacts([] {
+                return MountFacts{MountTable(),
+                                  MountTable::parseFstab("//srv/share /mnt/share cifs noauto 0 0\n")};
+            });
             w->show();
             QTRY_VERIFY(w->folderHistory().size() > 0);
             press(*w, 61);
