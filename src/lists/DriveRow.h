@@ -27,6 +27,9 @@ struct DriveRow {
     int driveType = 0;      // 2 removable, 3 fixed, 4 network, 5 optical, 6 RAM disk; else unknown
     std::string label;      // "(no label)" for a volume without one; "" when unknown
     std::string fileSystem; // "ext4", "nfs4", ...; "" when unknown
+    // A network folder whose share is configured but not mounted now: the folder at its place is
+    // not the share, so it is not measured.
+    bool shareDown = false;
     // Bytes as the last measurement gave them; all 0 when it failed or gave no answer.
     std::int64_t total = 0;
     std::int64_t free = 0; // free for the calling user

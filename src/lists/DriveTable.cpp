@@ -109,7 +109,16 @@ DriveRow folderRowOf(const std::string& path, const MountFacts& mounts, const Dr
     }
     row.kind = isNetworkFolder(path, mounts) ? DriveRowKind::NetworkFolder : DriveRowKind::LocalFolder;
     if (row.path.back() != '/') row.path += '/';
-    if (const MountEntry* mount = mounts.mounted.holding(path)) {
+    const MountEntry* mount = mounts.mounted.holding(path);
+    if (row.kind == DriveRowKind::NetworkFolder && !(mount && isNetworkFsType(mount->fsType))) {
+        // A configured share that is not mounted: what stands at its place now is not the share.
+        const MountEntry* share = mounts.configured.holding(path);
+        row.shareDown = true;
+        row.driveType = kDriveTypeNetwork;
+        row.fileSystem = share ? share->fsType : std::string();
+        return row;
+    }
+    if (mount) {
         row.driveType = driveTypeOf(*mount, sources.sysfsRoot);
         const std::string label = volumeLabelOf(*mount, sources.byLabelFolder);
         row.label = label.empty() ? kNoLabel : label;

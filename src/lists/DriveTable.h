@@ -42,7 +42,9 @@ DriveRow driveRowOf(const DriveInfo& drive);
 // The row of an added or saved folder, without sizes. An absolute path gets "/" at its end and the
 // facts of the mount that holds it by its text (nothing on disk is touched, so a dead network
 // mount cannot hold the caller); it is a network folder on a network mount (isNetworkFolder), a
-// local folder elsewhere. Any other text is a foreign entry as it stands.
+// local folder elsewhere. A network folder whose share is configured but not mounted now takes the
+// share's type and file system and is marked shareDown. Any other text is a foreign entry as it
+// stands.
 DriveRow folderRowOf(const std::string& path, const MountFacts& mounts, const DriveSources& sources);
 
 // The answer of the add command's input box as a folder to add: nullopt for an empty answer (also

@@ -223,7 +223,14 @@ TEST(DriveTable, AnAddedFolderTakesTheFactsOfItsMountByText) {
     EXPECT_EQ(local.path, "/srv/data/");
     EXPECT_EQ(local.kind, DriveRowKind::LocalFolder);
     EXPECT_EQ(local.fileSystem, "ext4");
-    EXPECT_EQ(folderRowOf("/mnt/down/x", mounts, sources).kind, DriveRowKind::NetworkFolder);
+    // A share that is configured but not mounted: its own facts, not those of the folder below.
+    const DriveRow down = folderRowOf("/mnt/down/x", mounts, sources);
+    EXPECT_EQ(down.kind, DriveRowKind::NetworkFolder);
+    EXPECT_TRUE(down.shareDown);
+    EXPECT_EQ(down.fileSystem, "cifs");
+    EXPECT_EQ(down.driveType, kDriveTypeNetwork);
+    EXPECT_EQ(down.label, "");
+    EXPECT_FALSE(nas.shareDown);
 
     const DriveRow foreign = folderRowOf("D:\\Data\\", mounts, sources);
     EXPECT_EQ(foreign.path, "D:\\Data\\");

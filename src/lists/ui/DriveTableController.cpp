@@ -129,7 +129,7 @@ void DriveTableController::measure(const std::vector<std::size_t>& rows) {
     std::vector<std::size_t> asked;
     for (std::size_t i : rows) {
         if (i >= m_table.size()) continue;
-        if (m_table.at(i).kind == DriveRowKind::ForeignEntry) {
+        if (m_table.at(i).kind == DriveRowKind::ForeignEntry || m_table.at(i).shareDown) {
             m_table.modify(i, [](DriveRow& r) { r.setSpace(std::nullopt); });
             continue;
         }

@@ -187,8 +187,9 @@ private slots:
             MountFacts facts;
             facts.mounted = MountTable::parse("28 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
                                               "35 28 0:40 / /srv/nas rw - nfs4 nas:/export rw\n"
-                                              "36 28 8:17 / /media/u rw - vfat /dev/sdb1 rw\n");
-            facts.configured = MountTable::parseFstab("//srv/share /mnt/share cifs noauto 0 0\n");
+                                              "36 28 8:17 / /media/u rw - vfat /dev/sdb1 rw\n"
+                                              "37 28 0:44 / /mnt/share rw - cifs //srv/share rw\n");
+            facts.configured = MountTable::parseFstab("//srv/down /mnt/down cifs noauto 0 0\n");
             return facts;
         });
         m_drives->setSpaceQuery(m_space.query(), 300ms);
@@ -384,21 +385,26 @@ private slots:
     }
 
     // A local folder written into the settings by hand is shown and measured, but neither the
-    // Delete key nor the close keeps it: it is gone after the next start.
+    // Delete key nor the close keeps it: it is gone after the next start. A saved share that is
+    // not mounted stays.
     void aSavedLocalFolderIsShownButNotWrittenBack() {
         QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F0", "/media/u/Data", INIFile()));
-        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F1", "/mnt/share", INIFile()));
+        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F1", "/mnt/down", INIFile()));
         m_space.set("/media/u/Data/", 4 * GiB, GiB);
         press(200);
-        QCOMPARE(rowTexts().mid(4), (QStringList{"/media/u/Data/", "/mnt/share/"}));
+        QCOMPARE(rowTexts().mid(4), (QStringList{"/media/u/Data/", "/mnt/down/"}));
         QCOMPARE(m_drives->table().at(4).kind, DriveRowKind::LocalFolder);
         QCOMPARE(cell(4, kDriveTotalPosition), QStringLiteral("4.00 GB"));
+        // The share is configured, not mounted: not measured (the folder there is not the share).
+        QCOMPARE(cell(5, kDriveTypePosition), QStringLiteral("Netzlaufwerk"));
+        QCOMPARE(cell(5, kDriveTotalPosition), QString());
+        QCOMPARE(m_space.calls("/mnt/down/"), 0);
         m_view->setFocus();
         selectRow(4);
         QTest::keyClick(m_view, Qt::Key_Delete);
         QCOMPARE(m_drives->table().size(), std::size_t(6));
         QVERIFY(m_drives->Drives_SaveNetworkFolders());
-        QCOMPARE(loadDriveFolders(INIFile()), std::vector<std::string>{"/mnt/share/"});
+        QCOMPARE(loadDriveFolders(INIFile()), std::vector<std::string>{"/mnt/down/"});
     }
 
     void aCloseBeforeTheTableWasFilledKeepsTheSavedFolders() {
