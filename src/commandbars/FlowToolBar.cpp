@@ -1,5 +1,7 @@
 #include "commandbars/FlowToolBar.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QActionEvent>
 #include <QMenu>
@@ -32,9 +34,33 @@ protected:
     }
 };
 
+// What assistive technology sees of a bar: a tool bar, named by its caption (the bar's title),
+// or by an accessible name the program gave it.
+class BarAccessible : public QAccessibleWidget {
+public:
+    explicit BarAccessible(QWidget* bar) : QAccessibleWidget(bar, QAccessible::ToolBar) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name) return QAccessibleWidget::text(t);
+        const QString name = widget()->accessibleName();
+        return name.isEmpty() ? widget()->windowTitle() : name;
+    }
+};
+
+QAccessibleInterface* barAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("FlowToolBar") && object && object->isWidgetType())
+        return new BarAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 FlowToolBar::FlowToolBar(const QString& title, QWidget* parent) : QWidget(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(barAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setWindowTitle(title);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);

@@ -6,7 +6,8 @@
 // It keeps the tool bar's interface that the command bars use: actions are added and inserted as
 // on any widget; each plain action gets a button, a widget action shows its default widget, a
 // separator action a separator (never at the start or the end of a line); icon size and button
-// style apply to every button.
+// style apply to every button. Assistive technology sees it as a tool bar named by its caption
+// (the window title), or by its accessible name where one is set.
 #include <QSize>
 #include <QString>
 #include <QWidget>

@@ -294,6 +294,19 @@ bool isNetworkFsType(std::string_view fsType) {
     return std::find(kNetwork.begin(), kNetwork.end(), fsType) != kNetwork.end();
 }
 
+MountFacts currentMountFacts() {
+    return {MountTable::current(), MountTable::configured()};
+}
+
+bool isNetworkFolder(std::string_view path, const MountFacts& mounts) {
+    if (path.empty() || path[0] != '/') return false;
+    const MountEntry* now = mounts.mounted.holding(path);
+    if (now && isNetworkFsType(now->fsType)) return true;
+    const MountEntry* planned = mounts.configured.holding(path);
+    if (!planned || !isNetworkFsType(planned->fsType)) return false;
+    return !now || planned->mountPoint.size() > now->mountPoint.size();
+}
+
 int driveTypeOf(const MountEntry& mount, const std::string& sysfsRoot) {
     if (isNetworkFsType(mount.fsType)) return kDriveTypeNetwork;
     if (isRamFileSystem(mount.fsType)) return kDriveTypeRamDisk;

@@ -63,7 +63,22 @@ std::vector<DriveInfo> listDrives();
 std::string GetAllDriveString(bool lettersOnly);
 
 // True for file systems that reach over the network (nfs, cifs/smb3, sshfs, gvfs, 9p, ceph, ...).
+// The one list of them: drive types, network folders and the trash ask here.
 bool isNetworkFsType(std::string_view fsType);
+
+// The mounts a folder is judged by: those mounted now and those the file-system table configures.
+struct MountFacts {
+    MountTable mounted;
+    MountTable configured;
+};
+// This machine's: /proc/self/mountinfo and /etc/fstab.
+MountFacts currentMountFacts();
+
+// Whether an absolute folder lies on a network mount, judged by its text (nothing on disk is
+// touched, so a dead server cannot hold the caller): the mount that holds it now has a network
+// file system, or the file-system table configures a network mount for it below the mount that
+// holds it now (a share that is not mounted at the moment stays a network folder).
+bool isNetworkFolder(std::string_view path, const MountFacts& mounts);
 
 // The kind of drive of one mount: network 4; tmpfs/ramfs 6; iso9660/udf 5; then from the block
 // device in sysfs (the mount source's device, else the mount's device number; a partition counts

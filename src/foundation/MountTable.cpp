@@ -109,6 +109,47 @@ MountTable MountTable::current(bool* ok) {
     return parse(text);
 }
 
+MountTable MountTable::parseFstab(std::string_view text) {
+    std::vector<MountEntry> entries;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        // Fields are separated by blanks or tabs; blanks inside a field are written "\040".
+        std::vector<std::string_view> f;
+        size_t at = 0;
+        while (at < line.size() && f.size() < 3) {
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r'))
+                ++at;
+            if (at >= line.size() || (f.empty() && line[at] == '#')) break;
+            size_t stop = at;
+            while (stop < line.size() && line[stop] != ' ' && line[stop] != '\t' && line[stop] != '\r')
+                ++stop;
+            f.push_back(line.substr(at, stop - at));
+            at = stop;
+        }
+        if (f.size() < 3) continue;
+        MountEntry e;
+        e.source = unescapeMountField(f[0]);
+        e.mountPoint = unescapeMountField(f[1]);
+        while (e.mountPoint.size() > 1 && e.mountPoint.back() == '/')
+            e.mountPoint.pop_back();
+        e.fsType = unescapeMountField(f[2]);
+        if (e.mountPoint.empty() || e.mountPoint[0] != '/') continue;
+        e.mountId = static_cast<int>(entries.size()) + 1;
+        entries.push_back(std::move(e));
+    }
+    return MountTable(std::move(entries));
+}
+
+MountTable MountTable::configured() {
+    std::string text;
+    if (readRegularFile("/etc/fstab", text) != 0) return {};
+    return parseFstab(text);
+}
+
 const MountEntry* MountTable::topmostAt(std::string_view mountPoint) const {
     // Several mounts on one point: the one on top is mounted over the others, so it is not the
     // parent of any of them.

@@ -27,6 +27,13 @@ public:
     static MountTable parse(std::string_view text);
     // Reads /proc/self/mountinfo. ok (when given) tells whether it could be read; errno is kept.
     static MountTable current(bool* ok = nullptr);
+    // Parses file-system table text (the format of /etc/fstab): source, mount point and type of
+    // each entry, mounted or not. Comments, blank lines and entries whose mount point is not an
+    // absolute path (swap) are skipped; the entries get the ids 1, 2, ... in order, parent 0, and
+    // no root.
+    static MountTable parseFstab(std::string_view text);
+    // Reads /etc/fstab; empty when it cannot be read.
+    static MountTable configured();
 
     const std::vector<MountEntry>& entries() const { return m_entries; }
 

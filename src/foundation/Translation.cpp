@@ -318,9 +318,12 @@ void Init_Sprache(const std::string& helpFile, const std::string& translationFil
 
         if (writeBack) ProfileSaveItem("Allgemein", "Lang", std::to_string(id), settingsFile);
 
+        // Anywhere in the command line, also inside a word ("/x/-TLMODUS/y").
         const auto args = setup.arguments ? *setup.arguments : ownArguments();
-        if (std::find(args.begin(), args.end(), "-TLMODUS") != args.end() && !translationFile.empty())
-            loadTextFile(programFolder + translationFile);
+        const bool tlMode = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+            return a.find("-TLMODUS") != std::string::npos;
+        });
+        if (tlMode && !translationFile.empty()) loadTextFile(programFolder + translationFile);
     });
 }
 

@@ -40,8 +40,8 @@ struct LanguageSetup {
 // Chooses the language at start-up: "Lang" of "Allgemein" (0: from the user's locale), loads its
 // catalogue (missing English: German; another missing catalogue: English without catalogue, so the
 // German texts show), writes the result back to "Lang" when writeBack is set, and with "-TLMODUS"
-// among the arguments loads the translation file. The help file, when given, is remembered as
-// beside the program once a catalogue has loaded.
+// anywhere in the arguments (also inside one, case as written) loads the translation file. The help file,
+// when given, is remembered as beside the program once a catalogue has loaded.
 void Init_Sprache(const std::string& helpFile, const std::string& translationFile, bool writeBack);
 void Init_Sprache(const std::string& helpFile, const std::string& translationFile, bool writeBack,
                   const LanguageSetup& setup);

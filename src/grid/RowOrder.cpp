@@ -95,3 +95,8 @@ bool textMatches(std::string_view text, std::string_view search) {
     }
     return false;
 }
+
+long searchStartRow(long referenceRow, long rowCount) {
+    const long start = (referenceRow < 0 ? 0 : referenceRow) + 1;
+    return start >= rowCount ? 0 : start;
+}

@@ -96,3 +96,8 @@ private:
 
 // The find rule of the tree and the lists: the text contains the search text, ignoring ASCII case.
 bool textMatches(std::string_view text, std::string_view search);
+
+// Where a search of the tree or a list begins: the row after the reference row (the current row,
+// else the first selected one; without either, -1, which counts as row 0, so that row 0 is found
+// only after the wrap), or row 0 when that lies past the last row.
+long searchStartRow(long referenceRow, long rowCount);

@@ -100,16 +100,25 @@ DriveRow driveRowOf(const DriveInfo& drive) {
     return row;
 }
 
-DriveRow folderRowOf(const std::string& path, const MountTable& mounts, const DriveSources& sources) {
+DriveRow folderRowOf(const std::string& path, const MountFacts& mounts, const DriveSources& sources) {
     DriveRow row;
     row.path = path;
     if (!isAbsolute(path)) {
         row.kind = DriveRowKind::ForeignEntry;
         return row;
     }
-    row.kind = DriveRowKind::NetworkFolder;
+    row.kind = isNetworkFolder(path, mounts) ? DriveRowKind::NetworkFolder : DriveRowKind::LocalFolder;
     if (row.path.back() != '/') row.path += '/';
-    if (const MountEntry* mount = mounts.holding(path)) {
+    const MountEntry* mount = mounts.mounted.holding(path);
+    if (row.kind == DriveRowKind::NetworkFolder && !(mount && isNetworkFsType(mount->fsType))) {
+        // A configured share that is not mounted: what stands at its place now is not the share.
+        const MountEntry* share = mounts.configured.holding(path);
+        row.shareDown = true;
+        row.driveType = kDriveTypeNetwork;
+        row.fileSystem = share ? share->fsType : std::string();
+        return row;
+    }
+    if (mount) {
         row.driveType = driveTypeOf(*mount, sources.sysfsRoot);
         const std::string label = volumeLabelOf(*mount, sources.byLabelFolder);
         row.label = label.empty() ? kNoLabel : label;
@@ -118,8 +127,9 @@ DriveRow folderRowOf(const std::string& path, const MountTable& mounts, const Dr
     return row;
 }
 
-std::optional<std::string> folderFromAnswer(const std::string& answer) {
-    if (answer.empty() || answer == "/" || !isAbsolute(answer)) return std::nullopt;
+std::optional<std::string> folderFromAnswer(const std::string& answer, const MountFacts& mounts) {
+    if (answer.empty() || answer == "/" || !isAbsolute(answer) || !isNetworkFolder(answer, mounts))
+        return std::nullopt;
     return answer;
 }
 

@@ -39,14 +39,18 @@ void applyDriveSizeUnit(ColumnSchema& columns, int unit, bool decimals);
 
 // The row of a mounted file system, without sizes.
 DriveRow driveRowOf(const DriveInfo& drive);
-// The row of an added folder, without sizes. An absolute path gets "/" at its end and the facts
-// of the mount that holds it by its text (nothing on disk is touched, so a dead network mount
-// cannot hold the caller); any other text is a foreign entry as it stands.
-DriveRow folderRowOf(const std::string& path, const MountTable& mounts, const DriveSources& sources);
+// The row of an added or saved folder, without sizes. An absolute path gets "/" at its end and the
+// facts of the mount that holds it by its text (nothing on disk is touched, so a dead network
+// mount cannot hold the caller); it is a network folder on a network mount (isNetworkFolder), a
+// local folder elsewhere. A network folder whose share is configured but not mounted now takes the
+// share's type and file system and is marked shareDown. Any other text is a foreign entry as it
+// stands.
+DriveRow folderRowOf(const std::string& path, const MountFacts& mounts, const DriveSources& sources);
 
 // The answer of the add command's input box as a folder to add: nullopt for an empty answer (also
-// a cancelled box), for "/" alone (the box's default answer) and for a path that is not absolute.
-std::optional<std::string> folderFromAnswer(const std::string& answer);
+// a cancelled box), for "/" alone (the box's default answer), for a path that is not absolute and
+// for a folder on no network mount.
+std::optional<std::string> folderFromAnswer(const std::string& answer, const MountFacts& mounts);
 
 // The drive row of the mount point that holds a folder: the longest mount point that is the
 // folder or one of its parents, compared per path component ("/media/u" does not hold

@@ -36,10 +36,10 @@ ColumnSchema makeSchema(int nameTitle, const char* nameGerman, std::span<const C
         c.title = TL(data[i].titleNumber, data[i].german);
         if (c.key == "size") c.format = kSizeFormat;
         if (isDateKey(c.key)) c.format = listDateFormat(dateFormat);
-        if (c.key == "size" || c.key == "links") {
-            c.align = ColumnAlign::Right;
-            c.numeric = true;
-        }
+        if (c.key == "size" || c.key == "links") c.align = ColumnAlign::Right;
+        // Dates by their time (as text, 999999999 seconds would follow 1000000000), identities by
+        // their leading number ("9-0" before "12-0").
+        c.numeric = c.key == "size" || c.key == "links" || c.key == "id" || isDateKey(c.key);
         if (i < visible.size()) c.visible = visible[i] != 0;
     }
     return s;

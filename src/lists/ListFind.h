@@ -13,18 +13,16 @@ template <class Row> bool rowMatches(const Row& row, std::string_view text, std:
     return cell.isText() && textMatches(cell.text(), text);
 }
 
-// The search starts after the reference row (the current row, else the first selected one; below
-// 0 counts as row 0, so that row 0 is found only after a wrap) and runs to the last row; when that
-// finds nothing and it did not start at row 0, one more pass runs from row 0. The reference row
-// being the last row starts the search at row 0. cellKey: a cell searched besides the row text
+// The search starts at searchStartRow (after the reference row) and runs to the last row; when
+// that finds nothing and it did not start at row 0, one more pass runs from row 0. cellKey: a cell searched
+// besides the row text
 // ("" none). The index of the hit, -1 when none (also for an empty list or text).
 template <class Row>
 long findNextRow(const ListTable<Row>& list, long referenceRow, std::string_view text,
                  std::string_view cellKey = {}) {
     if (list.empty() || text.empty()) return -1;
     const long last = static_cast<long>(list.size()) - 1;
-    long start = (referenceRow < 0 ? 0 : referenceRow) + 1;
-    if (start > last) start = 0;
+    const long start = searchStartRow(referenceRow, last + 1);
     const auto pass = [&](long from) {
         for (long i = from; i <= last; ++i)
             if (rowMatches(list.at(static_cast<std::size_t>(i)), text, cellKey)) return i;

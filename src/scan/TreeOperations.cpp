@@ -2,6 +2,7 @@
 
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
+#include "grid/RowOrder.h"
 #include "scan/StopStatus.h"
 
 #include <vector>
@@ -80,8 +81,8 @@ TreeSearchHit Report_StartSearch(const FolderTree& tree, long startRow, std::str
         TreeSearchHit hit;
         if (tree.empty() || text.empty()) return hit;
         const std::size_t last = tree.rowCount() - 1;
-        std::size_t from = startRow < 0 ? 0 : static_cast<std::size_t>(startRow) + 1;
-        if (from > last) from = 0;
+        const auto from =
+            static_cast<std::size_t>(searchStartRow(startRow, static_cast<long>(tree.rowCount())));
         long found = tree.find(text, from, last);
         if (found < 0 && from != 0) found = tree.find(text, 0, from);
         if (found < 0) return hit;

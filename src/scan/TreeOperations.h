@@ -26,8 +26,9 @@ struct TreeSearchHit {
     NodeId folder = kNoNode;
 };
 
-// Finds the next row whose text matches, starting after startRow (the current row, else the first
-// selected, else 0) and wrapping around to row 0 once. No hit for an empty tree or text.
+// Finds the next row whose text matches, starting at searchStartRow(startRow) (startRow: the
+// current row, else the first selected one, else -1) and wrapping around to row 0 once. No hit for
+// an empty tree or text.
 TreeSearchHit Report_StartSearch(const FolderTree& tree, long startRow, std::string_view text);
 
 // Expands (or collapses) every row, hidden ones included, in depth-first order (collapsing from

@@ -298,6 +298,50 @@ TEST(DrivesLabel, LabelOfTheVolumeHoldingAPath) {
     EXPECT_EQ(drives[3].label, "") << "no label is an empty label in the list";
 }
 
+// The network file systems are one list; a folder is a network folder by the mount that holds it,
+// or by a configured network mount that is not mounted now.
+TEST(Drives, NetworkFoldersByTheirMount) {
+    for (const char* type :
+         {"nfs", "nfs4", "cifs", "smb3", "9p", "ceph", "glusterfs", "fuse.sshfs", "davfs", "fuse.gvfsd-fuse"})
+        EXPECT_TRUE(isNetworkFsType(type)) << type;
+    for (const char* type :
+         {"ext4", "btrfs", "tmpfs", "vfat", "overlay", "fuse", "fuse.portal", "autofs", ""})
+        EXPECT_FALSE(isNetworkFsType(type)) << type;
+
+    MountFacts facts;
+    facts.mounted = MountTable::parse("28 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                                      "35 28 0:40 / /mnt/nas rw - nfs4 nas:/export rw\n"
+                                      "36 28 0:41 / /home/u/remote rw - fuse.sshfs u@host:/home rw\n"
+                                      "37 28 0:42 / /run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw\n"
+                                      "38 28 8:17 / /mnt/down/usb rw - vfat /dev/sdb1 rw\n"
+                                      "39 28 0:43 / /home rw - ext4 /dev/sda3 rw\n");
+    facts.configured = MountTable::parseFstab("/dev/sda2 / ext4 defaults 0 1\n"
+                                              "nas:/export /mnt/nas nfs4 defaults 0 0\n"
+                                              "//srv/share /mnt/down cifs noauto 0 0\n"
+                                              "/dev/sda3 /home ext4 defaults 0 2\n"
+                                              "//srv/home /home/u/smb cifs noauto 0 0\n");
+    const std::pair<const char*, bool> cases[] = {
+        {"/mnt/nas", true},
+        {"/mnt/nas/films/", true},
+        {"/mnt/nasty", false},
+        {"/home/u/remote/x", true},
+        {"/run/user/1000/gvfs/smb-share:server=s,share=d", true},
+        {"/run/user/1000", false},
+        {"/mnt/down/x", true},      // configured, not mounted now
+        {"/mnt/down/usb/x", false}, // a local mount below the configured share
+        {"/home/u/smb", true},
+        {"/home/u", false},
+        {"/", false},
+        {"/srv", false},
+        {"mnt/nas", false},
+        {"", false},
+    };
+    for (auto [path, network] : cases)
+        EXPECT_EQ(isNetworkFolder(path, facts), network) << path;
+    EXPECT_TRUE(isNetworkFolder("/mnt/down/x", {MountTable(), facts.configured}));
+    EXPECT_FALSE(isNetworkFolder("/mnt/down/x", {facts.mounted, MountTable()}));
+}
+
 TEST(DrivesLive, RootOfThisMachine) {
     int type = -1;
     const std::string text = xGetDriveTypeString("/", type);

@@ -36,6 +36,28 @@ TEST(MountTable, ParsesFieldsAndEscapes) {
     EXPECT_EQ(t.entries()[6].mountPoint, "/mnt/odd\\0") << "an incomplete escape stays as it is";
 }
 
+TEST(MountTable, FileSystemTableEntries) {
+    const MountTable t = MountTable::parseFstab("# <file system> <mount point> <type> <options>\n"
+                                                "UUID=1234\t/\text4\terrors=remount-ro 0 1\n"
+                                                "\n"
+                                                "   # indented comment\n"
+                                                "/dev/sda3 none swap sw 0 0\n"
+                                                "nas:/export /mnt/nas/ nfs4 noauto,user 0 0\n"
+                                                "//srv/a\\040b /mnt/my\\040share cifs credentials=x 0 0\n"
+                                                "/dev/sdb1 /media/usb\r\n"
+                                                "tmpfs /tmp tmpfs\r\n");
+    ASSERT_EQ(t.entries().size(), 4u);
+    EXPECT_EQ(t.entries()[0].mountPoint, "/");
+    EXPECT_EQ(t.entries()[0].fsType, "ext4");
+    EXPECT_EQ(t.entries()[1].mountPoint, "/mnt/nas"); // without its "/" at the end
+    EXPECT_EQ(t.entries()[1].source, "nas:/export");
+    EXPECT_EQ(t.entries()[2].mountPoint, "/mnt/my share");
+    EXPECT_EQ(t.entries()[2].source, "//srv/a b");
+    EXPECT_EQ(t.entries()[3].fsType, "tmpfs") << "a carriage return ends a field";
+    EXPECT_EQ(t.holding("/mnt/nas/films")->fsType, "nfs4");
+    EXPECT_EQ(t.holding("/mnt/nasty")->fsType, "ext4");
+}
+
 TEST(MountTable, WhichMountHoldsAPath) {
     MountTable t = MountTable::parse(kMountinfo);
     struct {

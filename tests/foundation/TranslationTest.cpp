@@ -313,6 +313,24 @@ TEST_F(Translation, TranslationModeUsesTheFileWhenGiven) {
     EXPECT_EQ(GetControlText("3525", "vorher"), "vorher");
 }
 
+// "-TLMODUS" counts wherever it stands in the command line, as written.
+TEST_F(Translation, TranslationModeFromAnywhereInTheCommandLine) {
+    writeFile(m_dir / "Quolmar.ini", "[Allgemein]\nLang=7\n");
+    writeFile(m_dir / "QuolmarTL.txt", readFile(testLangDir() + "QuolmarTL.txt"));
+    const struct {
+        std::vector<std::string> args;
+        bool mode;
+    } cases[] = {
+        {{"-TLMODUS"}, true},         {{"/home", "-TLMODUS"}, true}, {{"-TLMODUS/x"}, true},
+        {{"/data/-TLMODUS/x"}, true}, {{"--TLMODUSx"}, true},        {{"-tlmodus"}, false},
+        {{"-TL", "MODUS"}, false},    {{"TLMODUS"}, false},          {{}, false},
+    };
+    for (const auto& c : cases) {
+        Init_Sprache("", "QuolmarTL.txt", false, setup({}, c.args));
+        EXPECT_EQ(TranslationMode(), c.mode) << ::testing::PrintToString(c.args);
+    }
+}
+
 TEST_F(Translation, TranslationModeWithoutUsableTexts) {
     writeFile(m_dir / "Quolmar.ini", "[Allgemein]\nLang=9\n");
     std::filesystem::create_directory(m_dir / "lang");

@@ -168,23 +168,44 @@ TEST(DriveTable, TheRowThatIsTheScannedFolderItself) {
         EXPECT_EQ(rowOfFolder(t, folder), expected) << folder;
 }
 
-TEST(DriveTable, AddedFoldersMustBeAbsolute) {
+namespace {
+
+MountFacts nasMounts() {
+    MountFacts facts;
+    facts.mounted =
+        MountTable::parse("28 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                          "35 28 0:40 / /mnt/nas rw - nfs4 nas:/export rw\n"
+                          "36 28 0:41 / /run/user/1000/gvfs rw - fuse.gvfsd-fuse gvfsd-fuse rw\n");
+    facts.configured = MountTable::parseFstab("//srv/share /mnt/down cifs noauto 0 0\n");
+    return facts;
+}
+
+} // namespace
+
+// The add command takes a folder on a network mount; a local folder adds nothing, as an empty
+// answer does.
+TEST(DriveTable, AddedFoldersMustLieOnANetworkMount) {
+    const MountFacts facts = nasMounts();
     const std::pair<const char*, std::optional<std::string>> answers[] = {
         {"", std::nullopt},
         {"/", std::nullopt},
-        {"mnt/share", std::nullopt},
+        {"mnt/nas", std::nullopt},
         {"C:\\", std::nullopt},
         {"\\\\server\\share", std::nullopt},
-        {"/mnt/share", "/mnt/share"},
-        {"/mnt/a b/", "/mnt/a b/"},
+        {"/home", std::nullopt},
+        {"/mnt", std::nullopt},
+        {"/mnt/nasty", std::nullopt},
+        {"/mnt/nas", "/mnt/nas"},
+        {"/mnt/nas/a b/", "/mnt/nas/a b/"},
+        {"/mnt/down/x", "/mnt/down/x"},
+        {"/run/user/1000/gvfs/sftp:host=h", "/run/user/1000/gvfs/sftp:host=h"},
     };
     for (const auto& [answer, folder] : answers)
-        EXPECT_EQ(folderFromAnswer(answer), folder) << answer;
+        EXPECT_EQ(folderFromAnswer(answer, facts), folder) << answer;
 }
 
 TEST(DriveTable, AnAddedFolderTakesTheFactsOfItsMountByText) {
-    const MountTable mounts = MountTable::parse("28 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
-                                                "35 28 0:40 / /mnt/nas rw - nfs4 nas:/export rw\n");
+    const MountFacts mounts = nasMounts();
     DriveSources sources;
     sources.sysfsRoot = "/nonexistent";
     sources.byLabelFolder = "/nonexistent";
@@ -196,6 +217,20 @@ TEST(DriveTable, AnAddedFolderTakesTheFactsOfItsMountByText) {
     EXPECT_EQ(nas.label, "(no label)");
     EXPECT_EQ(nas.picture(), 5);
     EXPECT_EQ(folderRowOf("/mnt/nas/films/", mounts, sources).path, "/mnt/nas/films/");
+
+    // A saved local folder (written by hand) is a row of its own kind, with its drive's facts.
+    const DriveRow local = folderRowOf("/srv/data", mounts, sources);
+    EXPECT_EQ(local.path, "/srv/data/");
+    EXPECT_EQ(local.kind, DriveRowKind::LocalFolder);
+    EXPECT_EQ(local.fileSystem, "ext4");
+    // A share that is configured but not mounted: its own facts, not those of the folder below.
+    const DriveRow down = folderRowOf("/mnt/down/x", mounts, sources);
+    EXPECT_EQ(down.kind, DriveRowKind::NetworkFolder);
+    EXPECT_TRUE(down.shareDown);
+    EXPECT_EQ(down.fileSystem, "cifs");
+    EXPECT_EQ(down.driveType, kDriveTypeNetwork);
+    EXPECT_EQ(down.label, "");
+    EXPECT_FALSE(nas.shareDown);
 
     const DriveRow foreign = folderRowOf("D:\\Data\\", mounts, sources);
     EXPECT_EQ(foreign.path, "D:\\Data\\");
@@ -215,10 +250,10 @@ TEST(DriveTable, SavedFoldersLoadUpToTheFirstGapAndSaveRenumbered) {
     EXPECT_EQ(loadDriveFolders(ini), (std::vector<std::string>{"/mnt/b/", "", "/mnt/c/"}));
     EXPECT_TRUE(loadDriveFolders(dir / "missing.ini").empty());
 
-    // The table's order, foreign entries and drives left out, numbered without gaps.
-    const ListTable<DriveRow> t =
-        table({row("/"), row("/mnt/b/", DriveRowKind::NetworkFolder),
-               row("D:\\Data\\", DriveRowKind::ForeignEntry), row("/mnt/a/", DriveRowKind::NetworkFolder)});
+    // The table's order, foreign entries, local folders and drives left out, numbered without gaps.
+    const ListTable<DriveRow> t = table(
+        {row("/"), row("/mnt/b/", DriveRowKind::NetworkFolder), row("D:\\Data\\", DriveRowKind::ForeignEntry),
+         row("/srv/local/", DriveRowKind::LocalFolder), row("/mnt/a/", DriveRowKind::NetworkFolder)});
     ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F5", "/old/", ini));
     EXPECT_TRUE(saveDriveFolders(t, ini));
     EXPECT_EQ(loadDriveFolders(ini), (std::vector<std::string>{"/mnt/b/", "/mnt/a/"}));

@@ -2,7 +2,10 @@
 
 #include "app/Options.h"
 #include "grid/CellFormat.h"
+#include "grid/ListRows.h"
+#include "grid/ListTable.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -78,6 +81,65 @@ TEST(ListColumns, FormatsShowSizesDatesAndJunctionTypes) {
     ColumnSchema none;
     applyListDateFormat(none, "x");
     EXPECT_EQ(none.count(), 0);
+}
+
+// A title click sorts by the column's key as a number when the column is numeric: dates by their
+// time (on both sides of 2001-09-09, where the seconds gain a digit), identities by their leading
+// number. Every list with these columns, both directions.
+TEST(ListColumns, DatesAndIdentitiesSortAsNumbers) {
+    // Seconds as text would give 1000000000, 1262304000, 1704067200, 788918400, 915148800, 999999999.
+    const std::int64_t seconds[] = {1262304000, 999999999, 1704067200, 788918400, 1000000000, 915148800};
+    const std::vector<std::int64_t> ascending = {788918400,  915148800,  999999999,
+                                                 1000000000, 1262304000, 1704067200};
+    // As text "12-0" and "100-3" would come before "9-0".
+    const char* ids[] = {"12-0", "9-0", "100-3", "9-1", "-5-0", "3-7"};
+    const std::vector<std::string> idsAscending = {"-5-0", "3-7", "9-0", "9-1", "12-0", "100-3"};
+
+    ListTable<FileRow> rows;
+    for (int i = 0; i < 6; ++i) {
+        FileRow r;
+        r.name = "f" + std::to_string(i);
+        r.id = ids[i];
+        for (FileTime* t : {&r.writeTime, &r.birthTime, &r.accessTime})
+            *t = FileTime{seconds[i], 0, true};
+        rows.add(std::move(r));
+    }
+    Options o;
+    const struct {
+        const char* list;
+        ColumnSchema columns;
+    } lists[] = {{"files", makeFileListColumns(o.FileColumn, o.DateFormat)},
+                 {"largest", makeTopListColumns(o.TopColumn, o.DateFormat)},
+                 {"hard links", makeHardlinkListColumns(o.HardlinkColumn, o.DateFormat)}};
+    for (const auto& l : lists) {
+        int checked = 0;
+        for (int p = 1; p < l.columns.count(); ++p) {
+            const Column& c = l.columns.at(p);
+            const bool date = c.key == "date" || c.key == "dateE" || c.key == "dateZ";
+            if (!date && c.key != "id") continue;
+            ++checked;
+            EXPECT_TRUE(c.numeric) << l.list << " " << c.key;
+            for (int direction : {0, 1}) {
+                rows.sortBy({c.key, c.numeric ? SortType::Numeric : SortType::Text, direction});
+                std::vector<std::int64_t> times;
+                std::vector<std::string> shown;
+                for (const FileRow& r : rows.rows()) {
+                    times.push_back(r.cell(c.key).isTime() ? r.cell(c.key).time().seconds : 0);
+                    shown.push_back(r.id);
+                }
+                if (date) {
+                    std::vector<std::int64_t> want = ascending;
+                    if (direction == 1) std::reverse(want.begin(), want.end());
+                    EXPECT_EQ(times, want) << l.list << " " << c.key << " direction " << direction;
+                } else {
+                    std::vector<std::string> want = idsAscending;
+                    if (direction == 1) std::reverse(want.begin(), want.end());
+                    EXPECT_EQ(shown, want) << l.list << " direction " << direction;
+                }
+            }
+        }
+        EXPECT_EQ(checked, l.columns.count() == 12 ? 4 : 3) << l.list;
+    }
 }
 
 TEST(ListColumns, VisibilityFollowsTheOptionArrays) {

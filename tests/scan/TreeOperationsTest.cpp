@@ -1,6 +1,8 @@
 #include "scan/TreeOperations.h"
 
 #include "foundation/Translation.h"
+#include "grid/ListRows.h"
+#include "lists/ListFind.h"
 #include "scan/PaddedSizeTexts.h"
 #include "scan/ScanTestSupport.h"
 #include "scan/StopStatus.h"
@@ -46,6 +48,8 @@ TEST_F(TreeOps, SearchWrapsAroundAndListsTheFolderOfAnOwnFilesRow) {
         {1, "ALPHA", 1, t.alpha}, // only the current row matches: found again after the wrap
         {2, "alpha", 1, t.alpha}, // before the current row: wraps to row 0
         {-1, "beta", 3, t.beta},  // no current row
+        {-1, "/", 5, t.s},        // no current row starts at row 1, as the lists do
+        {-1, "/r", 0, t.r},       // and finds row 0 only after the wrap
         {6, "/r", 0, t.r},        // the last row current: starts at row 0
         {0, "datei", 4, t.r},     // an own-files row: its parent folder is listed
         {0, "zeta", -1, kNoNode}, // nowhere
@@ -58,6 +62,23 @@ TEST_F(TreeOps, SearchWrapsAroundAndListsTheFolderOfAnOwnFilesRow) {
         EXPECT_EQ(hit.folder, c.folder) << c.start << " " << c.text;
     }
     EXPECT_EQ(Report_StartSearch(FolderTree{}, 0, "x").row, -1);
+}
+
+// The tree and the lists find the same rows from the same reference rows.
+TEST_F(TreeOps, SearchStartsWhereTheListsStart) {
+    const char* names[] = {"/apple", "/banana", "/apricot", "/cherry", "/date"};
+    FolderTree tree;
+    ListTable<FileRow> list;
+    for (const char* n : names) {
+        tree.addRoot(n);
+        FileRow r;
+        r.name = n;
+        list.add(std::move(r));
+    }
+    for (const char* text : {"ap", "/", "apple", "date", "zzz"})
+        for (long reference = -1; reference <= 5; ++reference)
+            EXPECT_EQ(Report_StartSearch(tree, reference, text).row, findNextRow(list, reference, text))
+                << text << " after " << reference;
 }
 
 TEST_F(TreeOps, FullPaths) {

@@ -1,14 +1,41 @@
 #include "app/ui/ElidedLabel.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QToolTip>
 
 namespace {
 constexpr int kTextMargin = 2; // pixels between the frame and the text on either side
+
+// What assistive technology sees of a panel: a static text named by its whole text (not the
+// shortened one), or by an accessible name the program gave it.
+class ElidedLabelAccessible : public QAccessibleWidget {
+public:
+    explicit ElidedLabelAccessible(ElidedLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t != QAccessible::Name) return QAccessibleWidget::text(t);
+        const QString name = widget()->accessibleName();
+        return name.isEmpty() ? static_cast<const ElidedLabel*>(widget())->text() : name;
+    }
+};
+
+QAccessibleInterface* labelAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("ElidedLabel") && object && object->isWidgetType())
+        return new ElidedLabelAccessible(static_cast<ElidedLabel*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 ElidedLabel::ElidedLabel(QWidget* parent) : QFrame(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(labelAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
@@ -17,6 +44,9 @@ void ElidedLabel::setText(const QString& text) {
     m_text = text;
     updateGeometry();
     update();
+    // A screen reader reads the new text (a cache look-up while none listens).
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 QString ElidedLabel::shownText() const {

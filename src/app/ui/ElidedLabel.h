@@ -4,6 +4,7 @@
 // Its size hint is the whole text; its minimum is the frame, so a long text cannot push anything
 // out of the bar that holds it. The text may change with every folder a scan enters: setting it
 // measures nothing; the shortening is worked out when the panel is painted or its tooltip asked for.
+// Assistive technology sees a static text named by the whole text, told of every change.
 #include <QFrame>
 #include <QString>
 

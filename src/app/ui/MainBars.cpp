@@ -6,6 +6,7 @@
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBarsLayout.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/FlowToolBar.h"
 #include "foundation/ProgramGlobals.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
@@ -117,6 +118,9 @@ void Init_ToolbarMain(CommandBars& cbrMain, const MainBarOptions& o, QWidget* fo
     trap({.routine = "Init_ToolbarMain", .module = "frmMain"}, [&] {
         CommandBar* bar = cbrMain.activeMenuBar();
         bar->setDockingFlags(0x100021);
+        // The main bar has no caption: assistive technology gets a name of its own.
+        if (QWidget* shown = bar->toolBar())
+            shown->setAccessibleName(QString::fromStdString(TL(4424, "Hauptleiste")));
         auto add = [&](CommandBar* list, T type, MainCommand cmd, const std::string& caption, int icon,
                        bool group, const std::string& tip, bool enabled = true, bool checked = false) {
             return addBarControl(list, type, cmdId(cmd), caption, icon, group, tip, enabled, checked);

@@ -10,6 +10,7 @@
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
 #include "foundation/ui/DesktopServices.h"
+#include "lists/ui/DriveTableController.h"
 #include "scan/StopStatus.h"
 
 using namespace vexdal;
@@ -188,7 +189,9 @@ void MainCommands::viewCommand(int id) {
                 if (CommandControl* c = main->findControl(v)) c->setChecked(false);
     m_window.Change_Info_Visibility();
     if (listView) m_window.Preview_ShowFile(false);
-    // The drive button: the drive table fits its columns (it comes with the drive table).
+    // The drive table comes back with widths fitted to what it holds now.
+    if (id == cmdId(MainCommand::cmdLaufwerksliste))
+        if (DriveTableController* drives = m_window.driveTable()) drives->Drives_Resize_Columns(true);
 }
 
 void MainCommands::ChangeLanguage(int languageId) {

@@ -229,6 +229,8 @@ void frmMain::createControls() {
     m_cboOrdner->setInsertPolicy(QComboBox::NoInsert);
     m_cboOrdner->setMinimumWidth(kFolderBoxWidth);
     m_cboOrdner->setMaxVisibleItems(20);
+    m_cboOrdner->setAccessibleName(QString::fromStdString(TL(4423, "Ordner zum Einlesen")));
+    m_cboOrdner->lineEdit()->setAccessibleName(m_cboOrdner->accessibleName());
     // Completion must never change the letter case of what is typed: names differ by case.
     if (QCompleter* completer = m_cboOrdner->completer()) completer->setCaseSensitivity(Qt::CaseSensitive);
     m_cboOrdner->installEventFilter(this);
@@ -250,6 +252,14 @@ void frmMain::createControls() {
     p.lvwTOP = makeGrid("lvwTOP");
     p.lvwHardlinks = makeGrid("lvwHardlinks");
     p.lvwJunctions = makeGrid("lvwJunctions");
+    // Each grid is named as its pane's heading.
+    const std::pair<GridView*, std::string> gridNames[] = {
+        {p.tvwPL, TL(3640, "Ordner")},           {p.lvwDiskinfo, TL(3642, "Laufwerke")},
+        {p.lvwFiles, TL(3644, "Dateien")},       {p.lvwTOP, TL(3721, "Größten Dateien")},
+        {p.lvwHardlinks, TL(3740, "Hardlinks")}, {p.lvwJunctions, TL(3748, "Links")},
+    };
+    for (const auto& [grid, name] : gridNames)
+        grid->setAccessibleName(QString::fromStdString(name));
     // Outermost first, so each splitter can be given to its parent's pane.
     m_spl.splMain = makeSplitter(this, "splMain", kVertical);
     m_spl.splReport = makeSplitter(nullptr, "splReport", kHorizontal);

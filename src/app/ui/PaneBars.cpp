@@ -8,6 +8,7 @@
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
 
+#include <QLineEdit>
 #include <algorithm>
 
 namespace {
@@ -231,6 +232,8 @@ void buildListBar(CommandBars& set, const ListBarSetup& setup, const ListBarOpti
                 break;
             case Role::CountBox:
                 c->setWidth(50);
+                if (QLineEdit* box = c->editWidget())
+                    box->setAccessibleName(QString::fromStdString(TL(4422, "Anzahl der größten Dateien")));
                 c->setDigitsOnly(true);
                 c->setText(QString::fromStdString(topCountText(o.topMaxCount)));
                 break;
@@ -265,8 +268,11 @@ void buildListBar(CommandBars& set, const ListBarSetup& setup, const ListBarOpti
                         c->setChecked(true);
         }
         if (CommandControl* search =
-                addBarControl(bar, T::Edit, cmdId(ListCommand::cmdSuchtext), "", kNoIcon, true, ""))
+                addBarControl(bar, T::Edit, cmdId(ListCommand::cmdSuchtext), "", kNoIcon, true, "")) {
             search->setWidth(100);
+            if (QLineEdit* box = search->editWidget())
+                box->setAccessibleName(QString::fromStdString(TL(4421, "In der Liste suchen")));
+        }
         addBarControl(bar, T::Button, cmdId(ListCommand::cmdSuchen), TL(3678, "Suchen"), 34, false,
                       TL(3639, "Suche starten"));
         set.recalcLayout();
@@ -335,8 +341,11 @@ void Init_Toolbar_Folders(CommandBars& cbrReport, const ReportBarOptions& o) {
         add(T::Button, ReportCommand::cmdDezimal, TL(3691, "Dezimal"), 38, false,
             TL(3653, "Nachkommastellen anzeigen"));
         checkUnitButton(cbrReport, cmdId(ReportCommand::cmdBytes), o.FileSizeFormat);
-        if (CommandControl* search = add(T::Edit, ReportCommand::cmdSuchtext, "", kNoIcon, true, ""))
+        if (CommandControl* search = add(T::Edit, ReportCommand::cmdSuchtext, "", kNoIcon, true, "")) {
             search->setWidth(100);
+            if (QLineEdit* box = search->editWidget())
+                box->setAccessibleName(QString::fromStdString(TL(4420, "Ordner suchen")));
+        }
         add(T::Button, ReportCommand::cmdSuchen, TL(3678, "Suchen"), 34, false, TL(3630, "Suche starten"));
         cbrReport.recalcLayout();
     });

@@ -28,7 +28,7 @@ DriveTableController::DriveTableController(GridView& view, Options& options, std
                                            IconLookup icons, QObject* parent)
     : QObject(parent), m_view(view), m_options(options), m_iniFile(std::move(iniFile)),
       m_icons(std::move(icons)), m_probe(std::make_unique<DriveSpaceProbe>()),
-      m_lister([] { return listDrives(); }) {
+      m_lister([] { return listDrives(); }), m_mountFacts([] { return currentMountFacts(); }) {
     // Init_DiskInfo: the columns with the units of Bytes, no sort; one row at a time is selected.
     m_model = std::make_unique<DriveTableModel>(m_table, makeDriveTableColumns());
     m_model->setIconProvider([this](int row) {
@@ -51,6 +51,10 @@ void DriveTableController::setBusyTest(std::function<bool()> isBusy) {
 
 void DriveTableController::setDriveLister(DriveLister lister) {
     m_lister = std::move(lister);
+}
+
+void DriveTableController::setMountFacts(MountFactsSource facts) {
+    m_mountFacts = std::move(facts);
 }
 
 void DriveTableController::setSpaceQuery(DriveSpaceProbe::Query query, std::chrono::milliseconds timeout) {
@@ -125,7 +129,7 @@ void DriveTableController::measure(const std::vector<std::size_t>& rows) {
     std::vector<std::size_t> asked;
     for (std::size_t i : rows) {
         if (i >= m_table.size()) continue;
-        if (m_table.at(i).kind == DriveRowKind::ForeignEntry) {
+        if (m_table.at(i).kind == DriveRowKind::ForeignEntry || m_table.at(i).shareDown) {
             m_table.modify(i, [](DriveRow& r) { r.setSpace(std::nullopt); });
             continue;
         }
@@ -165,27 +169,29 @@ void DriveTableController::Drives_GetAllDrives() {
     });
 }
 
-std::size_t DriveTableController::addFolderRow(const std::string& path) {
-    m_table.add(folderRowOf(path, MountTable::current(), systemDriveSources()));
+std::size_t DriveTableController::addFolderRow(const std::string& path, const MountFacts& mounts) {
+    m_table.add(folderRowOf(path, mounts, systemDriveSources()));
     m_model->flushPending();
     return m_table.size() - 1;
 }
 
 bool DriveTableController::Drives_AddUNCpath(std::string path) {
     return trap({.routine = "Drives_AddUNCpath", .module = kModule}, false, [&] {
+        const MountFacts mounts = m_mountFacts();
         if (path.empty()) {
             bool ok = false;
             const QString answer = QInputDialog::getText(
                 m_view.window(), QGuiApplication::applicationDisplayName(),
                 QString::fromStdString(
-                    TL(3722, "Absoluter Pfad eines Ordners, etwa einer Netzwerkfreigabe:")),
+                    TL(3722, "Pfad eines Ordners auf einer eingehängten Netzwerkfreigabe:")),
                 QLineEdit::Normal, QStringLiteral("/"), &ok);
             if (!ok) return false;
-            const std::optional<std::string> folder = folderFromAnswer(answer.toStdString());
+            // A folder on no network mount is refused as the box's empty answer is: nothing added.
+            const std::optional<std::string> folder = folderFromAnswer(answer.toStdString(), mounts);
             if (!folder) return false;
             path = *folder;
         }
-        const std::size_t row = addFolderRow(path);
+        const std::size_t row = addFolderRow(path, mounts);
         emit tableHeightWanted();
         Drives_Resize_Columns(false);
         measure({row});
@@ -199,12 +205,13 @@ void DriveTableController::Drives_LoadSavedNetworkFolders() {
         std::vector<std::size_t> added;
         const std::vector<std::string> folders = loadDriveFolders(m_iniFile);
         m_foldersLoaded = true;
+        const MountFacts mounts = folders.empty() ? MountFacts{} : m_mountFacts();
         for (const std::string& folder : folders) {
             // An empty value asks for the folder, as the add command does.
             if (folder.empty())
                 Drives_AddUNCpath(folder);
             else
-                added.push_back(addFolderRow(folder));
+                added.push_back(addFolderRow(folder, mounts));
         }
         if (added.empty()) return;
         emit tableHeightWanted();

@@ -9,6 +9,7 @@
 // timeout leaves its row without sizes. What the table asks of the window goes out as signals:
 // scanning folders, the table's height and its font.
 #include "commandbars/PaneBarController.h"
+#include "foundation/Drives.h"
 #include "grid/ListTable.h"
 #include "lists/DriveRow.h"
 #include "lists/DriveSpaceProbe.h"
@@ -33,6 +34,7 @@ public:
     // The folder box's picture of a number (3 fixed drive, 5 network, ...).
     using IconLookup = std::function<QIcon(int picture)>;
     using DriveLister = std::function<std::vector<DriveInfo>()>;
+    using MountFactsSource = std::function<MountFacts()>;
 
     // How long the table waits for the sizes of a file system.
     static constexpr std::chrono::milliseconds kSpaceTimeout{2000};
@@ -54,6 +56,8 @@ public:
     // list, statvfs with kSpaceTimeout.
     void setDriveLister(DriveLister lister);
     void setSpaceQuery(DriveSpaceProbe::Query query, std::chrono::milliseconds timeout);
+    // The mounts that tell a network folder from a local one (tests); default: this machine's.
+    void setMountFacts(MountFactsSource facts);
 
 public slots:
     // Fills the table anew: the drives, then the saved folders; measures them, fits the columns.
@@ -62,8 +66,8 @@ public slots:
     void Drives_ChangeSizeFormat();
     // Queues the first selected row's folder (true) or every row's (false) for a scan.
     void Drives_ScanDrives(bool selectedOnly);
-    // Adds a folder row. An empty path asks for one (an absolute path); a path passed in is taken
-    // as it is. False when nothing was added.
+    // Adds a folder row. An empty path asks for one (a folder on a network mount; any other answer
+    // adds nothing); a path passed in is taken as it is. False when nothing was added.
     bool Drives_AddUNCpath(std::string path);
     // The saved folders as rows (read each time the table is filled).
     void Drives_LoadSavedNetworkFolders();
@@ -99,7 +103,7 @@ private:
     // Measures the rows at these indexes together and writes their sizes.
     void measure(const std::vector<std::size_t>& rows);
     // Appends a folder row as folderRowOf makes it; its index.
-    std::size_t addFolderRow(const std::string& path);
+    std::size_t addFolderRow(const std::string& path, const MountFacts& mounts);
     long firstSelectedRow() const;
     bool busy() const { return m_isBusy && m_isBusy(); }
 
@@ -112,6 +116,7 @@ private:
     std::unique_ptr<DriveSpaceProbe> m_probe;
     std::chrono::milliseconds m_timeout = kSpaceTimeout;
     DriveLister m_lister;
+    MountFactsSource m_mountFacts;
     std::function<bool()> m_isBusy;
     bool m_foldersLoaded = false; // the saved folders were read into the table
 };

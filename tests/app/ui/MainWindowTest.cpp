@@ -723,6 +723,31 @@ private slots:
         QCOMPARE(table->selectedRowsInOrder().value(0).row(), int(holding));
     }
 
+    // Showing the drive table fits its columns to what it holds now (a narrowed column comes back).
+    void showingTheDriveTableFitsItsColumns() {
+        auto w = shownWindow();
+        DriveTableController* drives = w->driveTable();
+        QTRY_VERIFY(drives->table().size() > 0);
+        GridView* table = w->panes().lvwDiskinfo;
+        showViews(*w, {33, 306});
+        QVERIFY(!table->isVisible());
+        const auto widths = [&] {
+            std::vector<int> out;
+            for (int c = 0; c < table->model()->columnCount(); ++c)
+                out.push_back(table->isColumnHidden(c) ? 0 : table->columnWidth(c));
+            return out;
+        };
+        for (int c = 0; c < table->model()->columnCount(); ++c)
+            table->setColumnWidth(c, 3);
+        press(*w, 21);
+        QVERIFY(viewMarks(*w).count(21));
+        QVERIFY(table->isVisible());
+        const std::vector<int> shown = widths();
+        table->fitColumns();
+        QCOMPARE(shown, widths());
+        QVERIFY(std::count(shown.begin(), shown.end(), 3) == 0);
+    }
+
     void commandLineFoldersAreScannedAtFirstActivation() {
         TempTree a, b;
         fillTree(a, 1);
@@ -857,6 +882,11 @@ private slots:
             QCOMPARE(control(b.cbrTOP, 322)->text(), QStringLiteral("100"));
             QCOMPARE(w->panes().tvwPL->font().pointSize(), 1);
             QCOMPARE(w->panes().lvwFiles->font().pointSize(), 9);
+            // The saved folder lies on a network share.
+            w->driveTable()->setMountFacts([] {
+                return MountFacts{MountTable(),
+                                  MountTable::parseFstab("//srv/share /mnt/share cifs noauto 0 0\n")};
+            });
             w->show();
             QTRY_VERIFY(w->folderHistory().size() > 0);
             press(*w, 61);

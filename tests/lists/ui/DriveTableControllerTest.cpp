@@ -183,6 +183,15 @@ private slots:
         });
         m_drives->bindBar(*m_bar);
         m_drives->setDriveLister([this] { return drives(); });
+        m_drives->setMountFacts([] {
+            MountFacts facts;
+            facts.mounted = MountTable::parse("28 1 8:2 / / rw - ext4 /dev/sda2 rw\n"
+                                              "35 28 0:40 / /srv/nas rw - nfs4 nas:/export rw\n"
+                                              "36 28 8:17 / /media/u rw - vfat /dev/sdb1 rw\n"
+                                              "37 28 0:44 / /mnt/share rw - cifs //srv/share rw\n");
+            facts.configured = MountTable::parseFstab("//srv/down /mnt/down cifs noauto 0 0\n");
+            return facts;
+        });
         m_drives->setSpaceQuery(m_space.query(), 300ms);
         m_drives->Drives_ChangeSizeFormat();
         m_space.set("/", 1000 * GiB, 333 * GiB);
@@ -311,15 +320,19 @@ private slots:
         QString prompt;
         answerInputBox(QStringLiteral("/srv/nas/films"), &prompt);
         press(208);
-        QCOMPARE(prompt, QStringLiteral("Absoluter Pfad eines Ordners, etwa einer Netzwerkfreigabe:"));
+        QCOMPARE(prompt, QStringLiteral("Pfad eines Ordners auf einer eingehängten Netzwerkfreigabe:"));
         QCOMPARE(rowTexts().last(), QStringLiteral("/srv/nas/films/"));
         QCOMPARE(m_drives->table().at(4).kind, DriveRowKind::NetworkFolder);
         QCOMPARE(cell(4, kDriveTotalPosition), QStringLiteral("10.00 GB"));
         QCOMPARE(m_view->model()->rowCount(), 5);
 
+        // Cancelled, the default answer, relative, empty, and local folders: nothing is added.
         for (const std::optional<QString>& refused :
              {std::optional<QString>(), std::optional<QString>(QStringLiteral("/")),
-              std::optional<QString>(QStringLiteral("srv/relative")), std::optional<QString>(QString())}) {
+              std::optional<QString>(QStringLiteral("srv/relative")), std::optional<QString>(QString()),
+              std::optional<QString>(QStringLiteral("/home")), std::optional<QString>(QStringLiteral("/srv")),
+              std::optional<QString>(QStringLiteral("/media/u/Data")),
+              std::optional<QString>(QStringLiteral("/srv/nasty"))}) {
             answerInputBox(refused);
             press(208);
             QCOMPARE(m_drives->table().size(), std::size_t(5));
@@ -369,6 +382,29 @@ private slots:
         QTest::keyClick(m_view, Qt::Key_Delete);
         QVERIFY(m_drives->Drives_SaveNetworkFolders());
         QVERIFY(loadDriveFolders(INIFile()).empty()); // the foreign entry is not written back
+    }
+
+    // A local folder written into the settings by hand is shown and measured, but neither the
+    // Delete key nor the close keeps it: it is gone after the next start. A saved share that is
+    // not mounted stays.
+    void aSavedLocalFolderIsShownButNotWrittenBack() {
+        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F0", "/media/u/Data", INIFile()));
+        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F1", "/mnt/down", INIFile()));
+        m_space.set("/media/u/Data/", 4 * GiB, GiB);
+        press(200);
+        QCOMPARE(rowTexts().mid(4), (QStringList{"/media/u/Data/", "/mnt/down/"}));
+        QCOMPARE(m_drives->table().at(4).kind, DriveRowKind::LocalFolder);
+        QCOMPARE(cell(4, kDriveTotalPosition), QStringLiteral("4.00 GB"));
+        // The share is configured, not mounted: not measured (the folder there is not the share).
+        QCOMPARE(cell(5, kDriveTypePosition), QStringLiteral("Netzlaufwerk"));
+        QCOMPARE(cell(5, kDriveTotalPosition), QString());
+        QCOMPARE(m_space.calls("/mnt/down/"), 0);
+        m_view->setFocus();
+        selectRow(4);
+        QTest::keyClick(m_view, Qt::Key_Delete);
+        QCOMPARE(m_drives->table().size(), std::size_t(6));
+        QVERIFY(m_drives->Drives_SaveNetworkFolders());
+        QCOMPARE(loadDriveFolders(INIFile()), std::vector<std::string>{"/mnt/down/"});
     }
 
     void aCloseBeforeTheTableWasFilledKeepsTheSavedFolders() {

@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -444,6 +445,51 @@ private slots:
                     QVERIFY(direction == 1 ? rows.at(i - 1).size >= rows.at(i).size
                                            : rows.at(i - 1).size <= rows.at(i).size);
             }
+        }
+    }
+
+    // Dates sort by their time (on both sides of 2001-09-09, where the seconds gain a digit) and
+    // hard-link identities by their leading number, both ways, in each list that has them.
+    void datesAndIdentitiesSortAsNumbers() {
+        scan();
+        const std::int64_t seconds[] = {1262304000, 999999999, 1704067200, 788918400, 1000000000, 915148800};
+        const char* ids[] = {"12-0", "9-0", "100-3", "9-1", "-5-0", "3-7"};
+        // The row names in ascending order of their times and of their identities.
+        const QStringList byTime = {"f3", "f5", "f1", "f4", "f0", "f2"};
+        const QStringList byId = {"f4", "f5", "f1", "f3", "f0", "f2"};
+        for (Kind k : {Kind::Files, Kind::Top, Kind::Hardlinks}) {
+            showList(k);
+            auto* l = static_cast<FileRowListController*>(list(k));
+            std::vector<FileRow> rows;
+            for (int i = 0; i < 6; ++i) {
+                FileRow r;
+                r.name = "f" + std::to_string(i);
+                r.path = path("scan") + "/";
+                r.id = ids[i];
+                r.links = 2;
+                for (FileTime* t : {&r.writeTime, &r.birthTime, &r.accessTime})
+                    *t = FileTime{seconds[i], 0, true};
+                rows.push_back(std::move(r));
+            }
+            l->list().clear();
+            l->list().addAll(std::move(rows));
+            const ColumnSchema& columns = l->listModel().columns();
+            int sorted = 0;
+            for (int p = 1; p < columns.count(); ++p) {
+                const std::string& key = columns.at(p).key;
+                const bool date = key == "date" || key == "dateE" || key == "dateZ";
+                if (!date && key != "id") continue;
+                ++sorted;
+                for (int round = 0; round < 2; ++round) {
+                    l->sortByTitle(p);
+                    QCOMPARE(l->list().sortDefinition().key, key);
+                    QStringList want = date ? byTime : byId;
+                    if (l->list().sortDefinition().direction == 1) std::reverse(want.begin(), want.end());
+                    const QByteArray what = QByteArray(ListController::controlName(k)) + " " + key.c_str();
+                    QVERIFY2(column(model(k), 0) == want, what.constData());
+                }
+            }
+            QCOMPARE(sorted, k == Kind::Hardlinks ? 4 : 3);
         }
     }
 

@@ -111,7 +111,9 @@ MediaPreview::MediaPreview(QWidget* parent) : QWidget(parent) {
     m_play = new QToolButton;
     m_play->setAutoRaise(true);
     m_play->setToolTip(QString::fromStdString(TL(5189, "Wiedergabe starten oder anhalten")));
+    m_play->setAccessibleName(m_play->toolTip()); // a picture alone
     m_position = new QSlider(Qt::Horizontal);
+    m_position->setAccessibleName(QString::fromStdString(TL(4425, "Wiedergabeposition")));
     auto* controls = new QHBoxLayout;
     controls->setContentsMargins(2, 2, 2, 2);
     controls->addWidget(m_play);

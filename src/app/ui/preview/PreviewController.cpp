@@ -85,6 +85,7 @@ PreviewController::PreviewController(VexdalSplitter& pane, QObject* parent)
     m_picture->hide();
     m_text = new QTextEdit(host);
     m_text->setObjectName(QStringLiteral("rtfVorschau"));
+    m_text->setAccessibleName(QString::fromStdString(TL(4426, "Vorschau der Datei")));
     m_text->setReadOnly(true);
     m_text->setUndoRedoEnabled(false);
     m_text->hide();

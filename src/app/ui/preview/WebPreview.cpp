@@ -13,6 +13,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #endif
 
@@ -32,6 +34,44 @@ bool switchesSandboxOff(const QString& word) {
     return name == QLatin1String("no-sandbox") || name == QLatin1String("single-process") ||
            name == QLatin1String("disable-seccomp-filter-sandbox");
 }
+
+#if QUOLMAR_HAVE_WEBENGINEWIDGETS
+// What a previewed page may load: documents, pictures and styles of this computer, never anything
+// from the network.
+bool isLocalScheme(const QString& scheme) {
+    return scheme == QLatin1String("file") || scheme == QLatin1String("data") ||
+           scheme == QLatin1String("blob") || scheme == QLatin1String("about") ||
+           scheme == QLatin1String("qrc");
+}
+
+// Every request of the preview's profile, of the page and of its frames, pictures and styles:
+// nothing leaves the computer.
+class LocalOnlyRequests : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        if (!isLocalScheme(info.requestUrl().scheme())) info.block(true);
+    }
+};
+
+// The preview's page goes only where the preview sends it: a navigation the page starts itself in
+// its main frame (a meta refresh, a link, a form) is refused, so the page stays on display; its
+// frames may show local documents.
+class PreviewPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+    void expect(const QUrl& url) { m_expected = url; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (!isMainFrame) return isLocalScheme(url.scheme());
+        return url == m_expected || url == QUrl(QStringLiteral("about:blank"));
+    }
+
+private:
+    QUrl m_expected;
+};
+#endif
 
 } // namespace
 
@@ -105,9 +145,10 @@ QWidget* WebPreview::ensureView(QWidget* parent) {
     view->setAccessibleName(QString::fromStdString(TL(5193, "Vorschau der Webseite")));
     view->hide();
     // A profile without a storage name keeps cache and cookies in memory only. The page owns it,
-    // so it goes after the page.
+    // so it goes after the page; the profile owns its interceptor.
     auto* profile = new QWebEngineProfile;
-    auto* page = new QWebEnginePage(profile, view);
+    profile->setUrlRequestInterceptor(new LocalOnlyRequests(profile));
+    auto* page = new PreviewPage(profile, view);
     profile->setParent(page);
     QWebEngineSettings* s = page->settings();
     s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
@@ -125,7 +166,11 @@ QWidget* WebPreview::ensureView(QWidget* parent) {
 
 void WebPreview::showFile(const QString& path) {
 #if QUOLMAR_HAVE_WEBENGINEWIDGETS
-    if (auto* view = qobject_cast<QWebEngineView*>(m_view.data())) view->setUrl(QUrl::fromLocalFile(path));
+    if (auto* view = qobject_cast<QWebEngineView*>(m_view.data())) {
+        const QUrl url = QUrl::fromLocalFile(path);
+        static_cast<PreviewPage*>(view->page())->expect(url);
+        view->setUrl(url);
+    }
 #else
     Q_UNUSED(path);
 #endif

@@ -2,8 +2,9 @@
 // The web view of the preview pane ("WebBrowser1"): made on first use only. Where the web engine
 // can run inside its sandbox it is the web engine (heavy: a browser process of its own), showing
 // local files without JavaScript, plug-ins or loads from the network, in a profile that keeps
-// nothing on disk. Everywhere else (root, a sandbox switched off) the web engine is never started
-// and the page's HTML is shown by Qt's rich-text browser, which loads nothing (OfflineHtmlView.h).
+// nothing on disk; a page cannot send it elsewhere (a meta refresh or a link is not followed). Everywhere
+// else (root, a sandbox switched off) the web engine is never started and the page's HTML is shown by Qt's
+// rich-text browser, which loads nothing (OfflineHtmlView.h).
 #include <QObject>
 #include <QPointer>
 #include <QString>

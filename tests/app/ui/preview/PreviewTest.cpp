@@ -149,6 +149,30 @@ class PreviewTest : public QObject {
         QFAIL(("no row " + name).c_str());
     }
 
+    // Runs one test function of this program again as user nobody in a process of its own, where
+    // the web engine may start inside its sandbox; fails with its output when it fails there.
+    static void runAsNobody(const char* function) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+        child.setProcessEnvironment(env);
+        child.setWorkingDirectory(QStringLiteral("/tmp"));
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                     QCoreApplication::applicationFilePath(), QString::fromLatin1(function)});
+        if (!child.waitForStarted()) QSKIP("setpriv is not at hand");
+        QVERIFY(child.waitForFinished(120000));
+        const QByteArray out = child.readAll();
+        if (out.contains("No usable sandbox"))
+            QSKIP("the web engine's sandbox cannot start on this machine (it then shows nothing)");
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+        QVERIFY2(!out.contains("SKIP   :"), out.constData());
+    }
+
     static QWidget* pane(frmMain& w) { return w.splitters().splFilesAndPreview.control2(); }
     static QString paneName(frmMain& w) { return pane(w) ? pane(w)->objectName() : QString(); }
     static QString text(frmMain& w) { return w.preview()->rtfVorschau()->toPlainText(); }
@@ -483,28 +507,7 @@ private slots:
     // a process of its own when the tests run as root.
     void webEngineForOtherUsers() {
         if (!WebPreview::built()) QSKIP("no web engine in this build");
-        if (runningAsRoot()) {
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
-            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-            env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
-            child.setProcessEnvironment(env);
-            child.setWorkingDirectory(QStringLiteral("/tmp"));
-            child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QStringLiteral("setpriv"),
-                        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                         QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                         QCoreApplication::applicationFilePath(), QStringLiteral("webEngineForOtherUsers")});
-            if (!child.waitForStarted()) QSKIP("setpriv is not at hand");
-            QVERIFY(child.waitForFinished(120000));
-            const QByteArray out = child.readAll();
-            if (out.contains("No usable sandbox"))
-                QSKIP("the web engine's sandbox cannot start on this machine (it then shows nothing)");
-            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
-            QVERIFY2(!out.contains("SKIP   :"), out.constData());
-            return;
-        }
+        if (runningAsRoot()) return runAsNobody("webEngineForOtherUsers");
         QCOMPARE(pageRendererFor(sandboxFactsOfProcess()), PageRenderer::WebEngine);
         auto w = window();
         PreviewController& p = *w->preview();
@@ -519,6 +522,74 @@ private slots:
         QVERIFY(loaded.first().at(0).toBool());
         // Its page process runs under the sandbox's system-call filter.
         QVERIFY(filteredWebEngineProcessOf(::getpid()));
+#endif
+    }
+
+    // Pages that send the viewer elsewhere with a meta refresh, to another address or to a page
+    // beside them, and that name a picture on another address.
+    std::pair<std::vector<std::string>, std::string> writeRefreshingPages(const QTcpServer& remote) {
+        const std::string http = "http://127.0.0.1:" + std::to_string(remote.serverPort()) + "/";
+        m_files->writeText("other.html", "<html><body><p>Elsewhere</p></body></html>");
+        m_files->writeText("away.html", "<html><head><meta http-equiv=\"refresh\" content=\"0; url=" + http +
+                                            "\"></head><body><p>Staying here</p>"
+                                            "<img src=\"" +
+                                            http + "pixel.png\" width=4 height=4></body></html>");
+        m_files->writeText("beside \xC3\xA4#1.html",
+                           "<html><head><meta http-equiv=Refresh content=\"0;URL='other.html'\">"
+                           "</head><body><p>Staying here</p></body></html>");
+        return {{"away.html", "beside \xC3\xA4#1.html"}, http};
+    }
+
+    // Without the web engine a page with a meta refresh shows itself, and asks nothing of the
+    // network.
+    void aRefreshingPageShowsItselfWithoutTheEngine() {
+        ScopedEnvironment noSandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        QTcpServer remote;
+        QVERIFY(remote.listen(QHostAddress::LocalHost));
+        const auto pages = writeRefreshingPages(remote);
+        auto w = window();
+        for (const std::string& page : pages.first) {
+            click(*w, page);
+            auto* view = qobject_cast<QTextBrowser*>(w->preview()->WebBrowser1());
+            QVERIFY(view);
+            QCOMPARE(paneName(*w), QStringLiteral("WebBrowser1"));
+            QTest::qWait(200);
+            QVERIFY2(view->toPlainText().contains(QStringLiteral("Staying here")), page.c_str());
+            QVERIFY(!view->toPlainText().contains(QStringLiteral("Elsewhere")));
+        }
+        QVERIFY(!remote.waitForNewConnection(50));
+    }
+
+    // The web engine shows such a page itself too: it follows no refresh, to another address or
+    // to a page beside it, and loads nothing from the network. Run as user nobody in a process of
+    // its own when the tests run as root.
+    void aRefreshingPageShowsItselfInTheEngine() {
+        if (!WebPreview::built()) QSKIP("no web engine in this build");
+        if (runningAsRoot()) return runAsNobody("aRefreshingPageShowsItselfInTheEngine");
+#if QUOLMAR_HAVE_WEBENGINEWIDGETS
+        QTcpServer remote;
+        QVERIFY(remote.listen(QHostAddress::LocalHost));
+        const auto pages = writeRefreshingPages(remote);
+        auto w = window();
+        for (const std::string& page : pages.first) {
+            click(*w, page);
+            auto* view = qobject_cast<QWebEngineView*>(w->preview()->WebBrowser1());
+            QVERIFY(view);
+            QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+            QVERIFY(loaded.wait(60000));
+            QTest::qWait(1500); // a refresh after 0 seconds has started by now
+            const QUrl shown = QUrl::fromLocalFile(QString::fromStdString(m_files->path(page)));
+            QCOMPARE(view->url(), shown);
+            QString text;
+            bool got = false;
+            view->page()->toPlainText([&](const QString& t) {
+                text = t;
+                got = true;
+            });
+            QTRY_VERIFY(got);
+            QVERIFY2(text.contains(QStringLiteral("Staying here")), qPrintable(text));
+        }
+        QVERIFY(!remote.waitForNewConnection(50));
 #endif
     }
 
