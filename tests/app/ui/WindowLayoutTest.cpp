@@ -26,6 +26,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <set>
 
 using namespace vexdal;
 
@@ -88,19 +89,19 @@ void checkPanes(const VexdalSplitter& s, const char* name) {
     const QRect first = stacked ? QRect(0, 0, w->width(), p) : QRect(0, 0, p, w->height());
     const QRect second = stacked ? QRect(0, p + bar, w->width(), w->height() - p - bar)
                                  : QRect(p + bar, 0, w->width() - p - bar, w->height());
-    QVERIFY2(one->geometry() == first, qPrintable(QStringLiteral("%1 pane 1 at %2,%3 %4x%5")
-                                                      .arg(QLatin1String(name))
-                                                      .arg(one->x())
-                                                      .arg(one->y())
-                                                      .arg(one->width())
-                                                      .arg(one->height())));
-    QVERIFY2(two->geometry() == second, qPrintable(QStringLiteral("%1 pane 2 at %2,%3 %4x%5, position %6")
-                                                       .arg(QLatin1String(name))
-                                                       .arg(two->x())
-                                                       .arg(two->y())
-                                                       .arg(two->width())
-                                                       .arg(two->height())
-                                                       .arg(p)));
+    // The message names the pane that is out of place, where it is and the position.
+    auto where = [&](const char* pane, const QWidget* at) {
+        const QRect g = at->geometry();
+        return QStringLiteral("%1 %2 at %3,%4 %5x%6, position %7")
+            .arg(QLatin1String(name), QLatin1String(pane))
+            .arg(g.x())
+            .arg(g.y())
+            .arg(g.width())
+            .arg(g.height())
+            .arg(p);
+    };
+    QVERIFY2(one->geometry() == first, qPrintable(where("pane 1", one)));
+    QVERIFY2(two->geometry() == second, qPrintable(where("pane 2", two)));
 }
 
 // A bar pane exactly as high as its bars at their width: the splitter holds pane 1 at that, the
@@ -292,7 +293,7 @@ private slots:
     }
 
     // Growing and shrinking the window: after each resize every pane is where its rule puts it,
-    // though bars take fewer or more lines and the drive bar's pane changes its height.
+    // though bars take fewer or more lines and the drive table's pane changes its height.
     void everyResizeEndsWithThePanesAtTheirRules() {
         writeIni("Form", "Width", "15000"); // 1000 x 600
         writeIni("Form", "Height", "9000");
@@ -300,20 +301,20 @@ private slots:
         QCOMPARE(w->size(), QSize(1000, 600));
         QTest::qWait(20);
         checkLayout(*w);
-        int lastLines = -1;
-        bool linesChanged = false;
+        std::set<int> fileBarHeights, drivePaneHeights;
         for (QSize size : {QSize(1600, 960), QSize(1000, 600), QSize(1000, 960), QSize(781, 546),
                            QSize(1300, 700), QSize(1000, 700), QSize(1000, 450), QSize(1000, 600)}) {
             w->resize(size);
             QTRY_COMPARE(w->size(), size);
             QTest::qWait(20);
             checkLayout(*w);
-            FlowToolBar* drives = w->bars().cbrDrives->bar(2)->toolBar();
-            const int lines = drives->lineCount(drives->width()) + w->bars().cbrFiles->dockedHeight();
-            linesChanged = linesChanged || (lastLines >= 0 && lines != lastLines);
-            lastLines = lines;
+            fileBarHeights.insert(w->bars().cbrFiles->height());
+            drivePaneHeights.insert(w->splitters().splInfo.getInt(SplitterDispId::SplitterPosition));
         }
-        QVERIFY(linesChanged); // the bars' heights did change on the way
+        // On the way the file bar changed its lines and the drive pane its height (the table's
+        // scroll bar came and went), both ways.
+        QVERIFY(fileBarHeights.size() > 1);
+        QVERIFY(drivePaneHeights.size() > 1);
     }
 };
 
