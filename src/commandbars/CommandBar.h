@@ -50,10 +50,16 @@ public:
     // Bars only: shown or hidden (the user may hide bars through the set's context menu).
     bool isVisible() const { return m_visible; }
     void setVisible(bool visible);
-    // Bars only: the docking flags as the builders give them (0x100021, 0x100001, 0x21). Kept
-    // and given back; a bar too narrow for its controls wraps them onto further lines.
+    // Bars only: the docking flags as the builders give them (0x100021, 0x100001, 0x21; a new bar
+    // has 0x100001). Bit 0x1 docks the bar at the top of its set, the only place bars dock. With
+    // kBarWraps a bar too narrow for its controls wraps them onto further lines, up to the set's
+    // line limit; without it (33 = 0x21) the bar keeps to one line. Either way the controls that
+    // do not fit are offered by the overflow button at the bar's end. The set lays the bars out
+    // again at its next recalcLayout.
+    static constexpr int kBarWraps = 0x100000;
     int dockingFlags() const { return m_dockingFlags; }
     void setDockingFlags(int flags) { m_dockingFlags = flags; }
+    bool wraps() const { return (m_dockingFlags & kBarWraps) != 0; }
     // Bars only: captions below the icons of this bar's buttons.
     bool textBelowIcons() const { return m_textBelowIcons; }
     void setTextBelowIcons(bool on);
@@ -82,7 +88,7 @@ private:
     QPointer<FlowToolBar> m_toolBar;
     QPointer<QMenu> m_menu;
     bool m_visible = true;
-    int m_dockingFlags = 0;
+    int m_dockingFlags = 0x100001;
     bool m_textBelowIcons = false;
     int m_row = 0;
     int m_position = 0;

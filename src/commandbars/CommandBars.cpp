@@ -56,6 +56,7 @@ CommandBar* CommandBars::addBar(const QString& name) {
         row = std::max(row, b->row() + 1);
     auto* bar = new CommandBar(this, CommandBar::Kind::Bar, name, 0, nullptr);
     bar->setPlacement(row, 0);
+    if (!m_overflowText.isEmpty()) bar->toolBar()->setOverflowText(m_overflowText);
     m_bars.push_back(bar);
     layoutBars();
     return bar;
@@ -144,9 +145,29 @@ void CommandBars::layoutBars() {
 }
 
 int CommandBars::placeBars(int width, bool apply) const {
+    std::vector<int> bounds(m_order.size()), lines;
+    for (size_t i = 0; i < m_order.size(); ++i)
+        bounds[i] = m_order[i]->wraps() ? m_lineLimit : 1;
+    int height = placeBars(width, bounds, false, &lines);
+    while (m_heightLimit > 0 && height > m_heightLimit) {
+        // The bar with the most lines gives one up (the lower one of two alike).
+        size_t most = bounds.size();
+        for (size_t i = 0; i < bounds.size(); ++i)
+            if (lines[i] > 1 && (most == bounds.size() || lines[i] >= lines[most])) most = i;
+        if (most == bounds.size()) break;
+        bounds[most] = lines[most] - 1;
+        height = placeBars(width, bounds, false, &lines);
+    }
+    if (apply) placeBars(width, bounds, true, nullptr);
+    return height;
+}
+
+int CommandBars::placeBars(int width, const std::vector<int>& bounds, bool apply,
+                           std::vector<int>* lines) const {
     // Each row starts a new line. A bar that does not fit beside the bars before it in its row
     // goes to the next line; a bar wider than the whole set takes the whole width and wraps its
     // own controls.
+    if (lines) lines->assign(m_order.size(), 0);
     int y = 0, x = 0, lineHeight = 0, row = -1;
     bool lineEmpty = true;
     auto newLine = [&] {
@@ -154,7 +175,8 @@ int CommandBars::placeBars(int width, bool apply) const {
         x = lineHeight = 0;
         lineEmpty = true;
     };
-    for (const CommandBar* b : m_order) {
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        const CommandBar* b = m_order[i];
         if (!b->isVisible()) continue;
         FlowToolBar* bar = b->toolBar();
         if (b->row() != row) {
@@ -163,8 +185,12 @@ int CommandBars::placeBars(int width, bool apply) const {
         }
         const int w = std::min(bar->sizeHint().width(), std::max(width, 0));
         if (!lineEmpty && x + w > width) newLine();
-        const int h = bar->heightForWidth(w);
-        if (apply) bar->setGeometry(x, y, w, h);
+        const int h = bar->heightForWidth(w, bounds[i]);
+        if (lines) (*lines)[i] = bar->lineCount(w, bounds[i]);
+        if (apply) {
+            bar->setMaxLines(bounds[i]);
+            bar->setGeometry(x, y, w, h);
+        }
         x += w;
         lineHeight = std::max(lineHeight, h);
         lineEmpty = false;
@@ -215,6 +241,32 @@ int CommandBars::dockedHeight() const {
 
 int CommandBars::dockedHeight(int width) const {
     return placeBars(width, false);
+}
+
+int CommandBars::minimumDockedHeight(int width) const {
+    return placeBars(width, std::vector<int>(m_order.size(), 1), false, nullptr);
+}
+
+void CommandBars::setLineLimit(int lines) {
+    lines = std::max(lines, 0);
+    if (lines == m_lineLimit) return;
+    m_lineLimit = lines;
+    updateGeometry();
+    placeBars(width(), true);
+}
+
+void CommandBars::setHeightLimit(int pixels) {
+    pixels = std::max(pixels, 0);
+    if (pixels == m_heightLimit) return;
+    m_heightLimit = pixels;
+    updateGeometry();
+    placeBars(width(), true);
+}
+
+void CommandBars::setOverflowText(const QString& text) {
+    m_overflowText = text;
+    for (CommandBar* b : m_bars)
+        if (b->toolBar()) b->toolBar()->setOverflowText(text);
 }
 
 void CommandBars::addKeyBinding(int modifierFlags, int keyCode, int id) {

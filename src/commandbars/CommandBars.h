@@ -65,10 +65,24 @@ public:
     // Lays the bars out again (rows, order, visibility) and raises resized().
     void recalcLayout();
     // Height in pixels that the shown bars need at the set's width (or at a given width): per row
-    // the tallest shown bar, rows summed. A bar narrower than its controls wraps them onto
-    // further lines and is as high as those lines.
+    // the tallest shown bar, rows summed. A wrapping bar narrower than its controls wraps them
+    // onto further lines, within the limits below, and is as high as those lines.
     int dockedHeight() const;
     int dockedHeight(int width) const;
+    // The height with every shown bar on one line: the least the set can take at a width.
+    int minimumDockedHeight(int width) const;
+
+    // Lines a wrapping bar may take (0, the start: no bound).
+    int lineLimit() const { return m_lineLimit; }
+    void setLineLimit(int lines);
+    // Pixels the shown bars may take together (0, the start: no bound). Over it, the wrapping bar
+    // with the most lines gives one up, again and again, down to one line a bar; a set that does
+    // not fit even then takes its one-line height. What the bars cannot show goes to their
+    // overflow buttons.
+    int heightLimit() const { return m_heightLimit; }
+    void setHeightLimit(int pixels);
+    // Name and tooltip of every bar's overflow button.
+    void setOverflowText(const QString& text);
 
     // Binds a key to a command id; the key runs the control of that id while it is enabled.
     void addKeyBinding(int modifierFlags, int keyCode, int id);
@@ -91,8 +105,11 @@ protected:
 
 private:
     void layoutBars();
-    // Places the shown bars at a width (moves them when apply is set); the height they take.
+    // Places the shown bars at a width within the limits (moves them when apply is set); the
+    // height they take.
     int placeBars(int width, bool apply) const;
+    // The same with a line bound for each bar of m_order (0: none); lines: the lines each takes.
+    int placeBars(int width, const std::vector<int>& bounds, bool apply, std::vector<int>* lines) const;
 
     std::vector<CommandBar*> m_bars;         // children; bar 1 first
     std::vector<CommandBar*> m_order;        // the same bars by row and place in the row
@@ -101,4 +118,7 @@ private:
     CommandIconLookup m_iconLookup;
     QSize m_iconSize{16, 16};
     bool m_largeIcons = false;
+    int m_lineLimit = 0;
+    int m_heightLimit = 0;
+    QString m_overflowText;
 };

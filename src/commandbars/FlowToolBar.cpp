@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidgetAction>
 #include <algorithm>
@@ -65,6 +66,27 @@ FlowToolBar::FlowToolBar(const QString& title, QWidget* parent) : QWidget(parent
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+
+    m_overflowMenu = new QMenu(this);
+    connect(m_overflowMenu, &QMenu::aboutToShow, this, &FlowToolBar::fillOverflowMenu);
+    // The lent widgets come back once the menu has closed, not while it is still closing.
+    connect(m_overflowMenu, &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(0, this, &FlowToolBar::takeBackWidgets); });
+    m_overflowButton = new QToolButton(this);
+    m_overflowButton->setObjectName(QStringLiteral("overflow"));
+    m_overflowButton->setAutoRaise(true);
+    m_overflowButton->setFocusPolicy(Qt::NoFocus);
+    m_overflowButton->setIcon(
+        style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, this));
+    m_overflowButton->hide();
+    connect(m_overflowButton, &QToolButton::clicked, this, &FlowToolBar::showOverflowMenu);
+}
+
+FlowToolBar::~FlowToolBar() {
+    // A widget lent to the menu goes back to its action (which deletes it) before the menu, a
+    // child, is destroyed with it.
+    for (const Item& item : m_items)
+        if (item.lent) m_overflowMenu->removeAction(item.action);
 }
 
 QWidget* FlowToolBar::widgetForAction(QAction* action) const {
@@ -89,20 +111,30 @@ void FlowToolBar::setToolButtonStyle(Qt::ToolButtonStyle style) {
     relayout();
 }
 
+void FlowToolBar::setMaxLines(int lines) {
+    lines = std::max(lines, 0);
+    if (lines == m_maxLines) return;
+    m_maxLines = lines;
+    // The set that bounds the lines gives the bar its new height right after.
+    apply(plan(width(), m_maxLines));
+}
+
+void FlowToolBar::setOverflowText(const QString& text) {
+    m_overflowButton->setAccessibleName(text);
+    m_overflowButton->setToolTip(text);
+    m_overflowMenu->setTitle(text);
+}
+
 void FlowToolBar::actionEvent(QActionEvent* event) {
     QAction* action = event->action();
     switch (event->type()) {
     case QEvent::ActionAdded:
         addItem(action, event->before());
         break;
-    case QEvent::ActionChanged:
-        for (const Item& item : m_items)
-            if (item.action == action && item.widget) item.widget->setVisible(action->isVisible());
-        break;
     case QEvent::ActionRemoved:
         removeItem(action);
         break;
-    default:
+    default: // ActionChanged: a shown or hidden action takes or gives room
         break;
     }
     relayout();
@@ -129,7 +161,7 @@ void FlowToolBar::addItem(QAction* action, QAction* before) {
         item.widget = button;
         item.borrowed = false;
     }
-    item.widget->setVisible(action->isVisible());
+    item.widget->hide(); // shown where the lines place it
     auto at = std::find_if(m_items.begin(), m_items.end(), [&](const Item& i) { return i.action == before; });
     m_items.insert(at, item);
 }
@@ -139,7 +171,9 @@ void FlowToolBar::removeItem(QAction* action) {
     if (at == m_items.end()) return;
     const Item item = *at;
     m_items.erase(at);
-    if (item.borrowed) {
+    if (item.lent) {
+        m_overflowMenu->removeAction(action); // the menu gives the widget back to its action
+    } else if (item.borrowed) {
         if (auto* widgetAction = qobject_cast<QWidgetAction*>(item.action))
             widgetAction->releaseWidget(item.widget);
     } else {
@@ -149,7 +183,7 @@ void FlowToolBar::removeItem(QAction* action) {
 
 void FlowToolBar::relayout() {
     updateGeometry();
-    flow(width(), true);
+    apply(plan(width(), m_maxLines));
 }
 
 bool FlowToolBar::event(QEvent* event) {
@@ -160,7 +194,7 @@ bool FlowToolBar::event(QEvent* event) {
 
 void FlowToolBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    flow(width(), true);
+    apply(plan(width(), m_maxLines));
 }
 
 int FlowToolBar::margin() const {
@@ -174,77 +208,148 @@ int FlowToolBar::spacing() const {
 
 QSize FlowToolBar::itemSize(const Item& item) const {
     const QWidget* w = item.widget;
+    if (!w) return item.lentSize;
     QSize s = w->sizeHint().expandedTo(w->minimumSizeHint());
     s = s.expandedTo(w->minimumSize()).boundedTo(w->maximumSize());
     return s.expandedTo(QSize(0, 0));
 }
 
-FlowToolBar::Flow FlowToolBar::flow(int width, bool apply) const {
+QSize FlowToolBar::overflowButtonSize() const {
+    return m_overflowButton->sizeHint();
+}
+
+FlowToolBar::Plan FlowToolBar::plan(int width, int maxLines) const {
     const int m = margin(), gap = spacing();
     const int right = std::max(width, 0) - m;
-    struct Placed {
-        const Item* item;
-        int x;
+
+    // The shown controls, each with the separator before it (-1: none). A separator stands only
+    // between two controls of a line: never first, never two in a row, never last.
+    struct Entry {
+        int item;
+        int separator;
         QSize size;
+        int separatorWidth;
     };
-    Flow result;
-    std::vector<Placed> line; // the line being filled
-    int x = m, y = m, lineHeight = 0;
-    const Item* pendingSeparator = nullptr; // placed only when an item follows it on its line
-    auto hide = [&](const Item* item) {
-        if (apply && item) item->widget->hide();
-    };
-    auto endLine = [&] {
-        if (line.empty()) return;
-        if (apply)
-            for (const Placed& p : line) {
-                // Centred in the line; a separator is as high as its line.
-                const int h = p.item->separator ? lineHeight : p.size.height();
-                p.item->widget->setGeometry(p.x, y + (lineHeight - h) / 2, p.size.width(), h);
-                p.item->widget->show();
-            }
-        y += lineHeight;
-        ++result.lines;
-        line.clear();
-        x = m;
-        lineHeight = 0;
-    };
-    for (const Item& item : m_items) {
+    std::vector<Entry> entries;
+    int pendingSeparator = -1;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const Item& item = m_items[i];
         if (!item.action->isVisible()) continue;
         if (item.separator) {
-            hide(pendingSeparator); // two in a row: the first goes
-            pendingSeparator = line.empty() ? nullptr : &item;
-            if (line.empty()) hide(&item);
+            if (!entries.empty()) pendingSeparator = int(i);
             continue;
         }
-        const QSize size = itemSize(item);
-        const int separatorWidth = pendingSeparator ? itemSize(*pendingSeparator).width() + gap : 0;
-        if (!line.empty() && x + separatorWidth + size.width() > right) {
-            hide(pendingSeparator);
-            pendingSeparator = nullptr;
-            endLine();
-        }
-        if (pendingSeparator) {
-            line.push_back({pendingSeparator, x, itemSize(*pendingSeparator)});
-            x += separatorWidth;
-            pendingSeparator = nullptr;
-        }
-        line.push_back({&item, x, size});
-        x += size.width() + gap;
-        lineHeight = std::max(lineHeight, size.height());
+        const int separatorWidth =
+            pendingSeparator >= 0 ? itemSize(m_items[size_t(pendingSeparator)]).width() : 0;
+        entries.push_back({int(i), pendingSeparator, itemSize(item), separatorWidth});
+        pendingSeparator = -1;
     }
-    hide(pendingSeparator); // nothing follows it
-    endLine();
-    result.height = result.lines == 0 ? 0 : y + m;
-    return result;
+    // The room an entry takes after the one before it on its line.
+    auto advance = [&](size_t k, size_t lineBegin) {
+        const Entry& e = entries[k];
+        const int separator = k > lineBegin && e.separator >= 0 ? e.separatorWidth + gap : 0;
+        return separator + e.size.width();
+    };
+
+    // Lines as runs [begin, end) of entries.
+    std::vector<std::pair<size_t, size_t>> lines;
+    size_t begin = 0;
+    int x = m;
+    for (size_t k = 0; k < entries.size(); ++k) {
+        if (k > begin && x + advance(k, begin) > right) {
+            lines.push_back({begin, k});
+            begin = k;
+            x = m;
+        }
+        x += advance(k, begin) + gap;
+    }
+    if (begin < entries.size()) lines.push_back({begin, entries.size()});
+
+    // Beyond the bound the last line gives room to the overflow button; what does not fit before
+    // it, from there on, overflows.
+    Plan p;
+    const bool overflow = maxLines > 0 && int(lines.size()) > maxLines;
+    const QSize button = overflow ? overflowButtonSize() : QSize();
+    size_t shownEnd = entries.size();
+    if (overflow) {
+        lines.resize(size_t(maxLines));
+        const size_t lastBegin = lines.back().first;
+        const int limit = right - button.width() - gap;
+        size_t k = lastBegin;
+        x = m;
+        for (; k < entries.size(); ++k) {
+            if (x + advance(k, lastBegin) > limit) break;
+            x += advance(k, lastBegin) + gap;
+        }
+        lines.back().second = k;
+        shownEnd = k;
+    }
+
+    int y = m;
+    for (size_t li = 0; li < lines.size(); ++li) {
+        const auto [from, to] = lines[li];
+        const bool last = overflow && li + 1 == lines.size();
+        int lineHeight = last ? button.height() : 0;
+        for (size_t k = from; k < to; ++k)
+            lineHeight = std::max(lineHeight, entries[k].size.height());
+        x = m;
+        for (size_t k = from; k < to; ++k) {
+            const Entry& e = entries[k];
+            if (k > from && e.separator >= 0) {
+                // As high as its line.
+                p.placed.push_back({e.separator, QRect(x, y, e.separatorWidth, lineHeight)});
+                x += e.separatorWidth + gap;
+            }
+            // Centred in the line.
+            p.placed.push_back({e.item, QRect(QPoint(x, y + (lineHeight - e.size.height()) / 2), e.size)});
+            x += e.size.width() + gap;
+        }
+        if (last) p.button = QRect(std::max(right - button.width(), m), y, button.width(), lineHeight);
+        y += lineHeight;
+    }
+    for (size_t k = shownEnd; k < entries.size(); ++k) {
+        if (k > shownEnd && entries[k].separator >= 0) p.overflow.push_back(entries[k].separator);
+        p.overflow.push_back(entries[k].item);
+    }
+    p.lines = int(lines.size());
+    p.height = lines.empty() ? 0 : y + m;
+    return p;
+}
+
+void FlowToolBar::apply(const Plan& p) {
+    std::vector<bool> placed(m_items.size(), false);
+    for (const Placement& at : p.placed) {
+        QWidget* w = m_items[size_t(at.item)].widget;
+        if (!w) continue; // lent to the open menu
+        w->setGeometry(at.rect);
+        w->show();
+        placed[size_t(at.item)] = true;
+    }
+    for (size_t i = 0; i < m_items.size(); ++i)
+        if (!placed[i] && m_items[i].widget) m_items[i].widget->hide();
+    if (p.button.isEmpty()) {
+        m_overflowButton->hide();
+    } else {
+        m_overflowButton->setGeometry(p.button);
+        m_overflowButton->show();
+        m_overflowButton->raise();
+    }
 }
 
 int FlowToolBar::heightForWidth(int width) const {
-    return flow(width, false).height;
+    return plan(width, m_maxLines).height;
+}
+
+int FlowToolBar::heightForWidth(int width, int maxLines) const {
+    return plan(width, maxLines).height;
 }
 
 int FlowToolBar::lineCount(int width) const {
-    return flow(width, false).lines;
+    return plan(width, m_maxLines).lines;
+}
+
+int FlowToolBar::lineCount(int width, int maxLines) const {
+    return plan(width, maxLines).lines;
 }
 
 QSize FlowToolBar::sizeHint() const {
@@ -271,4 +376,67 @@ QSize FlowToolBar::minimumSizeHint() const {
         height = std::max(height, s.height());
     }
     return {width + 2 * m, height == 0 ? 0 : height + 2 * m};
+}
+
+std::vector<QAction*> FlowToolBar::overflowActions() const {
+    std::vector<QAction*> actions;
+    for (int i : plan(width(), m_maxLines).overflow)
+        if (!m_items[size_t(i)].separator) actions.push_back(m_items[size_t(i)].action);
+    return actions;
+}
+
+bool FlowToolBar::showOverflowMenu() {
+    if (plan(width(), m_maxLines).overflow.empty()) return false;
+    const QRect button = m_overflowButton->isVisible() ? m_overflowButton->geometry() : rect();
+    m_overflowMenu->popup(mapToGlobal(button.bottomLeft()));
+    return true;
+}
+
+void FlowToolBar::fillOverflowMenu() {
+    takeBackWidgets();
+    m_overflowMenu->clear();
+    for (const QPointer<QMenu>& sub : m_subMenus)
+        delete sub.data();
+    m_subMenus.clear();
+
+    const std::vector<int> overflow = plan(width(), m_maxLines).overflow;
+    for (int i : overflow) {
+        Item& item = m_items[size_t(i)];
+        QAction* action = item.action;
+        if (item.separator) {
+            m_overflowMenu->addSeparator();
+        } else if (auto* widgetAction = qobject_cast<QWidgetAction*>(action); widgetAction && item.borrowed) {
+            // The edit box, label or hosted control itself: its text, focus and events stay its own.
+            item.lentSize = itemSize(item);
+            widgetAction->releaseWidget(item.widget);
+            item.widget = nullptr;
+            item.lent = true;
+            m_overflowMenu->addAction(widgetAction);
+        } else if (action->menu()) {
+            // A split button: its own command first, then its drop-down's entries.
+            QMenu* sub = m_overflowMenu->addMenu(action->icon(), action->text());
+            sub->setEnabled(action->isEnabled());
+            QAction* own = sub->addAction(action->icon(), action->text());
+            connect(own, &QAction::triggered, action, [action] { action->trigger(); });
+            sub->addSeparator();
+            sub->addActions(action->menu()->actions());
+            m_subMenus.emplace_back(sub);
+        } else {
+            m_overflowMenu->addAction(action); // the same action: caption, icon, mark, command
+        }
+    }
+}
+
+void FlowToolBar::takeBackWidgets() {
+    bool any = false;
+    for (Item& item : m_items) {
+        if (!item.lent) continue;
+        auto* widgetAction = qobject_cast<QWidgetAction*>(item.action);
+        m_overflowMenu->removeAction(widgetAction); // releases the widget
+        item.widget = widgetAction->requestWidget(this);
+        item.lent = false;
+        if (item.widget) item.widget->hide();
+        any = true;
+    }
+    if (any) relayout();
 }

@@ -1,27 +1,37 @@
 #pragma once
 // The widget of one bar: a tool bar whose controls wrap onto further lines when the bar is
-// narrower than they need, so that no control is ever hidden behind an overflow arrow. A control
-// wider than the whole bar is the only thing that can be cut.
+// narrower than they need, up to a bound of lines. When even those lines cannot hold every
+// control, the last line ends with the overflow button, whose menu offers the controls that did
+// not fit: the same actions (captions, icons, check marks, enabled states, the same command when
+// chosen), a split button as a submenu with its own command first, and the widgets of edit boxes,
+// labels and hosted controls themselves, lent to the menu while it is open. A control wider than
+// the whole bar is the only thing that can be cut.
 //
 // It keeps the tool bar's interface that the command bars use: actions are added and inserted as
 // on any widget; each plain action gets a button, a widget action shows its default widget, a
 // separator action a separator (never at the start or the end of a line); icon size and button
 // style apply to every button. Assistive technology sees it as a tool bar named by its caption
 // (the window title), or by its accessible name where one is set.
+#include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
 #include <vector>
 
 class QAction;
+class QMenu;
+class QToolButton;
 
 class FlowToolBar : public QWidget {
     Q_OBJECT
 
 public:
     explicit FlowToolBar(const QString& title, QWidget* parent = nullptr);
+    ~FlowToolBar() override;
 
-    // The button or widget that shows the action; nullptr for an action this bar does not hold.
+    // The button or widget that shows the action; nullptr for an action this bar does not hold
+    // and for a widget lent to the open overflow menu.
     QWidget* widgetForAction(QAction* action) const;
 
     QSize iconSize() const { return m_iconSize; }
@@ -29,8 +39,14 @@ public:
     Qt::ToolButtonStyle toolButtonStyle() const { return m_style; }
     void setToolButtonStyle(Qt::ToolButtonStyle style);
 
-    // Lines the shown controls take at a width of the bar.
+    // Lines the bar may take; 0: as many as its controls need.
+    int maxLines() const { return m_maxLines; }
+    void setMaxLines(int lines);
+
+    // Lines the shown controls take at a width of the bar, within the bar's bound or a given one
+    // (0: no bound).
     int lineCount(int width) const;
+    int lineCount(int width, int maxLines) const;
 
     // All controls on one line.
     QSize sizeHint() const override;
@@ -38,6 +54,18 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+    int heightForWidth(int width, int maxLines) const;
+
+    // The button at the end of the last line; hidden while every control fits.
+    QToolButton* overflowButton() const { return m_overflowButton; }
+    // The actions of the controls that do not fit now, in their order (no separators).
+    std::vector<QAction*> overflowActions() const;
+    // The overflow menu, filled each time it opens.
+    QMenu* overflowMenu() const { return m_overflowMenu; }
+    // Opens the overflow menu below its button and returns at once; false while every control fits.
+    bool showOverflowMenu();
+    // The overflow button's name for assistive technology, also its tooltip.
+    void setOverflowText(const QString& text);
 
 protected:
     void actionEvent(QActionEvent* event) override;
@@ -50,22 +78,40 @@ private:
         QWidget* widget = nullptr; // a button or separator of ours, or a widget action's widget
         bool separator = false;
         bool borrowed = false; // a widget action's widget: given back, not deleted
+        bool lent = false;     // the widget sits in the open overflow menu (widget is nullptr)
+        QSize lentSize;        // its size while lent
     };
-    struct Flow {
-        int height = 0;
+    struct Placement {
+        int item; // index in m_items
+        QRect rect;
+    };
+    // Where the shown items go at a width within a bound of lines, and what overflows.
+    struct Plan {
+        std::vector<Placement> placed;
+        std::vector<int> overflow; // items behind the overflow button, separators between groups too
+        QRect button;              // empty while every control fits
         int lines = 0;
+        int height = 0;
     };
 
     void addItem(QAction* action, QAction* before);
     void removeItem(QAction* action);
     void relayout();
     QSize itemSize(const Item& item) const;
-    // Places the shown items line by line within width; moves the widgets when apply is set.
-    Flow flow(int width, bool apply) const;
+    QSize overflowButtonSize() const;
+    Plan plan(int width, int maxLines) const;
+    void apply(const Plan& plan);
+    void fillOverflowMenu();
+    // The widgets lent to the overflow menu come back to their places in the bar.
+    void takeBackWidgets();
     int margin() const;
     int spacing() const;
 
     std::vector<Item> m_items; // in the order of the actions
     QSize m_iconSize{16, 16};
     Qt::ToolButtonStyle m_style = Qt::ToolButtonIconOnly;
+    int m_maxLines = 0;
+    QToolButton* m_overflowButton = nullptr; // child
+    QMenu* m_overflowMenu = nullptr;         // child
+    std::vector<QPointer<QMenu>> m_subMenus; // split buttons' submenus of the overflow menu
 };

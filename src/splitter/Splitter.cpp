@@ -298,6 +298,10 @@ void Splitter::UserControl_Resize() {
 }
 
 void Splitter::MoveControls() {
+    // Moving a pane can run a layout of this splitter again (the pane's owner answers its new size
+    // with a new position here); that pass places both panes, and this one must not follow it
+    // with the position it read before.
+    const unsigned pass = ++m_movePass;
     const int w = width(), h = height();
     QWidget* pane1 = m_pane[0];
     QWidget* pane2 = m_pane[1];
@@ -319,9 +323,11 @@ void Splitter::MoveControls() {
         const long long p = m_position, end = p + m_barSize;
         if (horizontalBar()) {
             if (pane1) pane1->setGeometry(0, 0, w, nonNegative(p));
+            if (pass != m_movePass) return;
             if (pane2) pane2->setGeometry(0, clampToInt(end), w, nonNegative(h - end));
         } else {
             if (pane1) pane1->setGeometry(0, 0, nonNegative(p), h);
+            if (pass != m_movePass) return;
             if (pane2) pane2->setGeometry(clampToInt(end), 0, nonNegative(w - end), h);
         }
     }

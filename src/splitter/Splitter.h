@@ -209,6 +209,7 @@ private:
     std::uint32_t m_backColor;      // OLE colour of the surface
     std::uint32_t m_savedBackColor; // the surface colour before hovering began
     GhostBar* m_ghost = nullptr;    // child overlay, owned by Qt
+    unsigned m_movePass = 0;        // counts MoveControls runs, so an outer run sees a nested one
 };
 
 } // namespace vexdal

@@ -107,6 +107,28 @@ private slots:
         QCOMPARE(h.afterResize, 1);
     }
 
+    // A pane whose owner answers its new size with a new position, during the layout that gave it
+    // that size (as the window's drive pane does): both panes end at the new position.
+    void positionGivenWhileAPaneMovesWins() {
+        SplitterHost h(300, 200);
+        h.put(D::SplitterOrientation, std::int32_t(1));
+        h.put(D::SplitterPosition, std::int32_t(100));
+        struct Answer : QObject {
+            SplitterHost* host;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Resize && host->pane1->width() == 400)
+                    host->put(D::SplitterPosition, std::int32_t(60));
+                return false;
+            }
+        } answer;
+        answer.host = &h;
+        h.pane1->installEventFilter(&answer);
+        h.widget()->resize(400, 200);
+        QCOMPARE(h.position(), 60);
+        QCOMPARE(h.pane1->geometry(), QRect(0, 0, 400, 60));
+        QCOMPARE(h.pane2->geometry(), QRect(0, 64, 400, 136));
+    }
+
     void keptProportionFollowsResizing() {
         SplitterHost h(200, 100);
         h.put(D::ControlKeepProportion, true);

@@ -110,6 +110,8 @@ void Init_Commandbar(const WindowBars& bars) {
             set->attachImageList(&toolbarIcon);
             set->setLargeIcons(false);
             set->setIconSize(16, 16);
+            set->setLineLimit(kBarLineLimit);
+            set->setOverflowText(QString::fromStdString(TL(4450, "Weitere Befehle")));
         }
     });
 }

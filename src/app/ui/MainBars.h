@@ -66,7 +66,11 @@ WindowBarOptions windowBarOptions(const Options& options);
 bool markOf(const CommandBars* set, int id);
 bool toggleMark(CommandBars* set, int id);
 
-// Settings shared by the seven sets: the icon theme, the image list, 16 pixel icons.
+// Lines a wrapping bar of the window takes at most; what does not fit goes to its overflow button.
+inline constexpr int kBarLineLimit = 3;
+
+// Settings shared by the seven sets: the icon theme, the image list, 16 pixel icons, the line
+// limit and the overflow buttons' name.
 void Init_Commandbar(const WindowBars& bars);
 // The main bar. folderBox: the window's folder box, hosted by control 50 (the bar takes it over).
 void Init_ToolbarMain(CommandBars& cbrMain, const MainBarOptions& options, QWidget* folderBox);

@@ -60,9 +60,9 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <cmath>
 #include <utility>
@@ -127,14 +127,34 @@ GridView* makeGrid(const char* name) {
     return view;
 }
 
+// The pane above a grid that holds a bar set: the set at the top, as high as its bars are at the
+// pane's width, at once when the pane or the bars change (the pane handler makes the pane as high).
+class BarPane : public QWidget {
+public:
+    explicit BarPane(CommandBars* set) : m_set(set) {
+        if (set) set->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest) place(); // the set needs another height
+        return QWidget::event(event);
+    }
+
+private:
+    void place() {
+        if (m_set) m_set->setGeometry(0, 0, width(), m_set->heightForWidth(width()));
+    }
+    QPointer<CommandBars> m_set;
+};
+
 QWidget* makeBarPane(const char* name, CommandBars* set) {
-    auto* pane = new QWidget;
+    auto* pane = new BarPane(set);
     pane->setObjectName(QString::fromLatin1(name));
-    auto* layout = new QVBoxLayout(pane);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    if (set) layout->addWidget(set);
-    layout->addStretch(1);
     return pane;
 }
 
@@ -948,19 +968,53 @@ void frmMain::cbrMain_Resize() {
     const int w = width(), h = height();
     int top = 0, statusHeight = 0;
     try {
-        top = m_bars.cbrMain->dockedHeight(w);
-        m_bars.cbrMain->setGeometry(0, 0, w, top);
+        statusHeight = m_sbrMain->sizeHint().height();
+        m_sbrMain->setGeometry(0, h - statusHeight, w, statusHeight);
     } catch (...) {
     }
     try {
-        statusHeight = m_sbrMain->sizeHint().height();
-        m_sbrMain->setGeometry(0, h - statusHeight, w, statusHeight);
+        // The main bar leaves the panes the room they cannot do without.
+        m_bars.cbrMain->setHeightLimit(std::max(1, h - statusHeight - 1 - panesMinimum(w)));
+        top = m_bars.cbrMain->dockedHeight(w);
+        m_bars.cbrMain->setGeometry(0, 0, w, top);
     } catch (...) {
     }
     try {
         m_spl.splMain.widget()->setGeometry(0, top + 1, w, std::max(0, h - top - 1 - statusHeight));
     } catch (...) {
     }
+}
+
+int frmMain::panesMinimum(int windowWidth) const {
+    const WindowSplitters& s = m_spl;
+    if (!m_paneRules || !s.splMain) return 0;
+    using R = PaneVisibility;
+    const bool tree = s.splMain.getBool(SplitterDispId::Control1Visible);
+    const bool right = s.splMain.getBool(SplitterDispId::Control2Visible);
+    const int treeWidth = tree ? s.splMain.getInt(SplitterDispId::SplitterPosition) : 0;
+    const int rightWidth =
+        std::max(0, windowWidth - (tree && right ? treeWidth + kSplitterBarSize : treeWidth));
+    int need = 0;
+    // Each pane: its bars on one line each and a few rows of its grid.
+    if (tree)
+        need = m_bars.cbrReport->minimumDockedHeight(right ? treeWidth : windowWidth) +
+               R::gridRoom(m_panes.tvwPL, R::kGridRows);
+    if (right) {
+        const bool drives = s.splInfo.getBool(SplitterDispId::Control1Visible);
+        const bool lists = s.splInfo.getBool(SplitterDispId::Control2Visible);
+        int rightNeed = 0;
+        if (drives)
+            rightNeed += m_bars.cbrDrives->minimumDockedHeight(rightWidth) +
+                         R::gridRoom(m_panes.lvwDiskinfo, R::kGridRows);
+        if (lists) {
+            if (CommandBars* bars = m_paneRules->shownListBars())
+                rightNeed += bars->minimumDockedHeight(rightWidth) +
+                             R::gridRoom(m_paneRules->shownList(), R::kGridRows);
+        }
+        if (drives && lists) rightNeed += kSplitterBarSize;
+        need = std::max(need, rightNeed);
+    }
+    return need;
 }
 
 void frmMain::scheduleBarResize(int set) {
@@ -994,7 +1048,19 @@ void frmMain::paneBarResize(PaneBar which) {
             return;
         ResizeGuard guard(m_paneGuard[which]);
         if (!guard) return;
-        const int height = sets[which]->dockedHeight();
+        // The bars leave the grid below them room for a few rows; the drive table's pane is as
+        // high as its rows and its bar, which keeps to one line.
+        CommandBars* set = sets[which];
+        GridView* grids[kPaneBars] = {m_panes.tvwPL,        nullptr,
+                                      m_panes.lvwFiles,     m_panes.lvwTOP,
+                                      m_panes.lvwHardlinks, m_panes.lvwJunctions};
+        if (GridView* grid = grids[which])
+            set->setHeightLimit(std::max(1, spl.widget()->height() -
+                                                PaneVisibility::gridRoom(grid, PaneVisibility::kGridRows)));
+        // The bars are measured at the pane's width, which their pane gives them only once shown.
+        const int paneWidth = spl.widget()->width();
+        if (set->width() != paneWidth) set->resize(paneWidth, set->heightForWidth(paneWidth));
+        const int height = set->dockedHeight();
         spl.put(SplitterDispId::Control1MaxSize, std::int32_t(height));
         spl.put(SplitterDispId::Control1MinSize, std::int32_t(spl.getInt(SplitterDispId::Control1MaxSize)));
         spl.userControlResize();
@@ -1026,6 +1092,9 @@ void frmMain::splMain_AfterResize() {
         };
         squeeze(m_bars.cbrFiles, twips(width()) - treeTwips < kNarrowFilesTwips);
         squeeze(m_bars.cbrReport, treeTwips < kNarrowTreeTwips);
+        // The tree pane's height changes with this splitter's, not only its width: its bars may
+        // take another number of lines.
+        paneBarResize(ReportBar);
     });
 }
 

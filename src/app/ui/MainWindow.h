@@ -177,6 +177,9 @@ private:
 
     // Resize handling.
     void cbrMain_Resize();
+    // The height the shown panes cannot do without at a window width: their bars on one line
+    // each and a few rows of each grid.
+    int panesMinimum(int windowWidth) const;
     void scheduleBarResize(int set); // position in WindowBars::all()
     void paneBarResize(PaneBar which);
     void splInfo_AfterResize();

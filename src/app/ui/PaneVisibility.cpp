@@ -17,7 +17,20 @@
 using namespace vexdal;
 
 namespace {
+
 constexpr std::string_view kModule = "frmMain";
+constexpr int kSplitterMinSize = 21; // a splitter pane's least size unless it is given another
+
+// The frame, and the horizontal scroll bar while the columns are wider than the grid: room the
+// rows cannot use, or the last row would hide behind them.
+int frameAndScrollBar(const GridView& view) {
+    int height = 2 * view.frameWidth();
+    if (view.horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+        view.visibleColumnsWidth() > view.viewport()->width())
+        height += view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view.horizontalScrollBar());
+    return height;
+}
+
 } // namespace
 
 PaneVisibility::PaneVisibility(WindowSplitters& splitters, const WindowPanes& panes, const WindowBars& bars,
@@ -109,6 +122,10 @@ void PaneVisibility::Change_Info_Visibility() {
 
 void PaneVisibility::Drives_ResizeTableHeight() {
     trap({.routine = "Drives_ResizeTableHeight", .module = kModule}, [&] {
+        // The list pane's minimum first: the splitter keeps it whatever position it is given.
+        const int listMinimum = listPaneMinimum();
+        m_spl.splInfo.put(SplitterDispId::Control2MinSize,
+                          std::int32_t(listMinimum > 0 ? listMinimum : kSplitterMinSize));
         GridView* table = m_panes.lvwDiskinfo;
         const QAbstractItemModel* model = table ? table->model() : nullptr;
         if (!model || model->rowCount() == 0) return;
@@ -116,15 +133,45 @@ void PaneVisibility::Drives_ResizeTableHeight() {
         for (int r = 0; r < model->rowCount(); ++r)
             height += table->sizeHintForRow(r);
         const int barPane = m_spl.splDrives.getInt(SplitterDispId::SplitterPosition);
-        // The frame, and the horizontal scroll bar while the columns are wider than the table, take
-        // their share too, or the last row would hide behind them.
-        height += 2 * table->frameWidth();
-        if (table->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
-            table->visibleColumnsWidth() > table->viewport()->width())
-            height += table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
-                                                  table->horizontalScrollBar());
+        height += frameAndScrollBar(*table);
         m_spl.splInfo.put(SplitterDispId::SplitterPosition, std::int32_t(height + barPane + 5));
     });
+}
+
+GridView* PaneVisibility::shownList() const {
+    const QWidget* barPane = m_spl.splFiles.control1();
+    if (barPane == m_panes.picFiles) return m_panes.lvwFiles;
+    if (barPane == m_panes.picTOP) return m_panes.lvwTOP;
+    if (barPane == m_panes.picHardlinks) return m_panes.lvwHardlinks;
+    if (barPane == m_panes.picJunctions) return m_panes.lvwJunctions;
+    return nullptr;
+}
+
+CommandBars* PaneVisibility::shownListBars() const {
+    const QWidget* barPane = m_spl.splFiles.control1();
+    if (barPane == m_panes.picFiles) return m_bars.cbrFiles;
+    if (barPane == m_panes.picTOP) return m_bars.cbrTOP;
+    if (barPane == m_panes.picHardlinks) return m_bars.cbrHardlinks;
+    if (barPane == m_panes.picJunctions) return m_bars.cbrJunctions;
+    return nullptr;
+}
+
+int PaneVisibility::listPaneMinimum() const {
+    GridView* list = shownList();
+    CommandBars* bars = shownListBars();
+    if (!list || !bars || !m_spl.splInfo.getBool(SplitterDispId::Control2Visible)) return 0;
+    const int width = m_spl.splInfo.widget() ? m_spl.splInfo.widget()->width() : bars->width();
+    return bars->minimumDockedHeight(width) + gridRoom(list, kGridRows);
+}
+
+int PaneVisibility::gridRoom(const GridView* view, int rows) {
+    if (!view) return 0;
+    const QAbstractItemModel* model = view->model();
+    // Rows are alike in height; an empty grid's row is estimated from its font and a small icon.
+    int rowHeight = model && model->rowCount() > 0 ? view->sizeHintForRow(0) : -1;
+    if (rowHeight <= 0) rowHeight = std::max(view->fontMetrics().height(), 16) + 2;
+    const int title = view->header()->isHidden() ? 0 : view->header()->sizeHint().height();
+    return title + rows * rowHeight + frameAndScrollBar(*view);
 }
 
 void PaneVisibility::applyStartOptions() {

@@ -9,6 +9,7 @@ struct Options;
 struct WindowBars;
 struct WindowPanes;
 struct WindowSplitters;
+class CommandBars;
 class GridView;
 class StatusPanels;
 
@@ -34,8 +35,20 @@ public:
     // popups), then the panes follow.
     void fullView(std::initializer_list<int> viewsOff);
     // The drive table is as high as its rows (with its frame and a horizontal scroll bar); an
-    // empty table leaves the splitter as it is.
+    // empty table leaves the splitter as it is. The list pane below keeps room for its bars on one
+    // line each and a few rows: the splitter holds the table at that when its rows do not fit.
     void Drives_ResizeTableHeight();
+    // The least height of the list pane (0 while it is not shown): its bars on one line each and
+    // room for a few rows of the list.
+    int listPaneMinimum() const;
+    // The list in the list pane, and the bar set above it.
+    GridView* shownList() const;
+    CommandBars* shownListBars() const;
+    // Pixels a grid needs for its title row and that many rows (with its frame, and its
+    // horizontal scroll bar while the columns are wider than the grid).
+    static int gridRoom(const GridView* view, int rows);
+    // Rows every grid keeps room for below the bars of its pane.
+    static constexpr int kGridRows = 3;
     // At load: the panes the option bytes leave off are hidden.
     void applyStartOptions();
     // Whether the list pane shows (both splitters' panes), and whether it shows the file list.

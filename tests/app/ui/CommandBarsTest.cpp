@@ -375,6 +375,163 @@ private slots:
         QCOMPARE(toolBar->lineCount(2000), 1);
     }
 
+    // A bar bounded to fewer lines than its controls need ends its last line with the overflow
+    // button; its menu offers exactly the controls that did not fit, as themselves.
+    void overflowButtonOffersTheControlsThatDoNotFit() {
+        CommandBars set(QStringLiteral("cbr"));
+        set.attachImageList(&anyIcon);
+        CommandBar* bar = set.activeMenuBar();
+        std::vector<CommandControl*> controls;
+        for (int id = 1; id <= 12; ++id)
+            controls.push_back(
+                add(bar, CommandControlType::Button, id, "c" + std::to_string(id), 5, id % 4 == 1));
+        controls[11]->setChecked(true); // id 12, behind the button below
+        CommandControl* split = add(bar, CommandControlType::SplitButtonPopup, 20, "Split", 5, true);
+        CommandControl* entry =
+            add(split->popup(), CommandControlType::CheckBox, 21, "Entry", kNoIcon, false, "", true, true);
+        controls.push_back(split);
+        CommandControl* edit = add(bar, CommandControlType::Edit, 30, "", kNoIcon, true);
+        edit->setWidth(100);
+        controls.push_back(edit);
+        FlowToolBar* toolBar = bar->toolBar();
+        set.setLineLimit(2);
+        set.show();
+        const int width = 160;
+        set.resize(width, set.dockedHeight(width));
+        QTRY_COMPARE(set.width(), width);
+        QCOMPARE(toolBar->lineCount(width), 2);
+        QVERIFY(toolBar->lineCount(width, 0) > 2);
+        QCOMPARE(set.dockedHeight(), toolBar->height());
+
+        // Each control once: whole on the bar, or behind the button, which ends the last line.
+        const std::vector<QAction*> overflow = toolBar->overflowActions();
+        QVERIFY(!overflow.empty());
+        QToolButton* button = toolBar->overflowButton();
+        QVERIFY(button->isVisible() && toolBar->rect().contains(button->geometry()));
+        QVERIFY(button->geometry().bottom() > toolBar->height() / 2); // on the second line
+        std::vector<QAction*> behind;
+        for (CommandControl* c : controls) {
+            QWidget* w = toolBar->widgetForAction(c->action());
+            const bool shown = w && w->isVisible();
+            if (shown) {
+                QVERIFY(toolBar->rect().contains(w->geometry()));
+                QVERIFY(!w->geometry().intersects(button->geometry()));
+            } else {
+                behind.push_back(c->action());
+            }
+        }
+        QCOMPARE(behind, overflow); // in the bar's order, and the last control is among them
+        QCOMPARE(overflow.back(), edit->action());
+
+        // The menu: the same actions with their captions and marks, a separator where a group
+        // begins, the split button as a submenu (its command, then its drop-down), the edit box.
+        QVERIFY(toolBar->showOverflowMenu());
+        QMenu* menu = toolBar->overflowMenu();
+        QTRY_VERIFY(menu->isVisible());
+        std::vector<QAction*> offered;
+        int separators = 0;
+        QMenu* sub = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) {
+                ++separators;
+            } else if (a->menu()) {
+                sub = a->menu();
+                offered.push_back(split->action());
+            } else {
+                offered.push_back(a);
+            }
+        }
+        QCOMPARE(offered, overflow);
+        QVERIFY(separators >= 1);
+        QCOMPARE(edit->editWidget()->parentWidget(), menu);
+        QVERIFY(sub);
+        QCOMPARE(sub->title(), QStringLiteral("Split"));
+        QCOMPARE(sub->actions().size(), 3);
+        QCOMPARE(sub->actions().at(2), entry->action());
+        QVERIFY(entry->action()->isChecked());
+
+        QSignalSpy executed(&set, &CommandBars::execute);
+        sub->actions().at(0)->trigger(); // the split button's own command
+        QCOMPARE(executed.count(), 1);
+        QCOMPARE(executed.at(0).at(0).value<CommandControl*>(), split);
+        QAction* marked = controls[11]->action();
+        QVERIFY(std::find(overflow.begin(), overflow.end(), marked) != overflow.end());
+        QVERIFY(marked->isChecked());
+        QCOMPARE(marked->text(), QStringLiteral("c12"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(marked).center());
+        QCOMPARE(executed.count(), 2);
+        QCOMPARE(executed.at(1).at(0).value<CommandControl*>(), controls[11]);
+        QVERIFY(controls[11]->isChecked()); // the handler turns marks, not the click
+        QLineEdit* box = edit->editWidget();
+        box->setText(QStringLiteral("typed in the menu"));
+        menu->hide();
+        // The box comes back to its bar, with its text.
+        QTRY_COMPARE(box->parentWidget(), toolBar);
+        QCOMPARE(toolBar->widgetForAction(edit->action()), box);
+        QCOMPARE(edit->text(), QStringLiteral("typed in the menu"));
+        QVERIFY(!box->isVisible()); // still behind the button
+        set.resize(2000, set.dockedHeight(2000));
+        QTRY_VERIFY(box->isVisible());
+        QVERIFY(!button->isVisible());
+        QVERIFY(toolBar->overflowActions().empty());
+        QVERIFY(!toolBar->showOverflowMenu());
+    }
+
+    // Docking flags without kBarWraps (33) keep a bar to one line; a height limit makes wrapping
+    // bars give up lines until the set fits, never below one line a bar.
+    void oneLineBarsAndTheHeightLimit() {
+        ThreeBars t;
+        t.set.attachImageList(&anyIcon);
+        CommandBar* commands = t.set.bar(2);
+        for (int id = 10; id < 30; ++id)
+            add(commands, CommandControlType::Button, id, "c", 5);
+        CommandBar* more = t.set.bar(3);
+        for (int id = 30; id < 50; ++id)
+            add(more, CommandControlType::Button, id, "c", 5);
+        t.set.setLineLimit(3);
+        t.set.show();
+        const int width = 150;
+        t.set.resize(width, t.set.dockedHeight(width));
+        QTRY_COMPARE(t.set.width(), width);
+        const int oneLine = t.set.minimumDockedHeight(width);
+        QCOMPARE(oneLine, t.set.bar(1)->toolBar()->heightForWidth(width) +
+                              2 * commands->toolBar()->heightForWidth(width, 1));
+        QCOMPARE(commands->toolBar()->lineCount(width), 3);
+        const int wrapped = t.set.dockedHeight();
+
+        commands->setDockingFlags(33);
+        QVERIFY(!commands->wraps());
+        t.set.recalcLayout();
+        QCOMPARE(commands->toolBar()->lineCount(width), 1);
+        QVERIFY(commands->toolBar()->overflowButton()->isVisible());
+        QVERIFY(t.set.dockedHeight() < wrapped);
+        commands->setDockingFlags(0x100001);
+        t.set.recalcLayout();
+        QCOMPARE(t.set.dockedHeight(), wrapped);
+
+        // Over the limit the bar with the most lines gives one up, the lower of two alike first;
+        // a limit below one line a bar leaves one line each.
+        auto lines = [&] {
+            return std::pair(commands->toolBar()->lineCount(width), more->toolBar()->lineCount(width));
+        };
+        t.set.setHeightLimit(wrapped - 1);
+        QVERIFY(t.set.dockedHeight() <= wrapped - 1);
+        QCOMPARE(lines(), std::pair(3, 2));
+        const int threeLines = t.set.bar(1)->toolBar()->heightForWidth(width) +
+                               commands->toolBar()->heightForWidth(width, 2) +
+                               more->toolBar()->heightForWidth(width, 1);
+        t.set.setHeightLimit(threeLines);
+        QCOMPARE(t.set.dockedHeight(), threeLines);
+        QCOMPARE(lines(), std::pair(2, 1));
+        t.set.setHeightLimit(1);
+        QCOMPARE(t.set.dockedHeight(), oneLine);
+        t.set.resize(width, t.set.dockedHeight(width));
+        QCOMPARE(more->toolBar()->lineCount(width), 1);
+        QVERIFY(more->toolBar()->overflowButton()->isVisible());
+        t.set.setHeightLimit(0);
+        QCOMPARE(t.set.dockedHeight(), wrapped);
+    }
+
     // Bars of one row that do not fit side by side go to the next line.
     void barsOfARowWrapOntoFurtherLines() {
         ThreeBars t;

@@ -403,9 +403,9 @@ private slots:
         QCOMPARE(s.splFiles.getInt(SplitterDispId::Control1MaxSize), w->bars().cbrTOP->dockedHeight());
     }
 
-    // At the default size every command and search box of the main bar and the tree bar is on the
-    // screen: the bars wrap onto further lines instead of hiding controls behind an overflow, and
-    // the bar panes grow to hold the lines.
+    // At the default size with small icons every command and search box of the main bar and the
+    // tree bar is on the screen: the bars wrap onto further lines, within their bound, before
+    // anything goes behind an overflow button, and the bar panes grow to hold the lines.
     void everyCommandIsVisibleAtTheDefaultSize() {
         auto w = shownWindow();
         QCOMPARE(w->size(), QSize(781, 546));
