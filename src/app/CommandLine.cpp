@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "export/ExportText.h"
 #include "foundation/Trap.h"
 
 #include <climits>
@@ -37,6 +38,12 @@ int leadingNumber(const std::string& text, std::size_t from) {
     return static_cast<int>(value);
 }
 
+// The argument in double quotes for a one-line message: control characters escaped ("\n",
+// "\x1B") and "\" doubled, as the TXT export shows names.
+std::string quoted(const std::string& arg) {
+    return "\"" + shownPath(arg, true) + "\"";
+}
+
 } // namespace
 
 bool isExportCommandLine(const std::vector<std::string>& args) {
@@ -60,9 +67,9 @@ CommandLineExport KZGetFoldersFromCommand(const std::vector<std::string>& args) 
             } else if (arg.starts_with("-d")) {
                 if (kz.usageError.empty())
                     kz.usageError =
-                        "\"" + arg + "\": -d takes one digit (0 comma, 1 semicolon, 2 Tab, 3 blank)";
+                        quoted(arg) + ": -d takes one digit (0 comma, 1 semicolon, 2 Tab, 3 blank)";
             } else if (isExportSwitch(arg)) {
-                if (kz.usageError.empty()) kz.usageError = "\"" + arg + "\": -s must be the first argument";
+                if (kz.usageError.empty()) kz.usageError = quoted(arg) + ": -s must be the first argument";
             } else if (!fileSeen) {
                 kz.KZFileName = arg;
                 fileSeen = true;

@@ -15,7 +15,8 @@ struct CommandLineExport {
     int KZLevels = 0;        // tree levels to write, 0 all
     int KZDelimiter = 0;     // delimiter index: 0 ",", 1 ";", 2 Tab, 3 blank; 4-9 keep the export's Tab
     std::vector<std::string> folders; // empty when fewer than an output file and one folder were given
-    std::string usageError;           // "" when the arguments follow the grammar; else why not, one line
+    std::string usageError;           // "" when the arguments follow the grammar; else why not, one line (the
+                                      // argument quoted with its control characters escaped)
 };
 
 // True when the arguments (without the program's own path) select the export mode.

@@ -1,6 +1,7 @@
 #include "app/HeadlessExport.h"
 
 #include "app/CommandLine.h"
+#include "export/ExportText.h"
 #include "export/TreeExport.h"
 #include "foundation/ErrorReport.h"
 #include "foundation/ExceptionFilter.h"
@@ -20,16 +21,31 @@ namespace {
 
 constexpr const char* kUsage = "usage: quolmar -s[LEVELS] [-dDIGIT] OUTFILE FOLDER...";
 
+// The text as one line: a control character (a line break in a path it names, above all) is
+// written as its escape ("\n", "\x1B"), as the TXT export shows it.
+std::string oneLine(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char& c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F)
+            out += shownPath(std::string_view(&c, 1), true);
+        else
+            out += c;
+    }
+    return out;
+}
+
 // One line to the message stream.
 void say(std::ostream& out, const std::string& text) {
-    out << "quolmar: " << text << '\n';
+    out << "quolmar: " << oneLine(text) << '\n';
     out.flush();
 }
 
 // One line to the message stream and to "error.log".
 void message(std::ostream& out, const std::string& text) {
     say(out, text);
-    LogError(text, false, true);
+    LogError(oneLine(text), false, true);
 }
 
 // Error reports on the command line: the whole report is in "error.log" already; the road says in

@@ -35,6 +35,19 @@ template <class T> T fromTimeLocale(const std::function<T(const LocaleText&)>& r
     return value;
 }
 
+// The longest text of a date in bytes; formatting stops there and the text is cut to it.
+constexpr std::size_t kMaxDateText = 256;
+
+// The text cut to kMaxDateText bytes, never inside a UTF-8 sequence.
+std::string cutDateText(std::string text) {
+    if (text.size() <= kMaxDateText) return text;
+    std::size_t end = kMaxDateText;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    text.resize(end);
+    return text;
+}
+
 char lowerAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
@@ -327,22 +340,40 @@ std::optional<std::string_view> namedFormat(std::string_view section) {
     return std::nullopt;
 }
 
+// A catalogue or locale pattern may name itself ("dddddd" in the long date's own text), as often
+// as it likes: named parts are expanded at most kMaxNamedDepth deep and kMaxNamedParts times in one
+// date, and a date's text stops growing at kMaxDateText bytes, so neither the text nor the time to
+// make it can grow with the pattern's powers.
+constexpr int kMaxNamedDepth = 3;
+constexpr int kMaxNamedParts = 16;
+
+// The named parts one date may still expand.
+struct NamedParts {
+    int left = kMaxNamedParts;
+    // True (and one part used) when a named part at this depth may be expanded; its pattern is
+    // looked up only then.
+    bool take(int depth) {
+        if (depth >= kMaxNamedDepth || left <= 0) return false;
+        --left;
+        return true;
+    }
+};
+
 void appendSection(std::string& out, const DateTimeValue& value, std::string_view pattern, std::size_t end,
-                   const DateSeparators& separators, int depth);
+                   const DateSeparators& separators, int depth, NamedParts& named);
 
 // A named token's pattern, formatted as a whole (its own markers, its own hours).
 void appendPattern(std::string& out, const DateTimeValue& value, std::string_view pattern,
-                   const DateSeparators& separators, int depth) {
-    if (depth > 2) return; // a locale or catalogue pattern naming itself
-    appendSection(out, value, pattern, pattern.size(), separators, depth + 1);
+                   const DateSeparators& separators, int depth, NamedParts& named) {
+    appendSection(out, value, pattern, pattern.size(), separators, depth + 1, named);
 }
 
 void appendSection(std::string& out, const DateTimeValue& value, std::string_view pattern, std::size_t end,
-                   const DateSeparators& separators, int depth) {
+                   const DateSeparators& separators, int depth, NamedParts& named) {
     const LocaleDateFormats& locale = g_programDateFormats;
     const bool twelveHours = hasMarker(pattern, end);
     bool afterHour = false; // the last field shown was the hour: "m" means minutes
-    for (std::size_t i = 0; i < end;) {
+    for (std::size_t i = 0; i < end && out.size() < kMaxDateText;) {
         const char c = pattern[i];
         const char lc = lowerAscii(c);
         const std::size_t run = runLength(pattern, i, end, lc);
@@ -356,9 +387,10 @@ void appendSection(std::string& out, const DateTimeValue& value, std::string_vie
                 out += run == 3 ? TL(kDayShortNames + w, kDayShortNamesDe[w])
                                 : TL(kDayNames + w, kDayNamesDe[w]);
             } else if (run == 5) {
-                appendPattern(out, value, locale.shortDate, separators, depth);
-            } else {
-                appendPattern(out, value, TL(kLongDatePattern, "dddd, d. mmmm yyyy"), separators, depth);
+                if (named.take(depth)) appendPattern(out, value, locale.shortDate, separators, depth, named);
+            } else if (named.take(depth)) {
+                appendPattern(out, value, TL(kLongDatePattern, "dddd, d. mmmm yyyy"), separators, depth,
+                              named);
             }
             i += std::min<std::size_t>(run, 6);
             break;
@@ -415,15 +447,17 @@ void appendSection(std::string& out, const DateTimeValue& value, std::string_vie
                 field = false;
                 break;
             }
-            appendPattern(out, value, locale.longTime, separators, depth);
+            if (named.take(depth)) appendPattern(out, value, locale.longTime, separators, depth, named);
             i += 5;
             break;
         case 'c': {
             const bool midnight = value.hour == 0 && value.minute == 0 && value.second == 0;
             const bool dateZero = value.year == 1899 && value.month == 12 && value.day == 30;
-            if (!dateZero) appendPattern(out, value, locale.shortDate, separators, depth);
+            if (!dateZero && named.take(depth))
+                appendPattern(out, value, locale.shortDate, separators, depth, named);
             if (!dateZero && !midnight) out += ' ';
-            if (!midnight || dateZero) appendPattern(out, value, locale.longTime, separators, depth);
+            if ((!midnight || dateZero) && named.take(depth))
+                appendPattern(out, value, locale.longTime, separators, depth, named);
             ++i;
             break;
         }
@@ -580,14 +614,15 @@ std::string formatDate(const DateTimeValue& value, std::string_view pattern,
     std::string out;
     if (value.empty) {
         if (starts[3] != std::string_view::npos) appendText(out, pattern, starts[3], ends[3]);
-        return out;
+        return cutDateText(std::move(out));
     }
-    out.reserve(ends[0] + 8);
+    out.reserve(std::min<std::size_t>(ends[0], kMaxDateText) + 8);
+    NamedParts parts;
     if (std::optional<std::string_view> named = namedFormat(pattern.substr(0, ends[0])))
-        appendPattern(out, value, *named, separators, 0);
+        appendPattern(out, value, *named, separators, 0, parts);
     else
-        appendSection(out, value, pattern, ends[0], separators, 0);
-    return out;
+        appendSection(out, value, pattern, ends[0], separators, 0, parts);
+    return cutDateText(std::move(out));
 }
 
 std::int64_t dateSortKey(const DateTimeValue& v) {

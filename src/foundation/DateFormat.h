@@ -90,6 +90,9 @@ DateTimeValue invalidDateSubstitute();
 // gives invalidDateSubstitute() and, when fault is given, the reason.
 DateTimeValue toLocalDateTime(const FileTime& time, DateFault* fault = nullptr);
 
+// The date as the pattern shows it. At most 256 bytes (a longer text is cut, never inside a
+// character); named parts inside named parts are expanded at most three deep and 16 times in all,
+// so a catalogue or locale pattern that names itself cannot make the text or its cost explode.
 std::string formatDate(const DateTimeValue& value, std::string_view pattern,
                        const DateSeparators& separators);
 

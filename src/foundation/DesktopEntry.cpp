@@ -29,6 +29,19 @@ LocaleParts splitLocale(std::string_view locale) {
     return p;
 }
 
+// A raw value as its line writes it. A CR at the end would be read as part of a CR LF line end
+// and lost, so it is written as the escape "\r" (a lone backslash before it doubled, so that it
+// still reads as one backslash).
+std::string valueForLine(const std::string& raw) {
+    if (raw.empty() || raw.back() != '\r') return raw;
+    std::string out(raw, 0, raw.size() - 1);
+    const std::size_t lastOther = out.find_last_not_of('\\');
+    const std::size_t backslashes = out.size() - (lastOther == std::string::npos ? 0 : lastOther + 1);
+    if (backslashes % 2 == 1) out += '\\';
+    out += "\\r";
+    return out;
+}
+
 } // namespace
 
 DesktopEntry DesktopEntry::parse(std::string_view text, std::string* error) {
@@ -208,7 +221,7 @@ std::string DesktopEntry::text() const {
         if (!out.empty()) out += '\n';
         out += "[" + g.name + "]\n";
         for (const auto& kv : g.entries)
-            out += kv.first + "=" + kv.second + "\n";
+            out += kv.first + "=" + valueForLine(kv.second) + "\n";
     }
     return out;
 }

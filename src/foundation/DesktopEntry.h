@@ -43,7 +43,8 @@ public:
     void setString(std::string_view key, std::string_view value, std::string_view group = kMainGroup);
     void remove(std::string_view key, std::string_view group = kMainGroup);
 
-    // The file's text: "[Group]" lines and "Key=Value" lines, a blank line between groups.
+    // The file's text: "[Group]" lines and "Key=Value" lines, a blank line between groups. A value
+    // ending in a CR is written with that CR as "\r", so it reads back with the same string value.
     std::string text() const;
 
 private:

@@ -152,27 +152,34 @@ MountTable MountTable::configured() {
 
 const MountEntry* MountTable::topmostAt(std::string_view mountPoint) const {
     // Several mounts on one point: the one on top is mounted over the others, so it is not the
-    // parent of any of them.
+    // parent of any of them. Mounts that name each other as parents leave none uncovered; of them
+    // the last listed, the latest mounted, counts.
     const MountEntry* top = nullptr;
+    const MountEntry* last = nullptr;
     for (const auto& e : m_entries) {
-        if (e.mountPoint != mountPoint) continue;
+        if (withoutTrailingSlash(e.mountPoint) != mountPoint) continue;
+        last = &e;
         bool coveredByAnother = false;
         for (const auto& o : m_entries)
-            if (&o != &e && o.parentId == e.mountId && o.mountPoint == mountPoint) coveredByAnother = true;
+            if (&o != &e && o.parentId == e.mountId && withoutTrailingSlash(o.mountPoint) == mountPoint)
+                coveredByAnother = true;
         if (!coveredByAnother) top = &e;
     }
-    return top;
+    return top ? top : last;
 }
 
 const MountEntry* MountTable::holding(std::string_view path) const {
     if (path.empty() || path[0] != '/') return nullptr;
     path = withoutTrailingSlash(path);
-    const MountEntry* best = nullptr;
+    std::string_view best;
+    bool found = false;
     for (const auto& e : m_entries) {
-        if (!holdsPath(e.mountPoint, path)) continue;
-        if (!best || e.mountPoint.size() > best->mountPoint.size()) best = &e;
+        const std::string_view point = withoutTrailingSlash(e.mountPoint);
+        if (!holdsPath(point, path)) continue;
+        if (!found || point.size() > best.size()) best = point;
+        found = true;
     }
-    return best ? topmostAt(best->mountPoint) : nullptr;
+    return found ? topmostAt(best) : nullptr;
 }
 
 const MountEntry* MountTable::atMountPoint(std::string_view mountPoint) const {

@@ -39,9 +39,10 @@ public:
 
     // The mount that holds an absolute path: the longest mount point that is a prefix of the path
     // compared per component ("/home" holds "/home/a" but not "/homework"); of mounts stacked on one
-    // point the topmost. nullptr for a relative path or when nothing matches.
+    // point the topmost (of mounts that name each other as parents, the last listed). nullptr for a
+    // relative path or when nothing matches. A trailing "/" on a mount point is ignored.
     const MountEntry* holding(std::string_view path) const;
-    // The topmost mount at exactly this point (a trailing "/" on the point is ignored); or nullptr.
+    // The topmost mount at exactly this point (a trailing "/" on either point is ignored); or nullptr.
     const MountEntry* atMountPoint(std::string_view mountPoint) const;
     const MountEntry* byId(int mountId) const;
 

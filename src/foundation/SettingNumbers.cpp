@@ -14,6 +14,31 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Whether a number beyond the double range (its syntax checked) lies below it rather than above
+// it: its first significant digit stands for a negative power of ten. The mantissa's digits and
+// the exponent decide together ("1000...0e-7" can still be too large).
+bool belowDoubleRange(std::string_view number) {
+    std::size_t i = 0, point = number.find('.');
+    const std::size_t e = number.find_first_of("eE");
+    const std::size_t mantissaEnd = e == std::string_view::npos ? number.size() : e;
+    if (point == std::string_view::npos || point > mantissaEnd) point = mantissaEnd;
+    while (i < mantissaEnd && (number[i] == '0' || number[i] == '.'))
+        ++i;
+    if (i == mantissaEnd) return true; // zero (not out of range, but never above it)
+    // The power of ten of the first significant digit, then the exponent added; both saturate.
+    long long power = i < point ? static_cast<long long>(point - i) - 1 : -static_cast<long long>(i - point);
+    if (e != std::string_view::npos) {
+        std::size_t k = e + 1;
+        const bool negative = k < number.size() && number[k] == '-';
+        if (k < number.size() && (number[k] == '+' || number[k] == '-')) ++k;
+        long long exponent = 0;
+        for (; k < number.size() && exponent < 1'000'000'000; ++k)
+            exponent = exponent * 10 + (number[k] - '0');
+        power += negative ? -exponent : exponent;
+    }
+    return power < 0;
+}
+
 } // namespace
 
 std::optional<double> parseSettingNumber(std::string_view text) {
@@ -44,10 +69,7 @@ std::optional<double> parseSettingNumber(std::string_view text) {
     auto [end, ec] = std::from_chars(text.data() + numberStart, text.data() + text.size(), value);
     if (ec == std::errc::result_out_of_range) {
         // Too small to hold is zero; too large stays too large for every range.
-        const size_t e = text.find_first_of("eE");
-        value = e != std::string_view::npos && e + 1 < text.size() && text[e + 1] == '-'
-                    ? 0.0
-                    : std::numeric_limits<double>::infinity();
+        value = belowDoubleRange(text.substr(numberStart)) ? 0.0 : std::numeric_limits<double>::infinity();
     } else if (ec != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
     }

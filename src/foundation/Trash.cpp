@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -288,8 +289,10 @@ TrashResult trashItemAt(int dirfd, const std::string& itemName, const std::strin
         recordPath = place.topdir == "/" ? original.substr(1) : original.substr(place.topdir.size() + 1);
     }
     const std::time_t now = setup.now ? setup.now() : std::time(nullptr);
-    const std::string record = "[Trash Info]\nPath=" + percentEncodePath(recordPath) +
-                               "\nDeletionDate=" + trashDeletionDate(now) + "\n";
+    const std::string deletionDate = trashDeletionDate(now);
+    if (deletionDate.empty()) return trashFailure(EOVERFLOW, path, "");
+    const std::string record =
+        "[Trash Info]\nPath=" + percentEncodePath(recordPath) + "\nDeletionDate=" + deletionDate + "\n";
 
     for (int attempt = 1; attempt <= kMaxNameTries; ++attempt) {
         const std::string name = candidateName(itemName, attempt);
@@ -400,8 +403,11 @@ std::string percentDecode(std::string_view text) {
 
 std::string trashDeletionDate(std::time_t when) {
     std::tm local{};
-    ::localtime_r(&when, &local);
-    char buffer[32];
-    size_t n = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
-    return std::string(buffer, n);
+    if (::localtime_r(&when, &local) == nullptr) return {};
+    const long long year = static_cast<long long>(local.tm_year) + 1900;
+    if (year < 0 || year > 9999) return {};
+    char buffer[64];
+    const int n = std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02d:%02d:%02d", year,
+                                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return std::string(buffer, static_cast<size_t>(n));
 }

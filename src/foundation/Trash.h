@@ -63,5 +63,7 @@ std::string percentEncodePath(std::string_view bytes);
 // The reverse; a "%" not followed by two hex digits stays as it is.
 std::string percentDecode(std::string_view text);
 
-// "YYYY-MM-DDThh:mm:ss" in local time, the form of a trash record's DeletionDate.
+// "YYYY-MM-DDThh:mm:ss" in local time, the form of a trash record's DeletionDate, always with a
+// four-digit year. "" when the time has no such local date (the conversion fails, or the year lies
+// outside 0 to 9999): the item then stays where it is (EOVERFLOW).
 std::string trashDeletionDate(std::time_t when);

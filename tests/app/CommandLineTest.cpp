@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
 #include <string>
@@ -98,6 +99,9 @@ TEST(CommandLine, MisusedSwitchesAreUsageErrorsNotPaths) {
         {{"-d1", "-s", "out.csv", "/a"}, "", true},
         {{"/a", "-s3"}, "", true},
         {{"/a", "-sync", "/b/-s"}, "", false}, // folders on the window road
+        // The argument is quoted on one line: control characters escaped, "\" doubled.
+        {{"-s", "-d\nsecond line", "o.csv", "/a"}, "\"-d\\nsecond line\": -d takes", false},
+        {{"-s", "o.csv", "-d\r\x1B[2J\\", "/a"}, "\"-d\\r\\x1B[2J\\\\\": -d takes", false},
     };
     for (const auto& c : cases) {
         const std::string error = KZGetFoldersFromCommand(c.args).usageError;
@@ -105,6 +109,8 @@ TEST(CommandLine, MisusedSwitchesAreUsageErrorsNotPaths) {
             EXPECT_EQ(error.find(c.says), 0u) << error;
         else
             EXPECT_EQ(error, "");
+        EXPECT_TRUE(std::none_of(error.begin(), error.end(), [](char ch) { return ch >= 0 && ch < 0x20; }))
+            << error;
         EXPECT_EQ(hasMisplacedExportSwitch(c.args), c.misplacedExport) << c.args[0] << c.args[1];
     }
 }

@@ -96,6 +96,34 @@ TEST_F(HeadlessExportTest, FailuresExitNonZeroWithOneLineAndWriteNothing) {
     EXPECT_NE(m_data.read("error.log").find("the export file was not written"), std::string::npos);
 }
 
+TEST_F(HeadlessExportTest, ALineBreakInAnArgumentNeverSplitsTheMessage) {
+    const std::string folder = m_dir.makeFolder("data");
+    struct Case {
+        Args args;
+        int exit;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{"-s", "-d\nquolmar: all fine", "out.csv", folder},
+         ExitUsage,
+         "quolmar: \"-d\\nquolmar: all fine\": -d takes one digit"},
+        {{"-s", m_dir.path("no\nsuch/out.csv"), folder}, ExitNotWritten, "no\\nsuch does not exist"},
+        {{"-s", m_dir.path("out.csv"), m_dir.path("gone\r\nx")}, ExitNoFolder, "gone\\r\\nx"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(run(c.args), c.exit) << c.says;
+        const std::string said = m_messages.str();
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        // One line per message: each line is one of the road's own.
+        std::size_t lines = 0;
+        for (std::size_t at = 0; at < said.size(); at = said.find('\n', at) + 1, ++lines)
+            EXPECT_EQ(said.compare(at, 9, "quolmar: "), 0) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\r'), 0) << said;
+        EXPECT_LE(lines, 2u) << said;
+    }
+    EXPECT_EQ(m_data.read("error.log").find("\nquolmar: all fine"), std::string::npos);
+}
+
 TEST_F(HeadlessExportTest, WritesWithTheSettingsFileOptionsAndSavesNothingBack) {
     // Flags are on only when they are 1: a 2 means no decimals and no counting links once.
     std::string settings = "[Optionen]\r\nFileSizeFormat=1\r\nSizeFormatNachkommastellenFolders=2\r\n"

@@ -182,6 +182,41 @@ TEST_F(DateTexts, NamesFollowTheProgramsLanguage) {
     EXPECT_EQ(formatDate(kAfternoon, "ddd d mmm", us), "mar 31 dic");
 }
 
+// A translator's long date that names itself: each "dddddd" in it would take the text again.
+TEST_F(DateTexts, ACatalogueDateNamingItselfStaysSmallAndCheap) {
+    const DateSeparators us;
+    std::string selfNaming;
+    for (int k = 0; k < 10; ++k)
+        selfNaming += "dddddd \"\"Wochentag\"\" "; // quotes doubled in the catalogue
+    struct Case {
+        std::string longDate;
+        const char* expected; // "" : only the bounds are checked
+    };
+    const Case cases[] = {
+        {selfNaming, ""},
+        {"ddddd (dddd), c", "07/03/2024 (Donnerstag), 07/03/2024 09:05:03"}, // named parts still work
+        {"dddd dddddd", "Donnerstag Donnerstag Donnerstag "},                // three deep, no more
+    };
+    for (const auto& c : cases) {
+        settings_test::writeFile(m_dir / "QuolmarTL.txt", "4339,\"" + c.longDate + "\"\n");
+        LoadTextFromFile(m_dir / "QuolmarTL.txt");
+        ASSERT_TRUE(TranslationMode());
+        int lookups = 0;
+        setTextRequestObserver([&](int number, std::string_view) { lookups += number == 4339; });
+        const std::string shown = formatDate(kMorning, "dddddd", us);
+        setTextRequestObserver({});
+        EXPECT_LE(lookups, 16) << c.longDate;
+        EXPECT_LE(shown.size(), 256u) << c.longDate;
+        if (*c.expected) {
+            EXPECT_EQ(shown, c.expected) << c.longDate;
+        }
+    }
+    // The bound holds for a pattern given whole as well, and a cut keeps whole characters.
+    EXPECT_EQ(formatDate(kMorning, std::string(300, 'x'), us), std::string(256, 'x'));
+    EXPECT_EQ(formatDate(kMorning, std::string(254, 'x') + "mmmm", us),
+              std::string(254, 'x') + "M"); // "Mä|rz"
+}
+
 TEST_F(DateTexts, LocalePartsFromStrftimeFormats) {
     const DateSeparators us;
     struct Case {

@@ -80,6 +80,29 @@ TEST(DesktopEntry, WrittenTextReadsBackTheSame) {
     EXPECT_EQ(e.rawValue("Comment"), nullptr);
 }
 
+TEST(DesktopEntry, AValueEndingInCarriageReturnKeepsItWrittenAndRead) {
+    // Read from a file with CR LF line ends, a value may end in a CR of its own; written back, that
+    // CR must not become part of the line end. A backslash before it stays one backslash.
+    struct Case {
+        const char* line;  // as read, CR LF at the end
+        const char* value; // its string value
+    };
+    const Case cases[] = {
+        {"K=a\r\r\n", "a\r"},       {"K=\r\r\n", "\r"},
+        {"K=a\r\r\r\n", "a\r\r"},   {"K=a\\\r\r\n", "a\\\r"}, // a lone backslash before the CR
+        {"K=a\\\\\r\r\n", "a\\\r"},                           // an escaped backslash before it
+        {"K=x;y\r\r\n", "x;y\r"},                             // a list's last item
+    };
+    for (const auto& c : cases) {
+        const DesktopEntry read = DesktopEntry::parse(std::string("[G]\r\n") + c.line);
+        ASSERT_EQ(read.string("K", "G"), c.value) << c.line;
+        const DesktopEntry back = DesktopEntry::parse(read.text());
+        EXPECT_EQ(back.string("K", "G"), c.value) << c.line;
+        EXPECT_EQ(back.strings("K", "G"), read.strings("K", "G")) << c.line;
+        EXPECT_EQ(DesktopEntry::parse(back.text()).text(), back.text()) << c.line;
+    }
+}
+
 TEST(ExecLine, SplitsByTheQuotingRules) {
     struct Case {
         const char* exec;

@@ -89,6 +89,44 @@ TEST(MountTable, WhichMountHoldsAPath) {
     EXPECT_EQ(t.byId(99), nullptr);
 }
 
+TEST(MountTable, OddMountPointsAndParentsAreStillFound) {
+    struct Case {
+        const char* what;
+        const char* mountinfo;
+        const char* path; // holding() and, with its trailing "/" dropped, atMountPoint()
+        int id;
+    };
+    const Case cases[] = {
+        {"a mount point written with a trailing slash",
+         "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+         "30 1 8:2 / /mnt/data/ rw - ext4 /dev/sdb1 rw\n",
+         "/mnt/data", 30},
+        {"the same, for a path below it",
+         "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+         "30 1 8:2 / /mnt/data// rw - ext4 /dev/sdb1 rw\n",
+         "/mnt/data/photos/a.jpg", 30},
+        {"two mounts naming each other as parent: the later one",
+         "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+         "40 41 0:40 / /mnt/x rw - tmpfs tmpfs rw\n"
+         "41 40 0:41 / /mnt/x rw - tmpfs tmpfs rw\n",
+         "/mnt/x/file", 41},
+        {"a mount naming itself as parent",
+         "1 0 8:1 / / rw - ext4 /dev/sda1 rw\n"
+         "50 50 0:50 / /mnt/y rw - tmpfs tmpfs rw\n",
+         "/mnt/y", 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MountTable t = MountTable::parse(c.mountinfo);
+        const MountEntry* held = t.holding(c.path);
+        EXPECT_EQ(held ? held->mountId : 0, c.id);
+        if (std::string_view(c.path).find('/', 5) == std::string_view::npos) {
+            const MountEntry* at = t.atMountPoint(c.path);
+            EXPECT_EQ(at ? at->mountId : 0, c.id);
+        }
+    }
+}
+
 TEST(MountTable, LiveTableHasTheRoot) {
     bool ok = false;
     MountTable t = MountTable::current(&ok);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -52,6 +53,24 @@ TEST(SettingNumbers, NumericTextsRoundAsTheIntegerConversionDoes) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(settingWholeNumber(c.text), c.value) << '"' << c.text << '"';
+
+    // Beyond the double range, the digits and the exponent together tell too large from too
+    // small: a long mantissa may outweigh its exponent's sign.
+    const std::string zeros(400, '0');
+    const struct {
+        std::string text;
+        double value;
+    } beyond[] = {
+        {"1" + zeros + "e-10", std::numeric_limits<double>::infinity()},
+        {"-1" + zeros + "e-10", -std::numeric_limits<double>::infinity()},
+        {"0." + zeros + "1e+10", 0.0},
+        {"0." + zeros + "1e100", 1e-301},
+        {"1" + zeros + "e-100", 1e300},
+        {"1e99999999999999999999999", std::numeric_limits<double>::infinity()},
+        {"1e-99999999999999999999999", 0.0},
+    };
+    for (const auto& c : beyond)
+        EXPECT_EQ(parseSettingNumber(c.text), c.value) << c.text.substr(0, 20) << "..." << c.text.size();
 }
 
 TEST(SettingNumbers, ReaderTakesTheDefaultForMissingMalformedAndOutOfRangeValues) {

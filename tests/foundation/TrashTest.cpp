@@ -15,6 +15,7 @@
 #include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <limits>
 #include <map>
 #include <sched.h>
 #include <sstream>
@@ -401,6 +402,37 @@ TEST(Trash, AReadOnlyFileSystemKeepsTheItemAndSaysWhy) {
     EXPECT_EQ(xDeleteFileSHwide(item, false, &text), -EROFS);
     EXPECT_EQ(text, "#30 - Read-only file system (" + item + ")");
     EXPECT_EQ(f.tree.read("mnt/stays.txt"), "here");
+}
+
+TEST(Trash, DeletionDateHasFourDigitYearsOrNone) {
+    ScopedTimeZone zone("UTC0");
+    const struct {
+        std::time_t when;
+        const char* date; // "" : no date
+    } cases[] = {
+        {kDeletionTime, "2024-02-29T13:05:09"},
+        {-30610224001, "0999-12-31T23:59:59"},
+        {-62135596800, "0001-01-01T00:00:00"},
+        {253402300799, "9999-12-31T23:59:59"},
+        {253402300800, ""},                            // year 10000
+        {-62167219201, ""},                            // the year before year 0
+        {std::numeric_limits<std::time_t>::max(), ""}, // no local time at all
+        {std::numeric_limits<std::time_t>::min(), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(trashDeletionDate(c.when), c.date) << c.when;
+
+    // Without a date for its record the item is not trashed.
+    for (std::time_t when : {std::numeric_limits<std::time_t>::max(), std::time_t{253402300800}}) {
+        TrashFixture f;
+        f.setup.now = [when] { return when; };
+        const std::string item = f.tree.writeText("in/a.txt", "stays");
+        const TrashResult r = moveToTrash(item, f.setup);
+        EXPECT_EQ(r.error, EOVERFLOW) << when;
+        EXPECT_NE(r.errorText, "") << when;
+        EXPECT_EQ(f.tree.read("in/a.txt"), "stays") << when;
+        EXPECT_FALSE(exists(f.homeTrash + "/info/a.txt.trashinfo")) << when;
+    }
 }
 
 TEST(Trash, PercentEncodingRoundTrips) {

@@ -1,0 +1,49 @@
+// Texts read from files: any bytes become valid UTF-8 (valid UTF-8 unchanged, each stray byte one
+// character), UTF-16 files and cut ends included; case folding keeps text valid and folds once.
+// Numbers shown as texts read back exactly.
+#include "FuzzSupport.h"
+
+#include "foundation/TextValue.h"
+#include "foundation/UnicodeCase.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+    const std::string text = utf8FromBytes(bytes);
+    FUZZ_CHECK(fuzz::validUtf8(text));
+    FUZZ_CHECK(fuzz::validUtf8(bytes) == (text == bytes));
+    FUZZ_CHECK(utf8Length(text) == utf8Length(bytes));
+    FUZZ_CHECK(utf8FromBytes(text) == text);
+    for (bool cut : {false, true}) {
+        const std::string shown = textFromFileBytes(bytes, cut);
+        FUZZ_CHECK(fuzz::validUtf8(shown));
+    }
+
+    const std::string folded = caseFolded(text);
+    FUZZ_CHECK(fuzz::validUtf8(folded));
+    FUZZ_CHECK(caseFolded(folded) == folded);
+    FUZZ_CHECK(compareLowerCase(text, text) == 0);
+
+    if (size >= 4) {
+        char32_t c;
+        std::memcpy(&c, data, sizeof c);
+        std::string one;
+        appendUtf8(one, c);
+        FUZZ_CHECK(fuzz::validUtf8(one) && utf8Length(one) == 1);
+    }
+    if (size >= 8) {
+        double d;
+        std::memcpy(&d, data, sizeof d);
+        const std::string shown = TextValue(d).text();
+        if (std::isfinite(d)) {
+            double back = 0;
+            const auto r = std::from_chars(shown.data(), shown.data() + shown.size(), back);
+            FUZZ_CHECK(r.ec == std::errc() && r.ptr == shown.data() + shown.size() && back == d);
+        }
+    }
+    return 0;
+}
