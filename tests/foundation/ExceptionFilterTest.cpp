@@ -5,6 +5,7 @@
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -206,6 +207,12 @@ FixtureCrash crashFixture(const TempDataFolder& folder, const char* fault) {
         struct rlimit noCore {};
         ::setrlimit(RLIMIT_CORE, &noCore);
         ::setenv("TZ", "XST-5:30", 1);
+        // Under the address sanitizer its own fault handlers would end the fixture after ours (with
+        // an exit status, not the signal): the fault must end it as in a plain build.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        const std::string options =
+            std::string(asan ? asan : "") + ":handle_segv=0:handle_sigfpe=0:handle_sigbus=0";
+        ::setenv("ASAN_OPTIONS", options.c_str(), 1);
         ::execl(CRASH_FIXTURE, CRASH_FIXTURE, folder.path().c_str(), fault, "one", "two words",
                 static_cast<char*>(nullptr));
         return 126;
