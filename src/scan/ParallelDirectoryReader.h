@@ -27,12 +27,16 @@
 
 #include <functional>
 #include <memory>
-#include <memory_resource>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace readahead_detail {
+struct Listing;
+struct Piece;
+struct ReaderWorkers;
+} // namespace readahead_detail
 
 // How far the workers may read ahead of the walk. An entry takes about 200 bytes while it waits.
 struct ReadAheadLimits {
@@ -88,14 +92,11 @@ public:
     std::size_t openDescriptors() const; // held by listings now
     std::size_t depth() const { return m_stack.size(); }
 
-    struct Position; // where a folder stands in the walk's order; public for the order's helpers
-
 private:
-    struct Listing;
-    struct Piece;
-    struct PendingOrder;
-    using PendingSet = std::pmr::set<Listing*, PendingOrder>;
-    struct Shared;
+    // ReadAheadListing.h and ReaderWorkers.h.
+    using Listing = readahead_detail::Listing;
+    using Piece = readahead_detail::Piece;
+    using ReaderWorkers = readahead_detail::ReaderWorkers;
     struct Open {
         Listing* listing = nullptr;
         bool ready = false; // its listing is there (read without the lock from then on)
@@ -113,7 +114,7 @@ private:
     // (by this thread when no worker has taken it).
     const Piece& awaitPiece(Listing* l, std::size_t index) const;
 
-    std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<ReaderWorkers> m_shared;
     unsigned m_threadCount;
     std::vector<std::thread> m_threads;
     mutable std::vector<Open> m_stack;      // the walk's open folders, innermost last

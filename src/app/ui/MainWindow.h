@@ -1,12 +1,16 @@
 #pragma once
 // frmMain, the program's main window: the folder box and the seven bar sets, the pane tree of six
 // splitters (WindowPanes.h), the status bar; its load, first activation, close and restart; the
-// bar and splitter resize handling, the busy state and the scan runs the user starts. The main
-// bar's commands are MainCommands', the pane rules PaneVisibility's, the status texts
-// StatusPanels'.
+// busy state and the scan runs the user starts. Its member functions are spread over
+// MainWindow.cpp (activation, close, options, fonts, busy state, dialogs, lists, preview),
+// MainWindowBuild.cpp (the load: controls made and wired), MainWindowFolderBox.cpp (folder box and
+// scan queue) and MainWindowScanHost.cpp (the scan's host). The main bar's commands are
+// MainCommands', the bar and splitter resize handling PaneLayout's, the pane rules
+// PaneVisibility's, the marks that carry options OptionMarks', the status texts StatusPanels'.
 #include "app/Options.h"
 #include "app/WindowPlacement.h"
 #include "app/ui/MainBars.h"
+#include "app/ui/PaneLayout.h"
 #include "app/ui/WindowPanes.h"
 #include "app/ui/WindowScan.h"
 #include "scan/ScanOptions.h"
@@ -165,9 +169,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Which pane handler: one per bar set below the main bar.
-    enum PaneBar { ReportBar, DrivesBar, FilesBar, TopBar, HardlinksBar, JunctionsBar, kPaneBars };
-
     void createControls();
     void layOutPanes();
     void Form_Load();
@@ -175,15 +176,9 @@ private:
     void activateOnce();
     void saveOnClose();
 
-    // Resize handling.
+    // Resize handling: PaneLayout's, once the controls are made.
     void cbrMain_Resize();
-    // The height the shown panes cannot do without at a window width: their bars on one line
-    // each and a few rows of each grid.
-    int panesMinimum(int windowWidth) const;
-    void scheduleBarResize(int set); // position in WindowBars::all()
-    void paneBarResize(PaneBar which);
-    void splInfo_AfterResize();
-    void splMain_AfterResize();
+    void paneBarResize(PaneLayout::PaneBar which);
     void Form_Resize();
 
     // Folder box.
@@ -263,10 +258,6 @@ private:
     bool m_historyLoaded = false; // the saved folder history is in the box
     bool m_closed = false;
     bool m_filterInstalled = false;
-    int m_waitCursors = 0; // override cursors this window set and has not restored yet
-    // Re-entry guards of the resize handlers; true while the handler runs.
-    bool m_paneGuard[kPaneBars] = {};
-    bool m_mainGuard = false;
-    unsigned m_pendingBarResizes = 0; // bit i: set i of WindowBars::all() asked for a layout
-    bool m_infoGuard = false;
+    int m_waitCursors = 0;                // override cursors this window set and has not restored yet
+    std::unique_ptr<PaneLayout> m_layout; // made with the controls; refers to the members above
 };

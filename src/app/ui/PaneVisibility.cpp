@@ -1,7 +1,9 @@
 #include "app/ui/PaneVisibility.h"
 
 #include "app/Options.h"
+#include "app/ui/CommandIds.h"
 #include "app/ui/MainBars.h"
+#include "app/ui/OptionMarks.h"
 #include "app/ui/StatusPanels.h"
 #include "app/ui/WindowPanes.h"
 #include "commandbars/CommandBars.h"
@@ -47,9 +49,11 @@ void PaneVisibility::fullView(std::initializer_list<int> viewsOff) {
 
 void PaneVisibility::Change_Info_Visibility() {
     trap({.routine = "Change_Info_Visibility", .module = kModule}, [&] {
-        const CommandBars* main = m_bars.cbrMain;
-        const bool drives = markOf(main, 21), files = markOf(main, 306), tree = markOf(main, 33),
-                   top = markOf(main, 307), hardlinks = markOf(main, 308), junctions = markOf(main, 309);
+        const auto mark = [this](std::uint8_t Options::*flag) { return OptionMarks::checked(m_bars, flag); };
+        const bool drives = mark(&Options::DiskinfoVisible), files = mark(&Options::FilelistVisible),
+                   tree = markOf(m_bars.cbrMain, cmdId(MainCommand::cmdOrdnerliste)),
+                   top = mark(&Options::ToplistVisible), hardlinks = mark(&Options::HardlinksVisible),
+                   junctions = mark(&Options::JunctionsVisible);
         WindowSplitters& s = m_spl;
         if (!drives && !files && !top && !hardlinks && !junctions) {
             s.splMain.put(SplitterDispId::Control2Visible, false);
@@ -85,15 +89,18 @@ void PaneVisibility::Change_Info_Visibility() {
             QWidget* bar;
             GridView* list;
             CommandBars* set;
-            int previewId, tileId; // 0: the list has no preview
+            std::uint8_t Options::*preview; // the bytes of its preview and tile marks; nullptr: none
+            std::uint8_t Options::*tile;
         };
         const ListPane lists[] = {
-            {files, &o.FilelistVisible, m_panes.picFiles, m_panes.lvwFiles, m_bars.cbrFiles, 318, 319},
-            {top, &o.ToplistVisible, m_panes.picTOP, m_panes.lvwTOP, m_bars.cbrTOP, 318, 319},
+            {files, &o.FilelistVisible, m_panes.picFiles, m_panes.lvwFiles, m_bars.cbrFiles,
+             &Options::FilePreview, &Options::FilelistTile},
+            {top, &o.ToplistVisible, m_panes.picTOP, m_panes.lvwTOP, m_bars.cbrTOP, &Options::FilePreviewTOP,
+             &Options::FilelistTileTOP},
             {hardlinks, &o.HardlinksVisible, m_panes.picHardlinks, m_panes.lvwHardlinks, m_bars.cbrHardlinks,
-             322, 323},
+             &Options::HardlinkPreview, &Options::HardlinksTile},
             {junctions, &o.JunctionsVisible, m_panes.picJunctions, m_panes.lvwJunctions, m_bars.cbrJunctions,
-             0, 0},
+             nullptr, nullptr},
         };
         GridView* shownList = nullptr;
         for (const ListPane& l : lists) {
@@ -105,8 +112,8 @@ void PaneVisibility::Change_Info_Visibility() {
                 updateFileListPane();
                 m_hooks.listPickedFolder();
             }
-            const bool preview = l.previewId != 0 && markOf(l.set, l.previewId);
-            const bool tile = l.tileId != 0 && markOf(l.set, l.tileId);
+            const bool preview = l.preview && mark(l.preview);
+            const bool tile = l.tile && mark(l.tile);
             s.splFilesAndPreview.put(SplitterDispId::Control2Visible, preview);
             s.splFilesAndPreview.put(SplitterDispId::SplitterOrientation, tile ? kVertical : kHorizontal);
             l.list->viewport()->update();

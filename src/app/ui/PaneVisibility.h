@@ -27,7 +27,7 @@ public:
     PaneVisibility(WindowSplitters& splitters, const WindowPanes& panes, const WindowBars& bars,
                    Options& options, StatusPanels& panels, Hooks hooks);
 
-    // Applies the view marks of cbrMain (21 drives, 33 tree, 306 to 309 the lists; the first
+    // Applies the view marks of cbrMain (the tree, the drive table and the four lists; the first
     // checked list wins) and sets the lists' option bytes. With no mark but the tree's, the right
     // side goes and the option bytes and the bound list stay.
     void Change_Info_Visibility();

@@ -1,0 +1,485 @@
+// The window's load: its controls, the bar sets, the pane tree and the views made and wired
+// together (frmMain's constructor runs these).
+#include "app/ui/MainWindow.h"
+
+#include "app/FolderHistory.h"
+#include "app/ProgramStart.h"
+#include "app/ui/BarPane.h"
+#include "app/ui/CommandIds.h"
+#include "app/ui/FolderBoxIcons.h"
+#include "app/ui/IconTable.h"
+#include "app/ui/MainCommands.h"
+#include "app/ui/PaneVisibility.h"
+#include "app/ui/StatusPanels.h"
+#include "app/ui/WindowPlacementUi.h"
+#include "app/ui/preview/PicturePreview.h"
+#include "app/ui/preview/PreviewController.h"
+#include "commandbars/CommandControl.h"
+#include "export/ui/ListOutput.h"
+#include "foundation/ExceptionFilter.h"
+#include "foundation/Logs.h"
+#include "foundation/SettingNumbers.h"
+#include "foundation/Translation.h"
+#include "foundation/ui/SystemImageList.h"
+#include "grid/TreeColumns.h"
+#include "grid/ui/FolderTreeModel.h"
+#include "grid/ui/GridView.h"
+#include "lists/ListColumns.h"
+#include "lists/ui/DriveTableController.h"
+#include "lists/ui/FileListController.h"
+#include "lists/ui/HardlinkListController.h"
+#include "lists/ui/JunctionListController.h"
+#include "lists/ui/TopListController.h"
+#include "scan/TickPacer.h"
+#include "scan/TreeChanges.h"
+#include "scan/ui/TreeController.h"
+
+#include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QStatusBar>
+
+using namespace vexdal;
+
+namespace {
+
+// Design values of the window (pixels).
+constexpr int kFolderBoxWidth = 300;  // the folder box in the main bar
+constexpr int kInfoStartHeight = 170; // drive pane above the lists until the drive table fits it
+
+// A font size from the settings: a whole number of points, 9 when the text is no number, at
+// least 1 (a size of 0 or below would leave a view without readable text).
+int fontSizeOf(const std::string& text, const char* key) {
+    std::optional<double> n = parseSettingNumber(text);
+    if (!n || !std::isfinite(*n)) {
+        LogDebug("Malformed setting, default used", {std::string(kOptionsSection), key, text});
+        return 9;
+    }
+    const double r = std::nearbyint(*n);
+    return r < 1 ? 1 : r > 400 ? 400 : static_cast<int>(r);
+}
+
+GridView* makeGrid(const char* name) {
+    auto* view = new GridView;
+    view->setObjectName(QString::fromLatin1(name));
+    return view;
+}
+
+QWidget* makeBarPane(const char* name, CommandBars* set) {
+    auto* pane = new BarPane(set);
+    pane->setObjectName(QString::fromLatin1(name));
+    return pane;
+}
+
+VexdalSplitter makeSplitter(QWidget* parent, const char* name, std::int32_t orientation) {
+    std::string error;
+    VexdalSplitter s = VexdalSplitter::create(parent, &error);
+    if (!s) throw std::runtime_error("Vexdal.Splitter (" + std::string(name) + "): " + error);
+    s.widget()->setObjectName(QString::fromLatin1(name));
+    s.put(SplitterDispId::SplitterOrientation, orientation);
+    return s;
+}
+
+// A splitter whose pane 1 holds a bar pane: fixed height, no bar to drag.
+void fixBarPane(VexdalSplitter& s) {
+    s.put(SplitterDispId::Control1MaxSize, std::int32_t(50));
+    s.put(SplitterDispId::Control1MinSize, std::int32_t(50));
+    s.put(SplitterDispId::SplitterSize, std::int32_t(0));
+}
+
+// A splitter the user drags.
+void showBar(VexdalSplitter& s) {
+    s.put(SplitterDispId::SplitterSize, std::int32_t(PaneLayout::kSplitterBarSize));
+    s.put(SplitterDispId::SplitterShowBar, true);
+    s.put(SplitterDispId::SplitterShowGripper, true);
+}
+
+} // namespace
+
+void frmMain::createControls() {
+    m_bars = createWindowBars(this);
+
+    m_cboOrdner = new QComboBox;
+    m_cboOrdner->setObjectName(QStringLiteral("cboOrdner"));
+    m_cboOrdner->setEditable(true);
+    m_cboOrdner->setInsertPolicy(QComboBox::NoInsert);
+    m_cboOrdner->setMinimumWidth(kFolderBoxWidth);
+    m_cboOrdner->setMaxVisibleItems(20);
+    m_cboOrdner->setAccessibleName(QString::fromStdString(TL(4423, "Ordner zum Einlesen")));
+    m_cboOrdner->lineEdit()->setAccessibleName(m_cboOrdner->accessibleName());
+    // Completion must never change the letter case of what is typed: names differ by case.
+    if (QCompleter* completer = m_cboOrdner->completer()) completer->setCaseSensitivity(Qt::CaseSensitive);
+    m_cboOrdner->installEventFilter(this);
+    m_cboOrdner->lineEdit()->installEventFilter(this);
+    m_cboOrdner->view()->installEventFilter(this);
+    connect(m_cboOrdner, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { m_history->select(index); });
+
+    Panes& p = m_panes;
+    p.picReport = makeBarPane("picReport", m_bars.cbrReport);
+    p.picDrives = makeBarPane("picDrives", m_bars.cbrDrives);
+    p.picFiles = makeBarPane("picFiles", m_bars.cbrFiles);
+    p.picTOP = makeBarPane("picTOP", m_bars.cbrTOP);
+    p.picHardlinks = makeBarPane("picHardlinks", m_bars.cbrHardlinks);
+    p.picJunctions = makeBarPane("picJunctions", m_bars.cbrJunctions);
+    p.tvwPL = makeGrid("tvwPL");
+    p.lvwDiskinfo = makeGrid("lvwDiskinfo");
+    p.lvwFiles = makeGrid("lvwFiles");
+    p.lvwTOP = makeGrid("lvwTOP");
+    p.lvwHardlinks = makeGrid("lvwHardlinks");
+    p.lvwJunctions = makeGrid("lvwJunctions");
+    // Each grid is named as its pane's heading.
+    const std::pair<GridView*, std::string> gridNames[] = {
+        {p.tvwPL, TL(3640, "Ordner")},           {p.lvwDiskinfo, TL(3642, "Laufwerke")},
+        {p.lvwFiles, TL(3644, "Dateien")},       {p.lvwTOP, TL(3721, "Größten Dateien")},
+        {p.lvwHardlinks, TL(3740, "Hardlinks")}, {p.lvwJunctions, TL(3748, "Links")},
+    };
+    for (const auto& [grid, name] : gridNames)
+        grid->setAccessibleName(QString::fromStdString(name));
+    // Outermost first, so each splitter can be given to its parent's pane.
+    m_spl.splMain = makeSplitter(this, "splMain", kVertical);
+    m_spl.splReport = makeSplitter(nullptr, "splReport", kHorizontal);
+    m_spl.splInfo = makeSplitter(nullptr, "splInfo", kHorizontal);
+    m_spl.splDrives = makeSplitter(nullptr, "splDrives", kHorizontal);
+    m_spl.splFiles = makeSplitter(nullptr, "splFiles", kHorizontal);
+    m_spl.splFilesAndPreview = makeSplitter(nullptr, "splFilesAndPreview", kHorizontal);
+    for (VexdalSplitter* s : {&m_spl.splMain, &m_spl.splInfo, &m_spl.splFilesAndPreview})
+        showBar(*s);
+    for (VexdalSplitter* s : {&m_spl.splReport, &m_spl.splDrives, &m_spl.splFiles})
+        fixBarPane(*s);
+    m_preview = std::make_unique<PreviewController>(m_spl.splFilesAndPreview);
+    p.picVorschau = m_preview->picVorschau();
+
+    m_sbrMain = new QStatusBar(this);
+    m_sbrMain->setObjectName(QStringLiteral("sbrMain"));
+    m_panels = new StatusPanels(*m_sbrMain);
+    m_panels->setTree(p.tvwPL);
+
+    m_commands = std::make_unique<MainCommands>(*this, m_options, m_setup.iniFile);
+    PaneVisibility::Hooks hooks;
+    hooks.busy = [this] { return m_isBusy; };
+    hooks.resizeTreeBar = [this] { paneBarResize(PaneLayout::ReportBar); };
+    hooks.fileListShown = [this](bool shown) {
+        if (m_files) m_files->setPaneShown(shown);
+    };
+    hooks.listShown = [this](GridView* view) {
+        if (ListController* list = listControllerOf(view)) list->listShown();
+    };
+    hooks.listPickedFolder = [this] {
+        if (!m_treeModel || !m_files) return;
+        const NodeId picked = firstSelectedTreeRow();
+        if (picked == kNoNode) return;
+        // The own-files row lists its parent folder; the list skips the folder it shows.
+        const NodeId row = TreeController::folderOf(m_results.tree, picked);
+        if (row != kNoNode) m_files->List_Files_ScanFolder(m_results.tree.fullPath(row, false), true);
+    };
+    m_paneRules =
+        std::make_unique<PaneVisibility>(m_spl, m_panes, m_bars, m_options, *m_panels, std::move(hooks));
+    m_layout =
+        std::make_unique<PaneLayout>(*this, m_bars, m_spl, m_panes, *m_sbrMain, *m_panels, *m_paneRules);
+}
+
+void frmMain::Form_Load() {
+    // Theme colours the grids use for their cells.
+    m_gridColor1 = palette().color(QPalette::Base);
+    m_gridColor2 = palette().color(QPalette::AlternateBase);
+    m_activated = false;
+
+    // Caption.
+    std::string caption = "Quolmar " + programVersionText();
+    if (m_setup.portable.value_or(dataFolders().portable)) caption += " (Portable Edition)";
+    setWindowTitle(QString::fromStdString(caption));
+
+    // Crash capture; the hand-over arrives through listenForHandOver.
+    m_filterInstalled = InstallExceptionFilter();
+
+    // Options.
+    if (m_setup.options)
+        m_options = *m_setup.options;
+    else
+        OptionenLadenMain(m_options, false, m_setup.iniFile);
+
+    // The seven bar sets.
+    buildWindowBars(m_bars, windowBarOptions(m_options), m_cboOrdner);
+
+    connect(m_bars.cbrMain, &CommandBars::execute, this, &frmMain::cbrMain_Execute);
+    connect(m_bars.cbrMain, &CommandBars::resized, this, &frmMain::cbrMain_Resize);
+    // A bar whose buttons change their size (captions, icon size, a font) lays itself out later
+    // than it reports: its layout request is a resize too.
+    for (CommandBars* set : m_bars.all())
+        set->installEventFilter(this);
+    // A pane bar's commands go to its pane's controller, bound when the controller is made.
+    const CommandBars* paneSets[PaneLayout::kPaneBars] = {m_bars.cbrReport,    m_bars.cbrDrives,
+                                                          m_bars.cbrFiles,     m_bars.cbrTOP,
+                                                          m_bars.cbrHardlinks, m_bars.cbrJunctions};
+    for (int i = 0; i < PaneLayout::kPaneBars; ++i)
+        connect(paneSets[i], &CommandBars::resized, this,
+                [this, i] { paneBarResize(PaneLayout::PaneBar(i)); });
+
+    // Bar layout.
+    restoreToolbarLayout(m_bars, m_setup.layoutFile);
+
+    // Bind the panes.
+    Splitters& s = m_spl;
+    const Panes& p = m_panes;
+    s.splReport.setControl1(p.picReport);
+    s.splReport.setControl2(p.tvwPL);
+    s.splDrives.setControl1(p.picDrives);
+    s.splDrives.setControl2(p.lvwDiskinfo);
+    s.splMain.setControl1(s.splReport.widget());
+    s.splMain.setControl2(s.splInfo.widget());
+    s.splInfo.setControl1(s.splDrives.widget());
+    s.splInfo.setControl2(s.splFiles.widget());
+    s.splFiles.setControl2(s.splFilesAndPreview.widget());
+    s.splFiles.setControl1(p.picTOP);
+    s.splFiles.setControl1(p.picFiles);
+    s.splFilesAndPreview.setControl2(p.picVorschau);
+    for (GridView* list : {p.lvwHardlinks, p.lvwJunctions, p.lvwTOP, p.lvwFiles})
+        s.splFilesAndPreview.setControl1(list);
+    // The bar panes bound later wait, hidden, in the splitter that will show them.
+    for (QWidget* w : {p.picHardlinks, p.picJunctions}) {
+        w->setParent(s.splFiles.widget());
+        w->hide();
+    }
+    s.splInfo.onAfterResize([this] {
+        if (m_layout) m_layout->splInfo_AfterResize();
+    });
+    s.splMain.onAfterResize([this] {
+        if (m_layout) m_layout->splMain_AfterResize();
+    });
+
+    // Placement.
+    const WindowPlacement placement = loadWindowPlacement(this, m_setup.iniFile);
+    m_startState = placement.state;
+    m_startTreeWidth = placement.treeWidth;
+    cbrMain_Resize();
+    layOutPanes();
+
+    // Type names and icons, the views and their columns, units, fonts, widths.
+    m_images = std::make_unique<SystemImageList>();
+    m_images->setIconSizeX(16);
+    m_images->setIconSizeY(16);
+    m_images->Create();
+    setUpTree();
+    setUpLists();
+    applyFonts();
+    Report_Resize_Columns(true);
+    for (ListController* list : listControllers())
+        list->resizeColumns(true);
+
+    // Panes, preview.
+    Change_Info_Visibility();
+    Init_FilePreview();
+
+    // Splitter positions.
+    s.splMain.put(SplitterDispId::SplitterPosition, std::int32_t(m_startTreeWidth));
+    s.splInfo.put(SplitterDispId::SplitterPosition, std::int32_t(kInfoStartHeight));
+    layOutPanes();
+    s.splFilesAndPreview.put(SplitterDispId::SplitterPosition,
+                             std::int32_t(s.splFilesAndPreview.widget()->height() / 2));
+
+    // Icon size and captions.
+    Change_ToolbarIconSize();
+    Change_Toolbar_IconText();
+
+    // Pane visibility from the option bytes.
+    m_paneRules->applyStartOptions();
+}
+
+void frmMain::layOutPanes() {
+    // Before the window is shown the splitters get no resize events: lay them out from the
+    // outside in, so each one knows its size before a position is given to it.
+    for (VexdalSplitter* s : {&m_spl.splMain, &m_spl.splReport, &m_spl.splInfo, &m_spl.splDrives,
+                              &m_spl.splFiles, &m_spl.splFilesAndPreview})
+        s->userControlResize();
+}
+
+void frmMain::setUpTree() {
+    const Options& o = m_options;
+    m_treeModel = std::make_unique<FolderTreeModel>(
+        m_results.tree,
+        makeTreeColumns({o.ColPercentVisible != 0, o.ColFileVisible != 0, o.ColFolderVisible != 0}));
+    // Root rows show the folder box's picture of their source, other rows the bars' pictures.
+    m_treeModel->setPictureProvider([](int picture, FolderRowKind kind) {
+        return kind == FolderRowKind::Root ? folderBoxIcon(picture) : toolbarIcon(picture);
+    });
+    m_treeModel->setShowPercentBars(o.FolderShowPercentBar == 1);
+    GridView& view = *m_panes.tvwPL;
+    Init_Tree(view, *m_treeModel);
+
+    m_tree = std::make_unique<TreeController>(view, *m_treeModel, m_results.levelSorts);
+    m_tree->bindBar(*m_bars.cbrReport);
+    m_tree->setOptions(&m_options);
+    m_tree->setPacer(m_pacer.get());
+    m_tree->setScanSession(&m_scan->session());
+    m_tree->setBusyTest([this] { return m_isBusy; });
+    m_tree->setFileListShown([this] { return m_files && m_files->paneShown(); });
+    m_tree->setSplitterPositionSetter([this](int pixels) { setTreeWidth(pixels); });
+    m_tree->setSizeFormat(o.FileSizeFormat, o.SizeFormatNachkommastellenFolders == 1);
+    connect(m_tree.get(), &TreeController::statusTextChanged, m_panels, &StatusPanels::setPanel1Text);
+    connect(m_tree.get(), &TreeController::listStatusChanged, m_panels, &StatusPanels::setPanel2Text);
+    connect(m_tree.get(), &TreeController::busyChanged, this, [this](bool on) { setBusy(on); });
+    connect(m_tree.get(), &TreeController::fileListCleared, this, [this] {
+        if (m_files) m_files->clear();
+    });
+    // The tree's full view leaves the tree and the link lists: the drive table, the file list and
+    // the largest files go.
+    connect(m_tree.get(), &TreeController::fullViewWanted, this, [this] {
+        m_paneRules->fullView({cmdId(MainCommand::cmdLaufwerksliste), cmdId(MainCommand::cmdDateiliste),
+                               cmdId(MainCommand::cmdGroessteDateien)});
+    });
+    connect(m_tree.get(), &TreeController::fontWanted, this, [this] { ChangeFont(m_panes.tvwPL); });
+    connect(m_tree.get(), &TreeController::queueWanted, this, &frmMain::Ordnerliste_Abarbeiten);
+    connect(m_tree.get(), &TreeController::saveWanted, this, &frmMain::Report_SaveToFile);
+    connect(m_tree.get(), &TreeController::printWanted, this, &frmMain::Report_print);
+    connect(m_tree.get(), &TreeController::fileListWanted, this, [this](const std::string& folder) {
+        if (m_files) m_files->List_Files_ScanFolder(folder, true);
+    });
+    connect(m_tree.get(), &TreeController::markedFoldersMenuWanted, this, [this](const QPoint& at) {
+        m_bars.cbrMain->showContextMenu(cmdId(MainCommand::cmdContextmenu), at);
+    });
+    connect(m_tree.get(), &TreeController::previewWanted, this, &frmMain::Preview_ShowFile);
+}
+
+void frmMain::setUpLists() {
+    const Options& o = m_options;
+    m_files = std::make_unique<FileListController>(
+        *m_panes.lvwFiles, makeFileListColumns(o.FileColumn, o.DateFormat), m_images.get(), m_pacer.get());
+    m_top = std::make_unique<TopListController>(
+        *m_panes.lvwTOP, m_results.topList, makeTopListColumns(o.TopColumn, o.DateFormat), m_images.get());
+    m_hardlinks = std::make_unique<HardlinkListController>(
+        *m_panes.lvwHardlinks, m_results.hardlinkList,
+        makeHardlinkListColumns(o.HardlinkColumn, o.DateFormat), m_images.get());
+    m_junctions = std::make_unique<JunctionListController>(*m_panes.lvwJunctions, m_results.junctionList,
+                                                           makeJunctionListColumns());
+    m_junctions->setRowPictures(&toolbarIcon);
+    for (FileRowListController* list :
+         std::initializer_list<FileRowListController*>{m_files.get(), m_top.get(), m_hardlinks.get()})
+        list->setScannedRoots(&m_results.roots);
+
+    const std::pair<ListController*, CommandBars*> bound[] = {{m_files.get(), m_bars.cbrFiles},
+                                                              {m_top.get(), m_bars.cbrTOP},
+                                                              {m_hardlinks.get(), m_bars.cbrHardlinks},
+                                                              {m_junctions.get(), m_bars.cbrJunctions}};
+    const PaneLayout::PaneBar paneBars[] = {PaneLayout::FilesBar, PaneLayout::TopBar,
+                                            PaneLayout::HardlinksBar, PaneLayout::JunctionsBar};
+    for (std::size_t i = 0; i < std::size(bound); ++i) {
+        ListController* list = bound[i].first;
+        const PaneLayout::PaneBar which = paneBars[i];
+        list->bindBar(*bound[i].second);
+        list->setOptions(&m_options);
+        list->setBusyTest([this] { return m_isBusy; });
+        connect(list, &ListController::statusTextChanged, m_panels, &StatusPanels::setPanel2Text);
+        connect(list, &ListController::previewWanted, this, &frmMain::Preview_ShowFile);
+        connect(list, &ListController::fontWanted, this, [this, list] { ChangeFont(&list->view()); });
+        // A list's full view leaves only the list pane with this list: the drive table and the tree go.
+        connect(list, &ListController::fullViewWanted, this, [this] {
+            m_paneRules->fullView(
+                {cmdId(MainCommand::cmdLaufwerksliste), cmdId(MainCommand::cmdOrdnerliste)});
+        });
+        list->setPreviewButtons([this, which](CommandControl& control, bool previewButton) {
+            m_preview->listBarCommand(control, previewButton);
+            paneBarResize(which);
+        });
+    }
+    // Saving and printing a list as its grid shows it.
+    const auto output = [this](ListController* list, const auto& table) {
+        connect(list, &ListController::saveWanted, this, [this, list, &table] {
+            Save_Files(ListTableRows(table), list->listModel().columns(), this);
+        });
+        connect(list, &ListController::printWanted, this, [this, list, &table] {
+            Print_Files(ListTableRows(table), list->listModel().columns(),
+                        {.parent = this,
+                         .font = list->view().font(),
+                         .pacer = m_pacer.get(),
+                         .busy = [this](bool on) { setControlsDisabled(on, false); }});
+        });
+    };
+    output(m_files.get(), m_files->list());
+    output(m_top.get(), m_top->list());
+    output(m_hardlinks.get(), m_hardlinks->list());
+    output(m_junctions.get(), m_junctions->list());
+    // A list's status text goes to panel 2 only while that list is in the list pane.
+    const auto shownWhen = [this](const std::uint8_t& flag) {
+        return [this, &flag] { return flag == 1 && m_paneRules && m_paneRules->listPaneShown(); };
+    };
+    m_files->setShownTest(shownWhen(m_options.FilelistVisible));
+    m_top->setShownTest(shownWhen(m_options.ToplistVisible));
+    m_hardlinks->setShownTest(shownWhen(m_options.HardlinksVisible));
+    m_junctions->setShownTest(shownWhen(m_options.JunctionsVisible));
+
+    // Units and icons as the options hold them (the bars' marks follow).
+    for (FileRowListController* list : fileRowLists())
+        list->applyOptionFormats();
+
+    // A file deleted or renamed in one list is followed by the others.
+    for (const FileRowListController* from : fileRowLists())
+        for (FileRowListController* to : fileRowLists()) {
+            if (to == from) continue;
+            connect(from, &FileRowListController::filesDeleted, to, &FileRowListController::followDeletion);
+            connect(from, &FileRowListController::fileRenamed, to, &FileRowListController::followRename);
+        }
+    connect(m_files.get(), &FileListController::folderFilesDeleted, this, &frmMain::listFolderFilesDeleted);
+    // The file walk stops on Escape, so Stop stays disabled meanwhile.
+    connect(m_files.get(), &FileListController::busyChanged, this,
+            [this](bool busy) { setControlsDisabled(busy, true); });
+    connect(m_tree.get(), &TreeController::folderRenamed, m_files.get(), &FileListController::folderRenamed);
+    connect(m_tree.get(), &TreeController::folderRenamed, m_panels, &StatusPanels::folderRenamed);
+
+    // The drive table: its rows come at the first activation.
+    m_drives = std::make_unique<DriveTableController>(*m_panes.lvwDiskinfo, m_options, m_setup.iniFile,
+                                                      &folderBoxIcon);
+    m_drives->bindBar(*m_bars.cbrDrives);
+    m_drives->setBusyTest([this] { return m_isBusy; });
+    m_drives->Drives_ChangeSizeFormat();
+    connect(m_drives.get(), &DriveTableController::fontWanted, this,
+            [this] { ChangeFont(m_panes.lvwDiskinfo); });
+    connect(m_drives.get(), &DriveTableController::tableHeightWanted, this,
+            &frmMain::Drives_ResizeTableHeight);
+    connect(m_drives.get(), &DriveTableController::scanWanted, this,
+            [this](const std::vector<std::string>& folders) {
+                Ordnerliste().insert(Ordnerliste().end(), folders.begin(), folders.end());
+                Ordnerliste_Abarbeiten();
+            });
+    connect(m_tree.get(), &TreeController::driveRowWanted, m_drives.get(), [this](NodeId row) {
+        const NodeId folder = TreeController::folderOf(m_results.tree, row);
+        if (folder != kNoNode) m_drives->Drives_SelectDrive(m_results.tree.fullPath(folder, false));
+    });
+    // After a rescan or a deletion the drive of the row's source is measured again.
+    connect(m_tree.get(), &TreeController::driveRefreshWanted, m_drives.get(), [this](NodeId row) {
+        const NodeId root = rootOf(m_results.tree, row);
+        if (root != kNoNode) m_drives->Drives_RefreshDrive(m_results.tree.fullPath(root, false));
+    });
+}
+
+void frmMain::setTreeWidth(int pixels) {
+    // A fit never leaves the right side narrower than its minimum: a long root path would squeeze
+    // the lists away (the user may still drag the splitter further).
+    if (m_spl.splMain.getBool(SplitterDispId::Control2Visible))
+        pixels =
+            std::min(pixels, widestTreeWidth(m_spl.splMain.widget()->width() - PaneLayout::kSplitterBarSize));
+    m_spl.splMain.put(SplitterDispId::SplitterPosition, std::int32_t(pixels));
+}
+
+void frmMain::applyFonts() {
+    const Options& o = m_options;
+    struct Entry {
+        GridView* view;
+        const std::string& size;
+        const std::string& name;
+        const char* key;
+    };
+    const Entry entries[] = {
+        {m_panes.tvwPL, o.FontSize, o.FontName, "FontSize"},
+        {m_panes.lvwDiskinfo, o.FontSizeDisk, o.FontNameDisk, "FontSizeDisk"},
+        {m_panes.lvwFiles, o.FontSizeFiles, o.FontNameFiles, "FontSizeFiles"},
+        {m_panes.lvwTOP, o.FontSizeTOP, o.FontNameTOP, "FontSizeTOP"},
+        {m_panes.lvwHardlinks, o.FontSizeHardlinks, o.FontNameHardlinks, "FontSizeHardlinks"},
+        {m_panes.lvwJunctions, o.FontSizeJunctions, o.FontNameJunctions, "FontSizeJunctions"}};
+    for (const Entry& e : entries) {
+        QFont f = e.view->font();
+        f.setPointSize(fontSizeOf(e.size, e.key));
+        if (!e.name.empty()) f.setFamily(QString::fromStdString(e.name));
+        e.view->setFont(f);
+    }
+}

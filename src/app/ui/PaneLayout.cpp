@@ -1,0 +1,201 @@
+#include "app/ui/PaneLayout.h"
+
+#include "app/WindowPlacement.h"
+#include "app/ui/MainBars.h"
+#include "app/ui/PaneVisibility.h"
+#include "app/ui/StatusPanels.h"
+#include "app/ui/WindowPanes.h"
+#include "commandbars/CommandBar.h"
+#include "commandbars/CommandBars.h"
+#include "foundation/Trap.h"
+#include "grid/ui/GridView.h"
+
+#include <QStatusBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
+
+using namespace vexdal;
+
+namespace {
+
+constexpr std::string_view kModule = "frmMain";
+
+constexpr int kNarrowFilesTwips = 3500; // a right side narrower than this squeezes the file bar
+constexpr int kNarrowTreeTwips = 2000;  // a tree narrower than this squeezes the tree bar
+constexpr int kSqueezedDocking = 33;    // docking flags of a squeezed pane command bar
+constexpr int kWideDocking = 0x100001;
+
+// Pixels as twips, at the window's 15 twips a pixel.
+int twips(int pixels) {
+    return pixels * ::kTwipsPerPixel;
+}
+
+// A resize handler's re-entry guard: taken when free, released when the scope ends.
+class ResizeGuard {
+public:
+    explicit ResizeGuard(bool& flag) : m_flag(flag), m_taken(!flag) { m_flag = true; }
+    ~ResizeGuard() {
+        if (m_taken) m_flag = false;
+    }
+    ResizeGuard(const ResizeGuard&) = delete;
+    ResizeGuard& operator=(const ResizeGuard&) = delete;
+    explicit operator bool() const { return m_taken; }
+
+private:
+    bool& m_flag;
+    bool m_taken;
+};
+
+std::string splitterText(const VexdalSplitter& s, DispId id) {
+    const Variant v = s.get(id);
+    const auto* text = std::get_if<std::string>(&v);
+    return text ? *text : std::string();
+}
+
+} // namespace
+
+PaneLayout::PaneLayout(QWidget& window, const WindowBars& bars, WindowSplitters& splitters,
+                       const WindowPanes& panes, QStatusBar& statusBar, StatusPanels& panels,
+                       PaneVisibility& paneRules)
+    : m_window(window), m_bars(bars), m_spl(splitters), m_panes(panes), m_sbrMain(statusBar),
+      m_panels(panels), m_paneRules(paneRules) {}
+
+void PaneLayout::cbrMain_Resize() {
+    if (!m_bars.cbrMain || !m_spl.splMain) return;
+    ResizeGuard guard(m_mainGuard);
+    if (!guard) return;
+    // Each step on its own: a failing step is passed over and the next one still runs.
+    const int w = m_window.width(), h = m_window.height();
+    int top = 0, statusHeight = 0;
+    try {
+        statusHeight = m_sbrMain.sizeHint().height();
+        m_sbrMain.setGeometry(0, h - statusHeight, w, statusHeight);
+    } catch (...) {
+    }
+    try {
+        // The main bar leaves the panes the room they cannot do without.
+        m_bars.cbrMain->setHeightLimit(std::max(1, h - statusHeight - 1 - panesMinimum(w)));
+        top = m_bars.cbrMain->dockedHeight(w);
+        m_bars.cbrMain->setGeometry(0, 0, w, top);
+    } catch (...) {
+    }
+    try {
+        m_spl.splMain.widget()->setGeometry(0, top + 1, w, std::max(0, h - top - 1 - statusHeight));
+    } catch (...) {
+    }
+}
+
+int PaneLayout::panesMinimum(int windowWidth) const {
+    const WindowSplitters& s = m_spl;
+    if (!s.splMain) return 0;
+    using R = PaneVisibility;
+    const bool tree = s.splMain.getBool(SplitterDispId::Control1Visible);
+    const bool right = s.splMain.getBool(SplitterDispId::Control2Visible);
+    const int treeWidth = tree ? s.splMain.getInt(SplitterDispId::SplitterPosition) : 0;
+    const int rightWidth =
+        std::max(0, windowWidth - (tree && right ? treeWidth + kSplitterBarSize : treeWidth));
+    int need = 0;
+    // Each pane: its bars on one line each and a few rows of its grid.
+    if (tree)
+        need = m_bars.cbrReport->minimumDockedHeight(right ? treeWidth : windowWidth) +
+               R::gridRoom(m_panes.tvwPL, R::kGridRows);
+    if (right) {
+        const bool drives = s.splInfo.getBool(SplitterDispId::Control1Visible);
+        const bool lists = s.splInfo.getBool(SplitterDispId::Control2Visible);
+        int rightNeed = 0;
+        if (drives)
+            rightNeed += m_bars.cbrDrives->minimumDockedHeight(rightWidth) +
+                         R::gridRoom(m_panes.lvwDiskinfo, R::kGridRows);
+        if (lists) {
+            if (CommandBars* bars = m_paneRules.shownListBars())
+                rightNeed += bars->minimumDockedHeight(rightWidth) +
+                             R::gridRoom(m_paneRules.shownList(), R::kGridRows);
+        }
+        if (drives && lists) rightNeed += kSplitterBarSize;
+        need = std::max(need, rightNeed);
+    }
+    return need;
+}
+
+void PaneLayout::scheduleBarResize(int set) {
+    const bool queued = m_pendingBarResizes != 0;
+    m_pendingBarResizes |= 1u << set;
+    if (queued) return;
+    QTimer::singleShot(0, &m_window, [this] {
+        const unsigned pending = std::exchange(m_pendingBarResizes, 0u);
+        if (pending & 1u) cbrMain_Resize();
+        for (int i = 0; i < kPaneBars; ++i)
+            if (pending & (1u << (i + 1))) paneBarResize(PaneBar(i));
+    });
+}
+
+void PaneLayout::paneBarResize(PaneBar which) {
+    static constexpr const char* kRoutines[kPaneBars] = {"cbrReport_Resize",    "cbrDrives_Resize",
+                                                         "cbrFiles_Resize",     "cbrTOP_Resize",
+                                                         "cbrHardlinks_Resize", "cbrJunctions_Resize"};
+    trap({.routine = kRoutines[which], .module = kModule}, [&] {
+        CommandBars* sets[kPaneBars] = {m_bars.cbrReport, m_bars.cbrDrives,    m_bars.cbrFiles,
+                                        m_bars.cbrTOP,    m_bars.cbrHardlinks, m_bars.cbrJunctions};
+        QWidget* listPanes[kPaneBars] = {
+            nullptr, nullptr, m_panes.picFiles, m_panes.picTOP, m_panes.picHardlinks, m_panes.picJunctions};
+        VexdalSplitter& spl = which == ReportBar   ? m_spl.splReport
+                              : which == DrivesBar ? m_spl.splDrives
+                                                   : m_spl.splFiles;
+        if (!spl || !sets[which]) return;
+        // The four lists share splFiles: only the list whose bar pane it shows sets its height.
+        if (listPanes[which] && splitterText(m_spl.splFiles, SplitterDispId::Control1Name) !=
+                                    listPanes[which]->objectName().toStdString())
+            return;
+        ResizeGuard guard(m_paneGuard[which]);
+        if (!guard) return;
+        // The bars leave the grid below them room for a few rows; the drive table's pane is as
+        // high as its rows and its bar, which keeps to one line.
+        CommandBars* set = sets[which];
+        GridView* grids[kPaneBars] = {m_panes.tvwPL,        nullptr,
+                                      m_panes.lvwFiles,     m_panes.lvwTOP,
+                                      m_panes.lvwHardlinks, m_panes.lvwJunctions};
+        if (GridView* grid = grids[which])
+            set->setHeightLimit(std::max(1, spl.widget()->height() -
+                                                PaneVisibility::gridRoom(grid, PaneVisibility::kGridRows)));
+        // The bars are measured at the pane's width, which their pane gives them only once shown.
+        const int paneWidth = spl.widget()->width();
+        if (set->width() != paneWidth) set->resize(paneWidth, set->heightForWidth(paneWidth));
+        const int height = set->dockedHeight();
+        spl.put(SplitterDispId::Control1MaxSize, std::int32_t(height));
+        spl.put(SplitterDispId::Control1MinSize, std::int32_t(spl.getInt(SplitterDispId::Control1MaxSize)));
+        spl.userControlResize();
+        if (which == DrivesBar) m_paneRules.Drives_ResizeTableHeight();
+    });
+}
+
+void PaneLayout::splInfo_AfterResize() {
+    trap({.routine = "splInfo_AfterResize", .module = kModule}, [&] {
+        ResizeGuard guard(m_infoGuard);
+        if (!guard) return;
+        for (int i = 0; i < kPaneBars; ++i)
+            paneBarResize(PaneBar(i));
+        // With the lists shown, their icons follow the new size (they come with the lists).
+    });
+}
+
+void PaneLayout::splMain_AfterResize() {
+    trap({.routine = "splMain_AfterResize", .module = kModule}, [&] {
+        m_panels.followTree();
+        const int treeTwips = twips(m_panes.tvwPL->width());
+        auto squeeze = [](CommandBars* set, bool narrow) {
+            CommandBar* commands = set ? set->bar(2) : nullptr;
+            if (!commands) return;
+            const int flags = narrow ? kSqueezedDocking : kWideDocking;
+            if (commands->dockingFlags() == flags) return;
+            commands->setDockingFlags(flags);
+            set->recalcLayout();
+        };
+        squeeze(m_bars.cbrFiles, twips(m_window.width()) - treeTwips < kNarrowFilesTwips);
+        squeeze(m_bars.cbrReport, treeTwips < kNarrowTreeTwips);
+        // The tree pane's height changes with this splitter's, not only its width: its bars may
+        // take another number of lines.
+        paneBarResize(ReportBar);
+    });
+}
