@@ -150,6 +150,16 @@ void appendSectionText(std::string& out, std::string_view mask, const Section& s
         appendToken(out, t);
 }
 
+// The section a value of this sign is shown with when it has digit places. Otherwise nullptr, and
+// text holds what shows instead: the section's own text, or nothing for the empty text.
+const Section* digitSection(const Layout& layout, std::string_view mask, int sign, bool& minus,
+                            std::string& text) {
+    const Section* s = chooseSection(layout, sign, minus);
+    if (s == nullptr || s->hasDigits()) return s;
+    appendSectionText(text, mask, *s);
+    return nullptr;
+}
+
 // The integer digits with `pad` zeros in front of them.
 struct IntDigits {
     std::string_view digits;
@@ -255,13 +265,9 @@ std::string formatDouble(const Layout& layout, std::string_view mask, double val
     if (layout.count == 0) return generalDouble(value, seps);
     int sign = value > 0 ? 1 : (value < 0 ? -1 : 0);
     bool minus = false;
-    const Section* s = chooseSection(layout, sign, minus);
-    if (s == nullptr) return {};
-    if (!s->hasDigits()) {
-        std::string out;
-        appendSectionText(out, mask, *s);
-        return out;
-    }
+    std::string text;
+    const Section* s = digitSection(layout, mask, sign, minus, text);
+    if (s == nullptr) return text;
     double a = std::fabs(value);
     if (a < 18446744073709551616.0 && a == std::floor(a)) {
         char ib[24];
@@ -352,13 +358,9 @@ std::string formatWhole(const Layout& layout, std::string_view mask, bool negati
     if (layout.count == 0) return generalWhole(negative, magnitude);
     int sign = magnitude == 0 ? 0 : (negative ? -1 : 1);
     bool minus = false;
-    const Section* s = chooseSection(layout, sign, minus);
-    if (s == nullptr) return {};
-    if (!s->hasDigits()) {
-        std::string out;
-        appendSectionText(out, mask, *s);
-        return out;
-    }
+    std::string text;
+    const Section* s = digitSection(layout, mask, sign, minus, text);
+    if (s == nullptr) return text;
     char ib[24];
     auto r = std::to_chars(ib, ib + sizeof ib, magnitude);
     return renderNumber(mask, *s, minus, std::string_view(ib, r.ptr - ib), {}, seps);
@@ -380,13 +382,9 @@ std::string NumberMask::formatBinaryFraction(std::int64_t value, int shift,
         return format(std::ldexp(static_cast<double>(value), -shift), seps);
     int sign = value == 0 ? 0 : (value < 0 ? -1 : 1);
     bool minus = false;
-    const Section* s = chooseSection(m_layout, sign, minus);
-    if (s == nullptr) return {};
-    if (!s->hasDigits()) {
-        std::string out;
-        appendSectionText(out, m_text, *s);
-        return out;
-    }
+    std::string text;
+    const Section* s = digitSection(m_layout, m_text, sign, minus, text);
+    if (s == nullptr) return text;
     const int decimals = s->fracCount;
     if (decimals > 18) return format(std::ldexp(static_cast<double>(value), -shift), seps);
 

@@ -21,13 +21,17 @@ namespace {
 
 constexpr std::string_view kModule = "z_Translate";
 
-struct CatalogueName {
+// Every language: its number, the language part of a locale name that picks it, and its catalogue
+// file (none for German, which is built in).
+struct Language {
     int id;
+    std::string_view localeCode;
     const char* file;
 };
-constexpr CatalogueName kCatalogues[] = {
-    {kLanguageEnglish, "eng.lng"}, {kLanguageItalian, "ita.lng"}, {kLanguageDutch, "dut.lng"},
-    {kLanguageRussian, "rus.lng"}, {kLanguageSwedish, "swe.lng"},
+constexpr Language kLanguages[] = {
+    {kLanguageGerman, "de", nullptr},    {kLanguageEnglish, "en", "eng.lng"},
+    {kLanguageItalian, "it", "ita.lng"}, {kLanguageDutch, "nl", "dut.lng"},
+    {kLanguageRussian, "ru", "rus.lng"}, {kLanguageSwedish, "sv", "swe.lng"},
 };
 
 struct LanguageState {
@@ -198,18 +202,15 @@ std::string languageCode(std::string_view locale) {
 }
 
 std::optional<int> knownLanguage(std::string_view code) {
-    static const std::pair<std::string_view, int> table[] = {
-        {"de", kLanguageGerman}, {"en", kLanguageEnglish}, {"it", kLanguageItalian},
-        {"nl", kLanguageDutch},  {"ru", kLanguageRussian}, {"sv", kLanguageSwedish},
-    };
-    for (const auto& [c, id] : table)
-        if (c == code) return id;
+    for (const Language& l : kLanguages)
+        if (l.localeCode == code) return l.id;
     return std::nullopt;
 }
 
+// nullptr for German and for a number that is no language.
 const char* catalogueFile(int id) {
-    for (const auto& c : kCatalogues)
-        if (c.id == id) return c.file;
+    for (const Language& l : kLanguages)
+        if (l.id == id) return l.file;
     return nullptr;
 }
 

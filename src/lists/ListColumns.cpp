@@ -16,6 +16,15 @@ struct ColumnSpec {
     const char* german;
 };
 
+// The file columns the file list, the largest files and the hard links share.
+constexpr ColumnSpec kSizeColumn{"size", 3583, "Größe (Bytes)"};
+constexpr ColumnSpec kExtColumn{"ext", 3584, "Endung"};
+constexpr ColumnSpec kTypeColumn{"type", 3585, "Typ"};
+constexpr ColumnSpec kAttrColumn{"attr", 3586, "Attribute"};
+constexpr ColumnSpec kDateColumn{"date", 3587, "Änderungsdatum"};
+constexpr ColumnSpec kDateEColumn{"dateE", 3588, "Erstellungsdatum"};
+constexpr ColumnSpec kDateZColumn{"dateZ", 3589, "Zugriffsdatum"};
+
 bool isDateKey(std::string_view key) {
     return key == "date" || key == "dateE" || key == "dateZ";
 }
@@ -57,45 +66,29 @@ std::string junctionTypeFormat() {
 }
 
 ColumnSchema makeFileListColumns(std::span<const std::uint8_t> shown, std::string_view dateFormat) {
-    static constexpr ColumnSpec data[] = {
-        {"size", 3583, "Größe (Bytes)"},
-        {"ext", 3584, "Endung"},
-        {"type", 3585, "Typ"},
-        {"attr", 3586, "Attribute"},
-        {"date", 3587, "Änderungsdatum"},
-        {"dateE", 3588, "Erstellungsdatum"},
-        {"dateZ", 3589, "Zugriffsdatum"},
-    };
+    static constexpr ColumnSpec data[] = {kSizeColumn, kExtColumn,   kTypeColumn, kAttrColumn,
+                                          kDateColumn, kDateEColumn, kDateZColumn};
     return makeSchema(3582, "Dateiname", data, shown, dateFormat);
 }
 
 ColumnSchema makeTopListColumns(std::span<const std::uint8_t> shown, std::string_view dateFormat) {
     static constexpr ColumnSpec data[] = {
-        {"size", 3583, "Größe (Bytes)"},
-        {"path", 3728, "Pfad"},
-        {"ext", 3584, "Endung"},
-        {"type", 3585, "Typ"},
-        {"attr", 3586, "Attribute"},
-        {"date", 3587, "Änderungsdatum"},
-        {"dateE", 3588, "Erstellungsdatum"},
-        {"dateZ", 3589, "Zugriffsdatum"},
-    };
+        kSizeColumn, {"path", 3728, "Pfad"}, kExtColumn,  kTypeColumn, kAttrColumn,
+        kDateColumn, kDateEColumn,           kDateZColumn};
     return makeSchema(3582, "Dateiname", data, shown, dateFormat);
 }
 
 ColumnSchema makeHardlinkListColumns(std::span<const std::uint8_t> shown, std::string_view dateFormat) {
-    static constexpr ColumnSpec data[] = {
-        {"id", 3749, "ID"},
-        {"links", 3740, "Hardlinks"},
-        {"path", 3746, "Pfad"},
-        {"size", 3583, "Größe (Bytes)"},
-        {"ext", 3584, "Endung"},
-        {"type", 3585, "Typ"},
-        {"attr", 3586, "Attribute"},
-        {"date", 3587, "Änderungsdatum"},
-        {"dateE", 3588, "Erstellungsdatum"},
-        {"dateZ", 3589, "Zugriffsdatum"},
-    };
+    static constexpr ColumnSpec data[] = {{"id", 3749, "ID"},
+                                          {"links", 3740, "Hardlinks"},
+                                          {"path", 3746, "Pfad"},
+                                          kSizeColumn,
+                                          kExtColumn,
+                                          kTypeColumn,
+                                          kAttrColumn,
+                                          kDateColumn,
+                                          kDateEColumn,
+                                          kDateZColumn};
     return makeSchema(3582, "Dateiname", data, shown, dateFormat);
 }
 

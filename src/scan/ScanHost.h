@@ -1,6 +1,7 @@
 #pragma once
 // What the window does around a scan. Every hook has a do-nothing default, which is what the
-// command-line export uses. The scan calls the hooks from its own thread, in the order of the run.
+// command-line export uses. The scan calls the hooks on the thread that runs it (the window's own,
+// which the walk keeps responsive by pumping its events), in the order of the run.
 #include "grid/FolderTree.h"
 
 #include <string>

@@ -46,15 +46,7 @@ void SerialDirectoryReader::openRoot(const std::string& path) {
     int fd = ::openat(pathFd, ".", kListFlags); // the permission to read is checked here
     int err = errno;
     ::close(pathFd);
-    if (fd < 0) {
-        level.error = err ? err : EIO;
-        return;
-    }
-    level.fd = fd;
-    level.opened = true;
-    ++m_openCount;
-    list(level);
-    limitOpenDescriptors();
+    adopt(level, fd, err);
 }
 
 void SerialDirectoryReader::openChild(std::size_t index, const ListedEntry& entry, const std::string& path) {
@@ -70,8 +62,12 @@ void SerialDirectoryReader::openChild(std::size_t index, const ListedEntry& entr
     }
     const int flags = kListFlags | (entry.info.kind == EntryKind::FolderLink ? 0 : O_NOFOLLOW);
     int fd = ::openat(parentFd, name, flags);
+    adopt(level, fd, errno);
+}
+
+void SerialDirectoryReader::adopt(Level& level, int fd, int err) {
     if (fd < 0) {
-        level.error = errno ? errno : EIO;
+        level.error = err ? err : EIO;
         return;
     }
     level.fd = fd;

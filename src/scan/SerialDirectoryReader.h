@@ -46,6 +46,8 @@ private:
     };
 
     Level& push(const std::string& path);
+    // An opened folder's descriptor: kept and listed; fd < 0: the level keeps err (EIO for none).
+    void adopt(Level& level, int fd, int err);
     void list(Level& level);
     int descriptorOf(Level& level); // opens a closed level again by path; -1 when that fails
     void limitOpenDescriptors();

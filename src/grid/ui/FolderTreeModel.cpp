@@ -39,11 +39,7 @@ void FolderTreeModel::setColumns(ColumnSchema columns) {
         emitExpanded(expanded);
     } else {
         m_columns.assign(std::move(columns));
-        const int cols = columnCount();
-        if (cols > 0) {
-            emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
-            if (m_knownRoots > 0) emit dataChanged(index(0, 0), index(m_knownRoots - 1, cols - 1));
-        }
+        GridColumns::repaint(*this, m_knownRoots);
     }
     emit columnsChanged();
 }

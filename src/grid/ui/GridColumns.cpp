@@ -1,5 +1,6 @@
 #include "grid/ui/GridColumns.h"
 
+#include <QAbstractItemModel>
 #include <algorithm>
 
 GridColumns::GridColumns(ColumnSchema schema) : m_schema(std::move(schema)) {
@@ -19,6 +20,13 @@ int GridColumns::modelColumnCount() const {
 void GridColumns::assign(ColumnSchema schema) {
     m_schema = std::move(schema);
     rebuildFormats();
+}
+
+void GridColumns::repaint(QAbstractItemModel& model, int rows) {
+    const int cols = model.columnCount();
+    if (cols <= 0) return;
+    emit model.headerDataChanged(Qt::Horizontal, 0, cols - 1);
+    if (rows > 0) emit model.dataChanged(model.index(0, 0), model.index(rows - 1, cols - 1));
 }
 
 bool GridColumns::setVisible(int position, bool visible) {

@@ -10,6 +10,8 @@
 #include <QVariant>
 #include <vector>
 
+class QAbstractItemModel;
+
 class GridColumns {
 public:
     explicit GridColumns(ColumnSchema schema);
@@ -18,6 +20,9 @@ public:
     int modelColumnCount() const;
     // New keys, formats, titles or visibility.
     void assign(ColumnSchema schema);
+    // After assign() kept the column count: repaints the model's header and the cells of its first
+    // `rows` top-level rows (a different count resets the model instead).
+    static void repaint(QAbstractItemModel& model, int rows);
     // False (and nothing changes) for position 0 or a position outside the schema.
     bool setVisible(int position, bool visible);
 

@@ -14,11 +14,7 @@ void ListTableModelBase::setColumns(ColumnSchema columns) {
         endResetModel();
     } else {
         m_columns.assign(std::move(columns));
-        const int cols = columnCount();
-        if (cols > 0) {
-            emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
-            if (m_known > 0) emit dataChanged(index(0, 0), index(m_known - 1, cols - 1));
-        }
+        GridColumns::repaint(*this, m_known);
     }
     emit columnsChanged();
 }

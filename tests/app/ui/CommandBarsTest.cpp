@@ -78,17 +78,46 @@ private slots:
         struct Case {
             const char* name;
             std::string caption, tip;
-            bool captionAsTip;
+            bool captionAsTip = true;
             int icon;
-            bool group, enabled, checked;
+            bool group = false, enabled = true, checked = false;
             const char* wantTip;
             int wantIcon;
         } cases[] = {
-            {"tip given", "Start", "Quelle einlesen", true, 1, false, true, false, "Quelle einlesen", 1},
-            {"empty tip shows caption", "Start", "", true, 1, false, true, false, "Start", 1},
-            {"empty tip stays empty", "Start", "", false, 1, false, true, false, "", 1},
-            {"9999 is kept as no picture", "Stop", "x", true, kNoIcon, true, false, false, "x", kNoIcon},
-            {"-1 leaves the icon unset", "Neu", "x", true, -1, false, true, true, "x", -1},
+            {.name = "tip given",
+             .caption = "Start",
+             .tip = "Quelle einlesen",
+             .icon = 1,
+             .wantTip = "Quelle einlesen",
+             .wantIcon = 1},
+            {.name = "empty tip shows caption",
+             .caption = "Start",
+             .tip = "",
+             .icon = 1,
+             .wantTip = "Start",
+             .wantIcon = 1},
+            {.name = "empty tip stays empty",
+             .caption = "Start",
+             .tip = "",
+             .captionAsTip = false,
+             .icon = 1,
+             .wantTip = "",
+             .wantIcon = 1},
+            {.name = "9999 is kept as no picture",
+             .caption = "Stop",
+             .tip = "x",
+             .icon = kNoIcon,
+             .group = true,
+             .enabled = false,
+             .wantTip = "x",
+             .wantIcon = kNoIcon},
+            {.name = "-1 leaves the icon unset",
+             .caption = "Neu",
+             .tip = "x",
+             .icon = -1,
+             .checked = true,
+             .wantTip = "x",
+             .wantIcon = -1},
         };
         for (const Case& c : cases) {
             CommandBars set(QStringLiteral("cbr"));
