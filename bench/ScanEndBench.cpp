@@ -10,7 +10,6 @@
 // opening the tree's rows down to --open-levels (default 3), as a user who looked around before
 // scanning again would. Each run prints a digest of the tree and the lists, so that two builds can
 // be checked for identical results.
-#include "app/Options.h"
 #include "app/ProgramStart.h"
 #include "app/ui/MainWindow.h"
 #include "commandbars/CommandBar.h"
@@ -20,6 +19,7 @@
 #include "foundation/Settings.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
+#include "options/Options.h"
 
 #include <QAbstractItemModel>
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "foundation/Settings.h"
 #include "foundation/Translation.h"
-#include "lists/SizeUnits.h"
+#include "grid/SizeUnits.h"
 
 #include <string_view>
 

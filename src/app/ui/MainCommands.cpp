@@ -1,9 +1,8 @@
 #include "app/ui/MainCommands.h"
 
-#include "app/Options.h"
-#include "app/ui/CommandIds.h"
 #include "app/ui/MainWindow.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
 #include "foundation/FileOperations.h"
 #include "foundation/ProgramGlobals.h"
 #include "foundation/Settings.h"
@@ -11,6 +10,7 @@
 #include "foundation/Trap.h"
 #include "foundation/ui/DesktopServices.h"
 #include "lists/ui/DriveTableController.h"
+#include "options/Options.h"
 #include "scan/StopStatus.h"
 
 using namespace vexdal;

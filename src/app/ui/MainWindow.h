@@ -4,11 +4,11 @@
 // bar and splitter resize handling, the busy state and the scan runs the user starts. The main
 // bar's commands are MainCommands', the pane rules PaneVisibility's, the status texts
 // StatusPanels'.
-#include "app/Options.h"
 #include "app/WindowPlacement.h"
 #include "app/ui/MainBars.h"
 #include "app/ui/WindowPanes.h"
 #include "app/ui/WindowScan.h"
+#include "options/Options.h"
 #include "scan/ScanOptions.h"
 #include "scan/ScanResults.h"
 

@@ -1,6 +1,5 @@
 #include "app/ui/PaneVisibility.h"
 
-#include "app/Options.h"
 #include "app/ui/MainBars.h"
 #include "app/ui/StatusPanels.h"
 #include "app/ui/WindowPanes.h"
@@ -9,6 +8,7 @@
 #include "foundation/Trap.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
+#include "options/Options.h"
 
 #include <QHeaderView>
 #include <QScrollBar>

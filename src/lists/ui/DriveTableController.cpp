@@ -1,10 +1,9 @@
 #include "lists/ui/DriveTableController.h"
 
-#include "app/Options.h"
-#include "app/ui/CommandIds.h"
-#include "app/ui/PaneBars.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
+#include "commandbars/PaneBars.h"
 #include "foundation/ItemMenuEntries.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
@@ -13,6 +12,7 @@
 #include "grid/ui/RedrawPause.h"
 #include "lists/DriveTable.h"
 #include "lists/ui/DriveTableModel.h"
+#include "options/Options.h"
 
 #include <QGuiApplication>
 #include <QInputDialog>

@@ -1,9 +1,8 @@
 #include "lists/ui/ListController.h"
 
-#include "app/Options.h"
-#include "app/ui/CommandIds.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
 #include "foundation/FileOperations.h"
 #include "foundation/Logs.h"
 #include "foundation/Trap.h"
@@ -12,6 +11,7 @@
 #include "grid/ui/ListTableModelBase.h"
 #include "grid/ui/RedrawPause.h"
 #include "lists/ListColumns.h"
+#include "options/Options.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

@@ -2,11 +2,10 @@
 
 #include "foundation/CheckedPath.h"
 
-#include "app/Options.h"
-#include "app/ui/CommandIds.h"
-#include "app/ui/PaneBars.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
+#include "commandbars/PaneBars.h"
 #include "foundation/CheckedPath.h"
 #include "foundation/FileOperations.h"
 #include "foundation/ItemMenuEntries.h"
@@ -17,6 +16,7 @@
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
+#include "options/Options.h"
 #include "scan/ScanSession.h"
 #include "scan/StopStatus.h"
 #include "scan/TreeChanges.h"

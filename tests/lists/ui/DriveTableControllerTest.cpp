@@ -3,11 +3,10 @@
 // on a drive and on an added folder, the saved folders, the menu's own entry, and the rows that
 // follow the tree (which drive holds a folder, which row a rescan measures again).
 #include "lists/ui/DriveTableController.h"
-#include "app/Options.h"
-#include "app/ui/CommandIds.h"
-#include "app/ui/PaneBars.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
+#include "commandbars/PaneBars.h"
 #include "foundation/ErrorReport.h"
 #include "foundation/ItemMenuEntries.h"
 #include "foundation/Settings.h"
@@ -17,6 +16,7 @@
 #include "grid/ui/GridView.h"
 #include "lists/DriveTable.h"
 #include "lists/ui/DriveTableModel.h"
+#include "options/Options.h"
 
 #include <QAction>
 #include <QApplication>

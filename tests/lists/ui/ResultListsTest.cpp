@@ -2,12 +2,11 @@
 // with hard links and folder links: every command of their bars, title clicks, the keys, the item
 // menu, finding, deleting (the tree follows a deletion from the file list) and the status texts.
 #include "app/FolderHistory.h"
-#include "app/Options.h"
-#include "app/ui/CommandIds.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/StatusPanels.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
 #include "foundation/ItemMenuEntries.h"
 #include "foundation/TempDataFolder.h"
 #include "foundation/ui/DesktopServices.h"
@@ -19,6 +18,7 @@
 #include "lists/ui/HardlinkListController.h"
 #include "lists/ui/JunctionListController.h"
 #include "lists/ui/TopListController.h"
+#include "options/Options.h"
 #include "scan/StopStatus.h"
 #include "scan/ui/TreeController.h"
 #include "support/ScopedEnvironment.h"

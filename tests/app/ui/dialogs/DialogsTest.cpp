@@ -3,7 +3,6 @@
 // links, the homepage and log commands, the font for all grids, the language restart.
 #include "app/ProductPages.h"
 #include "app/ProgramStart.h"
-#include "app/ui/CommandIds.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/WindowMain.h"
 #include "app/ui/dialogs/AboutDialog.h"
@@ -11,6 +10,7 @@
 #include "app/ui/dialogs/OptionsDialog.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
 #include "foundation/DesktopEntry.h"
 #include "foundation/FileRead.h"
 #include "foundation/Settings.h"

@@ -1,4 +1,4 @@
-#include "app/Options.h"
+#include "options/Options.h"
 
 #include "foundation/DateFormat.h"
 #include "foundation/ErrorReport.h"

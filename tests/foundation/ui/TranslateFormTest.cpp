@@ -1,6 +1,6 @@
 // Texts and colours of a window's controls after the language: captions and tooltips from the
 // tags, menu entries, what stays as designed, and the colours in German.
-#include "app/ui/TranslateForm.h"
+#include "foundation/ui/TranslateForm.h"
 #include "foundation/Settings.h"
 #include "foundation/Translation.h"
 

@@ -1,4 +1,4 @@
-#include "app/ui/BarBuilding.h"
+#include "commandbars/BarBuilding.h"
 
 #include "commandbars/AddControl.h"
 #include "commandbars/CommandBar.h"

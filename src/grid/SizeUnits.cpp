@@ -1,4 +1,4 @@
-#include "lists/SizeUnits.h"
+#include "grid/SizeUnits.h"
 
 #include "foundation/Translation.h"
 

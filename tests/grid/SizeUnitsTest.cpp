@@ -1,12 +1,12 @@
 // The size-unit switch of the views: keys, masks and titles of the size column, and what the
 // column then shows through the cell formatter without touching the rows.
-#include "lists/SizeUnits.h"
+#include "grid/SizeUnits.h"
 
-#include "app/Options.h"
 #include "grid/CellFormat.h"
 #include "grid/ListRows.h"
 #include "grid/TreeColumns.h"
 #include "lists/ListColumns.h"
+#include "options/Options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "app/ui/PaneBars.h"
+#include "commandbars/PaneBars.h"
 
-#include "app/ui/BarBuilding.h"
-#include "app/ui/CommandIds.h"
+#include "commandbars/BarBuilding.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
 #include "foundation/Translation.h"
 #include "foundation/Trap.h"
 

@@ -1,4 +1,4 @@
-#include "app/ui/TranslateForm.h"
+#include "foundation/ui/TranslateForm.h"
 
 #include "foundation/Translation.h"
 
