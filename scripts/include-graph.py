@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The include graph between the folders of src/: arrows with counts, lines per folder.
 
-A folder is a node; a `ui` folder is its own node (foundation and foundation/ui are two), and the
+A folder is a node; a `ui` folder is its own node (foundation/text and foundation/ui are two), and the
 sub-folders of a `ui` folder belong to it (app/ui/dialogs counts as app/ui). Files at the root of
 src/ are the program's entry, above everything. Exits 1 on a cycle between folders or on an
 include of app/ from any folder outside it.

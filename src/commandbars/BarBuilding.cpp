@@ -3,8 +3,8 @@
 #include "commandbars/AddControl.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
-#include "foundation/SettingNumbers.h"
-#include "foundation/Translation.h"
+#include "foundation/settings/SettingNumbers.h"
+#include "foundation/settings/Translation.h"
 
 #include <string>
 

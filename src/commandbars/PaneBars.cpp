@@ -5,8 +5,8 @@
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/settings/Translation.h"
 
 #include <QLineEdit>
 #include <algorithm>

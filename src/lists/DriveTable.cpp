@@ -1,7 +1,7 @@
 #include "lists/DriveTable.h"
 
-#include "foundation/Settings.h"
-#include "foundation/Translation.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/settings/Translation.h"
 #include "grid/SizeUnits.h"
 
 #include <string_view>

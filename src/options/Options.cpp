@@ -1,11 +1,11 @@
 #include "options/Options.h"
 
-#include "foundation/DateFormat.h"
-#include "foundation/ErrorReport.h"
-#include "foundation/Logs.h"
-#include "foundation/SettingNumbers.h"
-#include "foundation/Settings.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/ErrorReport.h"
+#include "foundation/errors/Logs.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/formats/DateFormat.h"
+#include "foundation/settings/SettingNumbers.h"
+#include "foundation/settings/Settings.h"
 #include "scan/ScanOptions.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 // key. Flags are 1 on and 0 off (any other value counts as off); units are size-unit codes
 // (0 Bytes, 1 KB, 2 MB, 3 GB). Fonts, the folder box text and the largest-files count are kept as
 // the text the file holds.
-#include "foundation/ProgramGlobals.h"
+#include "foundation/settings/ProgramGlobals.h"
 
 #include <array>
 #include <cstdint>

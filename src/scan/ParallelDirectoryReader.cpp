@@ -1,6 +1,6 @@
 #include "scan/ParallelDirectoryReader.h"
 
-#include "foundation/PathAt.h"
+#include "foundation/files/PathAt.h"
 #include "scan/DirectoryListing.h"
 #include "scan/SpinningMutex.h"
 

@@ -7,9 +7,9 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/ProgramGlobals.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/settings/ProgramGlobals.h"
+#include "foundation/settings/Translation.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include "app/ui/WindowPanes.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
 #include "options/Options.h"

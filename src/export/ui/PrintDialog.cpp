@@ -2,8 +2,8 @@
 
 #include "export/TreeExport.h"
 #include "export/TreePrintRows.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/settings/Translation.h"
 #include "foundation/ui/TranslateForm.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/RedrawPause.h"

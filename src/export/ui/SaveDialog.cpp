@@ -1,7 +1,7 @@
 #include "export/ui/SaveDialog.h"
 
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/settings/Translation.h"
 #include "foundation/ui/TranslateForm.h"
 #include "grid/ui/RedrawPause.h"
 

@@ -1,6 +1,6 @@
 #include "foundation/ui/TranslateForm.h"
 
-#include "foundation/Translation.h"
+#include "foundation/settings/Translation.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -4,7 +4,7 @@
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
 #include "lists/ListStatusTexts.h"
 #include "options/Options.h"
 

@@ -1,6 +1,6 @@
 #include "scan/ui/TreeLayout.h"
 
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
 #include "grid/SizeUnits.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"

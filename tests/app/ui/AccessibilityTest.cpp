@@ -12,9 +12,9 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/Settings.h"
-#include "foundation/TempDataFolder.h"
-#include "foundation/Translation.h"
+#include "foundation/files/TempDataFolder.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/settings/Translation.h"
 #include "grid/ui/GridView.h"
 
 #include <QAbstractButton>

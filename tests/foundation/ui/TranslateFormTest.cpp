@@ -1,8 +1,8 @@
 // Texts and colours of a window's controls after the language: captions and tooltips from the
 // tags, menu entries, what stays as designed, and the colours in German.
 #include "foundation/ui/TranslateForm.h"
-#include "foundation/Settings.h"
-#include "foundation/Translation.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/settings/Translation.h"
 
 #include <QAction>
 #include <QCheckBox>
