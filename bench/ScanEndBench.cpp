@@ -10,16 +10,16 @@
 // opening the tree's rows down to --open-levels (default 3), as a user who looked around before
 // scanning again would. Each run prints a digest of the tree and the lists, so that two builds can
 // be checked for identical results.
-#include "app/Options.h"
 #include "app/ProgramStart.h"
 #include "app/ui/MainWindow.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
-#include "foundation/ProgramGlobals.h"
-#include "foundation/Settings.h"
+#include "foundation/settings/ProgramGlobals.h"
+#include "foundation/settings/Settings.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
+#include "options/Options.h"
 
 #include <QAbstractItemModel>
 #include <QAction>

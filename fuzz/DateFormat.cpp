@@ -2,8 +2,8 @@
 // text stays within its bound and the long date is looked up only a bounded number of times.
 #include "FuzzSupport.h"
 
-#include "foundation/DateFormat.h"
-#include "foundation/Translation.h"
+#include "foundation/formats/DateFormat.h"
+#include "foundation/settings/Translation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);

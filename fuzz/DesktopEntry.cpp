@@ -3,7 +3,7 @@
 // reads back as it was.
 #include "FuzzSupport.h"
 
-#include "foundation/DesktopEntry.h"
+#include "foundation/desktop/DesktopEntry.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // field code. A file name is put in as it is, never expanded.
 #include "FuzzSupport.h"
 
-#include "foundation/ExecFieldCodes.h"
+#include "foundation/desktop/ExecFieldCodes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);

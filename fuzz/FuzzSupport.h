@@ -1,8 +1,8 @@
 #pragma once
 // What the fuzz targets share: the input read in pieces, a scratch folder for the readers that
 // take a path, and the check that turns a broken property into a finding.
-#include "foundation/ProgramGlobals.h"
-#include "foundation/Utf8Text.h"
+#include "foundation/settings/ProgramGlobals.h"
+#include "foundation/text/Utf8Text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // given (quoted when blanks or quotes would otherwise be lost), in memory and from the file.
 #include "FuzzSupport.h"
 
-#include "foundation/IniFile.h"
+#include "foundation/settings/IniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);

@@ -2,7 +2,7 @@
 // path is held by a mount whose point leads to it.
 #include "FuzzSupport.h"
 
-#include "foundation/MountTable.h"
+#include "foundation/files/MountTable.h"
 
 namespace {
 

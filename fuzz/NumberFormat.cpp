@@ -3,7 +3,7 @@
 // ...) the same as the double of its value: both round the exact value half away from zero.
 #include "FuzzSupport.h"
 
-#include "foundation/NumberFormat.h"
+#include "foundation/text/NumberFormat.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,7 +2,7 @@
 // no pixels.
 #include "FuzzSupport.h"
 
-#include "foundation/PcxDecoder.h"
+#include "foundation/text/PcxDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const PcxImage image = decodePcx(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -2,7 +2,7 @@
 // in different formats, never more text than the bytes can stand for.
 #include "FuzzSupport.h"
 
-#include "foundation/RtfReader.h"
+#include "foundation/text/RtfReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

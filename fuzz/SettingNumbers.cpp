@@ -2,7 +2,7 @@
 // and a whole number is the value rounded half to even, or nothing when it leaves the 64-bit range.
 #include "FuzzSupport.h"
 
-#include "foundation/SettingNumbers.h"
+#include "foundation/settings/SettingNumbers.h"
 
 #include <cmath>
 #include <cstdlib>

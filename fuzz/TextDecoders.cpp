@@ -3,8 +3,8 @@
 // Numbers shown as texts read back exactly.
 #include "FuzzSupport.h"
 
-#include "foundation/TextValue.h"
-#include "foundation/UnicodeCase.h"
+#include "foundation/text/TextValue.h"
+#include "foundation/text/UnicodeCase.h"
 
 #include <charconv>
 #include <cmath>

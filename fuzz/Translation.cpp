@@ -3,7 +3,7 @@
 // tags parse.
 #include "FuzzSupport.h"
 
-#include "foundation/Translation.h"
+#include "foundation/settings/Translation.h"
 
 #include <map>
 

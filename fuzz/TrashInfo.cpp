@@ -3,8 +3,8 @@
 // "YYYY-MM-DDThh:mm:ss" or none.
 #include "FuzzSupport.h"
 
-#include "foundation/DesktopEntry.h"
-#include "foundation/Trash.h"
+#include "foundation/desktop/DesktopEntry.h"
+#include "foundation/desktop/Trash.h"
 
 namespace {
 

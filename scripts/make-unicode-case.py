@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes src/foundation/UnicodeCaseTables.inc: the simple lower-case mapping and the simple case
+"""Writes src/foundation/text/UnicodeCaseTables.inc: the simple lower-case mapping and the simple case
 folding of Unicode as ranges, from the Unicode data of the Python that runs it.
 
-Usage: scripts/make-unicode-case.py > src/foundation/UnicodeCaseTables.inc
+Usage: scripts/make-unicode-case.py > src/foundation/text/UnicodeCaseTables.inc
 """
 import unicodedata
 

@@ -2,7 +2,7 @@
 // library, and the window road opens the window's library from the program's folder.
 #include "app/ProgramStart.h"
 #include "app/WindowLibrary.h"
-#include "foundation/DataFolders.h"
+#include "foundation/files/DataFolders.h"
 
 int main(int argc, char** argv) {
     return Main(argc, argv, [&] { return runWindowLibrary(executableFolder(), argc, argv); });

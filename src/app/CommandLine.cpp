@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "export/ExportText.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
 
 #include <climits>
 #include <cstddef>

@@ -1,9 +1,9 @@
 #include "app/FolderHistory.h"
 
-#include "foundation/FileOperations.h"
-#include "foundation/Logs.h"
-#include "foundation/Settings.h"
-#include "foundation/Utf8Text.h"
+#include "foundation/errors/Logs.h"
+#include "foundation/files/FileOperations.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/text/Utf8Text.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The command-line road: quolmar -s[LEVELS] [-dDIGIT] OUTFILE FOLDER... scans the folders and
 // writes the tree export without any window, dialog or display. The options come from the settings
 // file, and nothing is written back to it. Messages go to stderr and "error.log", one line each.
-#include "app/Options.h"
+#include "options/Options.h"
 
 #include <functional>
 #include <iosfwd>

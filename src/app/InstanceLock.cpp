@@ -1,6 +1,6 @@
 #include "app/InstanceLock.h"
 
-#include "foundation/Logs.h"
+#include "foundation/errors/Logs.h"
 
 #include <cerrno>
 #include <climits>

@@ -3,7 +3,7 @@
 // flock(2) for the life of the first instance. The kernel drops the lock when the process ends,
 // also on a crash, so a lock that nobody holds means no instance is running. The running
 // instance's socket sits beside the lock file.
-#include "foundation/DataFolders.h"
+#include "foundation/files/DataFolders.h"
 
 #include <string>
 #include <string_view>

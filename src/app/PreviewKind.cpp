@@ -1,6 +1,6 @@
 #include "app/PreviewKind.h"
 
-#include "foundation/FileOperations.h"
+#include "foundation/files/FileOperations.h"
 
 const PreviewLists& previewLists() {
     static const PreviewLists lists{

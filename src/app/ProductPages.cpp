@@ -1,6 +1,6 @@
 #include "app/ProductPages.h"
 
-#include "foundation/Translation.h"
+#include "foundation/settings/Translation.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 
 #include "app/CommandLine.h"
 #include "app/HeadlessExport.h"
-#include "foundation/DataFolders.h"
-#include "foundation/DateFormat.h"
-#include "foundation/NumberFormat.h"
-#include "foundation/ProgramGlobals.h"
-#include "foundation/SystemFacts.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "foundation/desktop/SystemFacts.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/files/DataFolders.h"
+#include "foundation/formats/DateFormat.h"
+#include "foundation/settings/ProgramGlobals.h"
+#include "foundation/settings/Translation.h"
+#include "foundation/text/NumberFormat.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,8 +1,8 @@
 #include "app/WindowPlacement.h"
 
-#include "foundation/Logs.h"
-#include "foundation/SettingNumbers.h"
-#include "foundation/Settings.h"
+#include "foundation/errors/Logs.h"
+#include "foundation/settings/SettingNumbers.h"
+#include "foundation/settings/Settings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
-#include "foundation/NumberedError.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/text/NumberedError.h"
 
 int shortcutKeyCode(const std::string& shortcut) {
     if (shortcut.size() >= 2 && shortcut.size() <= 3 && shortcut[0] == 'F') {

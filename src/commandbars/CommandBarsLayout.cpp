@@ -2,10 +2,10 @@
 
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
-#include "foundation/AtomicFileWriter.h"
-#include "foundation/IniFile.h"
-#include "foundation/Logs.h"
-#include "foundation/SettingNumbers.h"
+#include "foundation/errors/Logs.h"
+#include "foundation/files/AtomicFileWriter.h"
+#include "foundation/settings/IniFile.h"
+#include "foundation/settings/SettingNumbers.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
 
 #include <string>
 

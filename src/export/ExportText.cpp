@@ -1,6 +1,6 @@
 #include "export/ExportText.h"
 
-#include "foundation/Utf8Text.h"
+#include "foundation/text/Utf8Text.h"
 
 namespace {
 

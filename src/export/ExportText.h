@@ -2,7 +2,7 @@
 // What the tree export and the list export share: the result of an export, the file they write
 // (through the atomic writer: a failed export leaves the old file, or none, behind), the delimiters,
 // CSV quoting and how a text is shown in a file. UTF-8, lines end in CR LF, no byte-order mark.
-#include "foundation/AtomicFileWriter.h"
+#include "foundation/files/AtomicFileWriter.h"
 
 #include <cstddef>
 #include <string>

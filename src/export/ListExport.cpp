@@ -1,6 +1,6 @@
 #include "export/ListExport.h"
 
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
 
 ListExportLines::ListExportLines(const GridRows& rows, const ColumnSchema& columns, bool txt,
                                  std::string delimiter)

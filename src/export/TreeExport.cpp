@@ -1,9 +1,9 @@
 #include "export/TreeExport.h"
 
-#include "foundation/SizeTexts.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
-#include "foundation/Utf8Text.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/formats/SizeTexts.h"
+#include "foundation/settings/Translation.h"
+#include "foundation/text/Utf8Text.h"
 
 #include <algorithm>
 #include <vector>

@@ -4,7 +4,7 @@
 // mark. The file is written under a temporary name and renamed, so a failed export leaves the old
 // file (or none) behind.
 #include "export/ExportText.h"
-#include "foundation/NumberFormat.h"
+#include "foundation/text/NumberFormat.h"
 #include "grid/FolderTree.h"
 
 #include <climits>

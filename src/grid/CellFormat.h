@@ -2,8 +2,8 @@
 // The display format of a column, parsed once: number masks ("*###,###,##0*;;;"), date masks
 // ("*dd/MM/yyyy hh:nn:ss *;;;") and text sections ("Einhängepunkt;Verknüpfung;Symbolischer Link;").
 // Views, exports and printing all show cells through it.
-#include "foundation/DateFormat.h"
-#include "foundation/NumberFormat.h"
+#include "foundation/formats/DateFormat.h"
+#include "foundation/text/NumberFormat.h"
 #include "grid/CellValue.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // The value of one cell: nothing, a whole number, a floating-point number, a text or a file time.
 // Cells are produced on demand from the typed rows; no row keeps a map of them.
-#include "foundation/EntryInfo.h"
+#include "foundation/files/EntryInfo.h"
 
 #include <cstdint>
 #include <string>

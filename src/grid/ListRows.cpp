@@ -1,7 +1,7 @@
 #include "grid/ListRows.h"
 
-#include "foundation/FileOperations.h"
-#include "foundation/SizeTexts.h"
+#include "foundation/files/FileOperations.h"
+#include "foundation/formats/SizeTexts.h"
 #include "grid/SizeCells.h"
 
 #include <utility>

@@ -1,6 +1,6 @@
 #include "grid/SizeCells.h"
 
-#include "foundation/NumberFormat.h"
+#include "foundation/text/NumberFormat.h"
 
 std::optional<CellValue> sizeCell(std::int64_t bytes, std::string_view key) {
     if (key == "size") return CellValue(bytes);

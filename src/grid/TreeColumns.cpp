@@ -1,6 +1,6 @@
 #include "grid/TreeColumns.h"
 
-#include "foundation/Translation.h"
+#include "foundation/settings/Translation.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "lists/DriveRow.h"
 
-#include "foundation/Drives.h"
-#include "foundation/SizeTexts.h"
+#include "foundation/desktop/Drives.h"
+#include "foundation/formats/SizeTexts.h"
 #include "grid/SizeCells.h"
 
 #include <cmath>

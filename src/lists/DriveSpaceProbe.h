@@ -3,7 +3,7 @@
 // whose server is gone) cannot hold the window: every path is asked on a thread of its own and the
 // caller waits for the answers until a deadline at most. A question that is never answered keeps
 // its thread; the path is not asked again until that answer came, it counts as not answering.
-#include "foundation/Drives.h"
+#include "foundation/desktop/Drives.h"
 
 #include <chrono>
 #include <functional>

@@ -1,8 +1,8 @@
 #include "lists/DriveTable.h"
 
-#include "foundation/Settings.h"
-#include "foundation/Translation.h"
-#include "lists/SizeUnits.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/settings/Translation.h"
+#include "grid/SizeUnits.h"
 
 #include <string_view>
 

@@ -5,7 +5,7 @@
 // Columns by position: 1 the row text (mount point or folder), 2 "Gsize" total, 3 "Fsize" free,
 // 4 the free share as a bar ("FsizeP"), 5 "Bsize" used, 6 the used share as a bar ("BsizeP"),
 // 7 "label", 8 "fs", 9 "type", 10 "cluster".
-#include "foundation/Drives.h"
+#include "foundation/desktop/Drives.h"
 #include "grid/ColumnSchema.h"
 #include "grid/ListTable.h"
 #include "lists/DriveRow.h"

@@ -1,11 +1,11 @@
 #include "lists/FileListLoader.h"
 
-#include "foundation/CheckedPath.h"
-#include "foundation/EntryStat.h"
-#include "foundation/FileOperations.h"
-#include "foundation/PathAt.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "foundation/desktop/CheckedPath.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/files/EntryStat.h"
+#include "foundation/files/FileOperations.h"
+#include "foundation/files/PathAt.h"
+#include "foundation/settings/Translation.h"
 #include "scan/StopStatus.h"
 
 #include <algorithm>

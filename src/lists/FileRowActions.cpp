@@ -1,13 +1,13 @@
 #include "lists/FileRowActions.h"
 
-#include "foundation/EntryStat.h"
-#include "foundation/FileOperations.h"
-#include "foundation/LinkInfo.h"
-#include "foundation/Logs.h"
-#include "foundation/ShellExecute.h"
-#include "foundation/SizeTexts.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "foundation/desktop/LinkInfo.h"
+#include "foundation/desktop/ShellExecute.h"
+#include "foundation/errors/Logs.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/files/EntryStat.h"
+#include "foundation/files/FileOperations.h"
+#include "foundation/formats/SizeTexts.h"
+#include "foundation/settings/Translation.h"
 
 #include <algorithm>
 #include <set>

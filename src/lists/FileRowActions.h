@@ -3,7 +3,7 @@
 // files, the hard-linked files): deleting them for good or to the trash, renaming them, and
 // making the hard-link groups visible. A file's path is its list's folder, or the row's "path"
 // cell, followed by the row text; paths are byte-exact.
-#include "foundation/CheckedPath.h"
+#include "foundation/desktop/CheckedPath.h"
 #include "grid/ListRows.h"
 #include "grid/ListTable.h"
 

@@ -1,6 +1,6 @@
 #include "lists/ListColumns.h"
 
-#include "foundation/Translation.h"
+#include "foundation/settings/Translation.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "lists/ListStatusTexts.h"
 
-#include "foundation/SizeTexts.h"
-#include "foundation/Translation.h"
-#include "foundation/Utf8Text.h"
+#include "foundation/formats/SizeTexts.h"
+#include "foundation/settings/Translation.h"
+#include "foundation/text/Utf8Text.h"
 #include "scan/PaddedSizeTexts.h"
 
 namespace {

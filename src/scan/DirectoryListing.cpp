@@ -1,6 +1,6 @@
 #include "scan/DirectoryListing.h"
 
-#include "foundation/EntryStat.h"
+#include "foundation/files/EntryStat.h"
 
 #include <algorithm>
 #include <cerrno>

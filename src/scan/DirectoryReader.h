@@ -6,8 +6,8 @@
 // walk's results depend only on what this interface gives back. Such a reader may return from the
 // opens before the folder is read: waitListing tells when it is there, and the calls that look at
 // the listing wait for it.
-#include "foundation/EntryInfo.h"
-#include "foundation/LinkInfo.h"
+#include "foundation/desktop/LinkInfo.h"
+#include "foundation/files/EntryInfo.h"
 
 #include <cerrno>
 #include <cstddef>

@@ -1,8 +1,8 @@
 #include "scan/PaddedSizeTexts.h"
 
-#include "foundation/SizeTexts.h"
-#include "foundation/Trap.h"
-#include "foundation/Utf8Text.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/formats/SizeTexts.h"
+#include "foundation/text/Utf8Text.h"
 
 namespace {
 

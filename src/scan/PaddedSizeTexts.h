@@ -6,7 +6,7 @@
 //                 (with withUnit), widths 17, 13, 9
 //   any other unit: "".
 // The width counts characters, not bytes; a longer text is never cut.
-#include "foundation/NumberFormat.h"
+#include "foundation/text/NumberFormat.h"
 
 #include <cstdint>
 #include <string>

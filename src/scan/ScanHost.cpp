@@ -1,6 +1,6 @@
 #include "scan/ScanHost.h"
 
-#include "foundation/FileOperations.h"
+#include "foundation/files/FileOperations.h"
 
 ScanRootEntry ScanHost::folderBoxAddOrSelect(const std::string& folder, int image, int) {
     ScanRootEntry entry{folder, image};

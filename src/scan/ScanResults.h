@@ -1,7 +1,7 @@
 #pragma once
 // Everything a scan fills: the folder tree with its per-level sort, and the three lists of the last
 // root read (largest files, hard-linked files, folder links and mount points).
-#include "foundation/ScannedRoots.h"
+#include "foundation/files/ScannedRoots.h"
 #include "grid/FolderTree.h"
 #include "grid/ListRows.h"
 #include "grid/ListTable.h"

@@ -8,7 +8,7 @@
 // of their names, so results, ties and which link of a file counts are the same on every run.
 // Nothing is ever opened but folders, and no link is followed unless scanHardlinks is on.
 // A session runs one walk at a time: its routines must not be called from its host's hooks.
-#include "foundation/LinkInfo.h"
+#include "foundation/desktop/LinkInfo.h"
 #include "scan/DirectoryReader.h"
 #include "scan/Pacer.h"
 #include "scan/ScanHost.h"

@@ -1,6 +1,6 @@
 #include "scan/SerialDirectoryReader.h"
 
-#include "foundation/PathAt.h"
+#include "foundation/files/PathAt.h"
 #include "scan/DirectoryListing.h"
 
 #include <algorithm>

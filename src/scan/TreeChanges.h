@@ -6,7 +6,7 @@
 //
 // Own-files rows ("Dateien") stand for their parent folder where a folder is read again; a row of
 // that kind is never deleted (its path would name a real folder that may carry the same name).
-#include "foundation/ShellExecute.h"
+#include "foundation/desktop/ShellExecute.h"
 #include "grid/FolderTree.h"
 
 #include <string>

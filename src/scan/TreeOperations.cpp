@@ -1,7 +1,7 @@
 #include "scan/TreeOperations.h"
 
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/settings/Translation.h"
 #include "grid/RowOrder.h"
 #include "scan/StopStatus.h"
 

@@ -1,6 +1,6 @@
 #include "scan/TreeTotals.h"
 
-#include "foundation/NumberFormat.h"
+#include "foundation/text/NumberFormat.h"
 
 void Report_SetNodeSizeAndFilecount(FolderTree& tree, NodeId row, std::int64_t size, std::int64_t files) {
     tree.setSizeAndFiles(row, size, files);

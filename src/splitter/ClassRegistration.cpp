@@ -1,6 +1,6 @@
 #include "splitter/ClassRegistration.h"
 
-#include "foundation/AtomicFileWriter.h"
+#include "foundation/files/AtomicFileWriter.h"
 #include "splitter/ComGuard.h"
 
 #include <cerrno>

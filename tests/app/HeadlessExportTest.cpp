@@ -1,6 +1,6 @@
 #include "app/HeadlessExport.h"
 
-#include "foundation/TempDataFolder.h"
+#include "foundation/files/TempDataFolder.h"
 #include "scan/ScanOptions.h"
 #include "scan/ScanResults.h"
 #include "support/ChildProcess.h"

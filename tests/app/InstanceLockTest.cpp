@@ -1,6 +1,6 @@
 #include "app/InstanceLock.h"
 
-#include "foundation/SettingsTestSupport.h"
+#include "foundation/settings/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
 

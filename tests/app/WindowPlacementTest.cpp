@@ -1,7 +1,7 @@
 #include "app/WindowPlacement.h"
 
-#include "foundation/Settings.h"
-#include "foundation/TempDataFolder.h"
+#include "foundation/files/TempDataFolder.h"
+#include "foundation/settings/Settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "export/ListExport.h"
 
-#include "foundation/NumberFormat.h"
-#include "foundation/TempDataFolder.h"
+#include "foundation/files/TempDataFolder.h"
+#include "foundation/text/NumberFormat.h"
 #include "grid/ListRows.h"
 #include "lists/ListColumns.h"
 #include "support/TempTree.h"

@@ -1,6 +1,6 @@
 #include "export/TreeExport.h"
 
-#include "foundation/TempDataFolder.h"
+#include "foundation/files/TempDataFolder.h"
 #include "support/TempTree.h"
 
 #include <csignal>

@@ -2,8 +2,8 @@
 // holds a folder, the added folders with their input rule and their saved list, and measuring off
 // the caller's thread.
 #include "lists/DriveTable.h"
-#include "foundation/Settings.h"
-#include "foundation/SettingsTestSupport.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/settings/SettingsTestSupport.h"
 #include "lists/DriveSpaceProbe.h"
 
 #include <gtest/gtest.h>

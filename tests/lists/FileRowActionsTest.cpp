@@ -3,12 +3,12 @@
 // other lists following a deletion or a rename, and the shading of the hard-link groups.
 #include "lists/FileRowActions.h"
 
-#include "foundation/EntryStat.h"
-#include "foundation/LinkInfo.h"
-#include "foundation/TempDataFolder.h"
-#include "foundation/Translation.h"
-#include "foundation/Trash.h"
-#include "foundation/UniqueFd.h"
+#include "foundation/desktop/LinkInfo.h"
+#include "foundation/desktop/Trash.h"
+#include "foundation/files/EntryStat.h"
+#include "foundation/files/TempDataFolder.h"
+#include "foundation/files/UniqueFd.h"
+#include "foundation/settings/Translation.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 

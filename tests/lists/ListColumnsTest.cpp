@@ -1,9 +1,9 @@
 #include "lists/ListColumns.h"
 
-#include "app/Options.h"
 #include "grid/CellFormat.h"
 #include "grid/ListRows.h"
 #include "grid/ListTable.h"
+#include "options/Options.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

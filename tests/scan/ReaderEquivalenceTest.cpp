@@ -6,8 +6,8 @@
 #include "scan/ParallelDirectoryReader.h"
 
 #include "export/TreeExport.h"
-#include "foundation/TempDataFolder.h"
-#include "foundation/Translation.h"
+#include "foundation/files/TempDataFolder.h"
+#include "foundation/settings/Translation.h"
 #include "scan/ScanSession.h"
 #include "scan/ScanTestSupport.h"
 #include "scan/SerialDirectoryReader.h"

@@ -1,9 +1,9 @@
 #include "scan/ScanSession.h"
 
-#include "foundation/EntryStat.h"
-#include "foundation/LinkInfo.h"
-#include "foundation/TempDataFolder.h"
-#include "foundation/Translation.h"
+#include "foundation/desktop/LinkInfo.h"
+#include "foundation/files/EntryStat.h"
+#include "foundation/files/TempDataFolder.h"
+#include "foundation/settings/Translation.h"
 #include "scan/ScanTestSupport.h"
 #include "scan/SerialDirectoryReader.h"
 #include "scan/StopStatus.h"

@@ -1,6 +1,6 @@
 #include "scan/SerialDirectoryReader.h"
 
-#include "foundation/EntryStat.h"
+#include "foundation/files/EntryStat.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 // tree follows the disk), and the rows that are never deleted.
 #include "scan/TreeChanges.h"
 
-#include "foundation/TempDataFolder.h"
-#include "foundation/Translation.h"
+#include "foundation/files/TempDataFolder.h"
+#include "foundation/settings/Translation.h"
 #include "scan/ScanSession.h"
 #include "scan/ScanTestSupport.h"
 #include "scan/TickPacer.h"

@@ -1,6 +1,6 @@
 #include "scan/TreeOperations.h"
 
-#include "foundation/Translation.h"
+#include "foundation/settings/Translation.h"
 #include "grid/ListRows.h"
 #include "lists/ListFind.h"
 #include "scan/PaddedSizeTexts.h"

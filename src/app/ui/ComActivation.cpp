@@ -1,6 +1,6 @@
 #include "app/ui/ComActivation.h"
 
-#include "foundation/DataFolders.h"
+#include "foundation/files/DataFolders.h"
 #include "splitter/ComPtr.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "app/ui/FolderBrowser.h"
 
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
 
 #include <QFile>
 #include <QFileDialog>

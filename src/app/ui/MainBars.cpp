@@ -1,15 +1,15 @@
 #include "app/ui/MainBars.h"
 
-#include "app/ui/BarBuilding.h"
-#include "app/ui/CommandIds.h"
 #include "app/ui/IconTable.h"
+#include "commandbars/BarBuilding.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBarsLayout.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/ProgramGlobals.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/settings/ProgramGlobals.h"
+#include "foundation/settings/Translation.h"
 
 #include <vector>
 

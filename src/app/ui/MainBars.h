@@ -2,9 +2,9 @@
 // The seven command-bar sets of the main window: creation, the settings they share, the main bar,
 // building all of them in the window's load order, the busy state of their controls, icon size
 // and captions below icons, and their layout file.
-#include "app/Options.h"
-#include "app/ui/PaneBars.h"
 #include "commandbars/CommandBars.h"
+#include "commandbars/PaneBars.h"
+#include "options/Options.h"
 
 #include <array>
 #include <string>

@@ -1,16 +1,16 @@
 #include "app/ui/MainCommands.h"
 
-#include "app/Options.h"
-#include "app/ui/CommandIds.h"
 #include "app/ui/MainWindow.h"
 #include "commandbars/CommandControl.h"
-#include "foundation/FileOperations.h"
-#include "foundation/ProgramGlobals.h"
-#include "foundation/Settings.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "commandbars/CommandIds.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/files/FileOperations.h"
+#include "foundation/settings/ProgramGlobals.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/settings/Translation.h"
 #include "foundation/ui/DesktopServices.h"
 #include "lists/ui/DriveTableController.h"
+#include "options/Options.h"
 #include "scan/StopStatus.h"
 
 using namespace vexdal;

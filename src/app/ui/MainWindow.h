@@ -7,12 +7,12 @@
 // scan queue) and MainWindowScanHost.cpp (the scan's host). The main bar's commands are
 // MainCommands', the bar and splitter resize handling PaneLayout's, the pane rules
 // PaneVisibility's, the marks that carry options OptionMarks', the status texts StatusPanels'.
-#include "app/Options.h"
 #include "app/WindowPlacement.h"
 #include "app/ui/MainBars.h"
 #include "app/ui/PaneLayout.h"
 #include "app/ui/WindowPanes.h"
 #include "app/ui/WindowScan.h"
+#include "options/Options.h"
 #include "scan/ScanOptions.h"
 #include "scan/ScanResults.h"
 

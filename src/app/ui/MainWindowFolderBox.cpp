@@ -4,8 +4,8 @@
 
 #include "app/FolderHistory.h"
 #include "app/ui/FolderBoxIcons.h"
-#include "foundation/Drives.h"
-#include "foundation/Trap.h"
+#include "foundation/desktop/Drives.h"
+#include "foundation/errors/Trap.h"
 #include "grid/ui/GridView.h"
 #include "scan/StopStatus.h"
 

@@ -3,8 +3,8 @@
 #include "app/ui/MainWindow.h"
 
 #include "app/FolderHistory.h"
-#include "app/ui/CommandIds.h"
 #include "app/ui/StatusPanels.h"
+#include "commandbars/CommandIds.h"
 #include "foundation/ui/SystemImageList.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"

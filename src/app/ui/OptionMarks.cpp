@@ -1,10 +1,10 @@
 #include "app/ui/OptionMarks.h"
 
-#include "app/Options.h"
-#include "app/ui/CommandIds.h"
 #include "app/ui/MainBars.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
+#include "options/Options.h"
 
 #include <algorithm>
 #include <array>

@@ -7,7 +7,7 @@
 #include "app/ui/WindowPanes.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
 #include "grid/ui/GridView.h"
 
 #include <QStatusBar>

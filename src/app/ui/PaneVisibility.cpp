@@ -1,16 +1,16 @@
 #include "app/ui/PaneVisibility.h"
 
-#include "app/Options.h"
-#include "app/ui/CommandIds.h"
 #include "app/ui/MainBars.h"
 #include "app/ui/OptionMarks.h"
 #include "app/ui/StatusPanels.h"
 #include "app/ui/WindowPanes.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
-#include "foundation/Trap.h"
+#include "commandbars/CommandIds.h"
+#include "foundation/errors/Trap.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
+#include "options/Options.h"
 
 #include <QHeaderView>
 #include <QScrollBar>

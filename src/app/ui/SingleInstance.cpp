@@ -1,8 +1,8 @@
 #include "app/ui/SingleInstance.h"
 
 #include "app/HandOverMessage.h"
-#include "foundation/Logs.h"
-#include "foundation/ProgramGlobals.h"
+#include "foundation/errors/Logs.h"
+#include "foundation/settings/ProgramGlobals.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -4,7 +4,7 @@
 // absolute paths, waits for the acknowledgement and ends. The running window then queues the
 // folders, comes to the front and scans them unless busy.
 #include "app/InstanceLock.h"
-#include "app/Options.h"
+#include "options/Options.h"
 
 #include <QObject>
 

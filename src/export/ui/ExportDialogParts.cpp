@@ -1,6 +1,6 @@
 #include "export/ui/ExportDialogParts.h"
 
-#include "foundation/Translation.h"
+#include "foundation/settings/Translation.h"
 #include "foundation/ui/CommonDialog.h"
 
 #include <QButtonGroup>

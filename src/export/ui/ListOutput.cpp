@@ -1,7 +1,7 @@
 #include "export/ui/ListOutput.h"
 
 #include "export/ui/ListSaveDialog.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
 #include "grid/ui/RedrawPause.h"
 #include "scan/Pacer.h"
 #include "scan/StopStatus.h"

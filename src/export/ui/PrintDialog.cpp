@@ -1,10 +1,10 @@
 #include "export/ui/PrintDialog.h"
 
-#include "app/ui/TranslateForm.h"
 #include "export/TreeExport.h"
 #include "export/TreePrintRows.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/settings/Translation.h"
+#include "foundation/ui/TranslateForm.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/RedrawPause.h"
 #include "scan/Pacer.h"

@@ -1,8 +1,8 @@
 #include "export/ui/SaveDialog.h"
 
-#include "app/ui/TranslateForm.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/settings/Translation.h"
+#include "foundation/ui/TranslateForm.h"
 #include "grid/ui/RedrawPause.h"
 
 #include <QButtonGroup>

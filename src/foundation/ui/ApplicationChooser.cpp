@@ -1,6 +1,6 @@
 #include "foundation/ui/ApplicationChooser.h"
 
-#include "foundation/Translation.h"
+#include "foundation/settings/Translation.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "foundation/ui/DesktopServices.h"
 
-#include "foundation/ApplicationCatalog.h"
-#include "foundation/ExecFieldCodes.h"
-#include "foundation/FileOperations.h"
-#include "foundation/ShellExecute.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
-#include "foundation/Trash.h"
+#include "foundation/desktop/ApplicationCatalog.h"
+#include "foundation/desktop/ExecFieldCodes.h"
+#include "foundation/desktop/ShellExecute.h"
+#include "foundation/desktop/Trash.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/files/FileOperations.h"
+#include "foundation/settings/Translation.h"
 #include "foundation/ui/ApplicationChooser.h"
 
 #include <QDBusConnectionInterface>

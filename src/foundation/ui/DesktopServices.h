@@ -4,7 +4,7 @@
 // are started with argument lists, never through a shell. Everything that reaches outside the
 // program (the desktop's launcher, D-Bus, new processes, dialogs) goes through DesktopBackend, so
 // tests can put their own in and nothing is really started.
-#include "foundation/DataFolders.h"
+#include "foundation/files/DataFolders.h"
 
 #include <QDBusConnection>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "foundation/ui/DialogErrorSink.h"
 
-#include "foundation/ErrorReportBuilder.h"
-#include "foundation/ExceptionFilter.h"
+#include "foundation/report/ErrorReportBuilder.h"
+#include "foundation/report/ExceptionFilter.h"
 #include "foundation/ui/ErrorDialog.h"
 #include "foundation/ui/PictureZoom.h"
 

@@ -1,11 +1,11 @@
 #include "foundation/ui/ErrorDialog.h"
 
-#include "foundation/ErrorReport.h"
-#include "foundation/ErrorReportBuilder.h"
-#include "foundation/ErrorReportFile.h"
-#include "foundation/ProgramGlobals.h"
-#include "foundation/SystemFacts.h"
-#include "foundation/Translation.h"
+#include "foundation/desktop/SystemFacts.h"
+#include "foundation/errors/ErrorReport.h"
+#include "foundation/report/ErrorReportBuilder.h"
+#include "foundation/report/ErrorReportFile.h"
+#include "foundation/settings/ProgramGlobals.h"
+#include "foundation/settings/Translation.h"
 #include "foundation/ui/CommonDialog.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "foundation/ui/ItemMenu.h"
 
-#include "foundation/ItemMenuEntries.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "foundation/desktop/ItemMenuEntries.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/settings/Translation.h"
 #include "foundation/ui/DesktopServices.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "foundation/ui/PictureZoom.h"
 
-#include "foundation/PictureFit.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/text/PictureFit.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 // The picture of a link (the Icon member of cShellLink): its icon file, or the theme icon it names.
-#include "foundation/cShellLink.h"
+#include "foundation/desktop/cShellLink.h"
 
 #include <QIcon>
 

@@ -1,18 +1,18 @@
 #include "lists/ui/DriveTableController.h"
 
-#include "app/Options.h"
-#include "app/ui/CommandIds.h"
-#include "app/ui/PaneBars.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
-#include "foundation/ItemMenuEntries.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "commandbars/CommandIds.h"
+#include "commandbars/PaneBars.h"
+#include "foundation/desktop/ItemMenuEntries.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/settings/Translation.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
 #include "lists/DriveTable.h"
 #include "lists/ui/DriveTableModel.h"
+#include "options/Options.h"
 
 #include <QGuiApplication>
 #include <QInputDialog>

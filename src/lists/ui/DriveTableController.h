@@ -9,7 +9,7 @@
 // timeout leaves its row without sizes. What the table asks of the window goes out as signals:
 // scanning folders, the table's height and its font.
 #include "commandbars/PaneBarController.h"
-#include "foundation/Drives.h"
+#include "foundation/desktop/Drives.h"
 #include "grid/ListTable.h"
 #include "lists/DriveRow.h"
 #include "lists/DriveSpaceProbe.h"

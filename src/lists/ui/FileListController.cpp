@@ -1,6 +1,6 @@
 #include "lists/ui/FileListController.h"
 
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
 #include "foundation/ui/SystemImageList.h"
 #include "grid/ui/GridView.h"
 #include "lists/ListColumns.h"

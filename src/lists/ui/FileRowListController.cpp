@@ -1,17 +1,17 @@
 #include "lists/ui/FileRowListController.h"
 
-#include "app/Options.h"
-#include "app/ui/CommandIds.h"
-#include "app/ui/PaneBars.h"
 #include "commandbars/CommandControl.h"
-#include "foundation/ItemMenuEntries.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "commandbars/CommandIds.h"
+#include "commandbars/PaneBars.h"
+#include "foundation/desktop/ItemMenuEntries.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/settings/Translation.h"
 #include "foundation/ui/DesktopServices.h"
 #include "foundation/ui/SystemImageList.h"
+#include "grid/SizeUnits.h"
 #include "grid/ui/GridView.h"
 #include "lists/ListFind.h"
-#include "lists/SizeUnits.h"
+#include "options/Options.h"
 
 namespace {
 

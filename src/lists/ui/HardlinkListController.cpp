@@ -1,6 +1,6 @@
 #include "lists/ui/HardlinkListController.h"
 
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
 #include "lists/ListStatusTexts.h"

@@ -1,6 +1,6 @@
 #include "lists/ui/JunctionListController.h"
 
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
 #include "grid/FolderTree.h"
 #include "grid/ui/GridView.h"
 #include "lists/ListFind.h"

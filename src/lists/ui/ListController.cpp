@@ -1,17 +1,17 @@
 #include "lists/ui/ListController.h"
 
-#include "app/Options.h"
-#include "app/ui/CommandIds.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
-#include "foundation/FileOperations.h"
-#include "foundation/Logs.h"
-#include "foundation/Trap.h"
+#include "commandbars/CommandIds.h"
+#include "foundation/errors/Logs.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/files/FileOperations.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/ListTableModelBase.h"
 #include "grid/ui/RedrawPause.h"
 #include "lists/ListColumns.h"
+#include "options/Options.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

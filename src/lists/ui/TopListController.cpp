@@ -1,12 +1,12 @@
 #include "lists/ui/TopListController.h"
 
-#include "app/Options.h"
-#include "app/ui/CommandIds.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
-#include "foundation/Trap.h"
+#include "commandbars/CommandIds.h"
+#include "foundation/errors/Trap.h"
 #include "lists/ListStatusTexts.h"
+#include "options/Options.h"
 
 namespace {
 

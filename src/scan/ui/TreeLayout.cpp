@@ -1,10 +1,10 @@
 #include "scan/ui/TreeLayout.h"
 
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
+#include "grid/SizeUnits.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
-#include "lists/SizeUnits.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // a screen reader asks: every bar is a tool bar named by its caption, every text box, picture-only
 // button and grid has a name from the catalogues (in German and in English), and the status panels
 // are texts named by what they show, following every change.
-#include "app/ui/CommandIds.h"
 #include "app/ui/ElidedLabel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/StatusPanels.h"
@@ -11,10 +10,11 @@
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/Settings.h"
-#include "foundation/TempDataFolder.h"
-#include "foundation/Translation.h"
+#include "foundation/files/TempDataFolder.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/settings/Translation.h"
 #include "grid/ui/GridView.h"
 
 #include <QAbstractButton>

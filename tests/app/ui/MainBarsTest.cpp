@@ -2,14 +2,14 @@
 // by id and in order, their drop-downs, headings and texts, the marks that the options decide, the
 // busy state, icon size and captions, and the layout file.
 #include "app/ui/MainBars.h"
-#include "app/ui/CommandIds.h"
 #include "app/ui/IconTable.h"
 #include "commandbars/AddControl.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/ErrorReport.h"
-#include "foundation/TempDataFolder.h"
+#include "foundation/errors/ErrorReport.h"
+#include "foundation/files/TempDataFolder.h"
 
 #include <QAction>
 #include <QComboBox>

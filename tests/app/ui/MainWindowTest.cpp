@@ -3,16 +3,16 @@
 // closing during a run, the options and the placement kept across a close, the language restart.
 #include "app/ui/MainWindow.h"
 #include "app/FolderHistory.h"
-#include "app/ui/CommandIds.h"
 #include "app/ui/ElidedLabel.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/StatusPanels.h"
 #include "app/ui/WindowMain.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/Settings.h"
-#include "foundation/TempDataFolder.h"
+#include "foundation/files/TempDataFolder.h"
+#include "foundation/settings/Settings.h"
 #include "grid/ui/GridDelegate.h"
 #include "grid/ui/GridRoles.h"
 #include "grid/ui/GridView.h"
@@ -22,7 +22,6 @@
 #include "scan/StopStatus.h"
 #include "support/TempTree.h"
 // GUI tests are one file each; the fixture's code comes along.
-#include "support/TempTree.h"
 
 #include <QAction>
 #include <QComboBox>

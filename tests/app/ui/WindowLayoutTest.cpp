@@ -2,15 +2,15 @@
 // them: every grid keeps room for a few rows, every command stays within reach (on its bar or
 // behind the bar's overflow button), and after every resize each pane is where its rule puts it.
 #include "app/FolderHistory.h"
-#include "app/ui/CommandIds.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PaneVisibility.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/Settings.h"
-#include "foundation/TempDataFolder.h"
+#include "foundation/files/TempDataFolder.h"
+#include "foundation/settings/Settings.h"
 #include "grid/ui/GridView.h"
 #include "lists/ui/DriveTableController.h"
 #include "scan/StopStatus.h"

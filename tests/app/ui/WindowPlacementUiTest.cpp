@@ -1,6 +1,6 @@
 #include "app/ui/WindowPlacementUi.h"
 
-#include "foundation/Settings.h"
+#include "foundation/settings/Settings.h"
 
 #include <QGuiApplication>
 #include <QScreen>

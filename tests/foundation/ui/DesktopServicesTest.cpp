@@ -2,7 +2,7 @@
 // addresses, with a backend that records what would have gone out (nothing is started), and the
 // D-Bus calls against services of our own on a private bus.
 #include "foundation/ui/DesktopServices.h"
-#include "foundation/Trash.h"
+#include "foundation/desktop/Trash.h"
 #include "support/RecordingDesktopBackend.h"
 
 #include <QDBusConnection>

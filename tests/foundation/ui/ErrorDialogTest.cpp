@@ -1,7 +1,7 @@
 #include "foundation/ui/ErrorDialog.h"
-#include "foundation/ErrorReport.h"
-#include "foundation/ProgramGlobals.h"
-#include "foundation/SystemFacts.h"
+#include "foundation/desktop/SystemFacts.h"
+#include "foundation/errors/ErrorReport.h"
+#include "foundation/settings/ProgramGlobals.h"
 #include "foundation/ui/DialogErrorSink.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The item menu: for every control and selection the program's own entries in their order, then
 // the system entries; a chosen own entry comes back, a chosen system entry runs in the menu.
 #include "foundation/ui/ItemMenu.h"
-#include "foundation/ItemMenuEntries.h"
+#include "foundation/desktop/ItemMenuEntries.h"
 #include "foundation/ui/DesktopServices.h"
 #include "support/RecordingDesktopBackend.h"
 

@@ -2,13 +2,13 @@
 // written, the owner gets the text after the editor closed), the hit test, title clicks that do
 // not sort, and double clicks that do not open rows.
 #include "grid/ui/GridView.h"
-#include "app/Options.h"
 #include "grid/ListRows.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridDelegate.h"
 #include "grid/ui/ListTableModel.h"
 #include "lists/ListColumns.h"
+#include "options/Options.h"
 
 #include <QApplication>
 #include <QHeaderView>

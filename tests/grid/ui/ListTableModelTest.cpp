@@ -1,10 +1,10 @@
 // A result list's Qt model: it passes QAbstractItemModelTester while rows are appended one by one
 // and in bulk, removed, cut, sorted and cleared; and it asks for icons only for the rows in view.
 #include "grid/ui/ListTableModel.h"
-#include "app/Options.h"
 #include "grid/ListRows.h"
 #include "grid/ui/GridView.h"
 #include "lists/ListColumns.h"
+#include "options/Options.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>

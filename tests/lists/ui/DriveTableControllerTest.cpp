@@ -3,20 +3,20 @@
 // on a drive and on an added folder, the saved folders, the menu's own entry, and the rows that
 // follow the tree (which drive holds a folder, which row a rescan measures again).
 #include "lists/ui/DriveTableController.h"
-#include "app/Options.h"
-#include "app/ui/CommandIds.h"
-#include "app/ui/PaneBars.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
-#include "foundation/ErrorReport.h"
-#include "foundation/ItemMenuEntries.h"
-#include "foundation/Settings.h"
-#include "foundation/TempDataFolder.h"
+#include "commandbars/CommandIds.h"
+#include "commandbars/PaneBars.h"
+#include "foundation/desktop/ItemMenuEntries.h"
+#include "foundation/errors/ErrorReport.h"
+#include "foundation/files/TempDataFolder.h"
+#include "foundation/settings/Settings.h"
 #include "foundation/ui/DesktopServices.h"
 #include "grid/ui/GridRoles.h"
 #include "grid/ui/GridView.h"
 #include "lists/DriveTable.h"
 #include "lists/ui/DriveTableModel.h"
+#include "options/Options.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,11 +2,11 @@
 // size unit switch without reloading, the hidden pane, Escape during a long listing, and icons
 // asked only for the rows in view.
 #include "lists/ui/FileListController.h"
-#include "app/Options.h"
-#include "foundation/ErrorReport.h"
+#include "foundation/errors/ErrorReport.h"
 #include "foundation/ui/SystemImageList.h"
 #include "grid/ui/GridView.h"
 #include "lists/ListColumns.h"
+#include "options/Options.h"
 #include "scan/StopStatus.h"
 
 #include <QDir>

@@ -5,13 +5,13 @@
 // level, the search with its wrap, rescans, deleting and trashing with the totals of every
 // ancestor, removing one source and all of them, the full view and the tree's font.
 #include "app/FolderHistory.h"
-#include "app/ui/CommandIds.h"
 #include "app/ui/MainWindow.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
-#include "foundation/ItemMenuEntries.h"
-#include "foundation/SizeTexts.h"
-#include "foundation/TempDataFolder.h"
+#include "commandbars/CommandIds.h"
+#include "foundation/desktop/ItemMenuEntries.h"
+#include "foundation/files/TempDataFolder.h"
+#include "foundation/formats/SizeTexts.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"

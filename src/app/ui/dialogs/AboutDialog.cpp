@@ -2,11 +2,11 @@
 
 #include "app/ProductPages.h"
 #include "app/ProgramStart.h"
-#include "app/ui/TranslateForm.h"
-#include "foundation/ProgramGlobals.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/settings/ProgramGlobals.h"
+#include "foundation/settings/Translation.h"
 #include "foundation/ui/DesktopServices.h"
+#include "foundation/ui/TranslateForm.h"
 
 #include <QApplication>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #include "app/ui/dialogs/OptionsDialog.h"
 
-#include "app/Options.h"
-#include "app/ui/TranslateForm.h"
-#include "foundation/Translation.h"
-#include "foundation/Trap.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/settings/Translation.h"
+#include "foundation/ui/TranslateForm.h"
+#include "options/Options.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 // "DateFormat" (the lists' date columns). Opening it applies the stored folder entry again, so
 // the entry always names the program where it is now. OK saves only when the user changed
 // something; Cancel, Escape and the close box save nothing.
-#include "foundation/FolderEntry.h"
+#include "foundation/desktop/FolderEntry.h"
 
 #include <QDialog>
 #include <string>

@@ -1,6 +1,6 @@
 #include "app/ui/preview/MediaPreview.h"
 
-#include "foundation/Translation.h"
+#include "foundation/settings/Translation.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 // Turns the paragraphs and runs of the rich-text reader into the text viewer's document.
-#include "foundation/RtfReader.h"
+#include "foundation/text/RtfReader.h"
 
 class QTextDocument;
 

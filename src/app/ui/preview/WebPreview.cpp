@@ -1,7 +1,7 @@
 #include "app/ui/preview/WebPreview.h"
 
 #include "app/ui/preview/OfflineHtmlView.h"
-#include "foundation/Translation.h"
+#include "foundation/settings/Translation.h"
 
 #include <QCoreApplication>
 #include <QUrl>

@@ -2,15 +2,15 @@
 // viewer its extension asks for, an unknown format says so and is tried again, a broken or
 // unreadable file says why, a hidden pane is emptied, the links list leaves the preview alone,
 // and a FIFO is never opened.
-#include "app/ui/CommandIds.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/preview/MediaPreview.h"
 #include "app/ui/preview/PicturePreview.h"
 #include "app/ui/preview/PreviewController.h"
 #include "app/ui/preview/WebPreview.h"
 #include "commandbars/CommandControl.h"
-#include "foundation/Settings.h"
-#include "foundation/TempDataFolder.h"
+#include "commandbars/CommandIds.h"
+#include "foundation/files/TempDataFolder.h"
+#include "foundation/settings/Settings.h"
 #include "grid/ui/GridView.h"
 #include "lists/ui/FileListController.h"
 #include "support/ScopedEnvironment.h"

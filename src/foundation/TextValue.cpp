@@ -1,9 +1,0 @@
-#include "foundation/TextValue.h"
-
-#include <charconv>
-
-TextValue::TextValue(double d) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, d); // shortest form that reads back exactly
-    m_text.assign(buf, res.ptr);
-}

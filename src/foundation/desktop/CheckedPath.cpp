@@ -1,0 +1,140 @@
+#include "foundation/desktop/CheckedPath.h"
+
+#include "foundation/files/FileOperations.h"
+#include "foundation/settings/Translation.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kStep = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The components of an absolute path; false for a relative one or one holding "." or "..".
+bool splitAbsolute(std::string_view path, std::vector<std::string_view>& parts) {
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return false;
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        while (pos < path.size() && path[pos] == '/')
+            ++pos;
+        if (pos == path.size()) break;
+        std::size_t end = path.find('/', pos);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view part = path.substr(pos, end - pos);
+        if (part == "." || part == "..") return false;
+        parts.push_back(part);
+        pos = end;
+    }
+    return true;
+}
+
+bool sameIdentity(const struct stat& st, std::uint64_t dev, std::uint64_t ino) {
+    return static_cast<std::uint64_t>(st.st_dev) == dev && static_cast<std::uint64_t>(st.st_ino) == ino;
+}
+
+} // namespace
+
+void CheckedPath::refuse(int error, const std::string& reason) {
+    m_error = error;
+    m_dir.reset();
+    m_refusal = TL(4410, "'%1' wurde nicht verändert, denn es ist nicht mehr, was die Zeile zeigt: %2",
+                   {m_shownPath, reason});
+}
+
+CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath, const ShownEntry& shown)
+    : m_shownPath(shownPath) {
+    const ScannedRoot* root = roots.holding(shownPath);
+    // The resolved path: the root's real folder and the names below it as shown.
+    std::string real = root ? root->real : std::string();
+    std::string_view below = root ? std::string_view(shownPath).substr(root->shown.size()) : shownPath;
+    real = root ? joinPath(real, below) : std::string(below);
+    while (real.size() > 1 && real.back() == '/')
+        real.pop_back();
+    m_realPath = real;
+
+    std::vector<std::string_view> parts, rootParts;
+    if (!splitAbsolute(real, parts) || (root && !splitAbsolute(root->real, rootParts))) {
+        refuse(EINVAL, GetAPIErrorText(true, EINVAL));
+        return;
+    }
+    // The shown path up to parts[index], so that a refusal names the place the user knows.
+    const std::size_t rootDepth = rootParts.size();
+    auto shownUpTo = [&](std::size_t index) {
+        std::string out = root ? root->shown : std::string("/");
+        for (std::size_t k = root ? rootDepth : 0; k <= index; ++k)
+            out = joinPath(out, parts[k]);
+        return out;
+    };
+
+    m_dir.reset(::open("/", kStep & ~O_NOFOLLOW));
+    if (!m_dir.ok()) {
+        refuse(errno, GetAPIErrorText(true, errno));
+        return;
+    }
+    if (parts.empty()) { // "/" itself
+        m_name = ".";
+        if (::fstat(m_dir.get(), &m_entry) != 0)
+            refuse(errno, GetAPIErrorText(true, errno));
+        else if (root && !sameIdentity(m_entry, root->dev, root->ino))
+            refuse(ESTALE, TL(4414, "Dort steht jetzt ein anderer Eintrag als beim Einlesen."));
+        return;
+    }
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        const std::string name(parts[i]);
+        UniqueFd next(::openat(m_dir.get(), name.c_str(), kStep));
+        if (!next.ok()) {
+            const int err = errno;
+            struct stat st;
+            if (err == ENOTDIR || err == ELOOP) {
+                const bool link = ::fstatat(m_dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                  S_ISLNK(st.st_mode);
+                if (link)
+                    refuse(ELOOP, TL(4411, "'%1' ist jetzt ein symbolischer Link.", {shownUpTo(i)}));
+                else
+                    refuse(ENOTDIR, TL(4412, "'%1' ist jetzt kein Ordner mehr.", {shownUpTo(i)}));
+            } else {
+                refuse(err, GetAPIErrorText(true, err) + " (" + shownUpTo(i) + ")");
+            }
+            return;
+        }
+        if (root && i + 1 == rootDepth) {
+            struct stat st;
+            if (::fstat(next.get(), &st) != 0 || !sameIdentity(st, root->dev, root->ino)) {
+                refuse(ESTALE, TL(4414, "Dort steht jetzt ein anderer Eintrag als beim Einlesen."));
+                return;
+            }
+        }
+        m_dir = std::move(next);
+    }
+
+    m_name = std::string(parts.back());
+    if (::fstatat(m_dir.get(), m_name.c_str(), &m_entry, AT_SYMLINK_NOFOLLOW) != 0) {
+        const int err = errno;
+        refuse(err, GetAPIErrorText(true, err));
+        return;
+    }
+    const bool isRoot = root && parts.size() == rootDepth;
+    const std::uint64_t dev = isRoot ? root->dev : shown.dev, ino = isRoot ? root->ino : shown.ino;
+    if (shown.kind == ShownEntry::Folder && S_ISLNK(m_entry.st_mode))
+        refuse(ELOOP, TL(4413, "Dort steht jetzt ein symbolischer Link."));
+    else if (shown.kind == ShownEntry::Folder && !S_ISDIR(m_entry.st_mode))
+        refuse(ENOTDIR, TL(4415, "Dort steht jetzt kein Ordner."));
+    else if (shown.kind == ShownEntry::NotFolder && S_ISDIR(m_entry.st_mode))
+        refuse(EISDIR, TL(4416, "Dort steht jetzt ein Ordner."));
+    else if ((dev != 0 || ino != 0) && !sameIdentity(m_entry, dev, ino))
+        refuse(ESTALE, TL(4414, "Dort steht jetzt ein anderer Eintrag als beim Einlesen."));
+}
+
+std::string renameShownEntry(const ScannedRoots& roots, const std::string& shownPath, const ShownEntry& shown,
+                             const std::string& newName) {
+    if (std::string refused = validateNewName(newName); !refused.empty()) return refused;
+    const CheckedPath at(roots, shownPath, shown);
+    if (!at.ok()) return at.refusal();
+    const int err = renameNoReplaceAt(at.dirfd(), at.name(), at.dirfd(), newName.c_str());
+    if (err == EEXIST)
+        return TL(4474, "'%1' wurde nicht umbenannt: Der Name '%2' ist in diesem Ordner schon vergeben.",
+                  {shownPath, newName});
+    return err == 0 ? std::string() : GetAPIErrorText(true, err);
+}

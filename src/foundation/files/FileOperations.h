@@ -1,0 +1,123 @@
+#pragma once
+// The file-system services every part of the program uses: existence tests, rename, deletion of a
+// file or of a folder tree, error texts and small path helpers. No function here throws; an
+// unexpected fault goes to the error report (module "z_Filesystem") and the neutral result comes
+// back. Paths are byte-exact and may be longer than PATH_MAX.
+#include "foundation/errors/ErrorText.h"
+#include "foundation/files/EntryInfo.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class MountTable;
+
+// True when an entry of any kind (file, folder, link, also a dangling link) has this path.
+bool xExistFile(const std::string& path);
+
+// True only when the path is a folder, or a symbolic link to one. Empty path: false.
+bool xExistFolder(const std::string& path);
+bool xExistFolder_W(const std::string& path);
+
+// Renames or moves. Never replaces an existing destination. A file or symbolic link going to
+// another file system is copied, and the source removed once the copy is complete on the disk
+// (CrossDeviceMove.h); a folder is not (the EXDEV text). Refuses a destination whose last
+// component is empty, "." or "..", and paths holding NUL. "" on success, else the error text
+// "#code - text".
+std::string xMoveFile_W(const std::string& source, const std::string& destination);
+
+// For callers that take a bare new name (rename in place): "" when the name is usable, else the
+// error text. Refused: empty, ".", "..", a "/" or a NUL anywhere.
+std::string validateNewName(std::string_view name);
+
+// Deletes one file (or symbolic link, never its target). A missing file counts as deleted.
+// force: on a permission failure in a folder we own, the folder gets owner write permission for one
+// more try and then its old mode back. Returns nonzero when deleted; errorText is "" then, else
+// "#code - text (path)", with " SetFA: #code - text" appended when the folder mode could not be set.
+int xDeleteFile_W(const std::string& path, bool force, std::string& errorText);
+
+// Deletes a folder tree, going through directory descriptors. A symbolic link is removed itself and
+// never followed (also when path itself is one). A mounted file system met inside is not entered:
+// it stays, its path is named in the error text, and the walk never leaves the file system it
+// started on. Failures do not stop the walk; errorText collects one text per entry that stayed:
+// "#code - text (file) " for files and "#code - text(folder) " for folders.
+// xDeleteFolder_W also counts a folder that is gone in the end as removed. `reserved` is unused.
+// Returns nonzero when the folder is removed.
+int xDeleteFolder_W(const std::string& path, std::string& errorText, bool reserved = false);
+int xDeleteFolderR_W(const std::string& path, std::string& errorText, bool reserved = false);
+
+// The same from an open holding folder (a symbolic link at name is removed itself); path names the
+// entry in texts.
+int deleteFileAt(int dirfd, const char* name, bool force, const std::string& path, std::string& errorText);
+
+// Renames name of fromDir to to in toDir, never replacing an existing entry. 0 or the errno.
+int renameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to);
+
+// Decides which folders met during a deletion count as mount points besides those the kernel marks.
+using MountPointCheck = std::function<bool(const std::string& folderPath)>;
+
+// What a long deletion tells its caller between entries, and how the caller stops it.
+struct DeletionProgress {
+    // Called after each entry that was removed or stayed, with the entries removed so far and the
+    // folder being worked on (its shown path). May pump the window's events.
+    std::function<void(std::int64_t removed, const std::string& folder)> step;
+    // Asked after each step: true ends the deletion there.
+    std::function<bool()> stopWanted;
+};
+
+// How a tree deletion ended.
+enum class TreeDeletion {
+    Stayed,  // the folder is still there; errorText says why
+    Removed, // the folder is gone
+    Stopped, // stopped on request: what was removed is gone, the rest stays with its modes;
+             // errorText holds the texts of the entries that stayed before the stop
+};
+
+// The tree deletion of xDeleteFolderR_W for the entry `name` of the open folder holderFd (any
+// descriptor of a folder, also O_PATH; it stays open). shownPath names the entry in the texts and
+// the progress. The walk holds no recursion per level and at most a few dozen descriptors however
+// deep the tree is. alsoMountPoint: an extra mount-point check (tests pass their own).
+TreeDeletion deleteFolderTreeAt(int holderFd, const std::string& name, const std::string& shownPath,
+                                std::string& errorText, const DeletionProgress& progress = {},
+                                const MountPointCheck& alsoMountPoint = {});
+// The same from a path, which is resolved up to its holding folder as path lookup does.
+TreeDeletion deleteFolderTree(const std::string& path, std::string& errorText,
+                              const MountPointCheck& alsoMountPoint = {},
+                              const DeletionProgress& progress = {});
+// xDeleteFolder_W with progress and stop: a folder that is gone in the end counts as removed.
+TreeDeletion deleteFolderForGood(const std::string& path, std::string& errorText,
+                                 const DeletionProgress& progress);
+
+// Removes one empty folder; on a permission failure in a parent we own, gives the parent owner
+// write permission for one more try (and its old mode back). Nonzero when removed.
+int RemoveDirectoryForce_W(const std::string& path);
+
+// The size of a found entry in bytes (its own st_size).
+std::int64_t xGetFileSizeByWFD_W(const EntryInfo& entry);
+
+// The text after the last "." of the last path component, "" when it has none ("dir.x/file").
+std::string xGetExtension(std::string_view fileName);
+
+// The mount point that holds an absolute path ("/" or e.g. "/media/usb", no trailing "/");
+// "" for a relative path or when the mount table cannot be read.
+std::string xGetDrive(const std::string& path);
+std::string xGetDrive(const std::string& path, const MountTable& mounts);
+
+// Appends "/" when the path does not end in one; "" becomes "/". Changes the caller's variable and
+// returns it. Blanks are kept.
+std::string xAddBackslash(std::string& path);
+// As xAddBackslash, but "" stays "".
+std::string xAddBackslashNotEmpty(const std::string& path);
+// Removes one trailing "/"; "/" itself stays "/".
+std::string xRemoveBackslash(const std::string& path);
+
+// Wraps the text in double quotes unless it already holds a double quote anywhere.
+std::string QuotePath(std::string_view text);
+// The text up to its first NUL.
+std::string StrFromPtrW(std::string_view text);
+// Always false: the program never runs inside a development environment's interpreter.
+bool InIDE();
+
+// folder + "/" + name without ever producing "//"; an empty folder gives the name alone.
+std::string joinPath(std::string_view folder, std::string_view name);

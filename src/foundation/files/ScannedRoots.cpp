@@ -1,0 +1,45 @@
+#include "foundation/files/ScannedRoots.h"
+
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+bool ScannedRoots::add(const std::string& shown) {
+    const std::string text = withoutTrailingSlash(shown);
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(text.c_str(), nullptr), &std::free);
+    struct stat st;
+    if (!real || ::lstat(real.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    ScannedRoot root{text, real.get(), st.st_dev, st.st_ino};
+    for (ScannedRoot& r : m_roots)
+        if (r.shown == text) {
+            r = std::move(root);
+            return true;
+        }
+    m_roots.push_back(std::move(root));
+    return true;
+}
+
+const ScannedRoot* ScannedRoots::holding(std::string_view path) const {
+    const ScannedRoot* best = nullptr;
+    for (const ScannedRoot& r : m_roots) {
+        const std::string_view s = r.shown;
+        const bool holds = path == s || (path.starts_with(s) && (s.back() == '/' || path[s.size()] == '/'));
+        if (holds && (!best || s.size() > best->shown.size())) best = &r;
+    }
+    return best;
+}
+
+bool ScannedRoots::stillLeadsToRoot(const ScannedRoot& root) {
+    struct stat st;
+    return ::stat(root.shown.c_str(), &st) == 0 && st.st_dev == root.dev && st.st_ino == root.ino;
+}

@@ -1,0 +1,201 @@
+#include "foundation/errors/ErrorReport.h"
+
+#include "foundation/desktop/SystemFacts.h"
+#include "foundation/errors/Logs.h"
+#include "foundation/report/ErrorReportBuilder.h"
+#include "foundation/settings/ProgramGlobals.h"
+#include "foundation/settings/Translation.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+class StderrSink : public ErrorSink {
+public:
+    void showReport(const std::string& report) override { std::fputs((report + "\n\n").c_str(), stderr); }
+    void appendReport(const std::string& report) override { showReport(report); }
+};
+
+// The report's state, one per program, ready before any constructor runs: the crash handler reads
+// the count.
+struct ReportState {
+    StderrSink stderrSink;
+    std::atomic<ErrorSink*> sink{&stderrSink};
+    std::atomic<int> errCount{0};
+    std::atomic<bool> quitRequested{false};
+
+    std::mutex mutex;
+    bool showing = false; // a sink's showReport is running; guarded by mutex
+};
+constinit ReportState g_report;
+
+// The values the subsystems above register for the report; guarded by g_report.mutex.
+struct ReportProviders {
+    std::function<int()> lang;
+    std::function<int()> stop;
+    std::function<std::string()> screen;
+};
+ReportProviders g_providers;
+
+// This thread is gathering facts for a report. A report raised meanwhile (a failing fact query
+// reports through its own trap) is built without facts and shown together with the outer one, so
+// the queries cannot start each other without end.
+thread_local bool t_building = false;
+thread_local std::vector<std::string> t_raisedWhileBuilding;
+
+// Runs one query; a failure leaves the fact at its empty value.
+template <class T, class F> void fact(T& out, F&& query) {
+    try {
+        out = query();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+SystemFacts gatherReportFacts() {
+    SystemFacts f;
+    std::function<int()> lang, stop;
+    std::function<std::string()> screen;
+    {
+        std::lock_guard lock(g_report.mutex);
+        lang = g_providers.lang;
+        stop = g_providers.stop;
+        screen = g_providers.screen;
+    }
+    std::time_t now = std::time(nullptr);
+    fact(f.time, [&] { return generalDate(now); });
+    f.appTitle = AppTitle();
+    fact(f.appVersion, [] { return AppVersion(); });
+    fact(f.programPath, [] { return programFilePath(); });
+    fact(f.appUp, [&] { return GetDateFromDiff(StartTime(), now); });
+    fact(f.sysUp, [] { return GetSystemUpTime(); });
+    fact(f.os, [] { return GetOSName(); });
+    f.is64Bit = is64BitMachine(f.os.machine);
+    fact(f.memory, [] { return GetMemoryStatusEx(); });
+    fact(f.workingSet, [] { return GetProcessMemoryUsage(); });
+    fact(f.cpu, [] { return GetCPUName(); });
+    if (screen) fact(f.screen, screen);
+    fact(f.commandLine, [] { return ProgramCommandLine(); });
+    fact(f.portable, [] { return dataFolders().portable; });
+    fact(f.user, [] { return GetCurrentUserName(); });
+    fact(f.computer, [] { return xGetComputerName(); });
+    fact(f.separators, [] { return programSeparators(); });
+    fact(f.componentMissingText, [] {
+        return TL(2412, "Eine benötigte Systemkomponente (OCX/DLL) fehlt,%! ist veraltert oder ungültig. "
+                        "Bitte das Setup der Anwendung erneut installieren um den Fehler zu beheben.");
+    });
+    fact(f.dataPath, [] { return DataPath(); });
+    fact(f.admin, [] { return AdminRightsAvailable(); });
+    if (lang) fact(f.lang, lang);
+    if (stop) fact(f.stopStatus, stop);
+    return f;
+}
+
+namespace {
+
+void report(const ErrorSite& site, const ReportedError& error, std::span<const TextValue> values) noexcept {
+    try {
+        if (t_building) {
+            // Raised by a fact query of the report being built on this thread.
+            SystemFacts bare;
+            std::string text = composeErrorReport(site, error, values, bare, ++g_report.errCount);
+            LogError(text, true, true);
+            t_raisedWhileBuilding.push_back(std::move(text));
+            return;
+        }
+
+        SystemFacts facts;
+        {
+            t_building = true;
+            struct Reset {
+                ~Reset() { t_building = false; }
+            } reset;
+            facts = gatherReportFacts();
+        }
+        std::string text = composeErrorReport(site, error, values, facts, ++g_report.errCount);
+        LogError(text, true, true);
+        for (const auto& raised : t_raisedWhileBuilding)
+            text = appendedReportText(text, raised);
+        t_raisedWhileBuilding.clear();
+
+        ErrorSink* sink;
+        bool append;
+        {
+            std::lock_guard lock(g_report.mutex);
+            sink = g_report.sink.load();
+            append = g_report.showing;
+            g_report.showing = true;
+        }
+        if (append) {
+            sink->appendReport(text);
+            return;
+        }
+        try {
+            sink->showReport(text);
+        } catch (...) {
+        }
+        std::lock_guard lock(g_report.mutex);
+        g_report.showing = false;
+    } catch (...) {
+        // A report must never fail its caller.
+    }
+}
+
+} // namespace
+
+void ShowErrorReport(const ErrorSite& site, std::string_view error,
+                     std::initializer_list<TextValue> values) noexcept {
+    try {
+        report(site, ReportedError{0, std::string(error)}, std::span(values.begin(), values.size()));
+    } catch (...) {
+    }
+}
+
+void ShowErrorReport(const ErrorSite& site, int number, std::string_view description,
+                     std::initializer_list<TextValue> values) noexcept {
+    try {
+        report(site, ReportedError{number, std::string(description)},
+               std::span(values.begin(), values.size()));
+    } catch (...) {
+    }
+}
+
+void ShowErrorReport(const ErrorSite& site, const ReportedError& error,
+                     std::span<const TextValue> values) noexcept {
+    report(site, error, values);
+}
+
+void setErrorSink(ErrorSink* sink) {
+    g_report.sink = sink ? sink : &g_report.stderrSink;
+}
+
+int ErrCount() {
+    return g_report.errCount.load();
+}
+
+void setReportLanguageProvider(std::function<int()> provider) {
+    std::lock_guard lock(g_report.mutex);
+    g_providers.lang = std::move(provider);
+}
+
+void setReportStopProvider(std::function<int()> provider) {
+    std::lock_guard lock(g_report.mutex);
+    g_providers.stop = std::move(provider);
+}
+
+void setReportScreenProvider(std::function<std::string()> provider) {
+    std::lock_guard lock(g_report.mutex);
+    g_providers.screen = std::move(provider);
+}
+
+void requestQuitAfterError() {
+    g_report.quitRequested = true;
+}
+
+bool quitRequestedAfterError() {
+    return g_report.quitRequested.load();
+}

@@ -1,0 +1,130 @@
+#include "foundation/errors/Logs.h"
+
+#include "foundation/desktop/SystemFacts.h"
+#include "foundation/errors/ErrorReport.h"
+#include "foundation/errors/ErrorText.h"
+#include "foundation/files/FileOperations.h"
+#include "foundation/report/ExceptionFilter.h"
+#include "foundation/settings/ProgramGlobals.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::mutex g_failMutex;
+std::set<std::string> g_failedLogs; // logs whose failure was already reported in this run
+std::function<void(const std::string&)> g_failureReporter;
+
+// One entry, one write(). Returns "" or why the entry could not be written. Only a regular file is
+// a log: a FIFO or a device put in its place is never opened for writing, and the open does not
+// wait for anything.
+std::string appendEntry(const std::string& path, const std::string& entry) {
+    constexpr const char* kNotAFile = "not a regular file";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kNotAFile;
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0) return GetAPIErrorText(true, errno);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return kNotAFile;
+    }
+    int err = 0;
+    size_t done = 0;
+    while (done < entry.size()) {
+        ssize_t n = ::write(fd, entry.data() + done, entry.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 && err == 0) err = errno;
+    return err ? GetAPIErrorText(true, err) : std::string();
+}
+
+// First failure of a log in this run goes to the error report (or the reporter set for it); later
+// ones are dropped.
+void reportOnce(const std::string& path, const std::string& reason, std::string_view routine,
+                std::string_view text) {
+    std::function<void(const std::string&)> reporter;
+    {
+        std::lock_guard lock(g_failMutex);
+        if (!g_failedLogs.insert(path).second) return;
+        reporter = g_failureReporter;
+    }
+    if (reporter) {
+        reporter("cannot write the log " + path + ": " + reason);
+        return;
+    }
+    // The report writes the errno as the error's number and the system's text as its description.
+    const int number = errnoOfAPIErrorText(reason);
+    ShowErrorReport({.routine = routine, .module = "z_Log"}, number,
+                    number != 0 ? GetAPIErrorText(false, number) : reason, {path, text});
+}
+
+std::string datedLine(std::string_view text) {
+    keepCrashReportCurrent(); // the crash report's clock and facts follow the logs
+    std::string line = logDateTime();
+    line += " - ";
+    line += text;
+    line += '\n';
+    return line;
+}
+
+} // namespace
+
+std::string logDateTime() {
+    return generalDate(std::time(nullptr));
+}
+
+void LogProtokoll(std::string_view text) {
+    std::string path = DataPath() + "Quolmar.log";
+    if (std::string why = appendEntry(path, datedLine(text)); !why.empty())
+        reportOnce(path, why, "LogProtokoll", text);
+}
+
+void LogError(std::string_view text, bool withBlankLine, bool withDate) {
+    std::string entry = withDate ? datedLine(text) : std::string(text) + '\n';
+    if (withBlankLine) entry += '\n';
+    appendEntry(DataPath() + "error.log", entry); // silent: never raises a second report
+}
+
+void LogNotSaved(std::string_view routine, std::string_view why) {
+    std::string text = "ERROR: ";
+    text += routine;
+    text += ": not saved, the old file is kept: ";
+    text += why;
+    const std::string line = datedLine(text);
+    if (!appendEntry(DataPath() + "error.log", line).empty()) std::fputs(line.c_str(), stderr);
+}
+
+void LogDebug(std::string_view routineText, std::initializer_list<TextValue> values) {
+    std::string text(routineText);
+    for (const auto& v : values) {
+        text += ", ";
+        text += v.text();
+    }
+    std::string path = DataPath() + "debug.log";
+    if (std::string why = appendEntry(path, datedLine(text)); !why.empty())
+        reportOnce(path, why, "LogDebug", text);
+}
+
+void setLogFailureReporter(std::function<void(const std::string&)> reporter) {
+    std::lock_guard lock(g_failMutex);
+    g_failureReporter = std::move(reporter);
+}
+
+void resetLogFailureMemory() {
+    std::lock_guard lock(g_failMutex);
+    g_failedLogs.clear();
+}

@@ -1,0 +1,90 @@
+#include "foundation/settings/Settings.h"
+
+#include "foundation/errors/Logs.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/settings/IniFile.h"
+#include "foundation/settings/ProgramGlobals.h"
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+std::mutex g_mutex;
+// Parsed files by path; each is re-read when the file on disk changed since.
+std::unordered_map<std::string, std::unique_ptr<IniFile>> g_files;
+
+// The cached file for path, brought up to date. Call with g_mutex held.
+IniFile& current(const std::string& path) {
+    auto& slot = g_files[path];
+    if (!slot)
+        slot = std::make_unique<IniFile>(path);
+    else
+        slot->refresh();
+    return *slot;
+}
+
+// A write that failed leaves the file as it was and says why in one line; a refused edit (a value
+// with a line break, an unusable name) wrote nothing and says nothing. Call with g_mutex held.
+bool reported(IniFile& ini, bool ok, std::string_view routine) {
+    if (!ok)
+        if (const std::string why = ini.takeWriteError(); !why.empty()) LogNotSaved(routine, why);
+    return ok;
+}
+
+} // namespace
+
+std::string ProfileGetItem(std::string_view section, std::string_view key, std::string_view defaultValue,
+                           const std::string& file) {
+    std::lock_guard lock(g_mutex);
+    return current(file).get(section, key, defaultValue);
+}
+
+bool ProfileSaveItem(std::string_view section, std::string_view key, std::string_view value,
+                     const std::string& file) {
+    std::lock_guard lock(g_mutex);
+    IniFile& ini = current(file);
+    return reported(ini, ini.set(section, key, value), "ProfileSaveItem");
+}
+
+bool ProfileDeleteSection(std::string_view section, const std::string& file) {
+    std::lock_guard lock(g_mutex);
+    IniFile& ini = current(file);
+    return reported(ini, ini.removeSection(section), "ProfileDeleteSection");
+}
+
+std::string GetSettings(std::string_view section, std::string_view key, const TextValue& defaultValue,
+                        std::string& file) {
+    return trap({.routine = "GetSettings", .module = "z_Settings"}, std::string(), [&] {
+        if (file.empty()) file = INIFile();
+        return ProfileGetItem(section, key, defaultValue.text(), file);
+    });
+}
+
+bool StoreSettings(std::string_view section, std::string_view key, const TextValue& value,
+                   std::string& file) {
+    return trap({.routine = "StoreSettings", .module = "z_Settings"}, false, [&] {
+        if (file.empty()) file = INIFile();
+        return ProfileSaveItem(section, key, value.text(), file);
+    });
+}
+
+ProfileWriteBatch::ProfileWriteBatch(std::string file) : m_file(std::move(file)) {
+    std::lock_guard lock(g_mutex);
+    current(m_file).holdWrites();
+}
+
+ProfileWriteBatch::~ProfileWriteBatch() {
+    if (!m_open) return;
+    std::lock_guard lock(g_mutex);
+    current(m_file).releaseWrites(false);
+}
+
+bool ProfileWriteBatch::commit() {
+    if (!std::exchange(m_open, false)) return true;
+    std::lock_guard lock(g_mutex);
+    IniFile& ini = current(m_file);
+    return reported(ini, ini.releaseWrites(true), "ProfileWriteBatch");
+}

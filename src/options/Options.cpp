@@ -1,0 +1,222 @@
+#include "options/Options.h"
+
+#include "foundation/errors/ErrorReport.h"
+#include "foundation/errors/Logs.h"
+#include "foundation/errors/Trap.h"
+#include "foundation/formats/DateFormat.h"
+#include "foundation/settings/SettingNumbers.h"
+#include "foundation/settings/Settings.h"
+#include "scan/ScanOptions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+struct ByteKey {
+    const char* key;
+    std::uint8_t Options::*member;
+};
+struct TextKey {
+    const char* key;
+    std::string Options::*member;
+};
+
+// The byte options in the order the settings file has always been read.
+constexpr ByteKey kByteKeys[] = {
+    {"CreateListTOP", &Options::CreateListTOP},
+    {"CreateListHardlink", &Options::CreateListHardlink},
+    {"CreateListJunction", &Options::CreateListJunction},
+    {"AddHardlinksOnlyOnce", &Options::AddHardlinksOnlyOnce},
+    {"NoHardlinks", &Options::NoHardlinks},
+    {"ScanHardlinks", &Options::ScanHardlinks},
+    {"FolderColorFade", &Options::FolderColorFade},
+    {"FolderShowPercentBar", &Options::FolderShowPercentBar},
+    {"ShowIcons", &Options::ShowIcons},
+    {"ShowIconsTop", &Options::ShowIconsTop},
+    {"ShowIconsHardlinks", &Options::ShowIconsHardlinks},
+    {"FileSizeFormat", &Options::FileSizeFormat},
+    {"FileSizeFormatDrive", &Options::FileSizeFormatDrive},
+    {"FileSizeFormatFiles", &Options::FileSizeFormatFiles},
+    {"FileSizeFormatTop", &Options::FileSizeFormatTop},
+    {"FileSizeFormatHardlinks", &Options::FileSizeFormatHardlinks},
+    {"DiskinfoVisible", &Options::DiskinfoVisible},
+    {"FilelistVisible", &Options::FilelistVisible},
+    {"ToplistVisible", &Options::ToplistVisible},
+    {"HardlinksVisible", &Options::HardlinksVisible},
+    {"JunctionsVisible", &Options::JunctionsVisible},
+    {"ColFileVisible", &Options::ColFileVisible},
+    {"ColFolderVisible", &Options::ColFolderVisible},
+    {"ColPercentVisible", &Options::ColPercentVisible},
+    {"SizeFormatNachkommastellenFolders", &Options::SizeFormatNachkommastellenFolders},
+    {"SizeFormatNachkommastellenDrive", &Options::SizeFormatNachkommastellenDrive},
+    {"SizeFormatNachkommastellenFiles", &Options::SizeFormatNachkommastellenFiles},
+    {"SizeFormatNachkommastellenTop", &Options::SizeFormatNachkommastellenTop},
+    {"SizeFormatNachkommastellenHardlinks", &Options::SizeFormatNachkommastellenHardlinks},
+};
+
+// Keys of the command bars, read by their builders and written at close with the options.
+constexpr ByteKey kBarByteKeys[] = {
+    {"BigIcons", &Options::BigIcons},
+    {"SymbolText", &Options::SymbolText},
+    {"FilePreview", &Options::FilePreview},
+    {"FilelistTile", &Options::FilelistTile},
+    {"FilePreviewTOP", &Options::FilePreviewTOP},
+    {"FilelistTileTOP", &Options::FilelistTileTOP},
+    {"HardlinkPreview", &Options::HardlinkPreview},
+    {"HardlinksTile", &Options::HardlinksTile},
+};
+
+constexpr TextKey kFontKeys[] = {
+    {"FontSize", &Options::FontSize},
+    {"FontSizeDisk", &Options::FontSizeDisk},
+    {"FontSizeFiles", &Options::FontSizeFiles},
+    {"FontSizeTOP", &Options::FontSizeTOP},
+    {"FontSizeHardlinks", &Options::FontSizeHardlinks},
+    {"FontSizeJunctions", &Options::FontSizeJunctions},
+    {"FontName", &Options::FontName},
+    {"FontNameDisk", &Options::FontNameDisk},
+    {"FontNameFiles", &Options::FontNameFiles},
+    {"FontNameTOP", &Options::FontNameTOP},
+    {"FontNameHardlinks", &Options::FontNameHardlinks},
+    {"FontNameJunctions", &Options::FontNameJunctions},
+};
+
+constexpr TextKey kBarTextKeys[] = {
+    {"ComboText", &Options::ComboText},
+    {"TOPmaxcount", &Options::TOPmaxcount},
+};
+
+const Options& defaults() {
+    static const Options d;
+    return d;
+}
+
+std::string storedDateFormat(const std::string& file) {
+    return ProfileGetItem(kOptionsSection, "DateFormat", defaults().DateFormat, file);
+}
+
+// The date format the lists show: the stored one, or the default (and a debug-log line) when that
+// gives no text for a date.
+std::string usableDateFormat(const std::string& stored) {
+    // Any date will do: a format that shows nothing for one shows nothing for all.
+    const DateTimeValue sample{
+        .year = 2001, .month = 2, .day = 3, .hour = 4, .minute = 5, .second = 6, .empty = false};
+    if (!formatDate(sample, stored, programDateSeparators()).empty()) return stored;
+    LogDebug("OptionenLadenMain: DateFormat shows no text, the default is used", {stored});
+    return defaults().DateFormat;
+}
+
+std::uint8_t readByte(const std::string& file, std::string_view key, std::uint8_t fallback) {
+    return static_cast<std::uint8_t>(readSettingNumber(kOptionsSection, key, fallback, 0, 255, file));
+}
+
+template <std::size_t N>
+void readArray(const std::string& file, std::string_view name, std::array<std::uint8_t, N>& values,
+               const std::array<std::uint8_t, N>& fallback) {
+    for (std::size_t i = 0; i < N; ++i)
+        values[i] = readByte(file, std::string(name) + std::to_string(i), fallback[i]);
+}
+
+template <std::size_t N>
+bool saveArray(const std::string& file, std::string_view name, const std::array<std::uint8_t, N>& values) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (!ProfileSaveItem(kOptionsSection, std::string(name) + std::to_string(i),
+                             std::to_string(values[i]), file))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void OptionenLadenMain(Options& o, bool onlyDateFormat, const std::string& file) {
+    trap({.routine = "OptionenLadenMain", .module = "frmMain"}, [&] {
+        const Options& d = defaults();
+        if (onlyDateFormat) {
+            o.DateFormat = usableDateFormat(storedDateFormat(file));
+            return;
+        }
+        readOptionsDialogKeys(o, file);
+        o.DateFormat = usableDateFormat(o.DateFormat);
+
+        for (const auto& k : kByteKeys)
+            o.*k.member = readByte(file, k.key, d.*k.member);
+        readArray(file, "FileColumn", o.FileColumn, d.FileColumn);
+        readArray(file, "TopColumn", o.TopColumn, d.TopColumn);
+        readArray(file, "HardlinkColumn", o.HardlinkColumn, d.HardlinkColumn);
+        for (const auto& k : kFontKeys)
+            o.*k.member = ProfileGetItem(kOptionsSection, k.key, d.*k.member, file);
+        for (const auto& k : kBarByteKeys)
+            o.*k.member = readByte(file, k.key, d.*k.member);
+        for (const auto& k : kBarTextKeys)
+            o.*k.member = ProfileGetItem(kOptionsSection, k.key, d.*k.member, file);
+    });
+}
+
+void readOptionsDialogKeys(Options& o, const std::string& file) {
+    const Options& d = defaults();
+    o.Kontextmenu = readSettingInt(kOptionsSection, "Kontextmenu", d.Kontextmenu, file);
+    o.Instanz = readSettingInt(kOptionsSection, "Instanz", d.Instanz, file);
+    o.DateFormat = storedDateFormat(file);
+}
+
+bool writeOptionsDialogKeys(const Options& o, const std::string& file) {
+    return ProfileSaveItem(kOptionsSection, "Kontextmenu", std::to_string(o.Kontextmenu), file) &&
+           ProfileSaveItem(kOptionsSection, "Instanz", std::to_string(o.Instanz), file) &&
+           ProfileSaveItem(kOptionsSection, "DateFormat", o.DateFormat, file);
+}
+
+bool OptionenSpeichernMain(const Options& o, const std::string& file) {
+    return trap({.routine = "OptionenSpeichernMain", .module = "frmMain"}, false, [&] {
+        auto save = [&](std::string_view key, const std::string& value) {
+            if (ProfileSaveItem(kOptionsSection, key, value, file)) return true;
+            ShowErrorReport({.routine = "OptionenSpeichernMain", .module = "frmMain"},
+                            "the settings file could not be written", {file, key});
+            return false;
+        };
+        for (const auto& k : kByteKeys)
+            if (!save(k.key, std::to_string(o.*k.member))) return false;
+        if (!saveArray(file, "FileColumn", o.FileColumn) || !saveArray(file, "TopColumn", o.TopColumn) ||
+            !saveArray(file, "HardlinkColumn", o.HardlinkColumn)) {
+            ShowErrorReport({.routine = "OptionenSpeichernMain", .module = "frmMain"},
+                            "the settings file could not be written", {file});
+            return false;
+        }
+        for (const auto& k : kFontKeys)
+            if (!save(k.key, o.*k.member)) return false;
+        for (const auto& k : kBarByteKeys)
+            if (!save(k.key, std::to_string(o.*k.member))) return false;
+        for (const auto& k : kBarTextKeys)
+            if (!save(k.key, o.*k.member)) return false;
+        return true;
+    });
+}
+
+int topListCount(const Options& o) {
+    const std::optional<std::int64_t> count = settingWholeNumber(o.TOPmaxcount);
+    if (!count) return 100;
+    return static_cast<int>(std::clamp<std::int64_t>(*count, 0, INT32_MAX)); // below 0: no list at all
+}
+
+std::string topCountBoxText(const std::string& text) {
+    const std::optional<double> n = parseSettingNumber(text);
+    if (!n || !std::isfinite(*n)) return "100";
+    return *n < 5 ? "5" : text;
+}
+
+ScanOptions toScanOptions(const Options& o) {
+    ScanOptions s;
+    s.createListTop = o.CreateListTOP == 1;
+    s.createListHardlink = o.CreateListHardlink == 1;
+    s.createListJunction = o.CreateListJunction == 1;
+    s.addHardlinksOnlyOnce = o.AddHardlinksOnlyOnce == 1;
+    s.noHardlinks = o.NoHardlinks == 1;
+    s.scanHardlinks = o.ScanHardlinks == 1;
+    s.folderColorFade = o.FolderColorFade == 1;
+    s.folderShowPercentBar = o.FolderShowPercentBar == 1;
+    s.topCount = topListCount(o);
+    s.commandLineMode = false;
+    return s;
+}

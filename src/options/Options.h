@@ -1,0 +1,104 @@
+#pragma once
+// The program's options: every key of section "Optionen" of the settings file, named after its
+// key. Flags are 1 on and 0 off (any other value counts as off); units are size-unit codes
+// (0 Bytes, 1 KB, 2 MB, 3 GB). Fonts, the folder box text and the largest-files count are kept as
+// the text the file holds.
+#include "foundation/settings/ProgramGlobals.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct ScanOptions;
+
+inline constexpr const char* kOptionsSection = "Optionen";
+
+struct Options {
+    // What the scan collects and how the tree looks.
+    std::uint8_t CreateListTOP = 0;
+    std::uint8_t CreateListHardlink = 0;
+    std::uint8_t CreateListJunction = 0;
+    std::uint8_t AddHardlinksOnlyOnce = 0;
+    std::uint8_t NoHardlinks = 0;   // leave reparse folders out of the tree
+    std::uint8_t ScanHardlinks = 0; // walk into reparse folders
+    std::uint8_t FolderColorFade = 0;
+    std::uint8_t FolderShowPercentBar = 0;
+    // File icons in the three file lists.
+    std::uint8_t ShowIcons = 0;
+    std::uint8_t ShowIconsTop = 0;
+    std::uint8_t ShowIconsHardlinks = 0;
+    // Size units: tree (and tree export), drive table, file list, largest files, hard links.
+    std::uint8_t FileSizeFormat = 0;
+    std::uint8_t FileSizeFormatDrive = 3;
+    std::uint8_t FileSizeFormatFiles = 2;
+    std::uint8_t FileSizeFormatTop = 2;
+    std::uint8_t FileSizeFormatHardlinks = 2;
+    // Panes: the drive table, and which list is the current one (the first that is 1 wins).
+    std::uint8_t DiskinfoVisible = 1;
+    std::uint8_t FilelistVisible = 1;
+    std::uint8_t ToplistVisible = 0;
+    std::uint8_t HardlinksVisible = 0;
+    std::uint8_t JunctionsVisible = 0;
+    // Tree columns.
+    std::uint8_t ColFileVisible = 1;
+    std::uint8_t ColFolderVisible = 1;
+    std::uint8_t ColPercentVisible = 1;
+    // Two decimals in the units above Bytes.
+    std::uint8_t SizeFormatNachkommastellenFolders = 1;
+    std::uint8_t SizeFormatNachkommastellenDrive = 1;
+    std::uint8_t SizeFormatNachkommastellenFiles = 1;
+    std::uint8_t SizeFormatNachkommastellenTop = 1;
+    std::uint8_t SizeFormatNachkommastellenHardlinks = 1;
+    // Shown data columns of the lists; entry i belongs to column position i + 2.
+    std::array<std::uint8_t, 7> FileColumn{1, 1, 1, 1, 1, 1, 1};
+    std::array<std::uint8_t, 8> TopColumn{1, 1, 1, 1, 1, 1, 1, 1};
+    std::array<std::uint8_t, 10> HardlinkColumn{1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    // Fonts of the tree, the drive table and the four lists.
+    std::string FontSize = "9", FontName = "Tahoma";
+    std::string FontSizeDisk = "9", FontNameDisk = "Tahoma";
+    std::string FontSizeFiles = "9", FontNameFiles = "Tahoma";
+    std::string FontSizeTOP = "9", FontNameTOP = "Tahoma";
+    std::string FontSizeHardlinks = "9", FontNameHardlinks = "Tahoma";
+    std::string FontSizeJunctions = "9", FontNameJunctions = "Tahoma";
+    // Date columns of the lists (written only by the options dialog).
+    std::string DateFormat = "dd/MM/yyyy hh:nn:ss";
+    // Keys of the folder box and the command bars.
+    std::string ComboText;
+    std::uint8_t BigIcons = 0;
+    std::uint8_t SymbolText = 0;
+    std::uint8_t FilePreview = 0, FilelistTile = 0;
+    std::uint8_t FilePreviewTOP = 0, FilelistTileTOP = 0;
+    std::uint8_t HardlinkPreview = 0, HardlinksTile = 0;
+    std::string TOPmaxcount = "100"; // the text of the largest-files count box
+    // Keys of the options dialog and the single-instance test (read here, written by the dialog).
+    int Kontextmenu = 0;
+    int Instanz = 1;
+};
+
+// Reads section "Optionen" of the settings file, each key once, numbers by the one rule of
+// SettingNumbers.h ("0.4" gives 0, "2.5" gives 2). A missing key, or a value that is no number or
+// out of range (a byte flag or unit "x" or "300"), takes the key's default; the other keys are
+// read all the same. A "DateFormat" that gives no text for a date takes the default (with a
+// debug-log line). With onlyDateFormat only "DateFormat" is read (after the options dialog).
+void OptionenLadenMain(Options& options, bool onlyDateFormat, const std::string& iniFile = INIFile());
+
+// The keys of the options dialog, by the same rules: "Kontextmenu", "Instanz" and "DateFormat" as
+// stored (not checked for use).
+void readOptionsDialogKeys(Options& options, const std::string& iniFile = INIFile());
+// Writes those three keys, "DateFormat" as given. False when a write failed.
+bool writeOptionsDialogKeys(const Options& options, const std::string& iniFile = INIFile());
+
+// Writes every key except "DateFormat", "Kontextmenu" and "Instanz"; other keys of the section stay.
+// False (and one error report) when a write failed; the keys after it are not written.
+bool OptionenSpeichernMain(const Options& options, const std::string& iniFile = INIFile());
+
+// The wanted length of the largest-files list from TOPmaxcount; 100 when it is not a number.
+int topListCount(const Options& options);
+
+// The largest-files count box's rule for a text the user left in it: a number below 5 becomes "5",
+// a text that is no number (also an empty one) "100"; any other number stays as typed.
+std::string topCountBoxText(const std::string& text);
+
+// The options the scan reads; a flag is on only when it is 1. commandLineMode stays false; the
+// command-line road sets it.
+ScanOptions toScanOptions(const Options& options);

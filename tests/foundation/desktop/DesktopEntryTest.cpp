@@ -1,0 +1,300 @@
+#include "foundation/desktop/DesktopEntry.h"
+#include "foundation/desktop/ApplicationCatalog.h"
+#include "foundation/desktop/ExecFieldCodes.h"
+#include "foundation/files/XdgFolders.h"
+
+#include "support/TempTree.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+using Lines = std::vector<std::vector<std::string>>;
+
+TEST(DesktopEntry, ReadsGroupsKeysAndLocalisedValues) {
+    std::string problems;
+    DesktopEntry e = DesktopEntry::parse("# comment\r\n"
+                                         "[Desktop Entry]\r\n"
+                                         "Type=Application\n"
+                                         "Name = Viewer\n"
+                                         "Name[de]=Betrachter\n"
+                                         "Name[de_AT]=Anzeiger\n"
+                                         "Name[sr@latin]=Pregled\n"
+                                         "Name=Second name is ignored\n"
+                                         "stray line\n"
+                                         "\n"
+                                         "[Desktop Action New]\n"
+                                         "Exec=viewer --new\n",
+                                         &problems);
+    EXPECT_EQ(problems, "malformed line 9");
+    EXPECT_EQ(e.groupNames(), (std::vector<std::string>{"Desktop Entry", "Desktop Action New"}));
+    EXPECT_EQ(e.string("Name"), "Viewer");
+    EXPECT_EQ(e.string("Exec"), "");
+    EXPECT_EQ(e.string("Exec", "Desktop Action New"), "viewer --new");
+    const std::map<std::string, std::string> byLocale = {
+        {"de_DE.UTF-8", "Betrachter"}, {"de_AT.UTF-8", "Anzeiger"}, {"de_AT@euro", "Anzeiger"},
+        {"sr_RS@latin", "Pregled"},    {"fr_FR", "Viewer"},         {"", "Viewer"},
+    };
+    for (const auto& [locale, name] : byLocale)
+        EXPECT_EQ(e.localeString("Name", locale), name) << locale;
+}
+
+TEST(DesktopEntry, StringEscapesAndLists) {
+    struct Case {
+        const char* raw;
+        const char* text;
+    };
+    const Case strings[] = {
+        {R"(a\sb)", "a b"},     {R"(line\nnext)", "line\nnext"},     {R"(tab\there)", "tab\there"},
+        {R"(cr\rx)", "cr\rx"},  {R"(back\\slash)", R"(back\slash)"}, {R"(keep\x)", R"(keep\x)"},
+        {R"(end\)", R"(end\)"},
+    };
+    for (const Case& c : strings)
+        EXPECT_EQ(unescapeDesktopString(c.raw), c.text) << c.raw;
+    for (const char* text : {" lead", "a\\b", "two\nlines", "\ttab", "plain"})
+        EXPECT_EQ(unescapeDesktopString(escapeDesktopString(text)), text) << text;
+
+    DesktopEntry e = DesktopEntry::parse("[Desktop Entry]\n"
+                                         "MimeType=text/plain;image/png;\n"
+                                         "Keywords=a\\;b;c\\\\;d;;e\n");
+    EXPECT_EQ(e.strings("MimeType"), (std::vector<std::string>{"text/plain", "image/png"}));
+    EXPECT_EQ(e.strings("Keywords"), (std::vector<std::string>{"a;b", "c\\", "d", "", "e"}));
+    EXPECT_TRUE(e.strings("Missing").empty());
+}
+
+TEST(DesktopEntry, WrittenTextReadsBackTheSame) {
+    DesktopEntry e;
+    e.setString("Name", " Leading blank and \\ backslash");
+    e.setString("Comment", "two\nlines");
+    e.setRaw("MimeType", "text/plain;");
+    e.setString("Exec", "run", "Desktop Action Go");
+    e.setString("Name", "Replaced keeps its place");
+    DesktopEntry back = DesktopEntry::parse(e.text());
+    EXPECT_EQ(back.keys("Desktop Entry"), (std::vector<std::string>{"Name", "Comment", "MimeType"}));
+    EXPECT_EQ(back.string("Name"), "Replaced keeps its place");
+    EXPECT_EQ(back.string("Comment"), "two\nlines");
+    EXPECT_EQ(back.string("Exec", "Desktop Action Go"), "run");
+    e.remove("Comment");
+    EXPECT_EQ(e.rawValue("Comment"), nullptr);
+}
+
+TEST(DesktopEntry, AValueEndingInCarriageReturnKeepsItWrittenAndRead) {
+    // Read from a file with CR LF line ends, a value may end in a CR of its own; written back, that
+    // CR must not become part of the line end. A backslash before it stays one backslash.
+    struct Case {
+        const char* line;  // as read, CR LF at the end
+        const char* value; // its string value
+    };
+    const Case cases[] = {
+        {"K=a\r\r\n", "a\r"},       {"K=\r\r\n", "\r"},
+        {"K=a\r\r\r\n", "a\r\r"},   {"K=a\\\r\r\n", "a\\\r"}, // a lone backslash before the CR
+        {"K=a\\\\\r\r\n", "a\\\r"},                           // an escaped backslash before it
+        {"K=x;y\r\r\n", "x;y\r"},                             // a list's last item
+    };
+    for (const auto& c : cases) {
+        const DesktopEntry read = DesktopEntry::parse(std::string("[G]\r\n") + c.line);
+        ASSERT_EQ(read.string("K", "G"), c.value) << c.line;
+        const DesktopEntry back = DesktopEntry::parse(read.text());
+        EXPECT_EQ(back.string("K", "G"), c.value) << c.line;
+        EXPECT_EQ(back.strings("K", "G"), read.strings("K", "G")) << c.line;
+        EXPECT_EQ(DesktopEntry::parse(back.text()).text(), back.text()) << c.line;
+    }
+}
+
+TEST(ExecLine, SplitsByTheQuotingRules) {
+    struct Case {
+        const char* exec;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {
+        {"prog  a\tb", {"prog", "a", "b"}},
+        {R"("my prog" "a b" c)", {"my prog", "a b", "c"}},
+        {R"(prog "say \"hi\"" "\$HOME" "\`x\`" "back\\slash")",
+         {"prog", "say \"hi\"", "$HOME", "`x`", "back\\slash"}},
+        {R"(prog "keep \x")", {"prog", "keep \\x"}},
+        {R"(prog --opt="a b")", {"prog", "--opt=a b"}},
+        {R"(prog "")", {"prog", ""}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"stale"};
+        EXPECT_TRUE(splitExecLine(c.exec, args)) << c.exec;
+        EXPECT_EQ(args, c.arguments) << c.exec;
+    }
+    std::vector<std::string> args;
+    std::string error;
+    EXPECT_FALSE(splitExecLine(R"(prog "unclosed)", args, &error));
+    EXPECT_TRUE(args.empty());
+    EXPECT_NE(error.find("unclosed"), std::string::npos);
+}
+
+TEST(ExecLine, StringEscapesComeBeforeTheQuotingRule) {
+    // Four backslashes in the file are one backslash in the argument.
+    DesktopEntry e = DesktopEntry::parse("[Desktop Entry]\nExec=prog \"a\\\\\\\\b\" \\s%f\n");
+    std::vector<std::string> args;
+    ASSERT_TRUE(splitExecLine(e.string("Exec"), args));
+    EXPECT_EQ(args, (std::vector<std::string>{"prog", "a\\b", "%f"}));
+}
+
+TEST(ExecLine, FieldCodesExpand) {
+    const std::vector<std::string> two = {"/data/a b.txt", "/data/c.txt"};
+    const ExecContext context{
+        .icon = "viewer-icon", .name = "Betrachter", .entryPath = "/apps/viewer.desktop"};
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> files;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {{"app", "%f"}, two, {{"app", "/data/a b.txt"}, {"app", "/data/c.txt"}}},
+        {{"app", "%u"}, {"/one"}, {{"app", "/one"}}},
+        {{"app", "%F", "--end"}, two, {{"app", "/data/a b.txt", "/data/c.txt", "--end"}}},
+        {{"app", "%U"}, {}, {{"app"}}},
+        {{"app", "%f"}, {}, {{"app"}}},
+        {{"app", "--file=%f"}, {"/x"}, {{"app", "--file=/x"}}},
+        {{"app", "-x%F"}, two, {{"app", "-x"}}},
+        {{"app", "%i", "%c", "--entry=%k"},
+         {},
+         {{"app", "--icon", "viewer-icon", "Betrachter", "--entry=/apps/viewer.desktop"}}},
+        {{"app", "100%%", "%%f"}, {"/x"}, {{"app", "100%", "%f"}}},
+        {{"app", "%d", "%D", "%n", "%N", "%v", "%m", "%z", "keep"}, {"/x"}, {{"app", "keep"}}},
+        {{"app", "--no-files"}, two, {{"app", "--no-files"}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(expandExecLine(c.arguments, c.files, context), c.lines);
+    // Without an icon %i gives nothing.
+    EXPECT_EQ(expandExecLine({"app", "%i"}, {}, {}), (Lines{{"app"}}));
+    // A file name is never read again: no shell, no second expansion.
+    const std::string nasty = "/tmp/$(rm -rf ~) `x` %f; \"q\" 'a'.txt";
+    EXPECT_EQ(expandExecLine({"app", "%f"}, {nasty}), (Lines{{"app", nasty}}));
+}
+
+TEST(ExecLine, QuotedArgumentsReadBackAsWritten) {
+    const std::vector<std::string> awkward = {
+        "/opt/my app/run", "",      "plain",       "a b",   "say \"hi\"",
+        "$HOME",           "`x`",   "back\\slash", "100%",  "%f",
+        "tab\there",       "~user", "a;b|c&d",     "Grüße", "it's"};
+    const std::string line = joinExecLine(awkward);
+    EXPECT_EQ(line.substr(0, 18), "\"/opt/my app/run\" ");
+    std::vector<std::string> back;
+    ASSERT_TRUE(splitExecLine(line, back)) << line;
+    ASSERT_EQ(back.size(), awkward.size()) << line;
+    for (size_t i = 0; i < back.size(); ++i)
+        EXPECT_EQ(unescapeExecPercent(back[i]), awkward[i]) << line;
+    // Expanded as a command line, the literal "%f" stays text and no file comes in.
+    EXPECT_EQ(expandExecLine(back, {"/file"}), (Lines{awkward}));
+}
+
+// A desktop with its own data and configuration folders.
+struct DesktopFixture {
+    TempTree tree;
+    std::map<std::string, std::string> vars;
+    EnvLookup env = [this](const char* name) -> const char* {
+        auto it = vars.find(name);
+        return it == vars.end() ? nullptr : it->second.c_str();
+    };
+    DesktopFixture() {
+        vars["XDG_DATA_HOME"] = tree.makeFolder("home/data");
+        vars["XDG_CONFIG_HOME"] = tree.makeFolder("home/config");
+        vars["XDG_DATA_DIRS"] = tree.makeFolder("sys") + ":relative/ignored";
+        vars["XDG_CONFIG_DIRS"] = tree.makeFolder("etc");
+        vars["HOME"] = tree.path("home");
+        vars["PATH"] = "/usr/bin:/bin";
+    }
+    void app(const std::string& where, const std::string& file, const std::string& body) {
+        tree.writeText(where + "/applications/" + file, "[Desktop Entry]\nType=Application\n" + body);
+    }
+    std::vector<std::string> ids(const std::vector<const Application*>& apps) const {
+        std::vector<std::string> out;
+        for (const Application* a : apps)
+            out.push_back(a->id);
+        return out;
+    }
+};
+
+TEST(ApplicationCatalog, FindsInstalledApplicationsByTheirRules) {
+    DesktopFixture f;
+    f.vars["LANG"] = "de_DE.UTF-8";
+    f.app("home/data", "viewer.desktop",
+          "Name=Viewer\nName[de]=Betrachter\nIcon=viewer\nExec=viewer %U\nMimeType=image/png;text/plain;\n");
+    f.app("sys", "viewer.desktop", "Name=System viewer\nExec=sysviewer %f\n");
+    f.app("sys", "hidden.desktop", "Name=Hidden\nExec=hidden\n");
+    f.app("home/data", "hidden.desktop", "Name=Deleted by the user\nExec=hidden\nHidden=true\n");
+    f.app("sys", "broken.desktop", "Name=Broken\nExec=\"unclosed %f\n");
+    f.app("sys", "tryexec.desktop", "Name=Missing program\nTryExec=/nonexistent/program\nExec=x\n");
+    f.app("sys", "link.desktop", "Type=Link\nName=A link\nURL=http://example.org\n");
+    f.app("sys", "kde/sub.desktop", "Name=In a subfolder\nExec=sub\n");
+    f.app("sys", "present.desktop", "Name=Present\nTryExec=sh\nExec=sh -c true\n");
+
+    ApplicationCatalog catalog = ApplicationCatalog::load(f.env);
+    std::vector<std::string> ids;
+    for (const Application& a : catalog.applications())
+        ids.push_back(a.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"viewer.desktop", "kde-sub.desktop", "present.desktop"}));
+    const Application* viewer = catalog.byId("viewer.desktop");
+    ASSERT_TRUE(viewer);
+    EXPECT_EQ(viewer->name, "Betrachter");
+    EXPECT_EQ(viewer->icon, "viewer");
+    EXPECT_EQ(viewer->exec, (std::vector<std::string>{"viewer", "%U"}));
+    EXPECT_EQ(viewer->path, f.tree.path("home/data/applications/viewer.desktop"));
+}
+
+TEST(ApplicationCatalog, DefaultsAndPreferenceFollowTheAssociationLists) {
+    DesktopFixture f;
+    f.app("home/data", "editor.desktop", "Name=Editor\nExec=editor %f\nMimeType=text/plain;\n");
+    f.app("home/data", "viewer.desktop", "Name=Viewer\nExec=viewer %f\nMimeType=text/plain;image/png;\n");
+    f.app("home/data", "handler.desktop",
+          "Name=Handler\nExec=handler %f\nMimeType=text/plain;\nNoDisplay=true\n");
+    f.app("sys", "sysonly.desktop", "Name=Sys\nExec=sys %F\nMimeType=text/plain;\n");
+    f.app("sys", "paint.desktop", "Name=Paint\nExec=paint %f\n");
+    f.tree.writeText("home/config/mimeapps.list",
+                     "[Default Applications]\ntext/plain=missing.desktop;editor.desktop;\n"
+                     "[Added Associations]\nimage/png=paint.desktop;\n"
+                     "[Removed Associations]\ntext/plain=viewer.desktop;\n");
+    f.tree.writeText("sys/applications/mimeapps.list",
+                     "[Default Applications]\nimage/png=viewer.desktop;\n"
+                     "[Added Associations]\ntext/plain=viewer.desktop;handler.desktop;\n");
+
+    ApplicationCatalog catalog = ApplicationCatalog::load(f.env);
+    auto defaultId = [&](std::vector<std::string> types) {
+        const Application* a = catalog.defaultFor(types);
+        return a ? a->id : std::string("none");
+    };
+    EXPECT_EQ(defaultId({"text/plain"}), "editor.desktop");
+    // A type without an application of its own takes the one of the type it derives from.
+    EXPECT_EQ(defaultId({"text/x-csrc", "text/plain"}), "editor.desktop");
+    // The user's list comes before the distribution's.
+    EXPECT_EQ(defaultId({"image/png"}), "viewer.desktop");
+    EXPECT_EQ(defaultId({"application/x-nothing"}), "none");
+    // Removed by the user, added later by the distribution: stays removed. A handler that is not
+    // shown joins only when a list names it.
+    EXPECT_EQ(f.ids(catalog.applicationsFor({"text/plain"})),
+              (std::vector<std::string>{"editor.desktop", "handler.desktop", "sysonly.desktop"}));
+    EXPECT_EQ(f.ids(catalog.applicationsFor({"image/png", "application/octet-stream"})),
+              (std::vector<std::string>{"paint.desktop", "viewer.desktop"}));
+
+    // The current desktop's own list comes first, for defaults only.
+    f.vars["XDG_CURRENT_DESKTOP"] = "X-Test:KDE";
+    f.tree.writeText("home/config/kde-mimeapps.list", "[Default Applications]\ntext/plain=sysonly.desktop;\n"
+                                                      "[Added Associations]\nimage/png=editor.desktop;\n");
+    ApplicationCatalog kde = ApplicationCatalog::load(f.env);
+    EXPECT_EQ(kde.defaultFor({"text/plain"})->id, "sysonly.desktop");
+    EXPECT_EQ(f.ids(kde.applicationsFor({"image/png"})),
+              (std::vector<std::string>{"paint.desktop", "viewer.desktop"}));
+}
+
+TEST(ApplicationCatalog, FoldersFromTheEnvironment) {
+    DesktopFixture f;
+    f.vars.erase("XDG_DATA_HOME");
+    f.vars["XDG_CONFIG_HOME"] = "relative/config";
+    EXPECT_EQ(xdgDataHome(f.env), f.tree.path("home/.local/share"));
+    EXPECT_EQ(xdgConfigHome(f.env), f.tree.path("home/.config"));
+    EXPECT_EQ(xdgFolders(f.env, "XDG_DATA_DIRS", "/usr/share"),
+              (std::vector<std::string>{f.tree.path("sys")}));
+    EXPECT_EQ(xdgFolders(f.env, "UNSET_VARIABLE", "/usr/local/share/:/usr/share"),
+              (std::vector<std::string>{"/usr/local/share", "/usr/share"}));
+}
+
+} // namespace
