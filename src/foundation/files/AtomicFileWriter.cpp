@@ -30,12 +30,18 @@ struct TempSlot {
     char name[kNameMax + 1] = {};
 };
 constexpr int kSlotCount = 16;
-TempSlot g_slots[kSlotCount];
-std::once_flag g_handlersInstalled;
+
+// The clean-up's state, one per program, constant-initialised so the signal handler finds it ready.
+// Writers on any thread take and free slots; the handler only reads them.
+struct CleanupState {
+    TempSlot slots[kSlotCount];
+    std::once_flag handlersInstalled;
+};
+constinit CleanupState g_cleanup;
 
 void removeTemporariesAndEnd(int signal) {
     const int saved = errno;
-    for (TempSlot& slot : g_slots)
+    for (TempSlot& slot : g_cleanup.slots)
         if (const int fd = slot.dirfd.load(); fd >= 0) ::unlinkat(fd, slot.name, 0);
     errno = saved;
     ::raise(signal); // the handler was reset to the default action, which ends the process
@@ -57,13 +63,13 @@ void installSignalHandlers() {
 }
 
 int registerTemporary(int dirfd, const std::string& name) {
-    std::call_once(g_handlersInstalled, installSignalHandlers);
+    std::call_once(g_cleanup.handlersInstalled, installSignalHandlers);
     if (name.size() > kNameMax) return -1;
     for (int i = 0; i < kSlotCount; ++i) {
         int expected = -1;
-        if (g_slots[i].dirfd.compare_exchange_strong(expected, -2)) {
-            std::memcpy(g_slots[i].name, name.c_str(), name.size() + 1);
-            g_slots[i].dirfd.store(dirfd);
+        if (g_cleanup.slots[i].dirfd.compare_exchange_strong(expected, -2)) {
+            std::memcpy(g_cleanup.slots[i].name, name.c_str(), name.size() + 1);
+            g_cleanup.slots[i].dirfd.store(dirfd);
             return i;
         }
     }
@@ -71,7 +77,7 @@ int registerTemporary(int dirfd, const std::string& name) {
 }
 
 void unregisterTemporary(int& slot) {
-    if (slot >= 0) g_slots[slot].dirfd.store(-1);
+    if (slot >= 0) g_cleanup.slots[slot].dirfd.store(-1);
     slot = -1;
 }
 

@@ -17,7 +17,13 @@ static_assert(sizeof(std::time_t) == 8, "file times need a 64-bit time_t");
 
 namespace {
 
-DateSeparators g_programDateSeparators;
+// The program's date settings, one per program: set once at start-up on the main thread before any
+// other thread runs, then only read, from any thread.
+struct ProgramDates {
+    DateSeparators separators;
+    LocaleDateFormats formats;
+};
+ProgramDates g_dates;
 
 // A text of the user's time locale (LC_TIME), "" when it has none.
 using LocaleText = std::function<std::string(nl_item)>;
@@ -197,11 +203,11 @@ DateSeparators localeDateSeparators() {
 }
 
 void setProgramDateSeparators(const DateSeparators& separators) {
-    g_programDateSeparators = separators;
+    g_dates.separators = separators;
 }
 
 const DateSeparators& programDateSeparators() {
-    return g_programDateSeparators;
+    return g_dates.separators;
 }
 
 DateTimeValue invalidDateSubstitute() {
@@ -253,8 +259,6 @@ constexpr const char* kMonthShortNamesDe[12] = {"Jan", "Feb", "Mär", "Apr", "Ma
 constexpr const char* kDayNamesDe[7] = {"Sonntag",    "Montag",  "Dienstag", "Mittwoch",
                                         "Donnerstag", "Freitag", "Samstag"};
 constexpr const char* kDayShortNamesDe[7] = {"So", "Mo", "Di", "Mi", "Do", "Fr", "Sa"};
-
-LocaleDateFormats g_programDateFormats;
 
 // Index 0 to 11 of a month number, also for a month outside 1 to 12.
 int monthIndex(int m) {
@@ -370,7 +374,7 @@ void appendPattern(std::string& out, const DateTimeValue& value, std::string_vie
 
 void appendSection(std::string& out, const DateTimeValue& value, std::string_view pattern, std::size_t end,
                    const DateSeparators& separators, int depth, NamedParts& named) {
-    const LocaleDateFormats& locale = g_programDateFormats;
+    const LocaleDateFormats& locale = g_dates.formats;
     const bool twelveHours = hasMarker(pattern, end);
     bool afterHour = false; // the last field shown was the hour: "m" means minutes
     for (std::size_t i = 0; i < end && out.size() < kMaxDateText;) {
@@ -600,11 +604,11 @@ LocaleDateFormats localeDateFormats() {
 }
 
 void setProgramDateFormats(const LocaleDateFormats& formats) {
-    g_programDateFormats = formats;
+    g_dates.formats = formats;
 }
 
 const LocaleDateFormats& programDateFormats() {
-    return g_programDateFormats;
+    return g_dates.formats;
 }
 
 std::string formatDate(const DateTimeValue& value, std::string_view pattern,

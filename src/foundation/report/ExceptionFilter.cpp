@@ -50,29 +50,34 @@ struct CrashFacts {
     ZoneSpan zone;
 };
 
-// Two copies: a refresh fills the one not in use and then switches, so a fault during a refresh
-// still finds a whole record.
-CrashFacts g_facts[2];
-std::atomic<int> g_currentFacts{0};
-std::atomic<bool> g_refreshing{false}; // one refresh at a time
-std::atomic<std::int64_t> g_lastRefresh{0};
-std::atomic<const std::atomic<int>*> g_stopSource{nullptr};
-static_assert(std::atomic<int>::is_always_lock_free &&
-                  std::atomic<const std::atomic<int>*>::is_always_lock_free,
-              "the handler reads these");
-
-// State set while installed; the handler only reads it.
+// The filter's state, one per program, constant-initialised in static storage so the signal
+// handler can read it at any time, even before main. Installing, removing and refreshing write it
+// from whichever thread calls them; the handler only reads it, apart from the busy flag and its own
+// buffers (entry, meminfo, status).
 struct FilterState {
+    // Two copies: a refresh fills the one not in use and then switches, so a fault during a refresh
+    // still finds a whole record.
+    CrashFacts facts[2]{};
+    std::atomic<int> currentFacts{0};
+    std::atomic<bool> refreshing{false}; // one refresh at a time
+    std::atomic<std::int64_t> lastRefresh{0};
+    std::atomic<const std::atomic<int>*> stopSource{nullptr};
+
+    // Set while installed.
     std::atomic<bool> installed{false};
-    struct sigaction previous[kSignalCount];
+    struct sigaction previous[kSignalCount] {};
     stack_t previousStack{};
     void* altStack = nullptr; // kept for the life of the process once allocated
     size_t altStackSize = 0;
+
+    std::atomic_flag handlerBusy = ATOMIC_FLAG_INIT;
+    FixedText<73728> entry{}; // the handler's text; not on the alternate stack, which is small
+    char meminfo[16384]{}, status[16384]{};
 };
-FilterState g_state;
-std::atomic_flag g_handlerBusy = ATOMIC_FLAG_INIT;
-FixedText<73728> g_entry; // the handler's text; not on the alternate stack, which is small
-char g_meminfo[16384], g_status[16384];
+static_assert(std::atomic<int>::is_always_lock_free &&
+                  std::atomic<const std::atomic<int>*>::is_always_lock_free,
+              "the handler reads these");
+constinit FilterState g_filter;
 
 void gatherCrashFacts(CrashFacts& f) {
     SystemFacts facts = gatherReportFacts();
@@ -100,16 +105,16 @@ void gatherCrashFacts(CrashFacts& f) {
 void refreshFacts() {
     // Skipped while a refresh runs: another thread's, or this one's when a failing fact query
     // reports and its log entry asks for a refresh again.
-    if (g_refreshing.exchange(true)) return;
-    int spare = 1 - g_currentFacts.load();
+    if (g_filter.refreshing.exchange(true)) return;
+    int spare = 1 - g_filter.currentFacts.load();
     try {
-        gatherCrashFacts(g_facts[spare]);
-        g_currentFacts.store(spare);
+        gatherCrashFacts(g_filter.facts[spare]);
+        g_filter.currentFacts.store(spare);
     } catch (...) {
         // The facts kept before stay in use.
     }
-    g_lastRefresh = static_cast<std::int64_t>(std::time(nullptr));
-    g_refreshing = false;
+    g_filter.lastRefresh = static_cast<std::int64_t>(std::time(nullptr));
+    g_filter.refreshing = false;
 }
 
 int signalIndex(int signal) {
@@ -170,8 +175,8 @@ FaultFacts readFaultFacts(const CrashFacts& facts) {
     struct timespec ts {};
     if (::clock_gettime(CLOCK_REALTIME, &ts) == 0) f.now = ts.tv_sec;
     if (::clock_gettime(CLOCK_BOOTTIME, &ts) == 0) f.upSeconds = ts.tv_sec;
-    MemInfo mem = parseMeminfo(readProcFile("/proc/meminfo", g_meminfo));
-    ProcessMemory process = parseProcessStatus(readProcFile("/proc/self/status", g_status));
+    MemInfo mem = parseMeminfo(readProcFile("/proc/meminfo", g_filter.meminfo));
+    ProcessMemory process = parseProcessStatus(readProcFile("/proc/self/status", g_filter.status));
     f.memory = memoryStatusFrom(mem, process, facts.addressSpace);
     f.workingSet = process.residentBytes;
     return f;
@@ -190,7 +195,7 @@ void buildEntry(FixedText<N>& out, const CrashFacts& facts, int signal, int code
         addMegabytes(out, total, facts.group.view(), facts.decimal.view());
         out.add(" Total");
     };
-    const std::atomic<int>* stop = g_stopSource.load();
+    const std::atomic<int>* stop = g_filter.stopSource.load();
 
     out.add(date);
     out.add(" - ");
@@ -247,9 +252,9 @@ void buildEntry(FixedText<N>& out, const CrashFacts& facts, int signal, int code
 }
 
 void writeReport(int signal, const siginfo_t* info, void* context) {
-    FixedText<73728>& entry = g_entry;
+    FixedText<73728>& entry = g_filter.entry;
     entry.clear();
-    const CrashFacts& facts = g_facts[g_currentFacts.load()];
+    const CrashFacts& facts = g_filter.facts[g_filter.currentFacts.load()];
     buildEntry(entry, facts, signal, info ? info->si_code : 0, faultingInstruction(info, context),
                info ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0);
 
@@ -263,12 +268,12 @@ void writeReport(int signal, const siginfo_t* info, void* context) {
 
 void AppExceptionFilter(int signal, siginfo_t* info, void* context) {
     int savedErrno = errno;
-    if (!g_handlerBusy.test_and_set()) writeReport(signal, info, context);
+    if (!g_filter.handlerBusy.test_and_set()) writeReport(signal, info, context);
 
     // Put the previous action back and let the signal end the process (or reach that action).
     int i = signalIndex(signal);
     struct sigaction previous {};
-    if (i >= 0) previous = g_state.previous[i];
+    if (i >= 0) previous = g_filter.previous[i];
     bool previousIsFunction = (previous.sa_flags & SA_SIGINFO)
                                   ? previous.sa_sigaction != nullptr
                                   : previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN;
@@ -323,19 +328,19 @@ std::string exceptionText(int signal, int code, std::uintptr_t address) {
 }
 
 bool InstallExceptionFilter() {
-    if (g_state.installed) return true;
+    if (g_filter.installed) return true;
     refreshFacts();
 
-    if (!g_state.altStack) {
+    if (!g_filter.altStack) {
         long min = ::sysconf(_SC_SIGSTKSZ);
-        g_state.altStackSize = std::max<size_t>(min > 0 ? static_cast<size_t>(min) : 0, 64 * 1024);
-        g_state.altStack = std::malloc(g_state.altStackSize);
+        g_filter.altStackSize = std::max<size_t>(min > 0 ? static_cast<size_t>(min) : 0, 64 * 1024);
+        g_filter.altStack = std::malloc(g_filter.altStackSize);
     }
-    if (g_state.altStack) {
+    if (g_filter.altStack) {
         stack_t ss{};
-        ss.ss_sp = g_state.altStack;
-        ss.ss_size = g_state.altStackSize;
-        ::sigaltstack(&ss, &g_state.previousStack);
+        ss.ss_sp = g_filter.altStack;
+        ss.ss_size = g_filter.altStackSize;
+        ::sigaltstack(&ss, &g_filter.previousStack);
     }
 
     struct sigaction action {};
@@ -345,47 +350,47 @@ bool InstallExceptionFilter() {
     for (int s : kFilteredSignals)
         sigaddset(&action.sa_mask, s);
     for (size_t i = 0; i < kSignalCount; ++i)
-        ::sigaction(kFilteredSignals[i], &action, &g_state.previous[i]);
-    g_handlerBusy.clear();
-    g_state.installed = true;
+        ::sigaction(kFilteredSignals[i], &action, &g_filter.previous[i]);
+    g_filter.handlerBusy.clear();
+    g_filter.installed = true;
     return true;
 }
 
 void RemoveExceptionFilter() {
-    if (!g_state.installed) return;
+    if (!g_filter.installed) return;
     for (size_t i = 0; i < kSignalCount; ++i)
-        ::sigaction(kFilteredSignals[i], &g_state.previous[i], nullptr);
-    if (g_state.altStack) {
+        ::sigaction(kFilteredSignals[i], &g_filter.previous[i], nullptr);
+    if (g_filter.altStack) {
         stack_t current{};
-        if (::sigaltstack(nullptr, &current) == 0 && current.ss_sp == g_state.altStack)
-            ::sigaltstack(&g_state.previousStack, nullptr);
+        if (::sigaltstack(nullptr, &current) == 0 && current.ss_sp == g_filter.altStack)
+            ::sigaltstack(&g_filter.previousStack, nullptr);
     }
-    g_state.installed = false;
+    g_filter.installed = false;
 }
 
 const struct sigaction* PreviousExceptionFilter(int signal) {
     int i = signalIndex(signal);
-    if (!g_state.installed || i < 0) return nullptr;
-    return &g_state.previous[i];
+    if (!g_filter.installed || i < 0) return nullptr;
+    return &g_filter.previous[i];
 }
 
 void refreshCrashReport() {
-    if (g_state.installed) refreshFacts();
+    if (g_filter.installed) refreshFacts();
 }
 
 void keepCrashReportCurrent() {
-    if (!g_state.installed) return;
-    if (static_cast<std::int64_t>(std::time(nullptr)) - g_lastRefresh.load() < 60) return;
+    if (!g_filter.installed) return;
+    if (static_cast<std::int64_t>(std::time(nullptr)) - g_filter.lastRefresh.load() < 60) return;
     refreshFacts();
 }
 
 void setCrashStopSource(const std::atomic<int>* status) {
-    g_stopSource = status;
+    g_filter.stopSource = status;
 }
 
 std::string crashReportEntry(int signal, int code, std::uintptr_t address) {
-    if (!g_state.installed) return {};
+    if (!g_filter.installed) return {};
     auto entry = std::make_unique<FixedText<73728>>();
-    buildEntry(*entry, g_facts[g_currentFacts.load()], signal, code, address, 0);
+    buildEntry(*entry, g_filter.facts[g_filter.currentFacts.load()], signal, code, address, 0);
     return entry->str();
 }

@@ -20,9 +20,14 @@
 
 namespace {
 
-std::mutex g_failMutex;
-std::set<std::string> g_failedLogs; // logs whose failure was already reported in this run
-std::function<void(const std::string&)> g_failureReporter;
+// The logs' failure state, one per program; any thread that writes a log reads and writes it under
+// mutex.
+struct LogFailures {
+    std::mutex mutex;
+    std::set<std::string> reported; // logs whose failure was already reported in this run
+    std::function<void(const std::string&)> reporter;
+};
+LogFailures g_failures;
 
 // One entry, one write(). Returns "" or why the entry could not be written. Only a regular file is
 // a log: a FIFO or a device put in its place is never opened for writing, and the open does not
@@ -58,9 +63,9 @@ void reportOnce(const std::string& path, const std::string& reason, std::string_
                 std::string_view text) {
     std::function<void(const std::string&)> reporter;
     {
-        std::lock_guard lock(g_failMutex);
-        if (!g_failedLogs.insert(path).second) return;
-        reporter = g_failureReporter;
+        std::lock_guard lock(g_failures.mutex);
+        if (!g_failures.reported.insert(path).second) return;
+        reporter = g_failures.reporter;
     }
     if (reporter) {
         reporter("cannot write the log " + path + ": " + reason);
@@ -120,11 +125,11 @@ void LogDebug(std::string_view routineText, std::initializer_list<TextValue> val
 }
 
 void setLogFailureReporter(std::function<void(const std::string&)> reporter) {
-    std::lock_guard lock(g_failMutex);
-    g_failureReporter = std::move(reporter);
+    std::lock_guard lock(g_failures.mutex);
+    g_failures.reporter = std::move(reporter);
 }
 
 void resetLogFailureMemory() {
-    std::lock_guard lock(g_failMutex);
-    g_failedLogs.clear();
+    std::lock_guard lock(g_failures.mutex);
+    g_failures.reported.clear();
 }

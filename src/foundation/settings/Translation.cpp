@@ -42,16 +42,19 @@ struct LanguageState {
     std::string helpFile;
 };
 
-std::shared_mutex g_mutex;
-
-std::atomic<bool> g_observed{false};
-std::mutex g_observerMutex;
-TextRequestObserver& observer() {
-    static TextRequestObserver o;
-    return o;
-}
-LanguageState& state() {
-    static LanguageState s;
+// The translation's state, one per program, made on first use: texts may be asked for before main.
+// Loading a language writes it under a unique lock of mutex; any thread reads it under a shared
+// one. The translation tool's observer is set and called under observerMutex; observed lets a text
+// request skip that lock while nobody watches.
+struct TranslationState {
+    std::shared_mutex mutex;
+    LanguageState language; // guarded by mutex
+    std::atomic<bool> observed{false};
+    std::mutex observerMutex;
+    TextRequestObserver observer; // guarded by observerMutex
+};
+TranslationState& translation() {
+    static TranslationState s;
     return s;
 }
 
@@ -223,9 +226,10 @@ void loadTextFile(const std::string& path) {
         return;
     }
     auto texts = parseTextCatalogue(data);
-    std::unique_lock lock(g_mutex);
-    state().tlTexts = std::move(texts);
-    state().translationMode = true;
+    TranslationState& t = translation();
+    std::unique_lock lock(t.mutex);
+    t.language.tlTexts = std::move(texts);
+    t.language.translationMode = true;
 }
 
 } // namespace
@@ -288,8 +292,8 @@ void Init_Sprache(const std::string& helpFile, const std::string& translationFil
             setup.translationFolder.empty() ? AppPath() : setup.translationFolder;
         const std::string settingsFile = setup.settingsFile.empty() ? INIFile() : setup.settingsFile;
         {
-            std::unique_lock lock(g_mutex);
-            state() = LanguageState{};
+            std::unique_lock lock(translation().mutex);
+            translation().language = LanguageState{};
         }
 
         // A value that is not a 16-bit number counts as 0: the locale decides.
@@ -311,10 +315,11 @@ void Init_Sprache(const std::string& helpFile, const std::string& translationFil
             }
         }
         {
-            std::unique_lock lock(g_mutex);
-            state().languageId = id;
-            state().catalogue = std::move(catalogue);
-            state().helpFile = std::move(helpPath);
+            TranslationState& t = translation();
+            std::unique_lock lock(t.mutex);
+            t.language.languageId = id;
+            t.language.catalogue = std::move(catalogue);
+            t.language.helpFile = std::move(helpPath);
         }
 
         if (writeBack) ProfileSaveItem("Allgemein", "Lang", std::to_string(id), settingsFile);
@@ -333,15 +338,15 @@ void LoadTextFromFile(const std::string& path) {
 }
 
 std::string TL(int number, std::string_view german, std::initializer_list<TextValue> values) {
-    if (g_observed.load(std::memory_order_relaxed)) {
-        std::lock_guard lock(g_observerMutex);
-        if (observer()) observer()(number, german);
+    if (TranslationState& t = translation(); t.observed.load(std::memory_order_relaxed)) {
+        std::lock_guard lock(t.observerMutex);
+        if (t.observer) t.observer(number, german);
     }
     return trap({.routine = "TL", .module = kModule}, std::string(german), [&] {
         std::string text;
         if (number > 0) {
-            std::shared_lock lock(g_mutex);
-            const LanguageState& s = state();
+            std::shared_lock lock(translation().mutex);
+            const LanguageState& s = translation().language;
             // German without translation mode has no catalogue, so it always takes the default.
             const auto& texts = s.translationMode ? s.tlTexts : s.catalogue;
             if (auto it = texts.find(number); it != texts.end()) text = it->second;
@@ -356,8 +361,8 @@ std::string GetControlText(std::string_view numberText, const std::string& curre
         if (!number) return current;
         std::string text;
         {
-            std::shared_lock lock(g_mutex);
-            const LanguageState& s = state();
+            std::shared_lock lock(translation().mutex);
+            const LanguageState& s = translation().language;
             const auto& texts = s.translationMode ? s.tlTexts : s.catalogue;
             if (auto it = texts.find(*number); it != texts.end()) text = it->second;
         }
@@ -366,29 +371,30 @@ std::string GetControlText(std::string_view numberText, const std::string& curre
 }
 
 void setTextRequestObserver(TextRequestObserver o) {
-    std::lock_guard lock(g_observerMutex);
-    g_observed = static_cast<bool>(o);
-    observer() = std::move(o);
+    TranslationState& t = translation();
+    std::lock_guard lock(t.observerMutex);
+    t.observed = static_cast<bool>(o);
+    t.observer = std::move(o);
 }
 
 void FreeLanguageDll() {
-    std::unique_lock lock(g_mutex);
-    state().catalogue.clear();
+    std::unique_lock lock(translation().mutex);
+    translation().language.catalogue.clear();
 }
 
 int LanguageId() {
-    std::shared_lock lock(g_mutex);
-    return state().languageId;
+    std::shared_lock lock(translation().mutex);
+    return translation().language.languageId;
 }
 
 bool TranslationMode() {
-    std::shared_lock lock(g_mutex);
-    return state().translationMode;
+    std::shared_lock lock(translation().mutex);
+    return translation().language.translationMode;
 }
 
 std::string HelpFilePath() {
-    std::shared_lock lock(g_mutex);
-    return state().helpFile;
+    std::shared_lock lock(translation().mutex);
+    return translation().language.helpFile;
 }
 
 ControlTag parseControlTag(std::string_view tag, bool isMenu) {

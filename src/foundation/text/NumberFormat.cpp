@@ -12,6 +12,8 @@ using numbermask_detail::Section;
 
 namespace {
 
+// The program's separators, one per program: set once at start-up on the main thread before any
+// other thread runs, then only read, from any thread.
 NumberSeparators g_programSeparators;
 
 // Decimals worked out exactly; "0" placeholders beyond them show 0.

@@ -30,6 +30,8 @@ constexpr std::string_view kModule = "z_Filesystem";
 // How long a D-Bus call may take; the first call may have to start the service.
 constexpr int kBusTimeoutMs = 10000;
 
+// The backend put in place of the real one (a test's, not owned), null for the real one. Set and
+// read on the GUI thread, the only one that asks the desktop.
 DesktopBackend* g_backend = nullptr;
 
 QString qs(const std::string& s) {

@@ -95,13 +95,19 @@ void DialogErrorSink::show(const QString& report, bool blocking) {
 }
 
 namespace {
-std::unique_ptr<DialogErrorSink> g_windowSink;
-std::mutex g_screenMutex;
-std::string g_screenText; // last value read on the GUI thread
-// The crash report keeps the screen, the language and the clock's offset from its last refresh;
-// this keeps them current while the window is idle (the logs refresh them too).
-std::unique_ptr<QTimer> g_crashReportTimer;
 constexpr int kCrashReportRefreshMs = 60 * 1000;
+
+// The window's error reporting, one per program. Installed and removed on the GUI thread; the
+// screen text is read by any thread that builds a report, under screenMutex.
+struct WindowReporting {
+    std::unique_ptr<DialogErrorSink> sink;
+    std::mutex screenMutex;
+    std::string screenText; // last value read on the GUI thread
+    // The crash report keeps the screen, the language and the clock's offset from its last refresh;
+    // this keeps them current while the window is idle (the logs refresh them too).
+    std::unique_ptr<QTimer> crashReportTimer;
+};
+WindowReporting g_window;
 } // namespace
 
 std::string screenFactText() {
@@ -112,30 +118,30 @@ std::string screenFactText() {
 }
 
 void installWindowErrorReporting(QWidget* mainWindow) {
-    g_windowSink = std::make_unique<DialogErrorSink>(mainWindow);
-    setErrorSink(g_windowSink.get());
+    g_window.sink = std::make_unique<DialogErrorSink>(mainWindow);
+    setErrorSink(g_window.sink.get());
     {
-        std::lock_guard lock(g_screenMutex);
-        g_screenText = screenFactText();
+        std::lock_guard lock(g_window.screenMutex);
+        g_window.screenText = screenFactText();
     }
     // Screens are read on the GUI thread only; other threads get the last value read.
     setReportScreenProvider([] {
-        std::lock_guard lock(g_screenMutex);
-        if (onGuiThread()) g_screenText = screenFactText();
-        return g_screenText;
+        std::lock_guard lock(g_window.screenMutex);
+        if (onGuiThread()) g_window.screenText = screenFactText();
+        return g_window.screenText;
     });
-    if (!g_crashReportTimer) {
-        g_crashReportTimer = std::make_unique<QTimer>();
-        g_crashReportTimer->setInterval(kCrashReportRefreshMs);
-        QObject::connect(g_crashReportTimer.get(), &QTimer::timeout, [] { refreshCrashReport(); });
-        g_crashReportTimer->start();
+    if (!g_window.crashReportTimer) {
+        g_window.crashReportTimer = std::make_unique<QTimer>();
+        g_window.crashReportTimer->setInterval(kCrashReportRefreshMs);
+        QObject::connect(g_window.crashReportTimer.get(), &QTimer::timeout, [] { refreshCrashReport(); });
+        g_window.crashReportTimer->start();
     }
     refreshCrashReport(); // the screen is known now
 }
 
 void removeWindowErrorReporting() {
-    g_crashReportTimer.reset();
+    g_window.crashReportTimer.reset();
     setErrorSink(nullptr);
     setReportScreenProvider(nullptr);
-    g_windowSink.reset();
+    g_window.sink.reset();
 }
