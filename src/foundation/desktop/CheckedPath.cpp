@@ -47,9 +47,8 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
     : m_shownPath(shownPath) {
     const ScannedRoot* root = roots.holding(shownPath);
     // The resolved path: the root's real folder and the names below it as shown.
-    std::string real = root ? root->real : std::string();
-    std::string_view below = root ? std::string_view(shownPath).substr(root->shown.size()) : shownPath;
-    real = root ? joinPath(real, below) : std::string(below);
+    std::string real =
+        root ? joinPath(root->real, std::string_view(shownPath).substr(root->shown.size())) : shownPath;
     while (real.size() > 1 && real.back() == '/')
         real.pop_back();
     m_realPath = real;
