@@ -54,26 +54,21 @@ FileDeletion Delete_Files(const ScannedRoots& roots, const std::string& path, co
                 LogProtokoll(result.message);
                 return;
             }
-            if (toRecycleBin) {
-                const int code = deleteCheckedEntry(at, true, &error);
-                if (code == 0) {
-                    LogProtokoll(TL(3760, "PAPIERKORB: %1", {path}));
-                    return;
-                }
-                if (error.empty()) error = xGetErrorTextFromSH(code, true);
-                result.message = TL(3763,
-                                    "Beim Verschieben der Datei '%1' in den Papierkorb ist ein Fehler "
-                                    "aufgetreten: %2",
-                                    {path, error});
-            } else {
-                if (deleteCheckedEntry(at, false, &error) == 0) {
-                    LogProtokoll(TL(3761, "GELÖSCHT: %1", {path}));
-                    return;
-                }
-                result.message =
-                    TL(3762, "Beim Löschen der Datei '%1' ist ein Fehler aufgetreten: %2", {path, error});
+            const int code = deleteCheckedEntry(at, toRecycleBin, &error);
+            if (code == 0) {
+                LogProtokoll(toRecycleBin ? TL(3760, "PAPIERKORB: %1", {path})
+                                          : TL(3761, "GELÖSCHT: %1", {path}));
+                return;
             }
-            result.error = error.empty() ? result.message : error;
+            if (error.empty()) error = xGetErrorTextFromSH(code, true);
+            result.message =
+                toRecycleBin
+                    ? TL(3763,
+                         "Beim Verschieben der Datei '%1' in den Papierkorb ist ein Fehler "
+                         "aufgetreten: %2",
+                         {path, error})
+                    : TL(3762, "Beim Löschen der Datei '%1' ist ein Fehler aufgetreten: %2", {path, error});
+            result.error = error;
             LogProtokoll(result.message);
         });
     return result;

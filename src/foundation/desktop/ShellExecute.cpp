@@ -15,14 +15,50 @@ namespace {
 
 constexpr std::string_view kModule = "z_Filesystem";
 
+// Deletes the entry name of the open folder dirfd for good, a folder with its whole tree; path
+// names it in texts. 0, kShCancelled when stopped, else -errno.
+int deleteForGoodAt(int dirfd, const std::string& name, bool isFolder, const std::string& path,
+                    const DeletionProgress& progress, std::string& text) {
+    if (isFolder) {
+        const TreeDeletion done = deleteFolderTreeAt(dirfd, name, path, text, progress);
+        if (done == TreeDeletion::Removed) return 0;
+        if (done == TreeDeletion::Stopped) return kShCancelled;
+        // Gone in the end (removed by someone else meanwhile): that is what was asked for.
+        struct stat st;
+        if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+            text.clear();
+            return 0;
+        }
+    } else if (deleteFileAt(dirfd, name.c_str(), true, path, text)) {
+        return 0;
+    }
+    const int failure = errnoOfAPIErrorText(text);
+    return -(failure != 0 ? failure : EIO);
+}
+
+// Runs a deletion in the trap: the body returns the result code and leaves its failure in text,
+// which goes to errorText ("" on success).
+template <class Body>
+int trappedDeletion(const char* routine, const std::string& path, std::string* errorText, Body body) {
+    std::string text;
+    const int code =
+        trap({.routine = routine, .module = kModule}, kShUnexpectedFault, [&] { return body(text); });
+    if (code == kShUnexpectedFault) text = xGetErrorTextFromSH(code, true) + " (" + path + ")";
+    if (errorText) *errorText = code == 0 ? std::string() : std::move(text);
+    return code;
+}
+
+TrashSetup trashSetupWith(const DeletionProgress& progress) {
+    TrashSetup setup;
+    setup.progress = progress;
+    return setup;
+}
+
 int deleteItem(const char* routine, const std::string& path, bool recycle, std::string* errorText,
                const DeletionProgress& progress) {
-    std::string text;
-    int code = trap({.routine = routine, .module = kModule}, kShUnexpectedFault, [&] {
+    return trappedDeletion(routine, path, errorText, [&](std::string& text) {
         if (recycle) {
-            TrashSetup setup;
-            setup.progress = progress;
-            TrashResult r = moveToTrash(path, setup);
+            TrashResult r = moveToTrash(path, trashSetupWith(progress));
             text = r.errorText;
             return -r.error;
         }
@@ -35,19 +71,8 @@ int deleteItem(const char* routine, const std::string& path, bool recycle, std::
             text = GetAPIErrorText(true, err) + " (" + path + ")";
             return -err;
         }
-        if (S_ISDIR(st.st_mode)) {
-            const TreeDeletion done = deleteFolderForGood(path, text, progress);
-            if (done == TreeDeletion::Removed) return 0;
-            if (done == TreeDeletion::Stopped) return kShCancelled;
-        } else if (xDeleteFile_W(path, true, text)) {
-            return 0;
-        }
-        const int failure = errnoOfAPIErrorText(text);
-        return -(failure != 0 ? failure : EIO);
+        return deleteForGoodAt(at.dirfd(), at.nameText(), S_ISDIR(st.st_mode), path, progress, text);
     });
-    if (code == kShUnexpectedFault) text = xGetErrorTextFromSH(code, true) + " (" + path + ")";
-    if (errorText) *errorText = code == 0 ? std::string() : std::move(text);
-    return code;
 }
 
 } // namespace
@@ -55,38 +80,19 @@ int deleteItem(const char* routine, const std::string& path, bool recycle, std::
 int deleteCheckedEntry(const CheckedPath& at, bool recycle, std::string* errorText,
                        const DeletionProgress& progress) {
     const std::string& path = at.shownPath();
-    std::string text;
-    int code = trap({.routine = "deleteCheckedEntry", .module = kModule}, kShUnexpectedFault, [&] {
+    return trappedDeletion("deleteCheckedEntry", path, errorText, [&](std::string& text) {
         if (!at.ok()) {
             text = at.refusal();
             return -at.error();
         }
         if (recycle) {
-            TrashSetup setup;
-            setup.progress = progress;
-            TrashResult r = moveToTrashAt(at.dirfd(), at.nameText(), at.realPath(), path, setup);
+            TrashResult r =
+                moveToTrashAt(at.dirfd(), at.nameText(), at.realPath(), path, trashSetupWith(progress));
             text = r.errorText;
             return -r.error;
         }
-        if (S_ISDIR(at.entry().st_mode)) {
-            const TreeDeletion done = deleteFolderTreeAt(at.dirfd(), at.nameText(), path, text, progress);
-            if (done == TreeDeletion::Removed) return 0;
-            if (done == TreeDeletion::Stopped) return kShCancelled;
-            // Gone in the end (removed by someone else meanwhile): that is what was asked for.
-            struct stat st;
-            if (::fstatat(at.dirfd(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
-                text.clear();
-                return 0;
-            }
-        } else if (deleteFileAt(at.dirfd(), at.name(), true, path, text)) {
-            return 0;
-        }
-        const int failure = errnoOfAPIErrorText(text);
-        return -(failure != 0 ? failure : EIO);
+        return deleteForGoodAt(at.dirfd(), at.nameText(), S_ISDIR(at.entry().st_mode), path, progress, text);
     });
-    if (code == kShUnexpectedFault) text = xGetErrorTextFromSH(code, true) + " (" + path + ")";
-    if (errorText) *errorText = code == 0 ? std::string() : std::move(text);
-    return code;
 }
 
 namespace {

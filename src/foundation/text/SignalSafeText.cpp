@@ -79,6 +79,7 @@ template <size_t N> void nameOf(FixedText<N>& out, const char* format, const std
 ZoneSpan captureZoneSpan(std::time_t now, std::int64_t lookAhead) {
     ::tzset(); // a changed TZ is taken now, not in the handler
     ZoneSpan z;
+    z.changeAt = INT64_MAX; // no change ahead until one is found
     zoneAt(now, z.offsetBefore, z.nameBefore);
     z.offsetAfter = z.offsetBefore;
     z.nameAfter = z.nameBefore;

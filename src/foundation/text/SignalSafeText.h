@@ -137,8 +137,11 @@ template <size_t N> void addElapsed(FixedText<N>& out, std::int64_t seconds, con
 // The local time zone around one moment: the offset in force then, and the next change of it
 // (daylight saving) within the look-ahead, so a kept record stays right across the change.
 struct ZoneSpan {
-    std::int64_t changeAt = INT64_MAX; // UTC seconds from which the "after" values hold
-    long offsetBefore = 0;             // seconds east of UTC
+    // UTC seconds from which the "after" values hold (INT64_MAX: no change ahead). Zero until
+    // captured, when "before" and "after" are equal anyway, so the crash filter's kept facts need
+    // no data section.
+    std::int64_t changeAt = 0;
+    long offsetBefore = 0; // seconds east of UTC
     long offsetAfter = 0;
     FixedText<16> nameBefore; // abbreviation, e.g. "CET"
     FixedText<16> nameAfter;
