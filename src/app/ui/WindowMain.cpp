@@ -2,7 +2,6 @@
 
 #include "app/ui/MainWindow.h"
 #include "app/ui/SingleInstance.h"
-#include "app/ui/preview/WebPreview.h"
 #include "foundation/desktop/SystemFacts.h"
 #include "foundation/errors/ErrorReport.h"
 #include "foundation/errors/Logs.h"
@@ -87,7 +86,6 @@ bool installQtTranslations(int languageId) {
 }
 
 int runWindow(int argc, char** argv) {
-    prepareWebEngine();
     QApplication app(argc, argv);
     // Qt sets the user's locale for everything; the C library keeps "." for its own number
     // conversions.

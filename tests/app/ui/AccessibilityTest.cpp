@@ -5,8 +5,8 @@
 #include "app/ui/ElidedLabel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/StatusPanels.h"
-#include "app/ui/preview/MediaPreview.h"
 #include "app/ui/preview/PreviewController.h"
+#include "app/ui/preview/PreviewModules.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
@@ -133,7 +133,7 @@ private slots:
             return c ? c->editWidget() : nullptr;
         };
         const int listSearch = cmdId(ListCommand::cmdSuchtext);
-        MediaPreview* media = w->preview()->MPlayer4();
+        MediaViewer* media = w->preview()->ensurePlayer();
         const struct {
             const char* what;
             QObject* object;

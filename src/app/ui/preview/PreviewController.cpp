@@ -1,8 +1,8 @@
 #include "app/ui/preview/PreviewController.h"
 
 #include "app/PreviewKind.h"
-#include "app/ui/preview/MediaPreview.h"
 #include "app/ui/preview/PicturePreview.h"
+#include "app/ui/preview/PreviewModules.h"
 #include "app/ui/preview/RichTextDocument.h"
 #include "app/ui/preview/WebPreview.h"
 #include "commandbars/CommandControl.h"
@@ -23,11 +23,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
-
-#if QUOLMAR_HAVE_PDFWIDGETS
-#include <QPdfDocument>
-#include <QPdfView>
-#endif
 
 #include <cerrno>
 #include <sys/stat.h>
@@ -108,30 +103,56 @@ QWidget* PreviewController::WebBrowser1() const {
     return m_web->view();
 }
 QWidget* PreviewController::pdfVorschau() const {
-    return m_pdfView;
+    return m_pdf ? m_pdf->view() : nullptr;
 }
-MediaPreview* PreviewController::MPlayer4() const {
+MediaViewer* PreviewController::MPlayer4() const {
     return m_player;
 }
 
 void PreviewController::Init_FilePreview() {
     trap({.routine = "Init_FilePreview", .module = kModule}, [&] {
         m_lastPreviewPath.clear();
-        m_playerKind = 0;
-        auto* player = new MediaPreview(m_pane.widget());
-        if (player->available()) {
-            m_player = player;
-            m_playerKind = 2;
-        } else {
-            // Media preview is off for this run; everything else goes on.
-            LogError("ERROR: QMediaPlayer: 1 - " + player->creationError().toStdString(), true, true);
-            delete player;
-        }
         // The viewers wait hidden in the pane until one of them is put there.
-        for (QWidget* w : {static_cast<QWidget*>(m_picture), static_cast<QWidget*>(m_text),
-                           static_cast<QWidget*>(m_player)})
-            if (w && w != m_pane.control2()) w->hide();
+        for (QWidget* w : {static_cast<QWidget*>(m_picture), static_cast<QWidget*>(m_text)})
+            if (w != m_pane.control2()) w->hide();
     });
+}
+
+MediaViewer* PreviewController::ensurePlayer() {
+    if (m_playerTried) return m_player;
+    m_playerTried = true;
+    QString why;
+    MediaViewer* player = nullptr;
+    if (const auto make = previewModuleFactory<MakeMediaViewer>(PreviewModule::Media, why)) {
+        player = make(m_pane.widget(), {qText(TL(5189, "Wiedergabe starten oder anhalten")),
+                                        qText(TL(4425, "Wiedergabeposition")),
+                                        qText(TL(5191, "Die Mediendatei kann nicht abgespielt werden."))});
+        player->hide();
+        if (!player->available()) {
+            why = player->creationError();
+            delete player;
+            player = nullptr;
+        }
+    }
+    if (!player) {
+        // Media preview is off for this run; everything else goes on.
+        LogError("ERROR: QMediaPlayer: 1 - " + why.toStdString(), true, true);
+        return nullptr;
+    }
+    m_player = player;
+    m_playerKind = 2;
+    return m_player;
+}
+
+PdfViewer* PreviewController::ensurePdfViewer() {
+    if (m_pdf || m_pdfTried) return m_pdf.get();
+    m_pdfTried = true;
+    QString why;
+    if (const auto make = previewModuleFactory<MakePdfViewer>(PreviewModule::Pdf, why))
+        m_pdf.reset(make(m_pane.widget()));
+    else
+        LogError("ERROR: QPdfDocument: 1 - " + why.toStdString(), true, true);
+    return m_pdf.get();
 }
 
 void PreviewController::resetTextViewer() {
@@ -151,12 +172,10 @@ void PreviewController::hideWeb() {
         m_web->blank();
         view->hide();
     }
-#if QUOLMAR_HAVE_PDFWIDGETS
-    if (m_pdfView) {
-        m_pdfView->hide();
+    if (m_pdf) {
+        m_pdf->view()->hide();
         m_pdf->close();
     }
-#endif
 }
 
 void PreviewController::showInPane(QWidget* viewer) {
@@ -183,9 +202,7 @@ void PreviewController::clearViewers() {
     m_lastPreviewPath.clear();
     m_picture->clearPicture();
     m_web->blank();
-#if QUOLMAR_HAVE_PDFWIDGETS
     if (m_pdf) m_pdf->close();
-#endif
     resetTextViewer();
 }
 
@@ -326,29 +343,20 @@ void PreviewController::showWeb(const std::string& path, const std::string& key,
         m_web->showFile(qText(path));
         break;
     case WebViewer::Pdf:
-#if QUOLMAR_HAVE_PDFWIDGETS
-        if (!m_pdfView) {
-            auto* view = new QPdfView(m_pane.widget());
-            view->setObjectName(QStringLiteral("pdfVorschau"));
-            view->hide();
-            // Not the view's child: a document closing as the view is taken down calls into it.
-            m_pdf = new QPdfDocument(this);
-            view->setDocument(m_pdf);
-            view->setPageMode(QPdfView::PageMode::MultiPage);
-            view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-            m_pdfView = view;
+        if (PdfViewer* pdf = ensurePdfViewer()) {
+            int number = 0;
+            switch (pdf->load(qText(path), number)) {
+            case PdfViewer::Load::Ok:
+                break;
+            case PdfViewer::Load::Password:
+                fail(number, qText(TL(5188, "Die PDF-Datei ist durch ein Kennwort geschützt.")));
+            case PdfViewer::Load::Damaged:
+                fail(number, qText(TL(5187, "Die PDF-Datei ist beschädigt oder kein PDF.")));
+            }
+            viewer = pdf->view();
+            break;
         }
-        if (const QPdfDocument::Error e = m_pdf->load(qText(path)); e != QPdfDocument::Error::None) {
-            m_pdf->close();
-            fail(static_cast<int>(e), e == QPdfDocument::Error::IncorrectPassword
-                                          ? qText(TL(5188, "Die PDF-Datei ist durch ein Kennwort geschützt."))
-                                          : qText(TL(5187, "Die PDF-Datei ist beschädigt oder kein PDF.")));
-        }
-        viewer = m_pdfView;
-        break;
-#else
         [[fallthrough]];
-#endif
     case WebViewer::None:
         fail(0, qText(TL(5181, "Für dieses Dateiformat gibt es hier keinen Betrachter.")));
     }
@@ -385,7 +393,7 @@ void PreviewController::showPicture(const std::string& path, const std::string& 
 }
 
 bool PreviewController::showMedia(const std::string& path, unsigned request) {
-    if (!m_player) return true; // no player: nothing is shown
+    if (!ensurePlayer()) return true; // no player: nothing is shown
     m_player->setFile(qText(path));
     m_player->waitForLoad(m_mediaWaitMs);
     if (request != m_request) return false;

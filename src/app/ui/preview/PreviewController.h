@@ -5,7 +5,8 @@
 // dialog. It owns the viewers; the splitter's second pane shows one of them at a time.
 //
 // Only regular files are read (a FIFO, socket or device would keep the window waiting), and at
-// most the amounts of app/PreviewKind.h. The web view is made on first use only.
+// most the amounts of app/PreviewKind.h. The web view, the PDF viewer and the player are made on
+// their first use only, from modules of their own (PreviewModules.h).
 #include "app/ui/VexdalSplitter.h"
 
 #include <QObject>
@@ -18,9 +19,9 @@
 
 class CommandControl;
 class GridView;
-class MediaPreview;
+class MediaViewer;
+class PdfViewer;
 class PicturePreview;
-class QPdfDocument;
 class QTextEdit;
 class WebPreview;
 
@@ -42,26 +43,28 @@ public:
     // shown one is the source. A list not given here (the links list) never changes the preview.
     void setSources(std::vector<Source> sources);
 
-    // Viewers, by their names: "picVorschau" and "rtfVorschau" from the start; "WebBrowser1" and
-    // "pdfVorschau" after their first use (nullptr before); "MPlayer4" after Init_FilePreview
-    // when a player could be made (nullptr otherwise).
+    // Viewers, by their names: "picVorschau" and "rtfVorschau" from the start; "WebBrowser1",
+    // "pdfVorschau" and "MPlayer4" after their first use (nullptr before, and when it could not be
+    // made).
     PicturePreview* picVorschau() const;
     QTextEdit* rtfVorschau() const;
     QWidget* WebBrowser1() const;
     QWidget* pdfVorschau() const;
-    MediaPreview* MPlayer4() const;
+    MediaViewer* MPlayer4() const;
+    // The player, made on the first call (the first media file shown); nullptr when there is
+    // none, which is logged once and only turns media preview off.
+    MediaViewer* ensurePlayer();
 
     // The file on display, exactly as its list gives it; "" when none.
     const std::string& LastPreviewPath() const { return m_lastPreviewPath; }
-    // 0 no player (media files show nothing), 2 a player.
+    // 0 no player (yet, or media files show nothing), 2 a player.
     int PlayerKind() const { return m_playerKind; }
 
     // Longest wait for a media file to load before the player is shown (ms).
     void setMediaWait(int ms) { m_mediaWaitMs = ms; }
 
 public slots:
-    // Once at window load: makes the player (a failure is logged once and only turns media
-    // preview off) and keeps every viewer hidden in the pane until it is shown.
+    // Once at window load: keeps every viewer hidden in the pane until it is shown.
     void Init_FilePreview();
     // Shows the selected file of the list on screen; force: reload even the file on display.
     void Preview_ShowFile(bool force);
@@ -83,6 +86,7 @@ private:
     bool showMedia(const std::string& path, unsigned request);
     void showFailure(const std::string& path, int number, const QString& description);
     void hideWeb();
+    PdfViewer* ensurePdfViewer();
     void resetTextViewer();
 
     VexdalSplitter& m_pane;
@@ -90,9 +94,10 @@ private:
     QPointer<PicturePreview> m_picture;
     QPointer<QTextEdit> m_text;
     std::unique_ptr<WebPreview> m_web;
-    QPointer<QWidget> m_pdfView;
-    QPointer<QPdfDocument> m_pdf;
-    QPointer<MediaPreview> m_player;
+    std::unique_ptr<PdfViewer> m_pdf;
+    bool m_pdfTried = false;
+    QPointer<MediaViewer> m_player;
+    bool m_playerTried = false;
     std::string m_lastPreviewPath;
     int m_playerKind = 0;
     int m_mediaWaitMs = 2000;

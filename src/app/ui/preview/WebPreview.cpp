@@ -1,24 +1,32 @@
 #include "app/ui/preview/WebPreview.h"
 
 #include "app/ui/preview/OfflineHtmlView.h"
+#include "app/ui/preview/PreviewModules.h"
+#include "foundation/errors/Logs.h"
 #include "foundation/settings/Translation.h"
 
 #include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QUrl>
 #include <QWidget>
 #include <unistd.h>
 
-#if QUOLMAR_HAVE_WEBENGINEWIDGETS
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInfo>
-#include <QWebEngineUrlRequestInterceptor>
-#include <QWebEngineView>
-#endif
+// Qt's own, exported by its GUI library but declared only in its private headers.
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
+
+// The web engine renders through OpenGL contexts shared with the window's, by way of one context
+// they all share. Qt makes that one at start when asked before the application object exists, but
+// that loads the OpenGL drivers into every window; so it is made here, once, before the web
+// engine's module is opened (which looks for it), and kept for the rest of the process.
+void shareOpenGLContexts() {
+    if (qt_gl_global_share_context()) return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
 
 // Chromium switches that leave pages without the sandbox. Chromium takes a switch with one dash or
 // two, and with a value after "=".
@@ -34,44 +42,6 @@ bool switchesSandboxOff(const QString& word) {
     return name == QLatin1String("no-sandbox") || name == QLatin1String("single-process") ||
            name == QLatin1String("disable-seccomp-filter-sandbox");
 }
-
-#if QUOLMAR_HAVE_WEBENGINEWIDGETS
-// What a previewed page may load: documents, pictures and styles of this computer, never anything
-// from the network.
-bool isLocalScheme(const QString& scheme) {
-    return scheme == QLatin1String("file") || scheme == QLatin1String("data") ||
-           scheme == QLatin1String("blob") || scheme == QLatin1String("about") ||
-           scheme == QLatin1String("qrc");
-}
-
-// Every request of the preview's profile, of the page and of its frames, pictures and styles:
-// nothing leaves the computer.
-class LocalOnlyRequests : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
-        if (!isLocalScheme(info.requestUrl().scheme())) info.block(true);
-    }
-};
-
-// The preview's page goes only where the preview sends it: a navigation the page starts itself in
-// its main frame (a meta refresh, a link, a form) is refused, so the page stays on display; its
-// frames may show local documents.
-class PreviewPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-    void expect(const QUrl& url) { m_expected = url; }
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        if (!isMainFrame) return isLocalScheme(url.scheme());
-        return url == m_expected || url == QUrl(QStringLiteral("about:blank"));
-    }
-
-private:
-    QUrl m_expected;
-};
-#endif
 
 } // namespace
 
@@ -94,12 +64,6 @@ SandboxFacts sandboxFactsOfProcess() {
     if (QCoreApplication::instance()) f.arguments = QCoreApplication::arguments();
     f.webEngineBuilt = WebPreview::built();
     return f;
-}
-
-void prepareWebEngine() {
-#if QUOLMAR_HAVE_WEBENGINEWIDGETS
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-#endif
 }
 
 WebPreview::WebPreview(QObject* parent) : QObject(parent) {}
@@ -139,41 +103,25 @@ QWidget* WebPreview::ensureView(QWidget* parent) {
     case PageRenderer::WebEngine:
         break;
     }
-#if QUOLMAR_HAVE_WEBENGINEWIDGETS
-    auto* view = new QWebEngineView(parent);
-    view->setObjectName(QStringLiteral("WebBrowser1"));
-    view->setAccessibleName(QString::fromStdString(TL(5193, "Vorschau der Webseite")));
-    view->hide();
-    // A profile without a storage name keeps cache and cookies in memory only. The page owns it,
-    // so it goes after the page; the profile owns its interceptor.
-    auto* profile = new QWebEngineProfile;
-    profile->setUrlRequestInterceptor(new LocalOnlyRequests(profile));
-    auto* page = new PreviewPage(profile, view);
-    profile->setParent(page);
-    QWebEngineSettings* s = page->settings();
-    s->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
-    view->setPage(page);
-    connect(page, &QWebEnginePage::loadFinished, this, &WebPreview::WebBrowser1_DocumentComplete);
-    m_view = view;
-    return view;
-#else
-    return nullptr;
-#endif
+    shareOpenGLContexts();
+    QString why;
+    const auto make = previewModuleFactory<MakeWebEngineViewer>(PreviewModule::Web, why);
+    if (!make) {
+        // Pages are not shown for this run; everything else goes on.
+        LogError("ERROR: WebEngine: 1 - " + why.toStdString(), true, true);
+        m_renderer = PageRenderer::None;
+        return nullptr;
+    }
+    m_engine.reset(make(parent, QString::fromStdString(TL(5193, "Vorschau der Webseite")),
+                        [self = QPointer<WebPreview>(this)](bool ok) {
+                            if (self) emit self->loaded(ok);
+                        }));
+    m_view = m_engine->view();
+    return m_view;
 }
 
 void WebPreview::showFile(const QString& path) {
-#if QUOLMAR_HAVE_WEBENGINEWIDGETS
-    if (auto* view = qobject_cast<QWebEngineView*>(m_view.data())) {
-        const QUrl url = QUrl::fromLocalFile(path);
-        static_cast<PreviewPage*>(view->page())->expect(url);
-        view->setUrl(url);
-    }
-#else
-    Q_UNUSED(path);
-#endif
+    if (m_engine) m_engine->showFile(path);
 }
 
 void WebPreview::showPage(const QByteArray& html, const QString& notice) {
@@ -184,21 +132,5 @@ void WebPreview::showPage(const QByteArray& html, const QString& notice) {
 
 void WebPreview::blank() {
     if (m_offline) m_offline->clear();
-#if QUOLMAR_HAVE_WEBENGINEWIDGETS
-    if (auto* view = qobject_cast<QWebEngineView*>(m_view.data()))
-        view->setUrl(QUrl(QStringLiteral("about:blank")));
-#endif
-}
-
-void WebPreview::WebBrowser1_DocumentComplete(bool ok) {
-#if QUOLMAR_HAVE_WEBENGINEWIDGETS
-    // The page sits flush in the pane: no border around its body. Our own script runs apart from
-    // the page's (which is off); a page without body is left as it is.
-    if (ok)
-        if (auto* view = qobject_cast<QWebEngineView*>(m_view.data()))
-            view->page()->runJavaScript(
-                QStringLiteral("if (document.body) document.body.style.border = 'none';"),
-                QWebEngineScript::ApplicationWorld);
-#endif
-    emit loaded(ok);
+    if (m_engine) m_engine->blank();
 }

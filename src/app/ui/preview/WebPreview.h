@@ -1,6 +1,7 @@
 #pragma once
 // The web view of the preview pane ("WebBrowser1"): made on first use only. Where the web engine
-// can run inside its sandbox it is the web engine (heavy: a browser process of its own), showing
+// can run inside its sandbox it is the web engine (heavy: a browser process of its own, and a
+// module opened only then, app/ui/preview/PreviewModules.h), showing
 // local files without JavaScript, plug-ins or loads from the network, in a profile that keeps
 // nothing on disk; a page cannot send it elsewhere (a meta refresh or a link is not followed). Everywhere
 // else (root, a sandbox switched off) the web engine is never started and the page's HTML is shown by Qt's
@@ -9,12 +10,9 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QWidget;
-
-// Call before the application object exists: lets the web engine share the window's OpenGL
-// contexts.
-void prepareWebEngine();
 
 // What shows a web page in the preview pane.
 enum class PageRenderer {
@@ -41,6 +39,7 @@ PageRenderer pageRendererFor(const SandboxFacts& facts);
 SandboxFacts sandboxFactsOfProcess();
 
 class OfflineHtmlView;
+class WebEngineViewer;
 
 class WebPreview : public QObject {
     Q_OBJECT
@@ -69,9 +68,8 @@ signals:
     void loaded(bool ok);
 
 private:
-    void WebBrowser1_DocumentComplete(bool ok);
-
     QPointer<QWidget> m_view;
+    std::unique_ptr<WebEngineViewer> m_engine; // from its module, on first use
     QPointer<OfflineHtmlView> m_offline;
     bool m_decided = false;
     PageRenderer m_renderer = PageRenderer::None;

@@ -3,9 +3,9 @@
 // unreadable file says why, a hidden pane is emptied, the links list leaves the preview alone,
 // and a FIFO is never opened.
 #include "app/ui/MainWindow.h"
-#include "app/ui/preview/MediaPreview.h"
 #include "app/ui/preview/PicturePreview.h"
 #include "app/ui/preview/PreviewController.h"
+#include "app/ui/preview/PreviewModules.h"
 #include "app/ui/preview/WebPreview.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
@@ -291,7 +291,7 @@ private slots:
     void aFilePickedDuringTheMediaWaitWins() {
         auto w = window();
         PreviewController& p = *w->preview();
-        if (p.PlayerKind() != 2) QSKIP("no multimedia backend here");
+        if (!p.ensurePlayer()) QSKIP("no multimedia backend here");
         // The wait for the media lets events run: a pick made meanwhile is shown, and the wait
         // must not put the player over it when it ends.
         QTimer::singleShot(0, w.get(), [&] { click(*w, "notes.txt"); });
@@ -305,20 +305,22 @@ private slots:
     void withoutMediaBackendMediaShowsNothing() {
         // Without a backend the player cannot be made (Qt would end the program): media preview
         // is off, said once in the error log, and everything else works.
-        qputenv("QT_MEDIA_BACKEND", "none-such");
+        ScopedEnvironment noBackend("QT_MEDIA_BACKEND", "none-such");
         auto w = window();
-        qunsetenv("QT_MEDIA_BACKEND");
         PreviewController& p = *w->preview();
+        // Nothing is tried before a media file is shown.
+        QVERIFY(m_data->read("error.log").find("QMediaPlayer") == std::string::npos);
+        for (int round = 0; round < 2; ++round) {
+            click(*w, "notes.txt");
+            click(*w, "song.wav");
+            QCOMPARE(p.LastPreviewPath(), m_files->path("song.wav"));
+            QCOMPARE(text(*w), QString()); // the pane is empty
+        }
         QCOMPARE(p.PlayerKind(), 0);
         QVERIFY(!p.MPlayer4());
         const std::string log = m_data->read("error.log");
         QCOMPARE(QString::fromStdString(log).count(QStringLiteral("ERROR: QMediaPlayer: ")), 1);
         QVERIFY(log.find("none-such") != std::string::npos);
-
-        click(*w, "notes.txt");
-        click(*w, "song.wav");
-        QCOMPARE(p.LastPreviewPath(), m_files->path("song.wav"));
-        QCOMPARE(text(*w), QString()); // the pane is empty
         QVERIFY(p.picVorschau()->picture().isNull());
         click(*w, "photo.BMP");
         QCOMPARE(paneName(*w), QStringLiteral("picVorschau"));

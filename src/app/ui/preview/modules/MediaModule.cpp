@@ -1,6 +1,5 @@
-#include "app/ui/preview/MediaPreview.h"
-
-#include "foundation/settings/Translation.h"
+// The media player, a module of its own (app/ui/preview/PreviewModules.h).
+#include "app/ui/preview/PreviewModules.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,7 +12,6 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#if QUOLMAR_HAVE_MULTIMEDIA
 #include <QAudioOutput>
 #include <QImage>
 #include <QMediaPlayer>
@@ -21,7 +19,6 @@
 #include <QPluginLoader>
 #include <QVideoFrame>
 #include <QVideoSink>
-#define QUOLMAR_MEDIA 1
 
 namespace {
 
@@ -85,12 +82,31 @@ bool mediaBackendLoads(QString& why) {
     return false;
 }
 
-} // namespace
-#endif
+class MediaPreview final : public MediaViewer {
+public:
+    MediaPreview(QWidget* parent, const MediaTexts& texts);
 
-MediaPreview::MediaPreview(QWidget* parent) : QWidget(parent) {
+    bool available() const override { return m_player != nullptr; }
+    QString creationError() const override { return m_creationError; }
+    void setFile(const QString& path) override;
+    void clear() override;
+    void waitForLoad(int timeoutMs) override;
+    int errorNumber() const override;
+    QString errorText() const override;
+
+private:
+    void updateButton();
+
+    QMediaPlayer* m_player = nullptr;
+    QToolButton* m_play = nullptr;
+    QSlider* m_position = nullptr;
+    QString m_creationError;
+    QString m_cannotPlay;
+};
+
+MediaPreview::MediaPreview(QWidget* parent, const MediaTexts& texts)
+    : MediaViewer(parent), m_cannotPlay(texts.cannotPlay) {
     setObjectName(QStringLiteral("MPlayer4"));
-#if QUOLMAR_MEDIA
     if (!mediaBackendLoads(m_creationError)) return;
     auto* player = new QMediaPlayer(this);
     if (!player->isAvailable()) {
@@ -110,10 +126,10 @@ MediaPreview::MediaPreview(QWidget* parent) : QWidget(parent) {
 
     m_play = new QToolButton;
     m_play->setAutoRaise(true);
-    m_play->setToolTip(QString::fromStdString(TL(5189, "Wiedergabe starten oder anhalten")));
+    m_play->setToolTip(texts.playTip);
     m_play->setAccessibleName(m_play->toolTip()); // a picture alone
     m_position = new QSlider(Qt::Horizontal);
-    m_position->setAccessibleName(QString::fromStdString(TL(4425, "Wiedergabeposition")));
+    m_position->setAccessibleName(texts.positionName);
     auto* controls = new QHBoxLayout;
     controls->setContentsMargins(2, 2, 2, 2);
     controls->addWidget(m_play);
@@ -141,41 +157,27 @@ MediaPreview::MediaPreview(QWidget* parent) : QWidget(parent) {
     connect(m_position, &QSlider::sliderMoved, this,
             [this](int seconds) { m_player->setPosition(qint64(seconds) * 1000); });
     updateButton();
-#else
-    m_creationError = QStringLiteral("built without multimedia support");
-#endif
 }
 
-MediaPreview::~MediaPreview() = default;
-
 void MediaPreview::updateButton() {
-#if QUOLMAR_MEDIA
     const bool playing = m_player->playbackState() == QMediaPlayer::PlayingState;
     m_play->setIcon(QIcon::fromTheme(playing ? QStringLiteral("media-playback-pause")
                                              : QStringLiteral("media-playback-start")));
-#endif
 }
 
 void MediaPreview::setFile(const QString& path) {
-#if QUOLMAR_MEDIA
     if (!m_player) return;
     m_player->setSource(QUrl::fromLocalFile(path));
     m_player->play();
-#else
-    Q_UNUSED(path);
-#endif
 }
 
 void MediaPreview::clear() {
-#if QUOLMAR_MEDIA
     if (!m_player) return;
     m_player->stop();
     m_player->setSource(QUrl());
-#endif
 }
 
 void MediaPreview::waitForLoad(int timeoutMs) {
-#if QUOLMAR_MEDIA
     if (!m_player) return;
     const auto settled = [this] {
         const QMediaPlayer::MediaStatus s = m_player->mediaStatus();
@@ -191,26 +193,23 @@ void MediaPreview::waitForLoad(int timeoutMs) {
     connect(m_player, &QMediaPlayer::mediaStatusChanged, &loop, check);
     connect(m_player, &QMediaPlayer::errorOccurred, &loop, check);
     loop.exec();
-#else
-    Q_UNUSED(timeoutMs);
-#endif
 }
 
 int MediaPreview::errorNumber() const {
-#if QUOLMAR_MEDIA
     if (!m_player) return 0;
     if (m_player->error() != QMediaPlayer::NoError) return static_cast<int>(m_player->error());
     if (m_player->mediaStatus() == QMediaPlayer::InvalidMedia)
         return static_cast<int>(QMediaPlayer::FormatError);
-#endif
     return 0;
 }
 
 QString MediaPreview::errorText() const {
-#if QUOLMAR_MEDIA
     if (m_player && !m_player->errorString().isEmpty()) return m_player->errorString();
-#endif
-    return errorNumber() != 0
-               ? QString::fromStdString(TL(5191, "Die Mediendatei kann nicht abgespielt werden."))
-               : QString();
+    return errorNumber() != 0 ? m_cannotPlay : QString();
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT MediaViewer* quolmarMakeMediaViewer(QWidget* parent, const MediaTexts& texts) {
+    return new MediaPreview(parent, texts);
 }

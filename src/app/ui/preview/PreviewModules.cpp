@@ -1,0 +1,63 @@
+#include "app/ui/preview/PreviewModules.h"
+
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct ModuleFile {
+    const char* file;
+    const char* entry;
+};
+
+constexpr ModuleFile kModules[] = {
+    {"libquolmar_preview_web.so", "quolmarMakeWebEngineViewer"},
+    {"libquolmar_preview_pdf.so", "quolmarMakePdfViewer"},
+    {"libquolmar_preview_media.so", "quolmarMakeMediaViewer"},
+};
+
+// The folder of this code's file, with "/" at the end: the window library's, or the program's
+// when this code is linked into it (the loader names the program as it was started, which may be
+// relative to another folder, so that one is read from /proc).
+std::string folderOfThisCode() {
+    Dl_info info{};
+    std::string file;
+    if (::dladdr(reinterpret_cast<void*>(&folderOfThisCode), &info) != 0 && info.dli_fname)
+        file = info.dli_fname;
+    if (file.empty() || file.front() != '/') {
+        char exe[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
+        file.assign(exe, n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+    const auto slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
+} // namespace
+
+void* previewModuleEntry(PreviewModule module, QString& why) {
+    // Opened once per process, on the window's thread; a module that failed is not tried again.
+    struct Opened {
+        bool tried = false;
+        void* entry = nullptr;
+        QString why;
+    };
+    static Opened opened[std::size(kModules)];
+    const auto index = static_cast<std::size_t>(module);
+    Opened& o = opened[index];
+    if (!o.tried) {
+        o.tried = true;
+        const std::string path = folderOfThisCode() + kModules[index].file;
+        // Bound at once, so a module that does not fit fails here and not mid-way; never closed,
+        // since its viewer lives until the window goes.
+        void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library) o.entry = ::dlsym(library, kModules[index].entry);
+        if (!o.entry) {
+            const char* error = ::dlerror();
+            o.why = QString::fromLocal8Bit(error ? error : path.c_str());
+        }
+    }
+    why = o.why;
+    return o.entry;
+}
