@@ -4,14 +4,16 @@
 #   idle  started without a folder: resident memory once the window is up and has settled
 #         (SETTLE seconds). QDirStat shows its folder-choosing dialog when started without a
 #         folder; it is measured with that dialog open, as it is.
-#   tree  the generated tree of scan-bench.sh (FILES files in about FOLDERS folders)
+#   tree  the generated tree of scan-bench.sh and shapes-bench.sh (FILES files in about FOLDERS
+#         folders), built once in WORK and shared with them
 #   usr   /usr
 #
 #   bench/window-bench.sh [SHAPE...]       default: idle tree usr
 #
 # Environment: QUOLMAR   the program (default: build/quolmar of this checkout)
-#              BEFORE    an older build of ours (for example /work/before/quolmar), run exactly like
-#                        quolmar as program "before", with its own ratios; default: none
+#              BEFORE    an older build of ours (for example /work/before/quolmar, its window
+#                        library and lang/ beside it), run exactly like quolmar as program
+#                        "before", with its own ratios; default: none
 #              RUNS      counted rounds (default 5), after one warm-up round
 #              FILES, FOLDERS  size of the generated tree (default 400000, 30000); WORK where it is
 #                        built (default /tmp)
@@ -33,7 +35,9 @@
 # Every run gets fresh HOME, XDG folders and QUOLMAR_HOME, so no earlier run's settings, logs or
 # instance lock change it (our window hands its folder over to a running instance that shares the
 # runtime folder and ends); the C.UTF-8 locale for both. Each round runs every program on every
-# shape once, one after the other, so a change in the machine's load hits all of them alike.
+# shape once, one after the other, so a change in the machine's load hits all of them alike. A run
+# that goes wrong (the program ends early, no end within TIMEOUT) is told with the program's exit
+# status and output and left out of the medians.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/trees.sh"
 
