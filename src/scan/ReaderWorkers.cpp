@@ -132,13 +132,13 @@ bool ReaderWorkers::hasWork() {
     return (wanted && wanted->stage == Stage::Queued) || (!serialOnly && piecedWithWork()) || mayReadAhead();
 }
 
-std::shared_ptr<Position> ReaderWorkers::below(Listing* parent, std::size_t slot, std::string_view name,
-                                               const HardlinkKey& key) {
+std::shared_ptr<Position> ReaderWorkers::below(const std::shared_ptr<Position>& up, std::size_t slot,
+                                               std::string_view name, const HardlinkKey& key) {
     auto p = std::make_shared<Position>();
-    p->up = parent->place;
+    p->up = up;
     p->name = name;
     p->slot = static_cast<std::uint32_t>(slot);
-    p->depth = parent->place->depth + 1;
+    p->depth = up->depth + 1;
     p->key = key;
     return p;
 }
@@ -149,10 +149,10 @@ Listing* ReaderWorkers::makeChild(Listing* parent, std::size_t slot) {
     c->parent = c->openFrom = parent;
     c->slot = slot;
     if (parent->pieced) {
-        c->place = below(parent, slot, parent->names.data() + parent->order[index], {});
+        c->place = below(parent->place, slot, parent->names.data() + parent->order[index], {});
     } else {
         const ListedEntry& e = parent->entries[index];
-        c->place = below(parent, slot, e.info.name, e.folderKey);
+        c->place = below(parent->place, slot, e.info.name, e.folderKey);
         c->followLink = e.info.kind == EntryKind::FolderLink;
         c->key = e.folderKey;
     }

@@ -100,9 +100,9 @@ struct ReaderWorkers {
 
     void queue(Listing* l) { l->queuedAt = pending.insert(l).first; }
 
-    // The position of a folder in this slot of parent.
-    static std::shared_ptr<Position> below(Listing* parent, std::size_t slot, std::string_view name,
-                                           const HardlinkKey& key);
+    // The position of a folder in this slot of the folder at up.
+    static std::shared_ptr<Position> below(const std::shared_ptr<Position>& up, std::size_t slot,
+                                           std::string_view name, const HardlinkKey& key);
 
     // Makes the child in this slot of parent and queues it. In a folder described in pieces the
     // entry may not be described yet: the listing told it is a folder, which is all a plan without
