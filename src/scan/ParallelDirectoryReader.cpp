@@ -196,7 +196,7 @@ void ParallelDirectoryReader::openRoot(const std::string& path) {
     l->entered = true;
     s.queue(l);
     s.wanted = l;
-    m_stack.push_back({.listing = l});
+    m_stack.push_back(opened(l, false));
     s.wakeWorker();
     s.unlock(lock);
 }
@@ -220,7 +220,7 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
         s.queue(child);
         child->entered = true;
         s.wanted = child;
-        m_stack.push_back({.listing = child});
+        m_stack.push_back(opened(child, false));
         s.wakeWorker();
         s.unlock(lock);
         return;
@@ -268,7 +268,7 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
     const bool done = child->stage == Stage::Done;
     if (!done) s.wanted = child;
     // One that ran short of resources is read again by awaitTop.
-    m_stack.push_back({.listing = child, .ready = done && !child->readAgain()});
+    m_stack.push_back(opened(child, done && !child->readAgain()));
     s.wakeWorker();
     s.unlock(lock);
 }
@@ -280,7 +280,11 @@ void ParallelDirectoryReader::foldAbove() {
     Open& o = m_stack[m_stack.size() - 2];
     Listing* p = o.listing;
     Listing* c = m_stack.back().listing;
-    if (!p || !c || !m_stack.back().ready || c->stage != Stage::Done || p->pieced ||
+    // Of a folder described in pieces only one of a single piece, described.
+    const auto onePiece = [](const Listing* l) {
+        return l->pieceCount == 1 && l->ring[0]->holds.load(std::memory_order_acquire) == 0;
+    };
+    if (!p || !c || !m_stack.back().ready || c->stage != Stage::Done || (p->pieced && !onePiece(p)) ||
         p->walkNext < p->enterable.size() || p->pins > 0 || p->describers > 0 ||
         p->count - std::min<std::size_t>(o.after, p->count) > kFoldEntries || p->count > UINT32_MAX)
         return;
@@ -299,8 +303,14 @@ void ParallelDirectoryReader::foldAbove() {
     o.error = p->error;
     o.place = p->place;
     o.tail = m_tails.size();
-    for (std::size_t i = o.after; i < p->count; ++i)
-        pack(m_tails, p->described[i] ? &p->entries[i] : nullptr);
+    for (std::size_t i = o.after; i < p->count; ++i) {
+        if (p->pieced) {
+            const Piece& piece = *p->ring[0];
+            pack(m_tails, piece.described[i] ? &piece.entries[i] : nullptr);
+        } else {
+            pack(m_tails, p->described[i] ? &p->entries[i] : nullptr);
+        }
+    }
     if (p->fd >= 0) s.closeKept(p);
     if (s.wanted == p) s.wanted = nullptr; // the walk may not have cleared it (it took it unlocked)
     o.listing = nullptr;

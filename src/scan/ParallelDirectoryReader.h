@@ -116,6 +116,12 @@ private:
         std::size_t tail = 0;
         std::shared_ptr<Position> place;
     };
+    static Open opened(Listing* listing, bool ready) {
+        Open o;
+        o.listing = listing;
+        o.ready = ready;
+        return o;
+    }
 
     void startWorkers();
     void letClosedGo();                 // under the lock

@@ -141,7 +141,8 @@ struct ReaderWorkers {
     // (publish keeps it in the listing), else -1.
     int read(Listing& l, int dirfd, std::vector<char>& buffer);
 
-    // Whether the folder's entries are described in pieces: many entries, a listing that went well,
+    // Whether the folder's entries are described in pieces: many entries (or few that the walk
+    // describes, in one piece), a listing that went well,
     // and a kind known from the listing for each, so the folders to enter can be planned without
     // describing them (links are entered only when described, so a plan with links reads whole).
     bool mayDescribeInPieces(const Listing& l, std::size_t n) const;
