@@ -465,7 +465,7 @@ void ReaderWorkers::publish(Listing* l, int fd) {
         return;
     }
     if (!l->entered) entriesAhead += l->count;
-    if (l->pieced && !l->walkDescribes) { // else the walk describes it
+    if (l->pieced && (l->pieceCount > 1 || !l->walkDescribes)) { // else the walk describes it
         pieced.push_back(l);
         wakeWorker();
     }
