@@ -9,6 +9,8 @@
 #   bench/shapes-bench.sh [SHAPE...]       default: usr flat tree deep
 #
 # Environment: QUOLMAR   the program (default: build/quolmar of this checkout)
+#              BEFORE    an older build of the program: it runs as the tool "before", exactly like
+#                        quolmar, in every round, so one run compares the two
 #              RUNS      timed rounds (default 7), after one warm-up round
 #              FLAT, FILES, FOLDERS, DEEP  sizes of the generated shapes; WORK  where they are built
 #              (default /tmp)
@@ -16,9 +18,10 @@
 #                        work on the machine disturbs all of them less); default: none
 # Each round runs every tool on every shape once, one after the other, so a change in the
 # machine's load hits all of them alike. Targets: usr at most 0.8 x gdu; flat at most 0.5 x du and
-# 40 MB; tree at most 0.5 x du, at most gdu and 64 MB; deep: the time of each tool is shown, and
-# quolmar's peak stays under 100 MB (the export writes one level there: the file of all levels of a
-# chain holds every path whole, a gigabyte at this depth, and would measure the disk).
+# 40 MB; tree at most 0.5 x du, at most gdu and 64 MB; deep at most 0.8 x du, with a peak below
+# ncdu's (the export writes one level there: the file of all levels of a chain holds every path
+# whole, a gigabyte at this depth, and would measure the disk).
+# The peers du (coreutils), ncdu, gdu and GNU time are installed from Debian when missing.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/trees.sh"
 
@@ -30,8 +33,22 @@ shapes=("$@")
 ((${#shapes[@]})) || shapes=(usr flat tree deep)
 work=$(mktemp -d /tmp/quolmar-shapes-XXXXXX)
 trap 'rm -rf "$work"' EXIT
+before=${BEFORE:-}
 [[ -x $quolmar ]] || { echo "quolmar: $quolmar not built"; exit 1; }
-[[ -x /usr/bin/time ]] || { echo "needs GNU time (/usr/bin/time, Debian package time)"; exit 1; }
+[[ -z $before || -x $before ]] || { echo "before: $before is no program"; exit 1; }
+
+# The peers and GNU time come from Debian when missing.
+missing=()
+for pair in du:coreutils ncdu:ncdu gdu:gdu /usr/bin/time:time; do
+    command -v "${pair%%:*}" > /dev/null || missing+=("${pair#*:}")
+done
+if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    sudo=()
+    [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -q > /dev/null
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" > /dev/null
+fi
 
 declare -A dirs
 for shape in "${shapes[@]}"; do
@@ -55,13 +72,16 @@ done
 
 export QUOLMAR_HOME="$work/home"
 mkdir -p "$QUOLMAR_HOME"
-tools=(quolmar du ncdu gdu)
+tools=(quolmar)
+[[ -n $before ]] && tools+=(before)
+tools+=(du ncdu gdu)
 prefix=()
 [[ -n ${NICE:-} ]] && prefix=(nice -n "$NICE")
 command_of() { # tool dir shape
     printf '%s ' "${prefix[@]}"
     case $1 in
     quolmar) echo "$quolmar -s$([[ $3 == deep ]] && echo 1 || echo 0) -d1 $work/out.csv $2" ;;
+    before) echo "$before -s$([[ $3 == deep ]] && echo 1 || echo 0) -d1 $work/before.csv $2" ;;
     du) echo "du -s --apparent-size $2" ;;
     ncdu) echo "ncdu -0 -o $work/ncdu.json $2" ;;
     gdu) echo "gdu -n $2" ;;
@@ -69,7 +89,11 @@ command_of() { # tool dir shape
 }
 available=()
 for tool in "${tools[@]}"; do
-    if [[ $tool == quolmar ]] || command -v "$tool" > /dev/null; then available+=("$tool"); else echo "$tool: not installed, skipped"; fi
+    if [[ $tool == quolmar || $tool == before ]] || command -v "$tool" > /dev/null; then
+        available+=("$tool")
+    else
+        echo "$tool: could not be installed, skipped"
+    fi
 done
 
 time_once() {
@@ -105,13 +129,17 @@ for shape in "${shapes[@]}"; do
 done
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-printf '\n%-5s %-8s %10s %8s %8s %8s %10s\n' shape tool "median ms" "vs du" "vs ncdu" "vs gdu" "peak MiB"
+printf '\n%-5s %-8s %10s %8s %8s %8s %10s' shape tool "median ms" "vs du" "vs ncdu" "vs gdu" "peak MiB"
+[[ -n $before ]] && printf ' %10s' "vs before"
+echo
 for shape in "${shapes[@]}"; do
     for tool in "${available[@]}"; do
         m=${medians[$shape.$tool]}
-        printf '%-5s %-8s %10s %8s %8s %8s %10s\n' "$shape" "$tool" "$m" \
+        printf '%-5s %-8s %10s %8s %8s %8s %10s' "$shape" "$tool" "$m" \
             "$(ratio "$m" "${medians[$shape.du]:-0}")" "$(ratio "$m" "${medians[$shape.ncdu]:-0}")" \
             "$(ratio "$m" "${medians[$shape.gdu]:-0}")" "$(awk -v k="${peaks[$shape.$tool]}" 'BEGIN { printf "%.1f", k / 1024 }')"
+        [[ -n $before ]] && printf ' %10s' "$(ratio "$m" "${medians[$shape.before]}")"
+        echo
     done
 done
 
@@ -126,6 +154,9 @@ for shape in "${shapes[@]}"; do
     usr) echo "usr:  quolmar <= 0.8 x gdu: $(verdict "$q <= 0.8 * $g")" ;;
     flat) echo "flat: quolmar <= 0.5 x du: $(verdict "$q <= 0.5 * $d"); peak <= 40 MB: $(verdict "$p <= 40960")" ;;
     tree) echo "tree: quolmar <= 0.5 x du: $(verdict "$q <= 0.5 * $d"); <= gdu: $(verdict "$q <= $g"); peak <= 64 MB: $(verdict "$p <= 65536")" ;;
-    deep) echo "deep: peak < 100 MB: $(verdict "$p < 102400")" ;;
+    deep)
+        n=${peaks[$shape.ncdu]:-0}
+        echo "deep: quolmar <= 0.8 x du: $(verdict "$q <= 0.8 * $d"); peak < ncdu's: $(verdict "$p < $n")"
+        ;;
     esac
 done

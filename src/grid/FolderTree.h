@@ -7,6 +7,7 @@
 #include "grid/SortDefinition.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -133,7 +134,7 @@ private:
     void changed(NodeId node) const;
     std::vector<NodeId>& siblingsOf(NodeId node);
 
-    std::vector<FolderNode> m_nodes;
+    std::deque<FolderNode> m_nodes; // grows without moving: no copy of all rows at once
     std::vector<bool> m_live;
     std::vector<NodeId> m_free;
     std::vector<NodeId> m_roots;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <sched.h>
 #include <utility>
@@ -21,6 +22,91 @@ constexpr auto kWalkSpin = std::chrono::microseconds(50);
 constexpr std::size_t kCloseBatch = 16;
 // How long the destructor waits for the workers to end before it leaves them to end on their own.
 constexpr auto kWorkerEndWait = std::chrono::milliseconds(200);
+// A folder is folded only when at most this many entries are left after the folder the walk
+// entered: they are found by going through the packed ones before them.
+constexpr std::size_t kFoldEntries = 16;
+
+// An entry as a folded folder keeps it: this head, the folder key of a folder link, the name and
+// the link text.
+struct PackedHead {
+    std::int64_t size;
+    std::uint64_t dev;
+    std::uint64_t ino;
+    std::int64_t seconds[3]; // write, birth, access
+    std::uint32_t nanoseconds[3];
+    std::uint32_t attributes;
+    std::uint32_t nlink;
+    std::uint32_t targetLength;
+    std::uint16_t nameLength;
+    EntryKind kind;
+    std::uint8_t flags;
+};
+constexpr std::uint8_t kPackedDescribed = 1;
+constexpr std::uint8_t kPackedLinkKey = 2;
+constexpr std::uint8_t kPackedTimeValid = 4; // << 0, 1, 2: write, birth, access
+
+void pack(std::vector<char>& out, const ListedEntry* e) {
+    PackedHead h{};
+    if (e) {
+        const EntryInfo& i = e->info;
+        h.size = i.size;
+        h.dev = i.dev;
+        h.ino = i.ino;
+        const FileTime* times[3] = {&i.writeTime, &i.birthTime, &i.accessTime};
+        for (int t = 0; t < 3; ++t) {
+            h.seconds[t] = times[t]->seconds;
+            h.nanoseconds[t] = times[t]->nanoseconds;
+            if (times[t]->valid) h.flags |= kPackedTimeValid << t;
+        }
+        h.attributes = i.attributes;
+        h.nlink = i.nlink;
+        h.targetLength = static_cast<std::uint32_t>(e->target.size());
+        h.nameLength = static_cast<std::uint16_t>(i.name.size());
+        h.kind = i.kind;
+        h.flags |= kPackedDescribed;
+        if (i.kind == EntryKind::FolderLink) h.flags |= kPackedLinkKey;
+    }
+    const char* head = reinterpret_cast<const char*>(&h);
+    out.insert(out.end(), head, head + sizeof h);
+    if (!e) return;
+    if (h.flags & kPackedLinkKey) {
+        const char* key = reinterpret_cast<const char*>(&e->folderKey);
+        out.insert(out.end(), key, key + sizeof e->folderKey);
+    }
+    out.insert(out.end(), e->info.name.begin(), e->info.name.end());
+    out.insert(out.end(), e->target.begin(), e->target.end());
+}
+
+// The packed entry at p into out (reusing its strings); returns the byte after it. described is
+// false for an entry that could not be described.
+const char* unpack(const char* p, ListedEntry* out, bool& described) {
+    PackedHead h;
+    std::memcpy(&h, p, sizeof h);
+    p += sizeof h;
+    described = h.flags & kPackedDescribed;
+    const std::size_t keyLength = (h.flags & kPackedLinkKey) ? sizeof(HardlinkKey) : 0;
+    if (out && described) {
+        EntryInfo& i = out->info;
+        i.size = h.size;
+        i.dev = h.dev;
+        i.ino = h.ino;
+        FileTime* times[3] = {&i.writeTime, &i.birthTime, &i.accessTime};
+        for (int t = 0; t < 3; ++t)
+            *times[t] = {h.seconds[t], h.nanoseconds[t], (h.flags & (kPackedTimeValid << t)) != 0};
+        i.attributes = h.attributes;
+        i.nlink = h.nlink;
+        i.kind = h.kind;
+        if (keyLength)
+            std::memcpy(&out->folderKey, p, keyLength);
+        else if (h.kind == EntryKind::File)
+            out->folderKey = {};
+        else
+            out->folderKey = {h.dev, h.ino};
+        i.name.assign(p + keyLength, h.nameLength);
+        out->target.assign(p + keyLength + h.nameLength, h.targetLength);
+    }
+    return p + keyLength + h.nameLength + h.targetLength;
+}
 
 } // namespace
 
@@ -53,7 +139,7 @@ ParallelDirectoryReader::~ParallelDirectoryReader() {
     ReaderWorkers& s = *m_shared;
     std::unique_lock lock(s.mutex);
     while (!m_stack.empty()) {
-        m_closed.push_back(m_stack.back().listing);
+        if (m_stack.back().listing) m_closed.push_back(m_stack.back().listing);
         m_stack.pop_back();
     }
     letClosedGo();
@@ -110,7 +196,7 @@ void ParallelDirectoryReader::openRoot(const std::string& path) {
     l->entered = true;
     s.queue(l);
     s.wanted = l;
-    m_stack.push_back({l, false});
+    m_stack.push_back(opened(l, false));
     s.wakeWorker();
     s.unlock(lock);
 }
@@ -121,7 +207,24 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
     ReaderWorkers& s = *m_shared;
     std::unique_lock lock(s.mutex);
     letClosedGo(); // a closed sibling first: it is still among parent's children
-    Listing* parent = m_stack.back().listing;
+    foldAbove();
+    Open& top = m_stack.back();
+    top.after = static_cast<std::uint32_t>(index + 1);
+    Listing* parent = top.listing;
+    if (!parent) { // folded: all it planned was entered, so this one was not planned
+        Listing* child = s.acquire();
+        child->place = ReaderWorkers::below(top.place, top.slots, entry.info.name, entry.folderKey);
+        child->followLink = entry.info.kind == EntryKind::FolderLink;
+        child->key = entry.folderKey;
+        child->plan = s.plan;
+        s.queue(child);
+        child->entered = true;
+        s.wanted = child;
+        m_stack.push_back(opened(child, false));
+        s.wakeWorker();
+        s.unlock(lock);
+        return;
+    }
 
     // Children planned before this entry that the walk passed by will not be opened any more.
     const auto& enterable = parent->enterable;
@@ -150,7 +253,7 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
         // The walk enters a folder the plan left out: read it now, before everything else.
         child = s.acquire();
         child->openFrom = parent;
-        child->place = ReaderWorkers::below(parent, slot, entry.info.name, entry.folderKey);
+        child->place = ReaderWorkers::below(parent->place, slot, entry.info.name, entry.folderKey);
         child->followLink = entry.info.kind == EntryKind::FolderLink;
         child->key = entry.folderKey;
         child->plan = parent->plan;
@@ -165,14 +268,75 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
     const bool done = child->stage == Stage::Done;
     if (!done) s.wanted = child;
     // One that ran short of resources is read again by awaitTop.
-    m_stack.push_back({child, done && !child->readAgain()});
+    m_stack.push_back(opened(child, done && !child->readAgain()));
     s.wakeWorker();
     s.unlock(lock);
 }
 
+void ParallelDirectoryReader::foldAbove() {
+    // The innermost folder is ready (the walk took entries from it), so its read no longer needs
+    // the folder above: that one is folded when nothing else may still need its listing.
+    if (m_stack.size() < 2) return;
+    Open& o = m_stack[m_stack.size() - 2];
+    Listing* p = o.listing;
+    Listing* c = m_stack.back().listing;
+    // Of a folder described in pieces only one of a single piece, described.
+    const auto onePiece = [](const Listing* l) {
+        return l->pieceCount == 1 && l->ring[0]->holds.load(std::memory_order_acquire) == 0;
+    };
+    if (!p || !c || !m_stack.back().ready || c->stage != Stage::Done || (p->pieced && !onePiece(p)) ||
+        p->walkNext < p->enterable.size() || p->pins > 0 || p->describers > 0 ||
+        p->count - std::min<std::size_t>(o.after, p->count) > kFoldEntries || p->count > UINT32_MAX)
+        return;
+    ReaderWorkers& s = *m_shared;
+    if (c->parent == p) {
+        p->children[c->slot] = nullptr;
+        c->parent = nullptr;
+    }
+    if (c->openFrom == p) c->openFrom = nullptr; // read already; read again only by path
+    if (p->parent) {
+        p->parent->children[p->slot] = nullptr;
+        p->parent = nullptr;
+    }
+    o.count = static_cast<std::uint32_t>(p->count);
+    o.slots = static_cast<std::uint32_t>(p->enterable.size());
+    o.error = p->error;
+    o.place = p->place;
+    o.tail = m_tails.size();
+    for (std::size_t i = o.after; i < p->count; ++i) {
+        if (p->pieced) {
+            const Piece& piece = *p->ring[0];
+            pack(m_tails, piece.described[i] ? &piece.entries[i] : nullptr);
+        } else {
+            pack(m_tails, p->described[i] ? &p->entries[i] : nullptr);
+        }
+    }
+    if (p->fd >= 0) s.closeKept(p);
+    if (s.wanted == p) s.wanted = nullptr; // the walk may not have cleared it (it took it unlocked)
+    o.listing = nullptr;
+    p->dropped = true;
+    s.settle(p); // lets it go
+}
+
+const ListedEntry* ParallelDirectoryReader::foldedEntry(const Open& o, std::size_t index) {
+    if (index < o.after || index >= o.count) return nullptr;
+    const char* p = m_tails.data() + o.tail;
+    bool described = false;
+    for (std::size_t i = o.after; i < index; ++i)
+        p = unpack(p, nullptr, described);
+    unpack(p, &m_unpacked, described);
+    return described ? &m_unpacked : nullptr;
+}
+
 void ParallelDirectoryReader::close() {
     if (m_stack.empty()) return;
-    m_closed.push_back(m_stack.back().listing);
+    Open& top = m_stack.back();
+    if (top.listing) {
+        m_closed.push_back(top.listing);
+    } else {
+        m_tails.resize(top.tail);
+        top.place.reset();
+    }
     m_stack.pop_back();
     // Closed folders are let go in batches, or with the next call that takes the lock anyway; the
     // end of a root lets everything go at once, which ends all reading ahead for it.
@@ -251,7 +415,7 @@ void ParallelDirectoryReader::shedDescriptors() const {
     ReaderWorkers& s = *m_shared;
     std::vector<Listing*> todo;
     for (const Open& o : m_stack)
-        todo.push_back(o.listing);
+        if (o.listing) todo.push_back(o.listing);
     while (!todo.empty()) {
         Listing* l = todo.back();
         todo.pop_back();
@@ -300,11 +464,13 @@ const ParallelDirectoryReader::Listing* ParallelDirectoryReader::ready() const {
 }
 
 std::size_t ParallelDirectoryReader::entryCount() const {
+    if (!m_stack.empty() && !m_stack.back().listing) return m_stack.back().count;
     const Listing* l = ready();
     return l ? l->count : 0;
 }
 
 const ListedEntry* ParallelDirectoryReader::entry(std::size_t index) {
+    if (!m_stack.empty() && !m_stack.back().listing) return foldedEntry(m_stack.back(), index);
     const Listing* l = ready();
     if (!l || index >= l->count) return nullptr;
     if (l->pieced) {
@@ -341,11 +507,13 @@ const ParallelDirectoryReader::Piece& ParallelDirectoryReader::awaitPiece(Listin
 }
 
 int ParallelDirectoryReader::error() const {
+    if (!m_stack.empty() && !m_stack.back().listing) return m_stack.back().error;
     const Listing* l = ready();
     return l ? l->error : 0;
 }
 
 HardlinkKey ParallelDirectoryReader::folderKey() {
+    if (!m_stack.empty() && !m_stack.back().listing) return m_stack.back().place->key;
     const Listing* l = ready();
     return l ? l->key : HardlinkKey{};
 }

@@ -15,6 +15,10 @@
 // Descriptors: a read folder keeps its own open while children of it are still to be opened, up to
 // a limit; beyond that its children are opened by path.
 //
+// A deep walk holds little per level: once the walk has entered the last folder a folder of few
+// entries plans, the folder's listing goes back and only its entries after that one stay, packed,
+// until the walk comes back to them (the folder is folded).
+//
 // A folder of many entries is not described whole: once its names are listed, the walk can go
 // through it while workers describe the pieces ahead of it, and a piece's room is reused as soon as
 // the walk has passed it, so such a folder costs little memory however large it is.
@@ -25,6 +29,7 @@
 #include "scan/DirectoryReader.h"
 #include "scan/SpinningMutex.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -35,6 +40,7 @@
 namespace readahead_detail {
 struct Listing;
 struct Piece;
+struct Position;
 struct ReaderWorkers;
 } // namespace readahead_detail
 
@@ -96,11 +102,26 @@ private:
     // ReadAheadListing.h and ReaderWorkers.h.
     using Listing = readahead_detail::Listing;
     using Piece = readahead_detail::Piece;
+    using Position = readahead_detail::Position;
     using ReaderWorkers = readahead_detail::ReaderWorkers;
     struct Open {
-        Listing* listing = nullptr;
-        bool ready = false; // its listing is there (read without the lock from then on)
+        Listing* listing = nullptr; // nullptr: folded
+        bool ready = false;         // its listing is there (read without the lock from then on)
+        std::uint32_t after = 0;    // the entry after the folder the walk entered last
+        // Folded: what is left of the folder once its listing went back. Its entries from `after`
+        // on are packed in m_tails from offset tail; those before it are not asked for any more.
+        std::uint32_t count = 0;
+        std::uint32_t slots = 0; // the folders it had planned (the slot of one entered unplanned)
+        int error = 0;
+        std::size_t tail = 0;
+        std::shared_ptr<Position> place;
     };
+    static Open opened(Listing* listing, bool ready) {
+        Open o;
+        o.listing = listing;
+        o.ready = ready;
+        return o;
+    }
 
     void startWorkers();
     void letClosedGo();                 // under the lock
@@ -110,6 +131,11 @@ private:
     void readHere(std::unique_lock<SpinningMutex>& lock, Listing* l) const;
     void shedDescriptors() const; // closes what the walk's listings keep open; under the lock
     const Listing* ready() const; // the innermost folder once its listing is there; nullptr: none
+                                  // or folded
+    // Folds the folder above the innermost one when the walk needs no more of its listing than its
+    // last few entries (under the lock).
+    void foldAbove();
+    const ListedEntry* foldedEntry(const Open& o, std::size_t index);
     // The piece of a folder described in pieces that holds entry index, once it is described
     // (by this thread when no worker has taken it).
     const Piece& awaitPiece(Listing* l, std::size_t index) const;
@@ -120,6 +146,8 @@ private:
     mutable std::vector<Open> m_stack;      // the walk's open folders, innermost last
     std::vector<Listing*> m_closed;         // closed by the walk, not yet let go
     mutable std::vector<char> m_walkBuffer; // getdents64 space for reads on the walk's thread
+    std::vector<char> m_tails;              // the entries folded folders keep, outermost first
+    ListedEntry m_unpacked;                 // the folded entry last handed out
     mutable bool m_shed = false;            // shedDescriptors ran
     bool m_started = false;                 // startWorkers ran
 };

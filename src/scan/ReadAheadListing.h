@@ -86,6 +86,11 @@ struct Listing {
     std::shared_ptr<Position> place; // where it stands; its name is the name in openFrom
     bool root = false;
     bool followLink = false;
+    bool plannedByType = false; // planned from the type the listing gave, before it was described:
+                                // may be a mount point, which it is not opened across
+    // The walk is close behind: the folder is only listed, and the walk describes its entries when
+    // it gets to them while the worker reads on (set when a worker takes it).
+    bool walkDescribes = false;
     ReadAheadPlan plan;
 
     // The listing: written by the worker that reads it, unchanged once Done.

@@ -8,8 +8,10 @@
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
 
@@ -26,6 +28,26 @@ constexpr std::size_t kMaxSpareEntries = 16 * 1024;
 // takes memory).
 constexpr std::size_t kCatchUpListings = 4;
 constexpr std::size_t kCatchUpEntries = 2;
+// A folder taken while at most this many are read ahead of the walk is only listed: the walk, which
+// would otherwise wait, describes its entries, and the worker goes on to the next folder. On a
+// chain of folders, where each folder waits for the one above it, that halves the work of the one
+// thread that can read.
+constexpr std::size_t kWalkCloseBehind = 2;
+
+// openat that fails with EXDEV instead of crossing onto another file system (nor mounts one that
+// waits to be mounted automatically), where the kernel can tell; else plain openat.
+int openatSameFileSystem(int dirfd, const char* name, int flags) {
+    static std::atomic<bool> unsupported{false};
+    if (!unsupported.load(std::memory_order_relaxed)) {
+        struct open_how how {};
+        how.flags = static_cast<std::uint64_t>(flags);
+        how.resolve = RESOLVE_NO_XDEV;
+        const long fd = ::syscall(SYS_openat2, dirfd, name, &how, sizeof how);
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+        unsupported.store(true, std::memory_order_relaxed);
+    }
+    return ::openat(dirfd, name, flags);
+}
 
 } // namespace
 
@@ -55,7 +77,7 @@ void ReaderWorkers::release(Listing* l) {
     l->parent = l->openFrom = l->pinned = nullptr;
     l->slot = l->nextChild = l->walkNext = l->count = 0;
     l->place.reset();
-    l->root = l->followLink = false;
+    l->root = l->followLink = l->plannedByType = l->walkDescribes = false;
     l->error = 0;
     l->key = {};
     l->names.clear();
@@ -132,13 +154,13 @@ bool ReaderWorkers::hasWork() {
     return (wanted && wanted->stage == Stage::Queued) || (!serialOnly && piecedWithWork()) || mayReadAhead();
 }
 
-std::shared_ptr<Position> ReaderWorkers::below(Listing* parent, std::size_t slot, std::string_view name,
-                                               const HardlinkKey& key) {
+std::shared_ptr<Position> ReaderWorkers::below(const std::shared_ptr<Position>& up, std::size_t slot,
+                                               std::string_view name, const HardlinkKey& key) {
     auto p = std::make_shared<Position>();
-    p->up = parent->place;
+    p->up = up;
     p->name = name;
     p->slot = static_cast<std::uint32_t>(slot);
-    p->depth = parent->place->depth + 1;
+    p->depth = up->depth + 1;
     p->key = key;
     return p;
 }
@@ -149,10 +171,11 @@ Listing* ReaderWorkers::makeChild(Listing* parent, std::size_t slot) {
     c->parent = c->openFrom = parent;
     c->slot = slot;
     if (parent->pieced) {
-        c->place = below(parent, slot, parent->names.data() + parent->order[index], {});
+        c->place = below(parent->place, slot, parent->names.data() + parent->order[index], {});
+        c->plannedByType = true;
     } else {
         const ListedEntry& e = parent->entries[index];
-        c->place = below(parent, slot, e.info.name, e.folderKey);
+        c->place = below(parent->place, slot, e.info.name, e.folderKey);
         c->followLink = e.info.kind == EntryKind::FolderLink;
         c->key = e.folderKey;
     }
@@ -243,6 +266,7 @@ Listing* ReaderWorkers::pick() {
         ++listingsAhead;
         if (!horizon || PendingOrder{}(horizon, l)) horizon = l;
     }
+    l->walkDescribes = l->entered || listingsAhead <= kWalkCloseBehind;
     pin(l);
     if (l->parent) continueChildren(l->parent);
     return l;
@@ -262,12 +286,15 @@ int ReaderWorkers::read(Listing& l, int dirfd, std::vector<char>& buffer) {
         }
     } else {
         const int flags = kListFlags | (l.followLink ? 0 : O_NOFOLLOW);
+        const auto openIn = [&](int at) {
+            return l.plannedByType ? openatSameFileSystem(at, name, flags) : ::openat(at, name, flags);
+        };
         if (dirfd >= 0) {
-            fd = ::openat(dirfd, name, flags);
+            fd = openIn(dirfd);
         } else {
             const int holderFd = openFolderPath(l.place->up->path());
             if (holderFd >= 0) {
-                fd = ::openat(holderFd, name, flags);
+                fd = openIn(holderFd);
                 const int err = errno;
                 ::close(holderFd);
                 errno = err;
@@ -335,8 +362,9 @@ int ReaderWorkers::read(Listing& l, int dirfd, std::vector<char>& buffer) {
 }
 
 bool ReaderWorkers::mayDescribeInPieces(const Listing& l, std::size_t n) const {
-    if (n <= limits.splitEntries || l.error != 0 || l.plan.links ||
-        keepNoDescriptors.load(std::memory_order_relaxed))
+    // One the walk describes is one piece, so it keeps no descriptor while the walk is below it.
+    const bool split = n > limits.splitEntries || (l.walkDescribes && n > 0 && n <= limits.pieceEntries);
+    if (!split || l.error != 0 || l.plan.links || keepNoDescriptors.load(std::memory_order_relaxed))
         return false;
     for (std::uint32_t offset : l.order)
         if (entryTypeAt(l.names, offset) == DT_UNKNOWN) return false;
@@ -437,7 +465,7 @@ void ReaderWorkers::publish(Listing* l, int fd) {
         return;
     }
     if (!l->entered) entriesAhead += l->count;
-    if (l->pieced) {
+    if (l->pieced && (l->pieceCount > 1 || !l->walkDescribes)) { // else the walk describes it
         pieced.push_back(l);
         wakeWorker();
     }

@@ -100,9 +100,9 @@ struct ReaderWorkers {
 
     void queue(Listing* l) { l->queuedAt = pending.insert(l).first; }
 
-    // The position of a folder in this slot of parent.
-    static std::shared_ptr<Position> below(Listing* parent, std::size_t slot, std::string_view name,
-                                           const HardlinkKey& key);
+    // The position of a folder in this slot of the folder at up.
+    static std::shared_ptr<Position> below(const std::shared_ptr<Position>& up, std::size_t slot,
+                                           std::string_view name, const HardlinkKey& key);
 
     // Makes the child in this slot of parent and queues it. In a folder described in pieces the
     // entry may not be described yet: the listing told it is a folder, which is all a plan without
@@ -141,7 +141,8 @@ struct ReaderWorkers {
     // (publish keeps it in the listing), else -1.
     int read(Listing& l, int dirfd, std::vector<char>& buffer);
 
-    // Whether the folder's entries are described in pieces: many entries, a listing that went well,
+    // Whether the folder's entries are described in pieces: many entries (or few that the walk
+    // describes, in one piece), a listing that went well,
     // and a kind known from the listing for each, so the folders to enter can be planned without
     // describing them (links are entered only when described, so a plan with links reads whole).
     bool mayDescribeInPieces(const Listing& l, std::size_t n) const;

@@ -285,6 +285,7 @@ void ScanSession::Report_ScanFolders(const std::string& path, NodeId parentRow, 
         m_reader->close();
         --m_depth;
     }
+    m_childTargets.clear();
 }
 
 ScanSession::Frame& ScanSession::pushFrame(NodeId row) {
@@ -299,7 +300,6 @@ ScanSession::Frame& ScanSession::pushFrame(NodeId row) {
     f.key = {};
     f.childRow = kNoNode;
     f.childKind = EntryKind::Folder;
-    f.childTarget.clear();
     return f;
 }
 
@@ -416,7 +416,7 @@ void ScanSession::meetFolder(std::size_t index, const ListedEntry& entry) {
 
     f.childRow = row;
     f.childKind = kind;
-    f.childTarget = m_target;
+    if (reparse) m_childTargets.push_back(m_target);
     const HardlinkKey key = entry.folderKey; // entry is the reader's and changes with the next call
     m_path.append(entry.info.name).push_back('/');
     m_reader->openChild(index, entry, m_path);
@@ -464,9 +464,13 @@ void ScanSession::finishFolder(bool complete) {
     Report_ChangePercentValue(tree, row);
     tree.setFolders(row, child.folders);
     parent.totals += child;
-    if (parent.childKind != EntryKind::Folder) // the child's full path, no "/" at the end
+    if (parent.childKind != EntryKind::Folder) { // the child's full path, no "/" at the end
         m_scratchPath.assign(m_path, 0, m_path.size() - 1);
-    folderRowDone(row, parent.childKind, parent.childTarget, m_scratchPath);
+        folderRowDone(row, parent.childKind, m_childTargets.back(), m_scratchPath);
+        m_childTargets.pop_back();
+    } else {
+        folderRowDone(row, EntryKind::Folder, {}, {});
+    }
     m_path.resize(parent.pathLength);
     parent.childRow = kNoNode;
 }

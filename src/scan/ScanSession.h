@@ -64,19 +64,19 @@ public:
     Pacer* pacer() const { return m_pacer; }
 
 private:
-    // One folder of the walk's stack.
+    // One folder of the walk's stack: a deep walk holds one a level, so it stays small.
     struct Frame {
-        NodeId row = kNoNode; // the folder's row: the walk's parent row for its entries
-        ScanTotals totals;    // the folder's totals, its finished subfolders included
+        ScanTotals totals; // the folder's totals, its finished subfolders included
         std::int64_t ownSize = 0;
         std::int64_t ownCount = 0;
         std::size_t next = 0;       // next entry to take
         std::size_t pathLength = 0; // length of m_path while this folder is walked ("/" at the end)
         HardlinkKey key;            // the folder's (dev, ino), for the loop guard
-        // The subfolder being walked; finished when its frame ends.
+        NodeId row = kNoNode;       // the folder's row: the walk's parent row for its entries
+        // The subfolder being walked; finished when its frame ends. One of another kind than
+        // Folder has its target on m_childTargets.
         NodeId childRow = kNoNode;
         EntryKind childKind = EntryKind::Folder;
-        std::string childTarget;
     };
 
     // A file offered to the largest-files list; better = larger, then met earlier.
@@ -124,7 +124,8 @@ private:
     std::vector<TopCandidate> m_top; // heap: the worst candidate first
 
     // Per walk
-    std::vector<Frame> m_frames; // kept for reuse; the first m_depth are in use
+    std::vector<Frame> m_frames;             // kept for reuse; the first m_depth are in use
+    std::vector<std::string> m_childTargets; // of the links and mount points being walked, outermost first
     std::size_t m_depth = 0;
     std::string m_path;   // folder being walked, "/" at the end
     std::string m_target; // target of the folder link or mount point in hand

@@ -480,6 +480,57 @@ TEST_F(ReaderEquivalence, ChainDeeperThanPathMax) {
     std::system(("rm -rf '" + root + "'").c_str()); // the fixture's own removal stops at PATH_MAX
 }
 
+// A chain of folders of few entries, where what follows each subfolder (files, a hard link, links
+// to an ancestor, to a file and to nowhere) is all that is left of a level while the walk is below
+// it; now and then a level has more entries after its subfolder, and far down one has many, after
+// a long run of levels of few.
+TEST_F(ReaderEquivalence, ChainOfFewEntriesKeepsWhatFollowsEachSubfolder) {
+    std::string level = "chain";
+    std::int64_t files = 0;
+    for (int i = 0; i < 240; ++i) {
+        t.writeFile(level + "/a" + std::to_string(i), i); // before the subfolder
+        t.writeFile(level + "/e" + std::to_string(i), 1000 + i);
+        files += 2;
+        if (i % 7 == 0) {
+            t.symlink("..", level + "/up");
+            t.symlink("e" + std::to_string(i), level + "/to-file");
+            t.symlink("missing", level + "/nowhere");
+            files += 2; // the link to a file and the dangling one count as files
+        }
+        if (i % 11 == 0) {
+            t.hardlink(level + "/e" + std::to_string(i), level + "/hard");
+            ++files;
+        }
+        if (i % 50 == 25) {
+            for (int k = 0; k < 30; ++k)
+                t.writeFile(level + "/many" + std::to_string(k), k);
+            files += 30;
+        }
+        if (i == 200) {
+            for (int k = 0; k < 1500; ++k)
+                t.writeFile(level + "/wide" + std::to_string(k), k % 3);
+            files += 1500;
+        }
+        level += "/d";
+    }
+    t.writeFile(level + "/leaf", 5);
+    ++files;
+    for (bool walkLinks : {false, true}) {
+        SCOPED_TRACE(walkLinks ? "links walked, loops listed only" : "defaults");
+        ScanOptions options;
+        options.scanHardlinks = walkLinks;
+        expectSameAsSerial(options, {t.path("chain")});
+    }
+
+    ScanResults results;
+    ScanOptions options;
+    ScanSession session(results, options);
+    session.queue().push_back(t.path("chain"));
+    session.Ordnerliste_Abarbeiten();
+    EXPECT_EQ(session.lastTotals().files, files);
+    EXPECT_EQ(session.lastTotals().folders, 240 + 240 / 7 + 1); // the links to the ancestor too
+}
+
 // A folder that cannot be read however often it is tried, for want of memory or descriptors, is not
 // an unreadable folder but a scan that could not be carried out: the outcome says so.
 TEST_F(ReaderEquivalence, LastingShortageMakesTheScanFail) {
