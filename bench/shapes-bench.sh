@@ -38,17 +38,7 @@ before=${BEFORE:-}
 [[ -z $before || -x $before ]] || { echo "before: $before is no program"; exit 1; }
 
 # The peers and GNU time come from Debian when missing.
-missing=()
-for pair in du:coreutils ncdu:ncdu gdu:gdu /usr/bin/time:time; do
-    command -v "${pair%%:*}" > /dev/null || missing+=("${pair#*:}")
-done
-if ((${#missing[@]})); then
-    echo "installing: ${missing[*]}"
-    sudo=()
-    [[ $(id -u) -ne 0 ]] && sudo=(sudo)
-    "${sudo[@]}" apt-get update -q > /dev/null
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" > /dev/null
-fi
+install_missing du:coreutils ncdu:ncdu gdu:gdu /usr/bin/time:time
 
 declare -A dirs
 for shape in "${shapes[@]}"; do

@@ -1,5 +1,19 @@
-# Shared by the scan benchmarks: the generated trees they measure. Source it; it defines functions
-# only.
+# Shared by the scan benchmarks: the generated trees they measure, and the peers they measure
+# against. Source it; it defines functions only.
+
+# install_missing COMMAND:PACKAGE...: installs from Debian the package of each command that is not
+# at hand (with sudo when not root).
+install_missing() {
+    local pair missing=() sudo=()
+    for pair in "$@"; do
+        command -v "${pair%%:*}" > /dev/null || missing+=("${pair#*:}")
+    done
+    ((${#missing[@]})) || return 0
+    echo "installing: ${missing[*]}"
+    [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -q > /dev/null
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" > /dev/null
+}
 
 # build_tree TREE FILES FOLDERS: the generated tree, built once and reused while FILES and FOLDERS
 # stay the same.

@@ -61,17 +61,7 @@ for shape in "${shapes[@]}"; do
 done
 
 # QDirStat and the virtual X server from Debian when missing.
-missing=()
-command -v qdirstat > /dev/null || missing+=(qdirstat)
-command -v xvfb-run > /dev/null || missing+=(xvfb)
-command -v xauth > /dev/null || missing+=(xauth)
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    sudo=()
-    [[ $(id -u) -ne 0 ]] && sudo=(sudo)
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+install_missing qdirstat:qdirstat xvfb-run:xvfb xauth:xauth
 
 # Always a virtual X server of its own, also on a desktop: the same screen for every run.
 if [[ -z ${QUOLMAR_WINDOW_BENCH_X:-} ]]; then
