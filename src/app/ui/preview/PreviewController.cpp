@@ -145,11 +145,11 @@ MediaViewer* PreviewController::ensurePlayer() {
 }
 
 PdfViewer* PreviewController::ensurePdfViewer() {
-    if (m_pdf || m_pdfTried) return m_pdf.get();
+    if (m_pdfTried) return m_pdf.get();
     m_pdfTried = true;
     QString why;
     if (const auto make = previewModuleFactory<MakePdfViewer>(PreviewModule::Pdf, why))
-        m_pdf.reset(make(m_pane.widget()));
+        m_pdf.reset(make(m_pane.widget(), qText(TL(4426, "Vorschau der Datei"))));
     else
         LogError("ERROR: QPdfDocument: 1 - " + why.toStdString(), true, true);
     return m_pdf.get();

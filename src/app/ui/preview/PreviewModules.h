@@ -37,10 +37,9 @@ public:
     virtual Load load(const QString& path, int& number) = 0;
     // Forgets the document.
     virtual void close() = 0;
-    // Pages of the loaded document.
-    virtual int pageCount() const = 0;
 };
-using MakePdfViewer = PdfViewer* (*)(QWidget* parent);
+// parent: the view's parent; name: its accessible name.
+using MakePdfViewer = PdfViewer* (*)(QWidget* parent, const QString& name);
 
 // The media player: video area, a play/pause button and a position slider; sound and video play as
 // soon as a file is set.

@@ -10,8 +10,9 @@ namespace {
 
 class DocumentViewer final : public PdfViewer {
 public:
-    explicit DocumentViewer(QWidget* parent) : m_view(new QPdfView(parent)) {
+    DocumentViewer(QWidget* parent, const QString& name) : m_view(new QPdfView(parent)) {
         m_view->setObjectName(QStringLiteral("pdfVorschau"));
+        m_view->setAccessibleName(name);
         m_view->hide();
         m_view->setDocument(m_document.get());
         m_view->setPageMode(QPdfView::PageMode::MultiPage);
@@ -30,8 +31,6 @@ public:
 
     void close() override { m_document->close(); }
 
-    int pageCount() const override { return m_document->pageCount(); }
-
 private:
     QPdfView* m_view; // owned by its parent
     // Not the view's child: a document closing as the view is taken down calls into it.
@@ -40,6 +39,6 @@ private:
 
 } // namespace
 
-extern "C" Q_DECL_EXPORT PdfViewer* quolmarMakePdfViewer(QWidget* parent) {
-    return new DocumentViewer(parent);
+extern "C" Q_DECL_EXPORT PdfViewer* quolmarMakePdfViewer(QWidget* parent, const QString& name) {
+    return new DocumentViewer(parent, name);
 }
