@@ -196,7 +196,7 @@ void ParallelDirectoryReader::openRoot(const std::string& path) {
     l->entered = true;
     s.queue(l);
     s.wanted = l;
-    m_stack.push_back(opened(l, false));
+    m_stack.push_back({.listing = l});
     s.wakeWorker();
     s.unlock(lock);
 }
@@ -211,21 +211,25 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
     Open& top = m_stack.back();
     top.after = static_cast<std::uint32_t>(index + 1);
     Listing* parent = top.listing;
-    if (!parent) { // folded: all it planned was entered, so this one was not planned
-        Listing* child = s.acquire();
-        child->place = ReaderWorkers::below(top.place, top.slots, entry.info.name, entry.folderKey);
-        child->followLink = entry.info.kind == EntryKind::FolderLink;
-        child->key = entry.folderKey;
-        child->plan = s.plan;
-        s.queue(child);
-        child->entered = true;
-        s.wanted = child;
-        m_stack.push_back(opened(child, false));
-        s.wakeWorker();
-        s.unlock(lock);
-        return;
-    }
+    // A folded folder has entered all it planned, so this one was not planned.
+    Listing* child = parent ? childToEnter(parent, index, entry)
+                            : s.makeUnplanned(nullptr, top.place, top.slots, entry, s.plan);
 
+    child->entered = true;
+    if (child == s.horizon) s.horizon = nullptr;
+    if (child->stage != Stage::Queued) --s.listingsAhead;
+    if (child->stage == Stage::Done) s.entriesAhead -= child->count;
+    const bool done = child->stage == Stage::Done;
+    if (!done) s.wanted = child;
+    // One that ran short of resources is read again by awaitTop.
+    m_stack.push_back({.listing = child, .ready = done && !child->readAgain()});
+    s.wakeWorker();
+    s.unlock(lock);
+}
+
+ParallelDirectoryReader::Listing* ParallelDirectoryReader::childToEnter(Listing* parent, std::size_t index,
+                                                                        const ListedEntry& entry) {
+    ReaderWorkers& s = *m_shared;
     // Children planned before this entry that the walk passed by will not be opened any more.
     const auto& enterable = parent->enterable;
     const std::size_t slot = static_cast<std::size_t>(
@@ -251,26 +255,10 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
         child = parent->children[slot];
     } else {
         // The walk enters a folder the plan left out: read it now, before everything else.
-        child = s.acquire();
-        child->openFrom = parent;
-        child->place = ReaderWorkers::below(parent->place, slot, entry.info.name, entry.folderKey);
-        child->followLink = entry.info.kind == EntryKind::FolderLink;
-        child->key = entry.folderKey;
-        child->plan = parent->plan;
-        s.queue(child);
+        child = s.makeUnplanned(parent, parent->place, slot, entry, parent->plan);
     }
     s.continueChildren(parent);
-
-    child->entered = true;
-    if (child == s.horizon) s.horizon = nullptr;
-    if (child->stage != Stage::Queued) --s.listingsAhead;
-    if (child->stage == Stage::Done) s.entriesAhead -= child->count;
-    const bool done = child->stage == Stage::Done;
-    if (!done) s.wanted = child;
-    // One that ran short of resources is read again by awaitTop.
-    m_stack.push_back(opened(child, done && !child->readAgain()));
-    s.wakeWorker();
-    s.unlock(lock);
+    return child;
 }
 
 void ParallelDirectoryReader::foldAbove() {

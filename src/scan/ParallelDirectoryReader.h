@@ -116,12 +116,6 @@ private:
         std::size_t tail = 0;
         std::shared_ptr<Position> place;
     };
-    static Open opened(Listing* listing, bool ready) {
-        Open o;
-        o.listing = listing;
-        o.ready = ready;
-        return o;
-    }
 
     void startWorkers();
     void letClosedGo();                 // under the lock
@@ -135,6 +129,9 @@ private:
     // Folds the folder above the innermost one when the walk needs no more of its listing than its
     // last few entries (under the lock).
     void foldAbove();
+    // The listing of the folder at index of parent that the walk enters, planned or not (under
+    // the lock).
+    Listing* childToEnter(Listing* parent, std::size_t index, const ListedEntry& entry);
     const ListedEntry* foldedEntry(const Open& o, std::size_t index);
     // The piece of a folder described in pieces that holds entry index, once it is described
     // (by this thread when no worker has taken it).

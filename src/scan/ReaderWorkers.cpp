@@ -165,6 +165,18 @@ std::shared_ptr<Position> ReaderWorkers::below(const std::shared_ptr<Position>& 
     return p;
 }
 
+Listing* ReaderWorkers::makeUnplanned(Listing* openFrom, const std::shared_ptr<Position>& up,
+                                      std::size_t slot, const ListedEntry& entry, const ReadAheadPlan& plan) {
+    Listing* l = acquire();
+    l->openFrom = openFrom;
+    l->place = below(up, slot, entry.info.name, entry.folderKey);
+    l->followLink = entry.info.kind == EntryKind::FolderLink;
+    l->key = entry.folderKey;
+    l->plan = plan;
+    queue(l);
+    return l;
+}
+
 Listing* ReaderWorkers::makeChild(Listing* parent, std::size_t slot) {
     const std::uint32_t index = parent->enterable[slot];
     Listing* c = acquire();

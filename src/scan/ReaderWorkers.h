@@ -109,6 +109,11 @@ struct ReaderWorkers {
     // links needs.
     Listing* makeChild(Listing* parent, std::size_t slot);
 
+    // Makes and queues a folder the walk enters that no plan holds: the entry in this slot of the
+    // folder at up, read from openFrom's descriptor when it has one (nullptr: by path).
+    Listing* makeUnplanned(Listing* openFrom, const std::shared_ptr<Position>& up, std::size_t slot,
+                           const ListedEntry& entry, const ReadAheadPlan& plan);
+
     // Children are made one after the other as workers take them, so only the last one made can
     // still be queued; this makes the next one when none of them is.
     void continueChildren(Listing* parent);

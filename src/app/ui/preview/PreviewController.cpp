@@ -121,22 +121,17 @@ void PreviewController::Init_FilePreview() {
 MediaViewer* PreviewController::ensurePlayer() {
     if (m_playerTried) return m_player;
     m_playerTried = true;
-    QString why;
-    MediaViewer* player = nullptr;
-    if (const auto make = previewModuleFactory<MakeMediaViewer>(PreviewModule::Media, why)) {
-        player = make(m_pane.widget(), {qText(TL(5189, "Wiedergabe starten oder anhalten")),
-                                        qText(TL(4425, "Wiedergabeposition")),
-                                        qText(TL(5191, "Die Mediendatei kann nicht abgespielt werden."))});
-        player->hide();
-        if (!player->available()) {
-            why = player->creationError();
-            delete player;
-            player = nullptr;
-        }
-    }
-    if (!player) {
+    const auto make = previewModuleFactory<MakeMediaViewer>(PreviewModule::Media);
+    if (!make) return nullptr; // logged; media preview is off for this run
+    MediaViewer* player =
+        make(m_pane.widget(),
+             {qText(TL(5189, "Wiedergabe starten oder anhalten")), qText(TL(4425, "Wiedergabeposition")),
+              qText(TL(5191, "Die Mediendatei kann nicht abgespielt werden."))});
+    player->hide();
+    if (!player->available()) {
         // Media preview is off for this run; everything else goes on.
-        LogError("ERROR: QMediaPlayer: 1 - " + why.toStdString(), true, true);
+        LogError("ERROR: QMediaPlayer: 1 - " + player->creationError().toStdString(), true, true);
+        delete player;
         return nullptr;
     }
     m_player = player;
@@ -145,13 +140,9 @@ MediaViewer* PreviewController::ensurePlayer() {
 }
 
 PdfViewer* PreviewController::ensurePdfViewer() {
-    if (m_pdfTried) return m_pdf.get();
-    m_pdfTried = true;
-    QString why;
-    if (const auto make = previewModuleFactory<MakePdfViewer>(PreviewModule::Pdf, why))
-        m_pdf.reset(make(m_pane.widget(), qText(TL(4426, "Vorschau der Datei"))));
-    else
-        LogError("ERROR: QPdfDocument: 1 - " + why.toStdString(), true, true);
+    if (!m_pdf)
+        if (const auto make = previewModuleFactory<MakePdfViewer>(PreviewModule::Pdf)) // else logged
+            m_pdf.reset(make(m_pane.widget(), qText(TL(4426, "Vorschau der Datei"))));
     return m_pdf.get();
 }
 

@@ -95,7 +95,6 @@ private:
     QPointer<QTextEdit> m_text;
     std::unique_ptr<WebPreview> m_web;
     std::unique_ptr<PdfViewer> m_pdf;
-    bool m_pdfTried = false;
     QPointer<MediaViewer> m_player;
     bool m_playerTried = false;
     std::string m_lastPreviewPath;

@@ -1,5 +1,7 @@
 #include "app/ui/preview/PreviewModules.h"
 
+#include "foundation/errors/Logs.h"
+
 #include <dlfcn.h>
 #include <string>
 #include <unistd.h>
@@ -9,12 +11,13 @@ namespace {
 struct ModuleFile {
     const char* file;
     const char* entry;
+    const char* logName; // what its error line names
 };
 
 constexpr ModuleFile kModules[] = {
-    {"libquolmar_preview_web.so", "quolmarMakeWebEngineViewer"},
-    {"libquolmar_preview_pdf.so", "quolmarMakePdfViewer"},
-    {"libquolmar_preview_media.so", "quolmarMakeMediaViewer"},
+    {"libquolmar_preview_web.so", "quolmarMakeWebEngineViewer", "WebEngine"},
+    {"libquolmar_preview_pdf.so", "quolmarMakePdfViewer", "QPdfDocument"},
+    {"libquolmar_preview_media.so", "quolmarMakeMediaViewer", "QMediaPlayer"},
 };
 
 // The folder of this code's file, with "/" at the end: the window library's, or the program's
@@ -36,28 +39,26 @@ std::string folderOfThisCode() {
 
 } // namespace
 
-void* previewModuleEntry(PreviewModule module, QString& why) {
+void* previewModuleEntry(PreviewModule module) {
     // Opened once per process, on the window's thread; a module that failed is not tried again.
     struct Opened {
         bool tried = false;
         void* entry = nullptr;
-        QString why;
     };
     static Opened opened[std::size(kModules)];
     const auto index = static_cast<std::size_t>(module);
     Opened& o = opened[index];
-    if (!o.tried) {
-        o.tried = true;
-        const std::string path = folderOfThisCode() + kModules[index].file;
-        // Bound at once, so a module that does not fit fails here and not mid-way; never closed,
-        // since its viewer lives until the window goes.
-        void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (library) o.entry = ::dlsym(library, kModules[index].entry);
-        if (!o.entry) {
-            const char* error = ::dlerror();
-            o.why = QString::fromLocal8Bit(error ? error : path.c_str());
-        }
+    if (o.tried) return o.entry;
+    o.tried = true;
+    const ModuleFile& m = kModules[index];
+    const std::string path = folderOfThisCode() + m.file;
+    // Bound at once, so a module that does not fit fails here and not mid-way; never closed, since
+    // its viewer lives until the window goes.
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library) o.entry = ::dlsym(library, m.entry);
+    if (!o.entry) {
+        const char* why = ::dlerror(); // names the file and what is wrong with it
+        LogError(std::string("ERROR: ") + m.logName + ": 1 - " + (why ? why : path), true, true);
     }
-    why = o.why;
     return o.entry;
 }

@@ -71,10 +71,11 @@ using MakeMediaViewer = MediaViewer* (*)(QWidget* parent, const MediaTexts& text
 enum class PreviewModule { Web, Pdf, Media };
 
 // The module's entry point, opening it on first call; nullptr when it cannot be opened (missing,
-// or a library it needs is not installed), and why says why (the loader's words). The module is
-// looked for in the folder of the code that calls this (the window library, or a test program).
-void* previewModuleEntry(PreviewModule module, QString& why);
+// or a library it needs is not installed). That is written to the error log once, with the
+// loader's words, and only turns this kind of preview off. The module is looked for in the folder
+// of the code that calls this (the window library, or a test program).
+void* previewModuleEntry(PreviewModule module);
 
-template <typename Factory> Factory previewModuleFactory(PreviewModule module, QString& why) {
-    return reinterpret_cast<Factory>(previewModuleEntry(module, why));
+template <typename Factory> Factory previewModuleFactory(PreviewModule module) {
+    return reinterpret_cast<Factory>(previewModuleEntry(module));
 }

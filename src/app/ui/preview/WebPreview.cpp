@@ -2,7 +2,6 @@
 
 #include "app/ui/preview/OfflineHtmlView.h"
 #include "app/ui/preview/PreviewModules.h"
-#include "foundation/errors/Logs.h"
 #include "foundation/settings/Translation.h"
 
 #include <QCoreApplication>
@@ -104,12 +103,9 @@ QWidget* WebPreview::ensureView(QWidget* parent) {
         break;
     }
     shareOpenGLContexts();
-    QString why;
-    const auto make = previewModuleFactory<MakeWebEngineViewer>(PreviewModule::Web, why);
+    const auto make = previewModuleFactory<MakeWebEngineViewer>(PreviewModule::Web);
     if (!make) {
-        // Pages are not shown for this run; everything else goes on.
-        LogError("ERROR: WebEngine: 1 - " + why.toStdString(), true, true);
-        m_renderer = PageRenderer::None;
+        m_renderer = PageRenderer::None; // pages are not shown for this run
         return nullptr;
     }
     m_engine.reset(make(parent, QString::fromStdString(TL(5193, "Vorschau der Webseite")),
