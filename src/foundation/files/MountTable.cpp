@@ -8,19 +8,18 @@
 
 namespace {
 
+// The kernel writes one blank between fields and escapes the blanks inside one ("\\040"), so two
+// blanks in a row enclose an empty field (a mount whose source is "").
 std::vector<std::string_view> splitFields(std::string_view line) {
     std::vector<std::string_view> fields;
     size_t pos = 0;
-    while (pos < line.size()) {
-        while (pos < line.size() && line[pos] == ' ')
-            ++pos;
-        if (pos >= line.size()) break;
-        size_t end = line.find(' ', pos);
-        if (end == std::string_view::npos) end = line.size();
-        fields.push_back(line.substr(pos, end - pos));
-        pos = end;
+    while (true) {
+        const size_t end = line.find(' ', pos);
+        fields.push_back(
+            line.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
+        if (end == std::string_view::npos) return fields;
+        pos = end + 1;
     }
-    return fields;
 }
 
 template <class T> bool toNumber(std::string_view s, T& out) {

@@ -36,6 +36,29 @@ TEST(MountTable, ParsesFieldsAndEscapes) {
     EXPECT_EQ(t.entries()[6].mountPoint, "/mnt/odd\\0") << "an incomplete escape stays as it is";
 }
 
+TEST(MountTable, FieldsAreSplitOnSingleBlanksAsTheKernelWritesThem) {
+    // The kernel's lines for `mount -t tmpfs "" /m/e` and `mount -t tmpfs "my src" "/m/with space"`
+    // (made in a private mount namespace). findmnt reads them as: source empty (null in its JSON
+    // output), type tmpfs, file-system options "rw"; and source "my src" at "/m/with space".
+    const MountTable t =
+        MountTable::parse("67 47 0:41 / /m/e rw,relatime - tmpfs  rw\n"
+                          "68 47 0:42 / /m/with\\040space rw,relatime - tmpfs my\\040src rw\n");
+    ASSERT_EQ(t.entries().size(), 2u);
+    struct Expected {
+        const char* mountPoint;
+        const char* source;
+    };
+    const Expected expected[] = {{"/m/e", ""}, {"/m/with space", "my src"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const MountEntry& e = t.entries()[i];
+        EXPECT_EQ(e.mountPoint, expected[i].mountPoint);
+        EXPECT_EQ(e.fsType, "tmpfs");
+        EXPECT_EQ(e.source, expected[i].source);
+        EXPECT_EQ(e.superOptions, "rw");
+        EXPECT_EQ(e.options, "rw,relatime");
+    }
+}
+
 TEST(MountTable, FileSystemTableEntries) {
     const MountTable t = MountTable::parseFstab("# <file system> <mount point> <type> <options>\n"
                                                 "UUID=1234\t/\text4\terrors=remount-ro 0 1\n"
