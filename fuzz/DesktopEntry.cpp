@@ -1,5 +1,6 @@
 // Desktop entries: any text parses; what it reads is written and read again with the same groups,
-// keys and values, and writing that once more gives the same text. A string set through setString
+// keys and values, and writing that once more gives the same text. A value that is no boolean
+// reads as false. A string set through setString
 // reads back as it was.
 #include "FuzzSupport.h"
 
@@ -34,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& group : read.groupNames())
         for (const std::string& k : read.keys(group)) {
             (void)read.localeString(k, locale, group);
-            (void)read.boolean(k, group);
+            std::string error;
+            const bool value = read.boolean(k, group, &error);
+            FUZZ_CHECK(error.empty() || !value);
         }
 
     // A key the format can hold: letters, digits and "-", as the specification of the format has

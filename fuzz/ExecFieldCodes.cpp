@@ -1,6 +1,7 @@
 // Exec lines: any line splits or says why not. Arguments written with joinExecLine split back to
-// themselves, and expanding them puts no file in and changes nothing: no text of theirs becomes a
-// field code. A file name is put in as it is, never expanded.
+// themselves, and expanding them changes none of them: no text of theirs becomes a field code, so
+// the files only come in at the end, one command line each, as for any line without a file code.
+// A file name is put in as it is, never expanded.
 #include "FuzzSupport.h"
 
 #include "foundation/desktop/ExecFieldCodes.h"
@@ -35,7 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < back.size(); ++i)
         FUZZ_CHECK(unescapeExecPercent(back[i]) == literal[i]);
     const auto expanded = expandExecLine(back, files, context);
-    FUZZ_CHECK(expanded.size() == 1 && expanded[0] == literal);
+    FUZZ_CHECK(expanded.size() == std::max<std::size_t>(files.size(), 1));
+    for (std::size_t i = 0; i < expanded.size(); ++i) {
+        std::vector<std::string> expected = literal;
+        if (i < files.size()) expected.push_back(files[i]);
+        FUZZ_CHECK(expanded[i] == expected);
+    }
 
     // "%f" alone takes each file whole, one command line per file.
     const auto perFile = expandExecLine({"%f"}, files, context);

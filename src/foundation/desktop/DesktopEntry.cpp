@@ -42,13 +42,25 @@ std::string valueForLine(const std::string& raw) {
     return out;
 }
 
+// "[Name]": a name of at least one character, none of them a bracket or a control character.
+bool isGroupLine(std::string_view trimmed) {
+    if (trimmed.size() < 3 || trimmed.front() != '[' || trimmed.back() != ']') return false;
+    for (const char c : trimmed.substr(1, trimmed.size() - 2))
+        if (c == '[' || c == ']' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
 } // namespace
 
 DesktopEntry DesktopEntry::parse(std::string_view text, std::string* error) {
     DesktopEntry entry;
     std::string problems;
     Group* current = nullptr;
+    bool inBrokenGroup = false;
     size_t lineNo = 0;
+    auto noteProblem = [&] {
+        problems += (problems.empty() ? "" : ", ") + std::string("line ") + std::to_string(lineNo);
+    };
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
@@ -59,9 +71,16 @@ DesktopEntry DesktopEntry::parse(std::string_view text, std::string* error) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         std::string_view trimmed = trimBlanks(line);
         if (trimmed.empty() || trimmed.front() == '#') continue;
-        if (trimmed.front() == '[' && trimmed.back() == ']') {
-            std::string name(trimmed.substr(1, trimmed.size() - 2));
+        if (trimmed.front() == '[') {
+            // A broken group line still ends the group above it: its entries belong to the group
+            // it failed to name, so they go with it rather than into the one before.
             current = nullptr;
+            inBrokenGroup = !isGroupLine(trimmed);
+            if (inBrokenGroup) {
+                noteProblem();
+                continue;
+            }
+            std::string name(trimmed.substr(1, trimmed.size() - 2));
             for (Group& g : entry.m_groups)
                 if (g.name == name) current = &g; // a repeated group adds to the first
             if (!current) {
@@ -70,9 +89,10 @@ DesktopEntry DesktopEntry::parse(std::string_view text, std::string* error) {
             }
             continue;
         }
+        if (inBrokenGroup) continue;
         size_t eq = line.find('=');
         if (eq == std::string_view::npos || !current) {
-            problems += (problems.empty() ? "" : ", ") + std::string("line ") + std::to_string(lineNo);
+            noteProblem();
             continue;
         }
         std::string key(trimBlanks(line.substr(0, eq)));
@@ -191,9 +211,18 @@ std::vector<std::string> DesktopEntry::strings(std::string_view key, std::string
     return items;
 }
 
-bool DesktopEntry::boolean(std::string_view key, std::string_view name) const {
+bool DesktopEntry::boolean(std::string_view key, std::string_view name, std::string* error) const {
+    if (error) error->clear();
     const std::string* raw = rawValue(key, name);
-    return raw && *raw == "true";
+    if (!raw) return false;
+    std::string_view value = *raw;
+    while (!value.empty() && std::string_view(" \t\n\r\f\v").find(value.back()) != std::string_view::npos)
+        value.remove_suffix(1);
+    if (value == "true" || value == "1") return true;
+    if (value != "false" && value != "0" && error)
+        *error =
+            "invalid boolean \"" + *raw + "\" for " + std::string(key) + " in [" + std::string(name) + "]";
+    return false;
 }
 
 void DesktopEntry::setRaw(std::string_view key, std::string value, std::string_view name) {

@@ -14,7 +14,9 @@ public:
     static constexpr std::string_view kMainGroup = "Desktop Entry";
 
     // Reads the text. A line that is neither group, entry nor comment, or an entry before the first
-    // group, is skipped and named in error (when given; "" when every line was good).
+    // group, is skipped and named in error (when given; "" when every line was good). A line that
+    // starts a group but does not name one ("[Group" without its "]", "[]", "[a]b", "[a[b]]") is
+    // named too, and the entries below it, up to the next group, are skipped with it.
     static DesktopEntry parse(std::string_view text, std::string* error = nullptr);
     // Reads a file. False with error = "#code - text (path)" when it cannot be read.
     static bool load(const std::string& path, DesktopEntry& entry, std::string* error = nullptr);
@@ -33,8 +35,10 @@ public:
                              std::string_view group = kMainGroup) const;
     // A ";"-separated list, each item unescaped; a trailing ";" ends the list.
     std::vector<std::string> strings(std::string_view key, std::string_view group = kMainGroup) const;
-    // True only for the value "true".
-    bool boolean(std::string_view key, std::string_view group = kMainGroup) const;
+    // "true" and "1" are true, "false" and "0" false (blanks after them allowed); a missing key is
+    // false. Any other value is false too, and error (when given) says why; "" otherwise.
+    bool boolean(std::string_view key, std::string_view group = kMainGroup,
+                 std::string* error = nullptr) const;
 
     // Sets the value as written (escapes kept); the group is added at the end when missing, the key
     // at the end of its group.

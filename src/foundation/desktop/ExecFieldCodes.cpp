@@ -96,14 +96,19 @@ bool splitExecLine(std::string_view exec, std::vector<std::string>& arguments, s
 std::vector<std::vector<std::string>> expandExecLine(const std::vector<std::string>& arguments,
                                                      const std::vector<std::string>& files,
                                                      const ExecContext& context) {
-    // A single-file code anywhere makes one command line per file.
+    // A single-file code anywhere makes one command line per file. A line without any file code
+    // is given the files as if it ended in %f: a program that names no file code still opens them.
     bool perFile = false;
+    bool listCode = false;
     for (const std::string& a : arguments)
         for (size_t i = 0; i + 1 < a.size(); ++i) {
             if (a[i] != '%') continue;
             if (a[i + 1] == 'f' || a[i + 1] == 'u') perFile = true;
+            if (a[i + 1] == 'F' || a[i + 1] == 'U') listCode = true;
             ++i; // "%%" is no code
         }
+    const bool appendFile = !perFile && !listCode && !files.empty();
+    perFile = perFile || appendFile;
 
     std::vector<std::vector<std::string>> lines;
     const size_t count = perFile ? std::max<size_t>(files.size(), 1) : 1;
@@ -126,6 +131,7 @@ std::vector<std::vector<std::string>> expandExecLine(const std::vector<std::stri
                 line.push_back(expandInline(a, file, context));
             }
         }
+        if (appendFile) line.push_back(*file);
         lines.push_back(std::move(line));
     }
     return lines;

@@ -23,7 +23,8 @@ struct ExecContext {
 
 // Expands the field codes of a split command line for these files (absolute paths or URLs).
 // %f and %u: one command line per file (the argument is the file); %F and %U: one command line
-// with every file as an argument of its own; without any of them: one command line and no file.
+// with every file as an argument of its own; without any of them, as if the line ended in %f: one
+// command line per file with the file as its last argument (one line and no file when none given).
 // %% is "%"; %i %c %k as ExecContext says; %d %D %n %N %v %m and unknown codes drop out. A list
 // code (%F %U %i) inside a longer argument drops out; %f %u %c %k are put in place there.
 std::vector<std::vector<std::string>> expandExecLine(const std::vector<std::string>& arguments,

@@ -64,6 +64,57 @@ TEST(DesktopEntry, StringEscapesAndLists) {
     EXPECT_TRUE(e.strings("Missing").empty());
 }
 
+TEST(DesktopEntry, ABrokenGroupLineEndsTheGroupAbove) {
+    // GLib's key-file reader refuses a file with any of the broken lines whole ("Key file contains
+    // line “[B” which is not a key-value pair, group, or comment") and reads the good ones as
+    // groups. Here the rest of the file stays readable, but nothing below a broken line joins the
+    // group above it.
+    struct Case {
+        const char* line;
+        bool isGroup;
+    };
+    const Case cases[] = {
+        {"[B", false},      {"[B]x", false},   {"[]", false},   {"[B[c]]", false},
+        {"[B] # c", false}, {"  [B]  ", true}, {"[B]\t", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string problems;
+        const DesktopEntry e =
+            DesktopEntry::parse(std::string("[A]\nX=1\n") + c.line + "\nY=2\n# note\n[C]\nZ=3\n", &problems);
+        EXPECT_EQ(e.keys("A"), std::vector<std::string>{"X"});
+        EXPECT_EQ(e.string("Z", "C"), "3");
+        if (c.isGroup) {
+            EXPECT_EQ(e.string("Y", "B"), "2");
+            EXPECT_EQ(problems, "");
+        } else {
+            EXPECT_EQ(e.groupNames(), (std::vector<std::string>{"A", "C"}));
+            EXPECT_EQ(problems, "malformed line 3");
+        }
+    }
+}
+
+TEST(DesktopEntry, BooleansReadAsGLibReadsThem) {
+    // The values and what GLib's g_key_file_get_boolean gives for them (python3-gi, GLib 2.74):
+    // true, false, or an error ("a value that cannot be interpreted").
+    enum Result { True, False, Error };
+    const std::pair<const char*, Result> cases[] = {
+        {"true", True}, {"1", True},     {"false", False}, {"0", False},    {"true ", True},
+        {"1\t", True},  {"True", Error}, {"yes", Error},   {"tRue", Error}, {"", Error},
+        {"2", Error},   {"01", Error},   {"truex", Error},
+    };
+    for (const auto& [value, result] : cases) {
+        SCOPED_TRACE(std::string("\"") + value + "\"");
+        const DesktopEntry e = DesktopEntry::parse(std::string("[Desktop Entry]\nHidden=") + value + "\n");
+        std::string error = "stale";
+        EXPECT_EQ(e.boolean("Hidden", DesktopEntry::kMainGroup, &error), result == True);
+        EXPECT_EQ(error.empty(), result != Error) << error;
+    }
+    std::string error = "stale";
+    EXPECT_FALSE(DesktopEntry().boolean("Hidden", DesktopEntry::kMainGroup, &error));
+    EXPECT_EQ(error, "");
+}
+
 TEST(DesktopEntry, WrittenTextReadsBackTheSame) {
     DesktopEntry e;
     e.setString("Name", " Leading blank and \\ backslash");
@@ -158,9 +209,15 @@ TEST(ExecLine, FieldCodesExpand) {
         {{"app", "%i", "%c", "--entry=%k"},
          {},
          {{"app", "--icon", "viewer-icon", "Betrachter", "--entry=/apps/viewer.desktop"}}},
-        {{"app", "100%%", "%%f"}, {"/x"}, {{"app", "100%", "%f"}}},
-        {{"app", "%d", "%D", "%n", "%N", "%v", "%m", "%z", "keep"}, {"/x"}, {{"app", "keep"}}},
-        {{"app", "--no-files"}, two, {{"app", "--no-files"}}},
+        {{"app", "100%%", "%%f"}, {"/x"}, {{"app", "100%", "%f", "/x"}}},
+        {{"app", "%d", "%D", "%n", "%N", "%v", "%m", "%z", "keep", "%u"}, {"/x"}, {{"app", "keep", "/x"}}},
+        // Without a file code the files still go in, one command line each with the file last:
+        // GLib's launch of "rec --opt" and "rec --opt %i" with these two files ran exactly these.
+        {{"app", "--no-files"},
+         two,
+         {{"app", "--no-files", "/data/a b.txt"}, {"app", "--no-files", "/data/c.txt"}}},
+        {{"app", "%i"}, {"/x"}, {{"app", "--icon", "viewer-icon", "/x"}}},
+        {{"app", "--no-files"}, {}, {{"app", "--no-files"}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(expandExecLine(c.arguments, c.files, context), c.lines);
@@ -183,8 +240,11 @@ TEST(ExecLine, QuotedArgumentsReadBackAsWritten) {
     ASSERT_EQ(back.size(), awkward.size()) << line;
     for (size_t i = 0; i < back.size(); ++i)
         EXPECT_EQ(unescapeExecPercent(back[i]), awkward[i]) << line;
-    // Expanded as a command line, the literal "%f" stays text and no file comes in.
-    EXPECT_EQ(expandExecLine(back, {"/file"}), (Lines{awkward}));
+    // Expanded as a command line, the literal "%f" stays text: the file comes in only at the end,
+    // as for any line without a file code.
+    std::vector<std::string> withFile = awkward;
+    withFile.push_back("/file");
+    EXPECT_EQ(expandExecLine(back, {"/file"}), (Lines{withFile}));
 }
 
 // A desktop with its own data and configuration folders.
