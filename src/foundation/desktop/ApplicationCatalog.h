@@ -1,10 +1,14 @@
 #pragma once
 // The applications of the desktop and which of them opens a type of file: the desktop entries in
-// the "applications" folders of $XDG_DATA_HOME and $XDG_DATA_DIRS, and the mimeapps.list files of
-// the configuration and data folders with their default, added and removed associations.
+// the "applications" folders of $XDG_DATA_HOME and $XDG_DATA_DIRS, the mimeapps.list files of
+// the configuration and data folders with their default, added and removed associations, and the
+// aliases and parents of the types from the shared MIME database. The rules are those of GLib, so
+// a file opens here with the program it opens with everywhere else on the desktop.
 #include "foundation/desktop/DesktopEntry.h"
+#include "foundation/desktop/MimeTypeRelations.h"
 #include "foundation/files/DataFolders.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,40 +19,52 @@ struct Application {
     DesktopEntry entry;
     std::string name;                   // Name in the user's language
     std::string icon;                   // Icon
-    std::vector<std::string> mimeTypes; // MimeType
+    std::vector<std::string> mimeTypes; // MimeType, as written (aliases not resolved)
     std::vector<std::string> exec;      // Exec split into arguments, field codes untouched
-    bool noDisplay = false;
 };
 
 class ApplicationCatalog {
 public:
-    // Reads the entries and association lists that the environment names (XDG_DATA_HOME,
-    // XDG_DATA_DIRS, XDG_CONFIG_HOME, XDG_CONFIG_DIRS, HOME, XDG_CURRENT_DESKTOP, PATH for
-    // TryExec; the locale variables for names). An entry that is hidden, not of type Application,
-    // without a usable Exec or whose TryExec program is missing is left out; of two entries with
-    // one id the one in the earlier folder counts.
+    // Reads the entries, association lists and type relations that the environment names
+    // (XDG_DATA_HOME, XDG_DATA_DIRS, XDG_CONFIG_HOME, XDG_CONFIG_DIRS, HOME, XDG_CURRENT_DESKTOP,
+    // PATH for TryExec and Exec; the locale variables for names). An entry that is hidden, not of
+    // type Application, without a usable Exec, or whose TryExec or Exec program is missing is left
+    // out; of two entries with one id the one in the earlier folder counts (also when it is left
+    // out). NoDisplay only keeps an entry out of menus: it still opens its types.
     static ApplicationCatalog load(const EnvLookup& env = {});
 
     const std::vector<Application>& applications() const { return m_apps; }
     const Application* byId(std::string_view id) const;
 
-    // The application that opens the first of these types that has one (a type first, then the
-    // types it derives from): the first installed id of "Default Applications" in the lists in
-    // their order, else the most preferred associated application. nullptr when none.
-    const Application* defaultFor(const std::vector<std::string>& types) const;
-    // Every application for these types, most preferred first, each once: per type the defaults
-    // and added associations of the lists in their order, then the entries that name the type
-    // (entries that ask not to be shown only when a list names them), all without the removed
-    // associations.
-    std::vector<const Application*> applicationsFor(const std::vector<std::string>& types) const;
+    // The type (its alias resolved) and the types it derives from, nearest first.
+    std::vector<std::string> typesFor(std::string_view type) const { return m_types.withAncestors(type); }
+
+    // The application that opens a file of this type, nullptr when none. For the type, then each
+    // type it derives from in turn: the installed first of the "Default Applications" of every
+    // association list (the folders in their order), then of the associated applications.
+    const Application* defaultFor(std::string_view type) const;
+    // The applications a file of this type can be opened with, each once: the default first, then
+    // the associated applications of the type and of the types it derives from.
+    std::vector<const Application*> applicationsFor(std::string_view type) const;
 
 private:
-    struct AssociationList {
-        DesktopEntry data;
-        bool desktopSpecific = false; // "$desktop-mimeapps.list": defaults only
+    struct TypeAssociations {
+        std::vector<std::string> defaults, added, removed; // desktop file ids, in their order
     };
-    void associated(const std::string& type, std::vector<const Application*>& out) const;
+    // One place association lists are looked for: a configuration folder, or a data folder's
+    // "applications" folder, which adds the types its entries name after its lists.
+    using FolderAssociations = std::map<std::string, TypeAssociations, std::less<>>;
+
+    void readList(const std::string& path, bool withAddedAndRemoved, FolderAssociations& into) const;
+    // Whether an earlier folder than this one has an entry of that id.
+    bool masked(std::size_t folder, const std::string& id) const;
+    // Adds the associated applications of one type that are neither removed nor known yet to hits;
+    // the removed ones of each folder join removed and hold for the folders after it.
+    void associated(const std::string& type, std::vector<std::string>& hits,
+                    std::vector<std::string>& removed) const;
 
     std::vector<Application> m_apps;
-    std::vector<AssociationList> m_lists;
+    std::vector<FolderAssociations> m_folders;     // by precedence
+    std::map<std::string, std::size_t> m_idFolder; // desktop file id -> the first folder holding it
+    MimeTypeRelations m_types;
 };

@@ -55,22 +55,14 @@ std::string parentFolder(const std::string& path) {
     return slash == 0 ? std::string("/") : p.substr(0, slash);
 }
 
-// The MIME type of an item and the types it derives from, most special first; by name only (a file
-// is never read), a folder as inode/directory.
-std::vector<std::string> typesOf(const std::string& path) {
-    std::vector<std::string> types;
+// The MIME type of an item by its name only (a file is never read), a folder as inode/directory.
+std::string typeOf(const std::string& path) {
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        types.push_back("inode/directory");
-        return types;
-    }
-    QMimeDatabase db;
-    QMimeType type = db.mimeTypeForFile(pathText(path), QMimeDatabase::MatchExtension);
-    types.push_back(type.name().toStdString());
-    for (const QString& parent : type.allAncestors())
-        types.push_back(parent.toStdString());
-    if (types.back() != "application/octet-stream") types.push_back("application/octet-stream");
-    return types;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return "inode/directory";
+    return QMimeDatabase()
+        .mimeTypeForFile(pathText(path), QMimeDatabase::MatchExtension)
+        .name()
+        .toStdString();
 }
 
 // Starts the application for the files; true when every command line started.
@@ -90,11 +82,11 @@ bool launch(const Application& app, const std::vector<std::string>& files, const
     return all;
 }
 
-bool chooseAndOpen(const std::string& file, const std::vector<std::string>& types,
-                   const ApplicationCatalog& catalog, const std::string& folder, QWidget* parent) {
+bool chooseAndOpen(const std::string& file, const std::string& type, const ApplicationCatalog& catalog,
+                   const std::string& folder, QWidget* parent) {
     DesktopBackend& backend = desktopBackend();
     if (backend.portalOpenFile(file)) return true;
-    std::vector<const Application*> apps = catalog.applicationsFor(types);
+    std::vector<const Application*> apps = catalog.applicationsFor(type);
     const QString name = pathText(lastComponent(file));
     if (apps.empty()) {
         backend.inform(qs(TL(4207, "Es gibt kein Programm, das '%1' öffnen kann.", {name.toStdString()})),
@@ -111,10 +103,10 @@ bool chooseAndOpen(const std::string& file, const std::vector<std::string>& type
 
 bool openItem(const std::string& file, bool openWith, const std::string& folder, QWidget* parent) {
     if (file.empty() || !xExistFile(file)) return false;
-    const std::vector<std::string> types = typesOf(file);
+    const std::string type = typeOf(file);
     const ApplicationCatalog catalog = ApplicationCatalog::load(desktopBackend().environment());
-    if (!openWith && catalog.defaultFor(types) && desktopBackend().openUrl(fileUrlOfPath(file))) return true;
-    return chooseAndOpen(file, types, catalog, folder, parent);
+    if (!openWith && catalog.defaultFor(type) && desktopBackend().openUrl(fileUrlOfPath(file))) return true;
+    return chooseAndOpen(file, type, catalog, folder, parent);
 }
 
 } // namespace

@@ -78,8 +78,10 @@ QIcon desktopIcon(const std::string& iconValue);
 // Opens the file or folder with the application of its type. With openWith, or when its type has
 // no application or the desktop could not open it, the user chooses one: in the desktop portal's
 // dialog when a portal runs, else in our chooser of the applications that take the type or a type
-// it derives from (a message when there is none). parameters are not passed: an item is opened,
-// never run as a program. True when the item was handed to an application.
+// it derives from (a message when there is none). The type comes from the item's name; which
+// application opens it follows the desktop's rules (ApplicationCatalog). parameters are not
+// passed: an item is opened, never run as a program. True when the item was handed to an
+// application.
 bool xOpenFile(const std::string& file, const std::string& parameters = {}, bool openWith = false,
                QWidget* parent = nullptr);
 // The same with a verb ("Open" or empty; other verbs are taken as "Open") and the working folder

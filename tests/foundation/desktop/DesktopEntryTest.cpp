@@ -1,6 +1,7 @@
 #include "foundation/desktop/DesktopEntry.h"
 #include "foundation/desktop/ApplicationCatalog.h"
 #include "foundation/desktop/ExecFieldCodes.h"
+#include "foundation/desktop/MimeTypeRelations.h"
 #include "foundation/files/XdgFolders.h"
 
 #include "support/TempTree.h"
@@ -247,7 +248,7 @@ TEST(ExecLine, QuotedArgumentsReadBackAsWritten) {
     EXPECT_EQ(expandExecLine(back, {"/file"}), (Lines{withFile}));
 }
 
-// A desktop with its own data and configuration folders.
+// A desktop with its own data and configuration folders, and a folder of programs in PATH.
 struct DesktopFixture {
     TempTree tree;
     std::map<std::string, std::string> vars;
@@ -261,7 +262,12 @@ struct DesktopFixture {
         vars["XDG_DATA_DIRS"] = tree.makeFolder("sys") + ":relative/ignored";
         vars["XDG_CONFIG_DIRS"] = tree.makeFolder("etc");
         vars["HOME"] = tree.path("home");
-        vars["PATH"] = "/usr/bin:/bin";
+        vars["PATH"] = tree.makeFolder("bin") + ":/usr/bin:/bin";
+        for (const char* program :
+             {"viewer", "sysviewer", "hidden", "sub", "editor", "handler", "sys", "paint"}) {
+            tree.writeText(std::string("bin/") + program, "#!/bin/sh\n");
+            tree.chmod(std::string("bin/") + program, 0755);
+        }
     }
     void app(const std::string& where, const std::string& file, const std::string& body) {
         tree.writeText(where + "/applications/" + file, "[Desktop Entry]\nType=Application\n" + body);
@@ -274,6 +280,10 @@ struct DesktopFixture {
     }
 };
 
+std::string idOf(const Application* app) {
+    return app ? app->id : std::string("none");
+}
+
 TEST(ApplicationCatalog, FindsInstalledApplicationsByTheirRules) {
     DesktopFixture f;
     f.vars["LANG"] = "de_DE.UTF-8";
@@ -282,10 +292,12 @@ TEST(ApplicationCatalog, FindsInstalledApplicationsByTheirRules) {
     f.app("sys", "viewer.desktop", "Name=System viewer\nExec=sysviewer %f\n");
     f.app("sys", "hidden.desktop", "Name=Hidden\nExec=hidden\n");
     f.app("home/data", "hidden.desktop", "Name=Deleted by the user\nExec=hidden\nHidden=true\n");
+    f.app("sys", "hidden-one.desktop", "Name=Hidden too\nExec=hidden\nHidden=1\n");
     f.app("sys", "broken.desktop", "Name=Broken\nExec=\"unclosed %f\n");
-    f.app("sys", "tryexec.desktop", "Name=Missing program\nTryExec=/nonexistent/program\nExec=x\n");
+    f.app("sys", "tryexec.desktop", "Name=Missing program\nTryExec=/nonexistent/program\nExec=sh\n");
+    f.app("sys", "gone.desktop", "Name=Program gone\nExec=no-such-program %f\n");
     f.app("sys", "link.desktop", "Type=Link\nName=A link\nURL=http://example.org\n");
-    f.app("sys", "kde/sub.desktop", "Name=In a subfolder\nExec=sub\n");
+    f.app("sys", "kde/sub.desktop", "Name=In a subfolder\nExec=sub\nTryExec=\n");
     f.app("sys", "present.desktop", "Name=Present\nTryExec=sh\nExec=sh -c true\n");
 
     ApplicationCatalog catalog = ApplicationCatalog::load(f.env);
@@ -301,8 +313,12 @@ TEST(ApplicationCatalog, FindsInstalledApplicationsByTheirRules) {
     EXPECT_EQ(viewer->path, f.tree.path("home/data/applications/viewer.desktop"));
 }
 
+// The expected values are what GLib 2.74 gives for the same folders ("gio mime TYPE" with the
+// XDG variables pointed at them, after update-desktop-database made the folders' mimeinfo.cache):
+// its default application, and its registered applications with that default put in front.
 TEST(ApplicationCatalog, DefaultsAndPreferenceFollowTheAssociationLists) {
     DesktopFixture f;
+    f.tree.writeText("sys/mime/subclasses", "text/x-csrc text/plain\n");
     f.app("home/data", "editor.desktop", "Name=Editor\nExec=editor %f\nMimeType=text/plain;\n");
     f.app("home/data", "viewer.desktop", "Name=Viewer\nExec=viewer %f\nMimeType=text/plain;image/png;\n");
     f.app("home/data", "handler.desktop",
@@ -318,31 +334,115 @@ TEST(ApplicationCatalog, DefaultsAndPreferenceFollowTheAssociationLists) {
                      "[Added Associations]\ntext/plain=viewer.desktop;handler.desktop;\n");
 
     ApplicationCatalog catalog = ApplicationCatalog::load(f.env);
-    auto defaultId = [&](std::vector<std::string> types) {
-        const Application* a = catalog.defaultFor(types);
-        return a ? a->id : std::string("none");
-    };
-    EXPECT_EQ(defaultId({"text/plain"}), "editor.desktop");
-    // A type without an application of its own takes the one of the type it derives from.
-    EXPECT_EQ(defaultId({"text/x-csrc", "text/plain"}), "editor.desktop");
-    // The user's list comes before the distribution's.
-    EXPECT_EQ(defaultId({"image/png"}), "viewer.desktop");
-    EXPECT_EQ(defaultId({"application/x-nothing"}), "none");
+    // The first installed default; a type without an application of its own takes the one of
+    // the type it derives from; any list's default comes before the user's added association.
+    EXPECT_EQ(idOf(catalog.defaultFor("text/plain")), "editor.desktop");
+    EXPECT_EQ(idOf(catalog.defaultFor("text/x-csrc")), "editor.desktop");
+    EXPECT_EQ(idOf(catalog.defaultFor("image/png")), "viewer.desktop");
+    EXPECT_EQ(idOf(catalog.defaultFor("application/x-nothing")), "none");
     // Removed by the user, added later by the distribution: stays removed. A handler that is not
-    // shown joins only when a list names it.
-    EXPECT_EQ(f.ids(catalog.applicationsFor({"text/plain"})),
-              (std::vector<std::string>{"editor.desktop", "handler.desktop", "sysonly.desktop"}));
-    EXPECT_EQ(f.ids(catalog.applicationsFor({"image/png", "application/octet-stream"})),
-              (std::vector<std::string>{"paint.desktop", "viewer.desktop"}));
+    // shown in menus still opens its types.
+    const std::vector<std::string> textApps{"editor.desktop", "handler.desktop", "sysonly.desktop"};
+    EXPECT_EQ(f.ids(catalog.applicationsFor("text/plain")), textApps);
+    EXPECT_EQ(f.ids(catalog.applicationsFor("text/x-csrc")), textApps);
+    EXPECT_EQ(f.ids(catalog.applicationsFor("image/png")),
+              (std::vector<std::string>{"viewer.desktop", "paint.desktop"}));
 
     // The current desktop's own list comes first, for defaults only.
     f.vars["XDG_CURRENT_DESKTOP"] = "X-Test:KDE";
     f.tree.writeText("home/config/kde-mimeapps.list", "[Default Applications]\ntext/plain=sysonly.desktop;\n"
                                                       "[Added Associations]\nimage/png=editor.desktop;\n");
     ApplicationCatalog kde = ApplicationCatalog::load(f.env);
-    EXPECT_EQ(kde.defaultFor({"text/plain"})->id, "sysonly.desktop");
-    EXPECT_EQ(f.ids(kde.applicationsFor({"image/png"})),
-              (std::vector<std::string>{"paint.desktop", "viewer.desktop"}));
+    EXPECT_EQ(idOf(kde.defaultFor("text/plain")), "sysonly.desktop");
+    EXPECT_EQ(f.ids(kde.applicationsFor("text/plain")),
+              (std::vector<std::string>{"sysonly.desktop", "editor.desktop", "handler.desktop"}));
+    EXPECT_EQ(f.ids(kde.applicationsFor("image/png")),
+              (std::vector<std::string>{"viewer.desktop", "paint.desktop"}));
+}
+
+TEST(ApplicationCatalog, EveryTypeOpensWithWhatGLibChooses) {
+    // Each case is a fault once seen here: a viewer that is not shown in menus, types its program
+    // names by an alias, a program that is gone, a user's removal that must hold for the parent
+    // type, a user's entry that masks the system's, the older defaults.list, the current
+    // desktop's list adding associations (which only mimeapps.list may).
+    DesktopFixture f;
+    f.vars["XDG_CURRENT_DESKTOP"] = "X-Other:Test";
+    f.tree.writeText("sys/mime/aliases", "image/x-icon image/vnd.microsoft.icon\ntext/x-tcl text/tcl\n");
+    f.tree.writeText("sys/mime/subclasses", "text/tcl text/plain\ntext/x-csrc text/plain\n");
+    const std::pair<const char*, const char*> systemApps[] = {
+        {"pdfview", "MimeType=application/pdf;\nNoDisplay=true\n"},
+        {"icons", "MimeType=image/x-icon;\n"},
+        {"tcl", "MimeType=text/x-tcl;\n"},
+        {"editor", "MimeType=text/plain;\n"},
+        {"csrc", "MimeType=text/x-csrc;text/plain;\n"},
+        {"a-hidden", "MimeType=text/plain;\nHidden=1\n"},
+        {"masked", "MimeType=text/x-masked;\n"},
+        {"aview", "MimeType=image/jpeg;image/png;image/gif;\n"},
+        {"viewer", "MimeType=image/jpeg;\n"},
+    };
+    for (const auto& [name, keys] : systemApps)
+        f.app("sys", std::string(name) + ".desktop", std::string("Name=") + name + "\nExec=sh %f\n" + keys);
+    f.app("sys", "broken-exec.desktop", "Name=Gone\nExec=no-such-program %f\nMimeType=text/plain;\n");
+    f.app("home/data", "masked.desktop", "Name=Mask\nExec=sh %f\nMimeType=text/x-other;\n");
+    f.tree.writeText("sys/applications/defaults.list", "[Default Applications]\nimage/jpeg=viewer.desktop\n");
+    f.tree.writeText("home/config/test-mimeapps.list", "[Default Applications]\nimage/png=viewer.desktop\n"
+                                                       "[Added Associations]\nimage/gif=viewer.desktop\n");
+    f.tree.writeText("home/config/mimeapps.list", "[Removed Associations]\ntext/x-csrc=csrc.desktop\n");
+
+    const ApplicationCatalog catalog = ApplicationCatalog::load(f.env);
+    struct Case {
+        const char* type;
+        const char* byGLib;                        // gio mime: the default application
+        std::vector<std::string> registeredByGLib; // gio mime: the registered applications
+    };
+    const Case cases[] = {
+        {"application/pdf", "pdfview.desktop", {"pdfview.desktop"}},
+        {"image/vnd.microsoft.icon", "icons.desktop", {"icons.desktop"}},
+        {"image/x-icon", "icons.desktop", {"icons.desktop"}},
+        {"text/tcl", "tcl.desktop", {"tcl.desktop", "csrc.desktop", "editor.desktop"}},
+        {"text/x-tcl", "tcl.desktop", {"tcl.desktop", "csrc.desktop", "editor.desktop"}},
+        {"text/plain", "csrc.desktop", {"csrc.desktop", "editor.desktop"}},
+        {"text/x-csrc", "editor.desktop", {"editor.desktop"}},
+        {"text/x-masked", "none", {}},
+        {"text/x-other", "masked.desktop", {"masked.desktop"}},
+        {"image/png", "viewer.desktop", {"aview.desktop"}},
+        {"image/gif", "aview.desktop", {"aview.desktop"}},
+        {"image/jpeg", "viewer.desktop", {"aview.desktop", "viewer.desktop"}},
+        {"application/x-nothing", "none", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(idOf(catalog.defaultFor(c.type)), c.byGLib);
+        std::vector<std::string> offered = c.registeredByGLib;
+        if (std::string(c.byGLib) != "none") {
+            std::erase(offered, c.byGLib);
+            offered.insert(offered.begin(), c.byGLib);
+        }
+        EXPECT_EQ(f.ids(catalog.applicationsFor(c.type)), offered);
+    }
+}
+
+TEST(MimeTypeRelations, AliasesAndParentsAsTheSharedDatabaseNamesThem) {
+    TempTree tree;
+    tree.writeText("user/mime/aliases", "image/x-icon image/x-user-choice\n");
+    tree.writeText("sys/mime/aliases", "# comment\nimage/x-icon image/vnd.microsoft.icon\r\n"
+                                       "text/x-tcl text/tcl\nbroken-line\n");
+    // One type with two parents, one of which has a parent of its own; a loop ends.
+    tree.writeText("sys/mime/subclasses", "text/x-t text/x-p1\ntext/x-t text/x-p2\ntext/x-p1 text/x-q\n"
+                                          "text/tcl text/plain\nloop/a loop/b\nloop/b loop/a\n");
+    const MimeTypeRelations types = MimeTypeRelations::load({tree.path("user"), tree.path("sys")});
+    EXPECT_EQ(types.canonical("image/x-icon"), "image/x-user-choice"); // the first folder's counts
+    EXPECT_EQ(types.canonical("text/x-tcl"), "text/tcl");
+    EXPECT_EQ(types.canonical("text/tcl"), "text/tcl");
+    EXPECT_EQ(types.canonical("broken-line"), "broken-line");
+    EXPECT_EQ(types.withAncestors("text/x-tcl"), (std::vector<std::string>{"text/tcl", "text/plain"}));
+    // Nearest first, as GLib tries them: with an application for text/x-p2 and one for text/x-q,
+    // gio mime text/x-t gives the one for text/x-p2.
+    EXPECT_EQ(types.withAncestors("text/x-t"),
+              (std::vector<std::string>{"text/x-t", "text/x-p1", "text/x-p2", "text/x-q"}));
+    EXPECT_EQ(types.withAncestors("loop/a"), (std::vector<std::string>{"loop/a", "loop/b"}));
+    // No parent the database does not name (GLib has no default for text/x-gcode-gx, which has none).
+    EXPECT_EQ(types.withAncestors("text/x-unknown"), (std::vector<std::string>{"text/x-unknown"}));
 }
 
 TEST(ApplicationCatalog, FoldersFromTheEnvironment) {

@@ -86,7 +86,13 @@ private slots:
                           {"XDG_DATA_DIRS", stdPath("sys")},
                           {"XDG_CONFIG_HOME", stdPath("config")},
                           {"XDG_CONFIG_DIRS", stdPath("etc")},
-                          {"HOME", stdPath("home")}};
+                          {"HOME", stdPath("home")},
+                          {"PATH", stdPath("bin")}};
+        for (const QString& program : {QStringLiteral("editor"), QStringLiteral("my viewer")}) {
+            writeFile(path("bin/" + program));
+            QVERIFY(QFile::setPermissions(path("bin/" + program), QFile::ReadOwner | QFile::ExeOwner));
+        }
+        writeFile(path("sys/mime/subclasses"), "text/x-csrc text/plain\n");
         app("editor.desktop", "Name=Editor\nExec=editor --line 1 %f\nMimeType=text/plain;\n");
         app("viewer.desktop", "Name=Viewer\nExec=\"my viewer\" %U\nMimeType=text/plain;\nPath=/srv\n");
         writeFile(path("config/mimeapps.list"), "[Default Applications]\ntext/plain=editor.desktop;\n");

@@ -321,7 +321,8 @@ private slots:
         QVERIFY(m_backend.informed.front().contains(QStringLiteral("Quolmar.log")));
 
         writeAll(m_tree->path("apps/applications/editor.desktop"),
-                 "[Desktop Entry]\nType=Application\nName=Editor\nExec=editor %f\nMimeType=text/plain;\n");
+                 "[Desktop Entry]\nType=Application\nName=Editor\nExec=sh %f\nMimeType=text/plain;\n");
+        writeAll(m_tree->path("apps/mime/subclasses"), "text/x-log text/plain\n");
         press(*w, cmdId(MainCommand::cmdProtokoll)); // a program takes plain text, the log's parent type
         QCOMPARE(m_backend.opened, QList<QUrl>{fileUrlOfPath(log)});
         QCOMPARE(m_backend.informed.size(), 1);
