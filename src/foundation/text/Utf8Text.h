@@ -7,9 +7,10 @@
 // The bytes as UTF-8: valid sequences kept, each stray byte converted from Latin-1.
 std::string utf8FromBytes(std::string_view bytes);
 
-// A text file's bytes as UTF-8 for showing: a UTF-16 file (by its byte-order mark) converted, a
-// UTF-8 byte-order mark dropped, anything else as utf8FromBytes. cut: the bytes end where a limit
-// cut the file, so a character left incomplete at the end is dropped rather than mistaken.
+// A text file's bytes as UTF-8 for showing: a UTF-16 or UTF-32 file (by its byte-order mark)
+// converted, a UTF-8 byte-order mark dropped, valid UTF-8 kept, anything else read as
+// Windows-1252. cut: the bytes end where a limit cut the file, so a character left incomplete at
+// the end is dropped rather than mistaken.
 std::string textFromFileBytes(std::string_view bytes, bool cut);
 
 // Appends a code point as UTF-8; a surrogate or a value above U+10FFFF becomes U+FFFD.
