@@ -315,7 +315,7 @@ private:
     // the machine has no converter for counts as not given.
     CodePageDecoder& textPage() {
         const long font = state().font >= 0 ? state().font : m_defaultFont;
-        if (const auto it = m_fonts.find(font); it != m_fonts.end())
+        if (const auto it = m_fonts.find(font); font >= 0 && it != m_fonts.end())
             if (CodePageDecoder* page = decoder(it->second.page())) return *page;
         if (CodePageDecoder* page = decoder(m_documentPage)) return *page;
         if (CodePageDecoder* page = decoder(m_characterSetPage)) return *page;

@@ -28,6 +28,15 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
     return need;
 }
 
+bool isValidUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = utf8SequenceLength(text, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
 std::size_t utf8Length(std::string_view text) {
     std::size_t count = 0;
     for (size_t i = 0; i < text.size(); ++count) {
@@ -114,15 +123,6 @@ std::string utf8FromUtf32(std::string_view bytes, bool bigEndian, bool cut) {
     return out;
 }
 
-bool isUtf8(std::string_view bytes) {
-    for (size_t i = 0; i < bytes.size();) {
-        const size_t n = utf8SequenceLength(bytes, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
-}
-
 } // namespace
 
 std::string textFromFileBytes(std::string_view bytes, bool cut) {
@@ -146,7 +146,7 @@ std::string textFromFileBytes(std::string_view bytes, bool cut) {
             }
         }
     }
-    if (isUtf8(bytes)) return std::string(bytes);
+    if (isValidUtf8(bytes)) return std::string(bytes);
     // Not UTF-8: the text of a Windows machine, in its most common page.
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);

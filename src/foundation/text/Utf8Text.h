@@ -20,6 +20,9 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // Strict: no overlong forms, no surrogates, nothing above U+10FFFF.
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
 
+// True when the text is valid UTF-8 throughout (strict, as utf8SequenceLength).
+bool isValidUtf8(std::string_view text);
+
 // Number of characters of UTF-8 text, as the columns of a text file count them: each valid
 // sequence is one, and so is each byte that belongs to none.
 std::size_t utf8Length(std::string_view text);
