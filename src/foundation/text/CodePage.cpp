@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <iconv.h>
-#include <string_view>
 
 namespace {
 
@@ -49,7 +48,7 @@ std::unique_ptr<CodePageDecoder> CodePageDecoder::open(int number) {
     return page;
 }
 
-CodePageDecoder::CodePageDecoder(int number) : m_number(number) {
+CodePageDecoder::CodePageDecoder(int number) {
     if (number == kWindows1252) {
         for (unsigned b = 0; b < 256; ++b)
             m_single[b] = fromWindows1252(static_cast<unsigned char>(b));

@@ -3,7 +3,7 @@
 // name them), decoded through the C library's converters (iconv). Windows-1252, the default of
 // the readers here, has a table of its own and needs no converter.
 #include <array>
-#include <cstdint>
+#include <cstddef>
 #include <memory>
 
 // Windows-1252 at 0x80-0x9F, Latin-1 above; the five bytes the page leaves free give U+FFFD.
@@ -20,7 +20,6 @@ public:
     CodePageDecoder(const CodePageDecoder&) = delete;
     CodePageDecoder& operator=(const CodePageDecoder&) = delete;
 
-    int number() const { return m_number; }
     // True when b starts a two-byte character (only on the double-byte pages).
     bool isLeadByte(unsigned char b) const { return m_lead[b]; }
     // A byte that stands alone; kInvalid where the page has no character.
@@ -32,7 +31,6 @@ private:
     explicit CodePageDecoder(int number);
     char32_t convert(const char* bytes, std::size_t count, bool* incomplete);
 
-    int m_number;
     void* m_converter = nullptr; // iconv_t; none for Windows-1252
     std::array<char32_t, 256> m_single{};
     std::array<bool, 256> m_lead{};

@@ -106,8 +106,7 @@ PcxImage decodePcx(std::string_view bytes) {
     img.height = static_cast<int>(height);
     img.pixels.resize(static_cast<size_t>(width * height));
     std::vector<std::uint8_t> line(size_t(bytesPerLine) * planes);
-    const std::string_view data = bytes.substr(kHeaderSize);
-    RunReader runs(data);
+    RunReader runs(bytes.substr(kHeaderSize));
     const unsigned mask = (1u << bpp) - 1;
     for (std::int64_t y = 0; y < height; ++y) {
         if (!runs.read(line.data(), line.size())) {
