@@ -106,12 +106,7 @@ inline std::string scratchFile(const std::string& name, std::string_view bytes) 
 
 // True when the text is valid UTF-8 throughout.
 inline bool validUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = utf8SequenceLength(text, i);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
+    return isValidUtf8(text);
 }
 
 } // namespace fuzz

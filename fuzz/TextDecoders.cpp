@@ -1,5 +1,6 @@
 // Texts read from files: any bytes become valid UTF-8 (valid UTF-8 unchanged, each stray byte one
-// character), UTF-16 files and cut ends included; case folding keeps text valid and folds once.
+// character), UTF-16 and UTF-32 files and cut ends included, a file that is not UTF-8 one
+// character per byte; case folding keeps text valid and folds once.
 // Numbers shown as texts read back exactly.
 #include "FuzzSupport.h"
 
@@ -21,6 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (bool cut : {false, true}) {
         const std::string shown = textFromFileBytes(bytes, cut);
         FUZZ_CHECK(fuzz::validUtf8(shown));
+    }
+    // Without a byte-order mark a file is UTF-8 as it is, or else one character per byte.
+    const bool marked = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
+                        bytes.starts_with("\xFE\xFF") ||
+                        bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4));
+    if (!marked) {
+        const std::string shown = textFromFileBytes(bytes, false);
+        if (fuzz::validUtf8(bytes))
+            FUZZ_CHECK(shown == bytes);
+        else
+            FUZZ_CHECK(utf8Length(shown) == size);
     }
 
     const std::string folded = caseFolded(text);

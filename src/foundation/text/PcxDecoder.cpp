@@ -1,14 +1,19 @@
 #include "foundation/text/PcxDecoder.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
 constexpr size_t kHeaderSize = 128;
-constexpr size_t kVgaPaletteSize = 769; // the marker 0x0C and 256 RGB triples, at the file's end
+constexpr size_t kVgaPaletteSize = 769; // the marker 0x0C and 256 RGB triples, after the picture data
+
+std::uint32_t rgba(unsigned r, unsigned g, unsigned b, unsigned a) {
+    return (a & 0xFF) << 24 | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+}
 
 std::uint32_t rgb(unsigned r, unsigned g, unsigned b) {
-    return 0xFF000000u | (r & 0xFF) << 16 | (g & 0xFF) << 8 | (b & 0xFF);
+    return rgba(r, g, b, 0xFF);
 }
 
 unsigned byteAt(std::string_view s, size_t i) {
@@ -49,6 +54,8 @@ public:
         }
         return true;
     }
+    // Where the coded data read so far end.
+    size_t end() const { return m_pos; }
 
 private:
     std::string_view m_data;
@@ -78,7 +85,7 @@ PcxImage decodePcx(std::string_view bytes) {
     }
     const bool packed = planes == 1 && (bpp == 1 || bpp == 2 || bpp == 4 || bpp == 8);
     const bool planar = bpp == 1 && planes >= 2 && planes <= 4;
-    const bool trueColour = bpp == 8 && planes == 3;
+    const bool trueColour = bpp == 8 && (planes == 3 || planes == 4);
     if (!packed && !planar && !trueColour) {
         img.error = PcxError::Unsupported;
         return img;
@@ -94,32 +101,12 @@ PcxImage decodePcx(std::string_view bytes) {
         return img;
     }
 
-    // Palette: 256 colours at the end for 8 bits in one plane (grey when the file has none),
-    // black and white for 1 bit in one plane, otherwise the 16 colours of the header.
-    std::array<std::uint32_t, 256> palette{};
-    std::string_view data = bytes.substr(kHeaderSize);
-    if (packed && bpp == 8) {
-        const bool vga = bytes.size() >= kHeaderSize + kVgaPaletteSize &&
-                         byteAt(bytes, bytes.size() - kVgaPaletteSize) == 0x0C;
-        for (unsigned i = 0; i < 256; ++i) {
-            const size_t at = bytes.size() - 768 + 3 * i;
-            palette[i] =
-                vga ? rgb(byteAt(bytes, at), byteAt(bytes, at + 1), byteAt(bytes, at + 2)) : rgb(i, i, i);
-        }
-        if (vga) data.remove_suffix(kVgaPaletteSize);
-    } else if (packed && bpp == 1) {
-        palette[0] = rgb(0, 0, 0);
-        palette[1] = rgb(255, 255, 255);
-    } else {
-        for (unsigned i = 0; i < 16; ++i)
-            palette[i] = rgb(byteAt(bytes, 16 + 3 * i), byteAt(bytes, 17 + 3 * i), byteAt(bytes, 18 + 3 * i));
-    }
-
+    // Pixels of the palette layouts hold their colour index until the palette is known.
     img.width = static_cast<int>(width);
     img.height = static_cast<int>(height);
     img.pixels.resize(static_cast<size_t>(width * height));
     std::vector<std::uint8_t> line(size_t(bytesPerLine) * planes);
-    RunReader runs(data);
+    RunReader runs(bytes.substr(kHeaderSize));
     const unsigned mask = (1u << bpp) - 1;
     for (std::int64_t y = 0; y < height; ++y) {
         if (!runs.read(line.data(), line.size())) {
@@ -131,17 +118,51 @@ PcxImage decodePcx(std::string_view bytes) {
         std::uint32_t* row = img.pixels.data() + y * width;
         for (std::int64_t x = 0; x < width; ++x) {
             if (trueColour) {
-                row[x] = rgb(line[x], line[bytesPerLine + x], line[2 * bytesPerLine + x]);
+                row[x] = rgba(line[x], line[bytesPerLine + x], line[2 * bytesPerLine + x],
+                              planes == 4 ? line[3 * bytesPerLine + x] : 0xFF);
             } else if (planar) {
                 unsigned index = 0;
                 for (unsigned p = 0; p < planes; ++p)
                     index |= (line[p * bytesPerLine + x / 8] >> (7 - x % 8) & 1u) << p;
-                row[x] = palette[index];
+                row[x] = index;
             } else {
                 const std::int64_t bit = x * bpp;
-                row[x] = palette[line[bit / 8] >> (8 - bpp - bit % 8) & mask];
+                row[x] = line[bit / 8] >> (8 - bpp - bit % 8) & mask;
             }
         }
     }
+    if (trueColour) return img;
+
+    // Palette: 256 colours after the picture data (their marker 0x0C right where the data end, or
+    // else where the file ends) for 8 bits in one plane, grey levels when there are none; the
+    // header's first two colours for 1 bit in one plane, black and white when the header leaves its
+    // palette empty; the 16 colours of the header otherwise.
+    std::array<std::uint32_t, 256> palette{};
+    auto header = [&bytes](unsigned i) {
+        return rgb(byteAt(bytes, 16 + 3 * i), byteAt(bytes, 17 + 3 * i), byteAt(bytes, 18 + 3 * i));
+    };
+    if (packed && bpp == 8) {
+        const size_t dataEnd = kHeaderSize + runs.end();
+        auto paletteAt = [&](size_t at) {
+            return at >= dataEnd && at + kVgaPaletteSize <= bytes.size() && byteAt(bytes, at) == 0x0C;
+        };
+        size_t at = dataEnd;
+        if (!paletteAt(at) && bytes.size() >= kVgaPaletteSize) at = bytes.size() - kVgaPaletteSize;
+        const bool vga = paletteAt(at);
+        for (unsigned i = 0; i < 256; ++i) {
+            const size_t c = at + 1 + 3 * i;
+            palette[i] =
+                vga ? rgb(byteAt(bytes, c), byteAt(bytes, c + 1), byteAt(bytes, c + 2)) : rgb(i, i, i);
+        }
+    } else if (packed && bpp == 1) {
+        const bool empty = std::all_of(bytes.begin() + 16, bytes.begin() + 28, [](char b) { return b == 0; });
+        palette[0] = empty ? rgb(0, 0, 0) : header(0);
+        palette[1] = empty ? rgb(255, 255, 255) : header(1);
+    } else {
+        for (unsigned i = 0; i < 16; ++i)
+            palette[i] = header(i);
+    }
+    for (std::uint32_t& pixel : img.pixels)
+        pixel = palette[pixel];
     return img;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Decodes PCX pictures: run-length coded scan lines of 1, 2, 4 or 8 bits per pixel in one plane
-// (palette), of 1 bit in 2 to 4 planes (16-colour palette) and of 8 bits in 3 planes (true colour).
+// (palette), of 1 bit in 2 to 4 planes (16-colour palette), of 8 bits in 3 planes (true colour)
+// and in 4 planes (true colour with transparency).
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,7 @@ struct PcxImage {
     int planes = 0;
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels; // 0xFFRRGGBB, row after row from the top
+    std::vector<std::uint32_t> pixels; // 0xAARRGGBB (not premultiplied), row after row from the top
 };
 
 PcxImage decodePcx(std::string_view bytes);

@@ -1,10 +1,14 @@
 #pragma once
 // Reads rich text (RTF) into paragraphs of formatted runs for a viewer to show. Understood: groups,
 // control words and symbols, paragraphs and line breaks, tabs, alignment, bold, italic, underline,
-// strike-through, font sizes, text and highlight colours from the colour table, Unicode escapes
-// (\uN with their fallback skipped per \ucN), \'hh bytes (Windows-1252) and the common
-// typographic symbols. Destinations that are no text (font table, style sheet, pictures, objects,
-// headers, "\*" destinations, ...) are skipped; \binN data is stepped over.
+// strike-through, super- and subscript (also raised and lowered text), capitals, hidden text, font
+// sizes, text and highlight colours from the colour table, Unicode escapes (\uN with their fallback
+// skipped per \ucN, surrogate pairs joined), the common typographic symbols, and bytes (\'hh or
+// plain) in the code page of their font's character set, else of \ansicpg, else of \ansi, \mac,
+// \pc or \pca (double-byte pages included). Destinations that are no text (font table, style
+// sheet, pictures, headers, field instructions, "\*" destinations the reader does not know, ...)
+// are skipped, as is an object's data (its result is shown); \binN data are stepped over. What
+// follows the document's closing brace is no part of it.
 //
 // The reader accepts any input: it never fails, unbalanced braces and a cut end are tolerated.
 #include <cstdint>
@@ -18,11 +22,16 @@ struct RtfColor {
     bool operator==(const RtfColor&) const = default;
 };
 
+enum class RtfVerticalAlignment { Baseline, Superscript, Subscript };
+
 struct RtfCharFormat {
     bool bold = false;
     bool italic = false;
     bool underline = false;
     bool strike = false;
+    bool allCaps = false;   // shown in capitals (\caps), the text keeps its case
+    bool smallCaps = false; // \scaps
+    RtfVerticalAlignment vertical = RtfVerticalAlignment::Baseline;
     int halfPoints = 24;                // font size in half points (\fsN); 24 = 12 pt
     std::optional<RtfColor> color;      // text colour; none: the viewer's default
     std::optional<RtfColor> background; // highlight; none: no highlight

@@ -1,5 +1,7 @@
 #include "foundation/text/Utf8Text.h"
 
+#include "foundation/text/CodePage.h"
+
 std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
     auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
     unsigned char c = b(i);
@@ -24,6 +26,15 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
     for (size_t k = 2; k < need; ++k)
         if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
     return need;
+}
+
+bool isValidUtf8(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = utf8SequenceLength(text, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
 }
 
 std::size_t utf8Length(std::string_view text) {
@@ -98,9 +109,28 @@ std::string utf8FromUtf16(std::string_view bytes, bool bigEndian, bool cut) {
     return out;
 }
 
+std::string utf8FromUtf32(std::string_view bytes, bool bigEndian, bool cut) {
+    std::string out;
+    out.reserve(bytes.size());
+    const size_t end = bytes.size() & ~size_t(3);
+    for (size_t i = 0; i < end; i += 4) {
+        char32_t c = 0;
+        for (size_t k = 0; k < 4; ++k)
+            c |= char32_t(static_cast<unsigned char>(bytes[i + k])) << (bigEndian ? 8 * (3 - k) : 8 * k);
+        appendUtf8(out, c); // a surrogate or a value beyond Unicode becomes U+FFFD
+    }
+    if (!cut && end != bytes.size()) appendUtf8(out, 0xFFFD); // a last unit cut short
+    return out;
+}
+
 } // namespace
 
 std::string textFromFileBytes(std::string_view bytes, bool cut) {
+    // UTF-32LE first: its mark starts with UTF-16LE's.
+    if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4)))
+        return utf8FromUtf32(bytes.substr(4), false, cut);
+    if (bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4)))
+        return utf8FromUtf32(bytes.substr(4), true, cut);
     if (bytes.starts_with("\xFF\xFE")) return utf8FromUtf16(bytes.substr(2), false, cut);
     if (bytes.starts_with("\xFE\xFF")) return utf8FromUtf16(bytes.substr(2), true, cut);
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
@@ -116,5 +146,11 @@ std::string textFromFileBytes(std::string_view bytes, bool cut) {
             }
         }
     }
-    return utf8FromBytes(bytes);
+    if (isValidUtf8(bytes)) return std::string(bytes);
+    // Not UTF-8: the text of a Windows machine, in its most common page.
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    for (const char c : bytes)
+        appendUtf8(out, fromWindows1252(static_cast<unsigned char>(c)));
+    return out;
 }

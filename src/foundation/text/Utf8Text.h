@@ -7,9 +7,10 @@
 // The bytes as UTF-8: valid sequences kept, each stray byte converted from Latin-1.
 std::string utf8FromBytes(std::string_view bytes);
 
-// A text file's bytes as UTF-8 for showing: a UTF-16 file (by its byte-order mark) converted, a
-// UTF-8 byte-order mark dropped, anything else as utf8FromBytes. cut: the bytes end where a limit
-// cut the file, so a character left incomplete at the end is dropped rather than mistaken.
+// A text file's bytes as UTF-8 for showing: a UTF-16 or UTF-32 file (by its byte-order mark)
+// converted, a UTF-8 byte-order mark dropped, valid UTF-8 kept, anything else read as
+// Windows-1252. cut: the bytes end where a limit cut the file, so a character left incomplete at
+// the end is dropped rather than mistaken.
 std::string textFromFileBytes(std::string_view bytes, bool cut);
 
 // Appends a code point as UTF-8; a surrogate or a value above U+10FFFF becomes U+FFFD.
@@ -18,6 +19,9 @@ void appendUtf8(std::string& out, char32_t codePoint);
 // Length of the valid UTF-8 sequence starting at text[i], or 0 when the byte there starts none.
 // Strict: no overlong forms, no surrogates, nothing above U+10FFFF.
 std::size_t utf8SequenceLength(std::string_view text, std::size_t i);
+
+// True when the text is valid UTF-8 throughout (strict, as utf8SequenceLength).
+bool isValidUtf8(std::string_view text);
 
 // Number of characters of UTF-8 text, as the columns of a text file count them: each valid
 // sequence is one, and so is each byte that belongs to none.

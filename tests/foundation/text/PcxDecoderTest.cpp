@@ -34,8 +34,10 @@ std::string encodeRuns(const std::vector<std::uint8_t>& data) {
 struct PcxSpec {
     unsigned bpp, planes, width, height, bytesPerLine;
     std::vector<std::uint8_t> lines; // the decoded bytes: per row, per plane, bytesPerLine each
-    bool vgaPalette = false;         // 256 colours at the end: entry i is (i, 255 - i, 7)
+    bool vgaPalette = false;         // 256 colours after the data: entry i is (i, 255 - i, 7)
     unsigned xmin = 0, ymin = 0;
+    std::vector<std::uint32_t> headerPalette = {}; // when given: these first, then zeros
+    std::string trailer = {};                      // bytes after everything else
 };
 
 std::string pcxFile(const PcxSpec& s) {
@@ -53,9 +55,12 @@ std::string pcxFile(const PcxSpec& s) {
     word(8, s.xmin + s.width - 1);
     word(10, s.ymin + s.height - 1);
     for (unsigned i = 0; i < 16; ++i) {
-        h[16 + 3 * i] = static_cast<char>(16 * i);
-        h[17 + 3 * i] = static_cast<char>(16 * i + 1);
-        h[18 + 3 * i] = static_cast<char>(16 * i + 2);
+        const std::uint32_t c = s.headerPalette.empty()      ? egaColor(i)
+                                : i < s.headerPalette.size() ? s.headerPalette[i]
+                                                             : 0;
+        h[16 + 3 * i] = static_cast<char>(c >> 16);
+        h[17 + 3 * i] = static_cast<char>(c >> 8);
+        h[18 + 3 * i] = static_cast<char>(c);
     }
     h[65] = static_cast<char>(s.planes);
     word(66, s.bytesPerLine);
@@ -68,7 +73,7 @@ std::string pcxFile(const PcxSpec& s) {
             file += '\x07';
         }
     }
-    return file;
+    return file + s.trailer;
 }
 
 std::uint32_t vgaColor(unsigned i) {
@@ -85,11 +90,12 @@ TEST(PcxDecoder, DecodesEveryColourLayout) {
         PcxSpec spec;
         Pixels expected;
     } cases[] = {
-        // 1 bit: black and white; 10 pixels need 2 bytes, the padding bits are ignored.
+        // 1 bit: the header's first two colours; 10 pixels need 2 bytes, the padding bits are ignored.
         {"mono",
          {1, 1, 10, 2, 2, {0b10100000, 0b01000000, 0b01111111, 0b10000000}},
-         {kWhite, kBlack, kWhite, kBlack, kBlack, kBlack, kBlack, kBlack, kBlack, kWhite,
-          kBlack, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kWhite, kBlack}},
+         {egaColor(1), egaColor(0), egaColor(1), egaColor(0), egaColor(0), egaColor(0), egaColor(0),
+          egaColor(0), egaColor(0), egaColor(1), egaColor(0), egaColor(1), egaColor(1), egaColor(1),
+          egaColor(1), egaColor(1), egaColor(1), egaColor(1), egaColor(1), egaColor(0)}},
         // 2 bits: four pixels a byte, colours from the header.
         {"2 bit", {2, 1, 4, 1, 2, {0b00011011, 0}}, {egaColor(0), egaColor(1), egaColor(2), egaColor(3)}},
         // 4 bits in one plane: two pixels a byte.
@@ -121,6 +127,51 @@ TEST(PcxDecoder, DecodesEveryColourLayout) {
         EXPECT_EQ(img.height, static_cast<int>(c.spec.height)) << c.name;
         EXPECT_EQ(img.pixels, c.expected) << c.name;
     }
+}
+
+// Pictures as netpbm 11.1 (ppmtopcx, pcxtoppm) and ImageMagick 6.9.11 (convert) write and read them.
+TEST(PcxDecoder, ReadsWhatOtherProgramsWrite) {
+    constexpr std::uint32_t kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+    const std::string vgaTail(1, '\x1A'); // a DOS end-of-file mark after the palette
+    const struct {
+        const char* name;
+        PcxSpec spec;
+        Pixels expected;
+    } cases[] = {
+        // ppmtopcx of a red, blue, red, blue row: 1 bit, the two colours in the header; pcxtoppm
+        // reads them back. (ImageMagick shows any 1-bit picture in black and white.)
+        {"two colours", {1, 1, 4, 1, 1, {0xA0}, false, 0, 0, {kBlue, kRed}}, {kRed, kBlue, kRed, kBlue}},
+        // ppmtopcx of an all-white picture: white is colour 0.
+        {"all white", {1, 1, 2, 1, 1, {0x00}, false, 0, 0, {kWhite, kBlack}}, {kWhite, kWhite}},
+        // A header without a palette: black and white (pcxtoppm).
+        {"no palette", {1, 1, 2, 1, 1, {0x40}, false, 0, 0, {0, 0, 0, 0, kRed}}, {kBlack, kWhite}},
+        // The 256 colours follow the picture data, whatever comes after them (pcxtoppm, convert).
+        {"palette, then more",
+         {8, 1, 2, 1, 2, {3, 250}, true, 0, 0, {}, vgaTail},
+         {vgaColor(3), vgaColor(250)}},
+        {"palette, then a whole palette's length",
+         {8, 1, 2, 1, 2, {3, 250}, true, 0, 0, {}, std::string(769, '\0')},
+         {vgaColor(3), vgaColor(250)}},
+    };
+    for (const auto& c : cases) {
+        const PcxImage img = decodePcx(pcxFile(c.spec));
+        ASSERT_EQ(img.error, PcxError::None) << c.name;
+        EXPECT_EQ(img.pixels, c.expected) << c.name;
+    }
+
+    // A picture with transparency as convert writes it (from a 3 x 2 PNG): 8 bits in 4 planes, the
+    // fourth the opacity, each scan line of 3 bytes. convert reads it back as these RGBA values.
+    const std::string header = [] {
+        std::string h(128, '\0');
+        h[0] = 0x0A, h[1] = 5, h[2] = 1, h[3] = 8, h[8] = 2, h[10] = 1, h[65] = 4, h[66] = 3, h[68] = 1;
+        return h;
+    }();
+    const std::string rgba = header + std::string("\xC1\xFF\xC2\x00\xC3\x00\x00\xC1\xFF\x00\x80\xC1\xFF"
+                                                  "\x00\xC3\x00\xC2\x00\xC1\xFF\xC3\x00\xC2\x00\x33",
+                                                  25);
+    const PcxImage img = decodePcx(rgba);
+    ASSERT_EQ(img.error, PcxError::None);
+    EXPECT_EQ(img.pixels, (Pixels{0x80FF0000, 0xFF0000FF, 0x00000000, 0x00000000, 0x00000000, 0x3300FF00}));
 }
 
 TEST(PcxDecoder, RefusesWhatItCannotShow) {

@@ -31,6 +31,18 @@ TEST(Utf8Text, FileBytesBecomeShowableText) {
         {"cut 3 of 4", "a\xF0\x9F\x98", true, "a"},
         {"whole at the cut", "a\xC3\xBC", true, "a\xC3\xBC"},
         {"not cut: stray byte kept", "a\xC3", false, "a\xC3\x83"},
+        // A file that is not UTF-8 is Windows-1252 throughout, as iconv -f WINDOWS-1252 reads it;
+        // where the page has no character (0x81; iconv stops there) a replacement character.
+        {"Windows-1252", "Media\x99 \x93q\x94 \x97 \x80", false,
+         "Media\xE2\x84\xA2 \xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x94 \xE2\x82\xAC"},
+        {"UTF-8 and a stray byte", "gr\xC3\xBC\xDF", false, "gr\xC3\x83\xC2\xBC\xC3\x9F"},
+        {"no character in 1252", "a\x81", false, "a\xEF\xBF\xBD"},
+        // UTF-32 by its mark, as iconv -f UTF-32 reads it; its mark starts like UTF-16LE's.
+        {"UTF-32LE", "\xFF\xFE\0\0h\0\0\0\xFC\0\0\0\x00\xF6\x01\x00"s, false, "h\xC3\xBC\xF0\x9F\x98\x80"},
+        {"UTF-32BE", "\0\0\xFE\xFF\0\0\0h\0\0\0\xFC"s, false, "h\xC3\xBC"},
+        {"UTF-32 beyond Unicode", "\0\0\xFE\xFF\0\x11\0\0\0\0\0h"s, false, "\xEF\xBF\xBDh"},
+        {"UTF-32 cut in a unit", "\xFF\xFE\0\0h\0\0\0x\0"s, true, "h"},
+        {"UTF-32 short end", "\xFF\xFE\0\0h\0\0\0x\0"s, false, "h\xEF\xBF\xBD"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(textFromFileBytes(c.bytes, c.cut), c.text) << c.name;

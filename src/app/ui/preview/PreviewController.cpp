@@ -368,7 +368,7 @@ void PreviewController::showPicture(const std::string& path, const std::string& 
         PcxImage pcx = decodePcx(bytes);
         if (pcx.error != PcxError::None) fail(static_cast<int>(pcx.error), pcxErrorText(pcx));
         image = QImage(reinterpret_cast<const uchar*>(pcx.pixels.data()), pcx.width, pcx.height,
-                       QImage::Format_RGB32)
+                       QImage::Format_ARGB32)
                     .copy();
     } else {
         QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));

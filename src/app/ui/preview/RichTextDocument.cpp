@@ -32,6 +32,12 @@ QTextCharFormat qFormat(const RtfCharFormat& f) {
     q.setFontItalic(f.italic);
     q.setFontUnderline(f.underline);
     q.setFontStrikeOut(f.strike);
+    q.setFontCapitalization(f.allCaps     ? QFont::AllUppercase
+                            : f.smallCaps ? QFont::SmallCaps
+                                          : QFont::MixedCase);
+    q.setVerticalAlignment(f.vertical == RtfVerticalAlignment::Superscript ? QTextCharFormat::AlignSuperScript
+                           : f.vertical == RtfVerticalAlignment::Subscript ? QTextCharFormat::AlignSubScript
+                                                                           : QTextCharFormat::AlignNormal);
     q.setFontPointSize(f.halfPoints / 2.0);
     if (f.color) q.setForeground(qColor(*f.color));
     if (f.background) q.setBackground(qColor(*f.background));

@@ -288,6 +288,48 @@ private slots:
         if (p.MPlayer4()) QVERIFY(!p.MPlayer4()->isVisible());
     }
 
+    void filesOfOtherProgramsShowAsMeant() {
+        m_files->writeText("privet.rtf",
+                           R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0\fcharset204 Arial;}}\f0 )"
+                           R"(\'cf\'f0\'e8\'e2\'e5\'f2 m{\super 2} {\caps caps}{\v  hidden}\par})");
+        m_files->writeText("quotes.txt", "Windows Media\x99 Photo \x93q\x94\n");
+        // ppmtopcx of a red, blue, red, blue row.
+        std::string twoColours(128, '\0');
+        twoColours[0] = 0x0A, twoColours[1] = 5, twoColours[2] = 1, twoColours[3] = 1, twoColours[8] = 3;
+        twoColours[18] = twoColours[19] = '\xFF', twoColours[65] = 1, twoColours[66] = 1, twoColours[68] = 1;
+        m_files->writeText("two.pcx", twoColours + '\xA0');
+        // A 2 x 1 picture with transparency as convert writes it: opaque red, then green at
+        // opacity 0x33 (planes red, green, blue, opacity; 0xC1 0xFF is a run of one 0xFF).
+        std::string rgba(128, '\0');
+        rgba[0] = 0x0A, rgba[1] = 5, rgba[2] = 1, rgba[3] = 8, rgba[8] = 1, rgba[65] = 4, rgba[66] = 2;
+        m_files->writeText("clear.pcx",
+                           rgba + std::string("\xC1\xFF\x00\x00\xC1\xFF\x00\x00\xC1\xFF\x33", 11));
+        auto w = window();
+        PreviewController& p = *w->preview();
+
+        click(*w, "privet.rtf");
+        QCOMPARE(text(*w), QStringLiteral("Привет m2 caps"));
+        const QTextDocument& doc = *p.rtfVorschau()->document();
+        QTextCursor at(doc.find(QStringLiteral("2")));
+        QCOMPARE(at.charFormat().verticalAlignment(), QTextCharFormat::AlignSuperScript);
+        at = doc.find(QStringLiteral("caps"));
+        QCOMPARE(at.charFormat().fontCapitalization(), QFont::AllUppercase);
+
+        click(*w, "quotes.txt");
+        QCOMPARE(text(*w), QStringLiteral("Windows Media™ Photo “q”\n"));
+
+        click(*w, "two.pcx");
+        QImage picture = p.picVorschau()->picture().toImage();
+        QCOMPARE(picture.size(), QSize(4, 1));
+        QCOMPARE(picture.pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(picture.pixelColor(1, 0), QColor(Qt::blue));
+
+        click(*w, "clear.pcx");
+        picture = p.picVorschau()->picture().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(picture.pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(picture.pixelColor(1, 0).alpha(), 0x33);
+    }
+
     void aFilePickedDuringTheMediaWaitWins() {
         auto w = window();
         PreviewController& p = *w->preview();
