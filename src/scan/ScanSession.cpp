@@ -144,7 +144,8 @@ NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId 
             FolderTree& tree = m_results.tree;
             if (existingRow == kNoNode || !tree.isValid(existingRow)) {
                 root = tree.addRoot(xRemoveBackslash(path)); // "/" stays "/"
-                m_results.roots.add(path);
+                if (const ScannedRoot* where = m_results.roots.add(path))
+                    tree.setIdentity(root, {where->dev, where->ino});
                 if (picture >= 0 && picture <= kLastRootImage)
                     tree.setPicture(root, static_cast<std::int16_t>(picture));
                 tree.setExpanded(root, true);
@@ -394,6 +395,7 @@ void ScanSession::meetFolder(std::size_t index, const ListedEntry& entry) {
     Frame& f = m_frames[m_depth - 1];
     ++f.totals.folders;
     const NodeId row = tree.addChild(f.row, entry.info.name);
+    tree.setIdentity(row, {entry.info.dev, entry.info.ino}); // actions on the row check it
     if (m_options.folderColorFade) tree.setShade(row, shadeOfLevel(tree.node(row).level));
 
     bool enter = true;

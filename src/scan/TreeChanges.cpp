@@ -1,6 +1,5 @@
 #include "scan/TreeChanges.h"
 
-#include "foundation/desktop/CheckedPath.h"
 #include "foundation/desktop/ShellExecute.h"
 #include "foundation/errors/Logs.h"
 #include "foundation/errors/Trap.h"
@@ -93,6 +92,13 @@ void removeDeletedRow(FolderTree& tree, NodeId row) {
 
 } // namespace
 
+ShownEntry shownFolderEntry(const FolderTree& tree, NodeId row) {
+    if (!tree.isValid(row)) return {ShownEntry::Folder};
+    if (tree.node(row).kind == FolderRowKind::OwnFiles) row = tree.node(row).parent;
+    const FolderIdentity id = tree.identity(row);
+    return {ShownEntry::Folder, id.dev, id.ino};
+}
+
 NodeId rootOf(const FolderTree& tree, NodeId row) {
     if (!tree.isValid(row)) return kNoNode;
     while (tree.node(row).parent != kNoNode)
@@ -121,7 +127,7 @@ RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full) {
             // A folder that a symbolic link or another entry replaced is gone as far as the row goes:
             // the walk must never show what lies elsewhere as its rows.
             const ScannedRoot* root = results.roots.holding(out.path);
-            const bool there = CheckedPath(results.roots, out.path, {ShownEntry::Folder}).ok() &&
+            const bool there = CheckedPath(results.roots, out.path, shownFolderEntry(tree, folder)).ok() &&
                                (!root || ScannedRoots::stillLeadsToRoot(*root));
             if (!there) {
                 out.gone = true;
@@ -181,7 +187,7 @@ FolderDeletion deleteFolderRow(ScanSession& session, NodeId row, bool toTrash, S
             };
             std::string error;
             // Only the folder the row shows, reached from its root without following a link.
-            const CheckedPath at(session.results().roots, path, {ShownEntry::Folder});
+            const CheckedPath at(session.results().roots, path, shownFolderEntry(tree, row));
             result.code = deleteCheckedEntry(at, toTrash, &error, progress);
             result.refused = !at.ok();
             if (result.code == 0) {

@@ -6,6 +6,7 @@
 //
 // Own-files rows ("Dateien") stand for their parent folder where a folder is read again; a row of
 // that kind is never deleted (its path would name a real folder that may carry the same name).
+#include "foundation/desktop/CheckedPath.h"
 #include "foundation/desktop/ShellExecute.h"
 #include "grid/FolderTree.h"
 
@@ -27,6 +28,10 @@ struct RescanOutcome {
 // is sorted. A stop request leaves what was measured so far, and the ancestors move by that.
 // A folder that is gone loses its rows below and its totals, and the ancestors theirs.
 RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full);
+
+// What a folder row shows of its folder for the check before an action: a folder, with the
+// identity the scan met (an own-files row: its parent's).
+ShownEntry shownFolderEntry(const FolderTree& tree, NodeId row);
 
 // Whether a row stands for a folder on disk that the tree may delete: a folder row below the roots.
 bool isDeletableFolderRow(const FolderTree& tree, NodeId row);

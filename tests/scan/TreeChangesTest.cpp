@@ -480,4 +480,64 @@ TEST_F(TreeChanges, ActionsRefuseWhatWasSwappedSinceTheScan) {
     EXPECT_TRUE(t.exists("victim/b/deep/h"));
 }
 
+// Between the scan and the action, a folder is moved away and another real folder (no link) is
+// moved into its place: the row's name and kind fit, only its identity tells. Every action on the
+// row refuses; the other folder stays as it is and never becomes the row's rows.
+TEST_F(TreeChanges, ActionsRefuseAnotherFolderMovedIntoTheRowsPlace) {
+    enum class Action { Delete, Trash, Rename, Rescan };
+    std::filesystem::create_directories(data.path() + "share");
+    ScopedEnvironment home("XDG_DATA_HOME", data.path() + "share");
+    for (Action action : {Action::Delete, Action::Trash, Action::Rename, Action::Rescan}) {
+        SCOPED_TRACE(int(action));
+        TempTree place;
+        place.writeFile("root/big/f", 100);
+        place.writeFile("root/keep/g", 10);
+        place.writeFile("other/precious", 7);
+        place.writeFile("other/deeper/more", 7);
+        results = ScanResults();
+        session = std::make_unique<ScanSession>(results, options, &host, nullptr);
+        session->queue().push_back(place.path("root") + "/");
+        session->Ordnerliste_Abarbeiten();
+        const NodeId big = rowAt(tree(), root(), "big");
+        ASSERT_NE(big, kNoNode);
+        const Totals root0 = totals(root());
+        const std::size_t rows0 = tree().rowCount();
+
+        std::filesystem::rename(place.path("root/big"), place.path("big.old"));
+        std::filesystem::rename(place.path("other"), place.path("root/big"));
+
+        std::string refusal;
+        switch (action) {
+        case Action::Delete:
+        case Action::Trash: {
+            const FolderDeletion d = deleteFolderRow(*session, big, action == Action::Trash);
+            EXPECT_TRUE(d.refused);
+            refusal = d.message;
+            break;
+        }
+        case Action::Rename:
+            refusal = renameShownEntry(results.roots, place.path("root/big"), shownFolderEntry(tree(), big),
+                                       "renamed");
+            EXPECT_FALSE(place.exists("root/renamed"));
+            break;
+        case Action::Rescan: {
+            const RescanOutcome out = Report_Rescan(*session, big, true);
+            EXPECT_TRUE(out.gone);
+            EXPECT_TRUE(tree().children(big).empty()) << "the other folder's rows came in";
+            refusal = "Dort steht jetzt ein anderer Eintrag als beim Einlesen.";
+            break;
+        }
+        }
+        EXPECT_NE(refusal.find("Dort steht jetzt ein anderer Eintrag als beim Einlesen."), std::string::npos)
+            << refusal;
+        EXPECT_EQ(place.read("root/big/precious"), std::string(7, 'x'));
+        EXPECT_TRUE(place.exists("root/big/deeper/more"));
+        EXPECT_FALSE(std::filesystem::exists(data.path() + "share/Trash/files/big"));
+        if (action != Action::Rescan) {
+            EXPECT_EQ(tree().rowCount(), rows0);
+            EXPECT_EQ(totals(root()), root0);
+        }
+    }
+}
+
 } // namespace

@@ -52,6 +52,9 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
     while (real.size() > 1 && real.back() == '/')
         real.pop_back();
     m_realPath = real;
+    // A root's row may know its folder itself: when the same path was read as a root again since,
+    // the folder that row was read from counts, not the later one.
+    const bool shownKnown = shown.dev != 0 || shown.ino != 0;
 
     std::vector<std::string_view> parts, rootParts;
     if (!splitAbsolute(real, parts) || (root && !splitAbsolute(root->real, rootParts))) {
@@ -76,7 +79,8 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
         m_name = ".";
         if (::fstat(m_dir.get(), &m_entry) != 0)
             refuse(errno, GetAPIErrorText(true, errno));
-        else if (root && !sameIdentity(m_entry, root->dev, root->ino))
+        else if ((shownKnown && !sameIdentity(m_entry, shown.dev, shown.ino)) ||
+                 (!shownKnown && root && !sameIdentity(m_entry, root->dev, root->ino)))
             refuse(ESTALE, TL(4414, "Dort steht jetzt ein anderer Eintrag als beim Einlesen."));
         return;
     }
@@ -114,7 +118,7 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
         refuse(err, GetAPIErrorText(true, err));
         return;
     }
-    const bool isRoot = root && parts.size() == rootDepth;
+    const bool isRoot = root && parts.size() == rootDepth && !shownKnown;
     const std::uint64_t dev = isRoot ? root->dev : shown.dev, ino = isRoot ? root->ino : shown.ino;
     if (shown.kind == ShownEntry::Folder && S_ISLNK(m_entry.st_mode))
         refuse(ELOOP, TL(4413, "Dort steht jetzt ein symbolischer Link."));

@@ -13,8 +13,8 @@
 // What a row shows of its entry.
 struct ShownEntry {
     enum Kind : std::uint8_t { Folder, NotFolder } kind = Folder;
-    std::uint64_t dev = 0; // dev and ino 0: the row does not know the entry's identity
-    std::uint64_t ino = 0;
+    std::uint64_t dev = 0; // dev and ino 0: the row does not know the entry's identity (a root's
+    std::uint64_t ino = 0; // row then stands for the folder its root was resolved to)
 };
 
 class CheckedPath {

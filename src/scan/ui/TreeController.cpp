@@ -232,7 +232,7 @@ void TreeController::renameRow(NodeId row, const QString& newName) {
             const std::string parent = tree.fullPath(row, true, true);
             // Only the folder the row shows, reached from its root without following a link.
             const std::string error =
-                renameShownEntry(scannedRoots(), parent + oldName, {ShownEntry::Folder}, newText);
+                renameShownEntry(scannedRoots(), parent + oldName, shownFolderEntry(tree, row), newText);
             if (!error.empty()) {
                 if (m_showMessage) m_showMessage(QString::fromStdString(error));
                 m_view.setEditState(QModelIndex(), GridView::EditCancel);
