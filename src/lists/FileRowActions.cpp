@@ -62,7 +62,8 @@ FileDeletion Delete_Files(const ScannedRoots& roots, const std::string& path, co
             }
             if (error.empty()) error = xGetErrorTextFromSH(code, true);
             result.message =
-                toRecycleBin
+                code == -ESTALE ? error // swapped since the check: the refusal says itself what and why
+                : toRecycleBin
                     ? TL(3763,
                          "Beim Verschieben der Datei '%1' in den Papierkorb ist ein Fehler "
                          "aufgetreten: %2",

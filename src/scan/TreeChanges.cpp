@@ -189,7 +189,8 @@ FolderDeletion deleteFolderRow(ScanSession& session, NodeId row, bool toTrash, S
             // Only the folder the row shows, reached from its root without following a link.
             const CheckedPath at(session.results().roots, path, shownFolderEntry(tree, row));
             result.code = deleteCheckedEntry(at, toTrash, &error, progress);
-            result.refused = !at.ok();
+            // Not what the row shows, at the check or when the action looked again (ESTALE).
+            result.refused = !at.ok() || result.code == -ESTALE;
             if (result.code == 0) {
                 LogProtokoll(toTrash ? TL(3760, "PAPIERKORB: %1", {path}) : TL(3761, "GELÖSCHT: %1", {path}));
                 removeDeletedRow(tree, row);

@@ -34,13 +34,21 @@ bool sameIdentity(const struct stat& st, std::uint64_t dev, std::uint64_t ino) {
     return static_cast<std::uint64_t>(st.st_dev) == dev && static_cast<std::uint64_t>(st.st_ino) == ino;
 }
 
+std::string refusalText(const std::string& shownPath, const std::string& reason) {
+    return TL(4410, "'%1' wurde nicht verändert, denn es ist nicht mehr, was die Zeile zeigt: %2",
+              {shownPath, reason});
+}
+
 } // namespace
+
+std::string swappedEntryRefusal(const std::string& shownPath) {
+    return refusalText(shownPath, TL(4414, "Dort steht jetzt ein anderer Eintrag als beim Einlesen."));
+}
 
 void CheckedPath::refuse(int error, const std::string& reason) {
     m_error = error;
     m_dir.reset();
-    m_refusal = TL(4410, "'%1' wurde nicht verändert, denn es ist nicht mehr, was die Zeile zeigt: %2",
-                   {m_shownPath, reason});
+    m_refusal = refusalText(m_shownPath, reason);
 }
 
 CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath, const ShownEntry& shown)

@@ -56,6 +56,10 @@ private:
     int m_error = 0;
 };
 
+// The refusal of an action whose entry was swapped for another since it was checked: it names the
+// path and says that nothing was changed there.
+std::string swappedEntryRefusal(const std::string& shownPath);
+
 // Renames the entry a row shows (at shownPath) to newName in its folder, never replacing another
 // entry: refused with the check's text when it is not what the row shows. "" done, else the text
 // for the user.
