@@ -53,9 +53,11 @@ bool hasSubfolderRows(const FolderTree& tree, NodeId folder) {
     return false;
 }
 
-// Reads the folder's own files again: their old totals leave the folder and its ancestors, the new
-// ones (all that was counted, also files of 0 bytes) come back.
-void rescanOwnFiles(ScanSession& session, FolderTree& tree, NodeId folder, const std::string& path) {
+// Reads the folder's own files again (from folderFd, the folder open already): their old totals
+// leave the folder and its ancestors, the new ones (all that was counted, also files of 0 bytes)
+// come back.
+void rescanOwnFiles(ScanSession& session, FolderTree& tree, NodeId folder, const std::string& path,
+                    int folderFd) {
     const NodeId oldRow = ownFilesRowOf(tree, folder);
     std::int64_t oldSize = 0, oldFiles = 0;
     if (oldRow != kNoNode) {
@@ -71,7 +73,7 @@ void rescanOwnFiles(ScanSession& session, FolderTree& tree, NodeId folder, const
     if (oldRow != kNoNode) tree.remove(oldRow);
 
     ScanTotals totals;
-    session.Report_ScanFilesOnly(xAddBackslashNotEmpty(path), folder, totals);
+    session.Report_ScanFilesOnly(xAddBackslashNotEmpty(path), folder, totals, folderFd);
     // A folder without subfolder rows carries its files in its own row, as after a scan.
     const NodeId newRow = ownFilesRowOf(tree, folder);
     if (newRow != kNoNode && !hasSubfolderRows(tree, folder)) tree.remove(newRow);
@@ -125,10 +127,12 @@ RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full) {
                                folders0 = tree.node(folder).folders;
 
             // A folder that a symbolic link or another entry replaced is gone as far as the row goes:
-            // the walk must never show what lies elsewhere as its rows.
+            // the walk must never show what lies elsewhere as its rows. It reads the very folder
+            // checked, from its descriptor: a link put on the path afterwards leads nowhere.
             const ScannedRoot* root = results.roots.holding(out.path);
-            const bool there = CheckedPath(results.roots, out.path, shownFolderEntry(tree, folder)).ok() &&
-                               (!root || ScannedRoots::stillLeadsToRoot(*root));
+            const UniqueFd checked =
+                CheckedPath(results.roots, out.path, shownFolderEntry(tree, folder)).openFolder();
+            const bool there = checked.ok() && (!root || ScannedRoots::stillLeadsToRoot(*root));
             if (!there) {
                 out.gone = true;
                 removeChildren(tree, folder);
@@ -137,12 +141,12 @@ RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full) {
                 moveAncestorTotals(tree, folder, -size0, -files0, -folders0);
             } else if (full) {
                 removeChildren(tree, folder);
-                session.QuelleEinlesen(out.path, 0, folder, true);
+                session.QuelleEinlesen(out.path, 0, folder, true, checked.get());
                 // A root row's cells are the scan's own; nothing lies above it.
                 const FolderNode& n = tree.node(folder);
                 moveAncestorTotals(tree, folder, n.size - size0, n.files - files0, n.folders - folders0);
             } else {
-                rescanOwnFiles(session, tree, folder, out.path);
+                rescanOwnFiles(session, tree, folder, out.path, checked.get());
             }
             recomputePercentsUpwards(tree, folder);
             Report_Sort(tree, results.levelSorts, session.pacer());

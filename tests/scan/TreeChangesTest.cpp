@@ -480,6 +480,42 @@ TEST_F(TreeChanges, ActionsRefuseWhatWasSwappedSinceTheScan) {
     EXPECT_TRUE(t.exists("victim/b/deep/h"));
 }
 
+// Between the rescan's check of the folder and the walk's start, the folder is moved away and a
+// link to another place put at its path: the walk reads the folder it checked, from its
+// descriptor, and the other place never becomes the row's rows.
+TEST_F(TreeChanges, ARescanReadsTheFolderItCheckedNotWhereItsPathLeadsLater) {
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "own files");
+        TempTree place;
+        place.writeFile("root/x/mine/f", 100);
+        place.writeFile("root/x/own", 10);
+        place.writeFile("victim/theirs/g", 7000);
+        place.writeFile("victim/own", 3000);
+        FaultyReader reader;
+        results = ScanResults();
+        session = std::make_unique<ScanSession>(results, options, &host, nullptr, &reader);
+        session->queue().push_back(place.path("root") + "/");
+        session->Ordnerliste_Abarbeiten();
+        const NodeId x = rowAt(tree(), root(), "x");
+        ASSERT_NE(x, kNoNode);
+        ASSERT_EQ(totals(x), (Totals{110, 2, 1}));
+
+        reader.beforeRoot = [&](const std::string& path) {
+            if (path != place.path("root/x") + "/") return;
+            std::filesystem::rename(place.path("root/x"), place.path("x.moved"));
+            place.symlink(place.path("victim"), "root/x");
+        };
+        const RescanOutcome out = Report_Rescan(*session, x, full);
+        EXPECT_FALSE(out.gone);
+        EXPECT_EQ(totals(x), (Totals{110, 2, 1}));
+        EXPECT_EQ(rowAt(tree(), x, "theirs"), kNoNode);
+        if (full) {
+            EXPECT_NE(rowAt(tree(), x, "mine"), kNoNode);
+        }
+        EXPECT_EQ(totals(root()), (Totals{110, 2, 2}));
+    }
+}
+
 // Between the scan and the action, a folder is moved away and another real folder (no link) is
 // moved into its place: the row's name and kind fit, only its identity tells. Every action on the
 // row refuses; the other folder stays as it is and never becomes the row's rows.

@@ -138,6 +138,21 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
         refuse(ESTALE, TL(4414, "Dort steht jetzt ein anderer Eintrag als beim Einlesen."));
 }
 
+UniqueFd CheckedPath::openFolder() const {
+    if (!ok()) {
+        errno = m_error;
+        return UniqueFd();
+    }
+    UniqueFd folder(::openat(m_dir.get(), m_name.c_str(), kStep));
+    struct stat st;
+    if (folder.ok() &&
+        (::fstat(folder.get(), &st) != 0 || !sameIdentity(st, m_entry.st_dev, m_entry.st_ino))) {
+        folder.reset();
+        errno = ESTALE;
+    }
+    return folder;
+}
+
 std::string renameShownEntry(const ScannedRoots& roots, const std::string& shownPath, const ShownEntry& shown,
                              const std::string& newName) {
     if (std::string refused = validateNewName(newName); !refused.empty()) return refused;

@@ -40,6 +40,11 @@ public:
     const char* name() const { return m_name.c_str(); }
     const std::string& nameText() const { return m_name; }
     const struct stat& entry() const { return m_entry; }
+    // The checked entry, a folder, opened itself (O_PATH, no link followed) and found to be the
+    // very entry checked; not ok (errno ESTALE, or that of the open) when it is not, or when the
+    // check failed.
+    UniqueFd openFolder() const;
+
     // The entry's absolute path with no link on the way (the resolved root and the names below).
     const std::string& realPath() const { return m_realPath; }
     const std::string& shownPath() const { return m_shownPath; }
