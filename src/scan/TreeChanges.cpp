@@ -12,6 +12,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <set>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -90,6 +93,54 @@ void removeDeletedRow(FolderTree& tree, NodeId row) {
     moveAncestorTotals(tree, row, -n.size, -n.files, -(n.folders + 1));
     tree.remove(row);
     recomputePercentsUpwards(tree, parent);
+}
+
+// Whether path lies in folder or is folder itself (absolute paths, no "/" at the end).
+bool isAtOrBelow(std::string_view path, std::string_view folder) {
+    if (!path.starts_with(folder)) return false;
+    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
+}
+
+// The rows besides `deleted` (not yet removed) that show its folder or a folder in it: a folder
+// row or root with the identity of one of the subtree's folders, or a root whose folder lay in
+// the deleted one (realPath). Only the topmost of them: those below go with them.
+std::vector<NodeId> otherRowsOfDeletedFolder(const FolderTree& tree, const ScannedRoots& roots,
+                                             NodeId deleted, const std::string& realPath) {
+    std::set<std::pair<std::uint64_t, std::uint64_t>> gone;
+    std::vector<NodeId> stack{deleted};
+    while (!stack.empty()) {
+        const NodeId n = stack.back();
+        stack.pop_back();
+        if (const FolderIdentity id = tree.identity(n); id.known()) gone.insert({id.dev, id.ino});
+        for (NodeId c : tree.children(n))
+            stack.push_back(c);
+    }
+    std::vector<NodeId> rows;
+    // Depth-first: the rows below a row follow it, deeper than it. Those of a row taken (and of the
+    // deleted row) are passed over.
+    std::uint32_t skipBelow = 0;
+    bool skipping = false;
+    for (std::size_t i = 0; i < tree.rowCount(); ++i) {
+        const NodeId n = tree.rowAt(i);
+        const FolderNode& node = tree.node(n);
+        if (skipping && node.level > skipBelow) continue;
+        skipping = false;
+        bool shows = n == deleted;
+        if (!shows && node.kind != FolderRowKind::OwnFiles) {
+            const FolderIdentity id = tree.identity(n);
+            shows = id.known() && gone.count({id.dev, id.ino}) > 0;
+            if (!shows && node.kind == FolderRowKind::Root) {
+                const ScannedRoot* root = roots.holding(node.text);
+                shows = root && root->shown == node.text && isAtOrBelow(root->real, realPath);
+            }
+            if (shows) rows.push_back(n);
+        }
+        if (shows) {
+            skipping = true;
+            skipBelow = node.level;
+        }
+    }
+    return rows;
 }
 
 } // namespace
@@ -197,7 +248,12 @@ FolderDeletion deleteFolderRow(ScanSession& session, NodeId row, bool toTrash, S
             result.refused = !at.ok() || result.code == -ESTALE;
             if (result.code == 0) {
                 LogProtokoll(toTrash ? TL(3760, "PAPIERKORB: %1", {path}) : TL(3761, "GELÖSCHT: %1", {path}));
+                // The folder may show in other rows too (read as a root again, or below another root).
+                const std::vector<NodeId> others =
+                    otherRowsOfDeletedFolder(tree, session.results().roots, row, at.realPath());
                 removeDeletedRow(tree, row);
+                for (NodeId other : others)
+                    removeDeletedRow(tree, other);
                 return;
             }
             if (error.empty()) error = xGetErrorTextFromSH(result.code, true);

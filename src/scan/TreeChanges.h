@@ -50,8 +50,9 @@ struct FolderDeletion {
 // when that fails) or for good (never following a link, never leaving its file system), and logs
 // it. Done: the row and its subtree leave the tree, each ancestor loses the row's size and files
 // and its folders plus the folder itself, and the percent cells below the ancestors are computed
-// again. Failed before anything went: the tree stays as it was and the message says why. A row
-// that isDeletableFolderRow refuses is left alone (code -EPERM).
+// again. Every other row that showed the folder or a folder in it (the same folder read as another
+// root, a root inside it) leaves the tree the same way. Failed before anything went: the tree stays as it was
+// and the message says why. A row that isDeletableFolderRow refuses is left alone (code -EPERM).
 //
 // Paced like a scan: the session's pacer runs after every entry, and when it pumps, host (if
 // given) shows the progress in status panel 1. StopStatus ends the deletion between entries

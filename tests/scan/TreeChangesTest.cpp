@@ -480,6 +480,55 @@ TEST_F(TreeChanges, ActionsRefuseWhatWasSwappedSinceTheScan) {
     EXPECT_TRUE(t.exists("victim/b/deep/h"));
 }
 
+// The same folder scanned twice (a second root of the same path, as a hand-over makes it) and a
+// folder below it scanned as a root of its own: a folder deleted through one root leaves every row
+// that shows it or lies in it, and each root keeps totals that add up to what is left on disk.
+TEST_F(TreeChanges, ADeletedFolderLeavesEveryRowThatShowsIt) {
+    struct Case {
+        const char* deleted;
+        bool toTrash;
+        std::size_t rootsAfter; // the root of "a" goes when "a" goes
+        Totals left;            // of each root of "root"
+    };
+    const Case cases[] = {
+        {"a/b", false, 3, {1001, 2, 2}}, {"a/b", true, 3, {1001, 2, 2}}, {"a", false, 2, {1000, 1, 1}}};
+    std::filesystem::create_directories(data.path() + "share");
+    ScopedEnvironment home("XDG_DATA_HOME", data.path() + "share");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.deleted) + (c.toTrash ? " to the trash" : " for good"));
+        TempTree place;
+        place.writeFile("root/a/b/c/f", 100);
+        place.writeFile("root/a/b/g", 10);
+        place.writeFile("root/a/h", 1);
+        place.writeFile("root/keep/k", 1000);
+        results = ScanResults();
+        session = std::make_unique<ScanSession>(results, options, &host, nullptr);
+        for (const char* folder : {"root", "root", "root/a"}) {
+            session->queue().push_back(place.path(folder) + "/");
+            session->Ordnerliste_Abarbeiten();
+        }
+        ASSERT_EQ(tree().roots().size(), 3u);
+        const NodeId first = tree().roots()[0];
+
+        const FolderDeletion d = deleteFolderRow(*session, rowAt(tree(), first, c.deleted), c.toTrash);
+        ASSERT_EQ(d.code, 0) << d.message;
+        EXPECT_FALSE(place.exists(std::string("root/") + c.deleted));
+        EXPECT_EQ(tree().roots().size(), c.rootsAfter);
+        for (NodeId r : tree().roots()) {
+            SCOPED_TRACE(tree().fullPath(r, false));
+            EXPECT_EQ(rowAt(tree(), r, c.deleted), kNoNode);
+            if (tree().node(r).text == place.path("root")) {
+                EXPECT_EQ(totals(r), c.left);
+            } else {
+                EXPECT_EQ(rowAt(tree(), r, "b"), kNoNode);
+                EXPECT_EQ(totals(r), (Totals{1, 1, 0}));
+            }
+            expectSumsRight(r);
+        }
+        expectPercentsRight();
+    }
+}
+
 // Between the rescan's check of the folder and the walk's start, the folder is moved away and a
 // link to another place put at its path: the walk reads the folder it checked, from its
 // descriptor, and the other place never becomes the row's rows.
