@@ -152,6 +152,16 @@ ShownEntry shownFolderEntry(const FolderTree& tree, NodeId row) {
     return {ShownEntry::Folder, id.dev, id.ino};
 }
 
+NamedFolderRow nameFolderRow(const FolderTree& tree, NodeId row) {
+    if (!tree.isValid(row)) return {};
+    return {row, tree.fullPath(row, false), tree.identity(row)};
+}
+
+bool stillShows(const FolderTree& tree, const NamedFolderRow& named) {
+    return tree.isValid(named.row) && tree.identity(named.row) == named.identity &&
+           tree.fullPath(named.row, false) == named.path;
+}
+
 NodeId rootOf(const FolderTree& tree, NodeId row) {
     if (!tree.isValid(row)) return kNoNode;
     while (tree.node(row).parent != kNoNode)

@@ -33,6 +33,16 @@ RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full);
 // identity the scan met (an own-files row: its parent's).
 ShownEntry shownFolderEntry(const FolderTree& tree, NodeId row);
 
+// A folder row as the question before an action named it. The action acts on the row only while
+// it still shows that folder (the same path and identity); else on nothing.
+struct NamedFolderRow {
+    NodeId row = kNoNode;
+    std::string path;
+    FolderIdentity identity;
+};
+NamedFolderRow nameFolderRow(const FolderTree& tree, NodeId row);
+bool stillShows(const FolderTree& tree, const NamedFolderRow& named);
+
 // Whether a row stands for a folder on disk that the tree may delete: a folder row below the roots.
 bool isDeletableFolderRow(const FolderTree& tree, NodeId row);
 
