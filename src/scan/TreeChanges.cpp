@@ -254,8 +254,9 @@ FolderDeletion deleteFolderRow(ScanSession& session, NodeId row, bool toTrash, S
             // Only the folder the row shows, reached from its root without following a link.
             const CheckedPath at(session.results().roots, path, shownFolderEntry(tree, row));
             result.code = deleteCheckedEntry(at, toTrash, &error, progress);
-            // Not what the row shows, at the check or when the action looked again (ESTALE).
-            result.refused = !at.ok() || result.code == -ESTALE;
+            // Not what the row shows, at the check or when the action looked again (ESTALE before
+            // anything went).
+            result.refused = !at.ok() || (result.code == -ESTALE && removed == 0);
             if (result.code == 0) {
                 LogProtokoll(toTrash ? TL(3760, "PAPIERKORB: %1", {path}) : TL(3761, "GELÖSCHT: %1", {path}));
                 // The folder may show in other rows too (read as a root again, or below another root).

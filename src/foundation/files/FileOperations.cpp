@@ -203,7 +203,7 @@ private:
                 m_text += folderText(EBUSY, m_path);
                 return Met::Stayed;
             }
-            if (st.st_ino != sx.stx_ino || st.st_dev != dev) { // another folder moved in meanwhile
+            if (st.st_ino != sx.stx_ino) { // another folder moved in meanwhile (the device is checked above)
                 ::close(fd);
                 giveModeBack();
                 m_text += folderText(ESTALE, m_path);
