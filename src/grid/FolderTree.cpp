@@ -125,6 +125,7 @@ void FolderTree::clear() {
     m_free.clear();
     m_roots.clear();
     m_tooltips.clear();
+    m_devices.clear();
     m_liveCount = 0;
     invalidateOrder();
     if (m_observer) m_observer->resetDone();
@@ -182,6 +183,27 @@ void FolderTree::setTooltip(NodeId node, std::string tooltip) {
 const std::string& FolderTree::tooltip(NodeId node) const {
     auto it = m_tooltips.find(node);
     return it == m_tooltips.end() ? kNoTooltip : it->second;
+}
+
+void FolderTree::setIdentity(NodeId node, FolderIdentity identity) {
+    FolderNode& n = m_nodes[node];
+    n.inode = identity.ino;
+    n.deviceSlot = 0;
+    if (!identity.known()) return;
+    // A scan meets few devices: the table stays short.
+    for (std::size_t i = m_devices.size(); i-- > 0;)
+        if (m_devices[i] == identity.dev) {
+            n.deviceSlot = static_cast<std::uint32_t>(i + 1);
+            return;
+        }
+    m_devices.push_back(identity.dev);
+    n.deviceSlot = static_cast<std::uint32_t>(m_devices.size());
+}
+
+FolderIdentity FolderTree::identity(NodeId node) const {
+    const FolderNode& n = m_nodes[node];
+    if (n.deviceSlot == 0) return {};
+    return {m_devices[n.deviceSlot - 1], n.inode};
 }
 
 void FolderTree::rebuildOrder() const {

@@ -41,7 +41,19 @@ struct FolderNode {
     std::int16_t picture = PictureNone;
     FolderRowKind kind = FolderRowKind::Folder;
     bool expanded = false;
+    // The folder's identity as the scan met it: its inode, and its device as 1 + an index into the
+    // tree's table of devices (0: not known). Compact, since a tree may hold millions of rows.
+    std::uint32_t deviceSlot = 0;
+    std::uint64_t inode = 0;
     std::vector<NodeId> children; // display order
+};
+
+// The device and inode of the folder a row shows; {0, 0} when the row does not know it.
+struct FolderIdentity {
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    bool known() const { return dev != 0 || ino != 0; }
+    bool operator==(const FolderIdentity&) const = default;
 };
 
 // Receives changes so that a view can follow them. parent == kNoNode means the top level.
@@ -96,6 +108,9 @@ public:
     void setExpanded(NodeId node, bool expanded);
     void setTooltip(NodeId node, std::string tooltip);
     const std::string& tooltip(NodeId node) const;
+    // What the row's folder was when it was read; the view is not told (nothing shows it).
+    void setIdentity(NodeId node, FolderIdentity identity);
+    FolderIdentity identity(NodeId node) const;
 
     // Every row in depth-first order (the order of a fully expanded tree), hidden rows included.
     std::size_t rowCount() const { return m_liveCount; }
@@ -139,6 +154,7 @@ private:
     std::vector<NodeId> m_free;
     std::vector<NodeId> m_roots;
     std::unordered_map<NodeId, std::string> m_tooltips; // few rows have one
+    std::vector<std::uint64_t> m_devices;               // the devices rows were read on (few)
     std::size_t m_liveCount = 0;
     FolderTreeObserver* m_observer = nullptr;
 

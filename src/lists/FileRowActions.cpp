@@ -62,7 +62,8 @@ FileDeletion Delete_Files(const ScannedRoots& roots, const std::string& path, co
             }
             if (error.empty()) error = xGetErrorTextFromSH(code, true);
             result.message =
-                toRecycleBin
+                code == -ESTALE ? error // swapped since the check: the refusal says itself what and why
+                : toRecycleBin
                     ? TL(3763,
                          "Beim Verschieben der Datei '%1' in den Papierkorb ist ein Fehler "
                          "aufgetreten: %2",
@@ -74,49 +75,53 @@ FileDeletion Delete_Files(const ScannedRoots& roots, const std::string& path, co
     return result;
 }
 
-std::string deletionQuestion(const ListTable<FileRow>& list, const std::vector<int>& rows,
-                             const std::string& listFolder, bool toRecycleBin) {
-    std::int64_t size = 0, count = 0;
-    std::string only;
+std::vector<NamedFile> nameFileRows(const ListTable<FileRow>& list, std::vector<int> rows,
+                                    const std::string& listFolder) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<NamedFile> files;
     for (int r : rows) {
         if (r < 0 || static_cast<std::size_t>(r) >= list.size()) continue;
         const FileRow& row = list.at(static_cast<std::size_t>(r));
-        size += row.size;
-        ++count;
-        only = fileRowPath(row, listFolder);
+        files.push_back({fileRowPath(row, listFolder), shownFileEntry(row), row.size});
     }
+    return files;
+}
+
+std::string deletionQuestion(const std::vector<NamedFile>& files, bool toRecycleBin) {
+    std::int64_t size = 0;
+    for (const NamedFile& f : files)
+        size += f.size;
     const std::string sizeText = FormatSizeAuto(size, true);
+    const auto count = static_cast<std::int64_t>(files.size());
     if (count == 1)
         return toRecycleBin
-                   ? TL(4470, "Die Datei '%1' (%2) in den Papierkorb verschieben?", {only, sizeText})
+                   ? TL(4470, "Die Datei '%1' (%2) in den Papierkorb verschieben?",
+                        {files.front().path, sizeText})
                    : TL(4472, "Die Datei '%1' (%2) endgültig löschen? Sie kommt nicht in den Papierkorb.",
-                        {only, sizeText});
+                        {files.front().path, sizeText});
     return toRecycleBin ? TL(4471, "%1 Dateien (%2) in den Papierkorb verschieben?", {count, sizeText})
                         : TL(4473, "%1 Dateien (%2) endgültig löschen? Sie kommen nicht in den Papierkorb.",
                              {count, sizeText});
 }
 
-SelectionDeletion deleteSelectedRows(ListTable<FileRow>& list, std::vector<int> rows,
-                                     const std::string& listFolder, const ScannedRoots& roots,
-                                     bool toRecycleBin,
-                                     const std::function<void(const std::string& message)>& onFailure) {
+SelectionDeletion deleteNamedFiles(ListTable<FileRow>& list, const std::vector<NamedFile>& files,
+                                   const std::string& listFolder, const ScannedRoots& roots,
+                                   bool toRecycleBin,
+                                   const std::function<void(const std::string& message)>& onFailure) {
     SelectionDeletion result;
-    // From the last row up, so that removing a row never moves one still to come.
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        if (*it < 0 || static_cast<std::size_t>(*it) >= list.size()) continue;
-        const auto index = static_cast<std::size_t>(*it);
-        const std::string path = fileRowPath(list.at(index), listFolder);
-        std::string id = linkedIdentity(path);
-        const FileDeletion done = Delete_Files(roots, path, shownFileEntry(list.at(index)), toRecycleBin);
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        std::string id = linkedIdentity(it->path);
+        const FileDeletion done = Delete_Files(roots, it->path, it->shown, toRecycleBin);
         if (!done.error.empty()) {
             ++result.failed;
             if (onFailure) onFailure(done.message);
             continue;
         }
-        list.removeAt(index);
-        result.deleted.push_back({path, std::move(id)});
+        // Whatever row shows the path now shows a file that is gone.
+        for (std::size_t i = list.size(); i-- > 0;)
+            if (fileRowPath(list.at(i), listFolder) == it->path) list.removeAt(i);
+        result.deleted.push_back({it->path, std::move(id)});
     }
     return result;
 }

@@ -31,10 +31,21 @@ struct FileDeletion {
 FileDeletion Delete_Files(const ScannedRoots& roots, const std::string& path, const ShownEntry& shown,
                           bool toRecycleBin);
 
-// The question asked before the files of the given rows are deleted: the file's path and size (or
-// the number of files and their total size), and whether they go to the trash or for good.
-std::string deletionQuestion(const ListTable<FileRow>& list, const std::vector<int>& rows,
-                             const std::string& listFolder, bool toRecycleBin);
+// A file as the question before an action named it. The action acts on exactly this file (its
+// path, checked to be the entry the row showed) or on nothing, whatever the list shows by then.
+struct NamedFile {
+    std::string path;
+    ShownEntry shown;
+    std::int64_t size = 0;
+};
+
+// The files of the given rows, top to bottom; indexes outside the list are passed over.
+std::vector<NamedFile> nameFileRows(const ListTable<FileRow>& list, std::vector<int> rows,
+                                    const std::string& listFolder);
+
+// The question asked before the named files are deleted: the file's path and size (or the number
+// of files and their total size), and whether they go to the trash or for good.
+std::string deletionQuestion(const std::vector<NamedFile>& files, bool toRecycleBin);
 
 // A file that a deletion removed, and its hard-link identity when it had further links ("" else).
 struct DeletedFile {
@@ -47,13 +58,13 @@ struct SelectionDeletion {
     int failed = 0;
 };
 
-// Deletes the files of the given rows, walking from the last row to the first, and removes the
-// row of each deleted file; a file that stays keeps its row, its message goes to onFailure (as it
-// happens) and the walk goes on. Indexes outside the list are passed over.
-SelectionDeletion deleteSelectedRows(ListTable<FileRow>& list, std::vector<int> rows,
-                                     const std::string& listFolder, const ScannedRoots& roots,
-                                     bool toRecycleBin,
-                                     const std::function<void(const std::string& message)>& onFailure);
+// Deletes the named files, the last first, and removes the rows of the list (whose folder is
+// listFolder, or the rows' own) that show a deleted file; a file that stays keeps its rows, its
+// message goes to onFailure (as it happens) and the walk goes on.
+SelectionDeletion deleteNamedFiles(ListTable<FileRow>& list, const std::vector<NamedFile>& files,
+                                   const std::string& listFolder, const ScannedRoots& roots,
+                                   bool toRecycleBin,
+                                   const std::function<void(const std::string& message)>& onFailure);
 
 // After files were deleted (from any list): the rows showing them leave this list, and the rows of
 // the other links of a deleted hard-linked file get their link count read again.

@@ -45,6 +45,10 @@ public:
     // symbolic links anywhere in it are followed. A failure leaves an open folder with no entries
     // whose error() tells why.
     virtual void openRoot(const std::string& path) = 0;
+    // The same for a folder already open as folderFd (any descriptor of it, also O_PATH; the reader
+    // keeps a copy while the root is open): the root is that very folder, and every folder below
+    // it is reached from it, never from path again. path ends in "/" and is only shown.
+    virtual void openRootAt(int folderFd, const std::string& path) = 0;
     // Opens and lists the folder that entry `index` of the innermost folder names (entry is what
     // entry(index) gave); it becomes the innermost folder. A folder link is followed, any other
     // link is not. path is the child's full path ending in "/", for messages and re-opening.

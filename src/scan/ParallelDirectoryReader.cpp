@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sched.h>
 #include <utility>
@@ -183,6 +184,16 @@ void ParallelDirectoryReader::planReadAhead(const ReadAheadPlan& plan) {
 }
 
 void ParallelDirectoryReader::openRoot(const std::string& path) {
+    openRootFrom(path, nullptr);
+}
+
+void ParallelDirectoryReader::openRootAt(int folderFd, const std::string& path) {
+    // A copy of its own: the workers may still read below the root after the caller let go.
+    openRootFrom(path,
+                 std::make_shared<const UniqueFd>(::openat(folderFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)));
+}
+
+void ParallelDirectoryReader::openRootFrom(const std::string& path, std::shared_ptr<const UniqueFd> folder) {
     startWorkers();
     ReaderWorkers& s = *m_shared;
     std::unique_lock lock(s.mutex);
@@ -191,6 +202,7 @@ void ParallelDirectoryReader::openRoot(const std::string& path) {
     l->root = true;
     l->place = std::make_shared<Position>();
     l->place->name = path;
+    l->place->folder = std::move(folder);
     l->place->slot = s.roots++;
     l->plan = s.plan;
     l->entered = true;

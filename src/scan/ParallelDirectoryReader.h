@@ -26,6 +26,7 @@
 // When no worker thread can be started, or the system runs short of descriptors or memory while a
 // worker reads, the workers stop and the walk reads each folder itself as it enters it (a folder
 // that ran short is read once more that way); only an error that stands then reaches the walk.
+#include "foundation/files/UniqueFd.h"
 #include "scan/DirectoryReader.h"
 #include "scan/SpinningMutex.h"
 
@@ -77,6 +78,7 @@ public:
 
     void planReadAhead(const ReadAheadPlan& plan) override;
     void openRoot(const std::string& path) override;
+    void openRootAt(int folderFd, const std::string& path) override;
     void openChild(std::size_t index, const ListedEntry& entry, const std::string& path) override;
     void close() override;
     // Spins some microseconds before it sleeps, also for timeoutMs 0: a listing being read is
@@ -118,6 +120,7 @@ private:
     };
 
     void startWorkers();
+    void openRootFrom(const std::string& path, std::shared_ptr<const UniqueFd> folder);
     void letClosedGo();                 // under the lock
     bool awaitTop(int timeoutMs) const; // timeoutMs < 0: no limit
     // Reads the listing on the walk's thread (under the lock, which it lets go while reading): a

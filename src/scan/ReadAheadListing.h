@@ -3,6 +3,7 @@
 // the walk's order, the room of one piece of a folder described in pieces, and that order. Shared
 // by the walk's side (ParallelDirectoryReader) and the workers (ReaderWorkers); nothing else
 // includes it.
+#include "foundation/files/UniqueFd.h"
 #include "scan/DirectoryReader.h"
 
 #include <atomic>
@@ -39,6 +40,9 @@ struct Position {
     std::uint32_t depth = 0;      // a root: 0
     HardlinkKey key;              // the folder's (dev, ino), for the loop guard; a root's is set by
                                   // its read, before anything below it is made
+    // A root opened from a descriptor: that folder (O_PATH), from which it and everything below it
+    // are opened; nullptr: opened by its path.
+    std::shared_ptr<const UniqueFd> folder;
 
     // Lets go of the chain above without recursing down a deep one.
     ~Position() {

@@ -34,6 +34,20 @@ constexpr std::size_t kCatchUpEntries = 2;
 // thread that can read.
 constexpr std::size_t kWalkCloseBehind = 2;
 
+// The folder at a place (O_PATH): below a root opened from a descriptor, from that folder by the
+// names below it; else by its whole path.
+int openPlace(const Position& place) {
+    std::vector<const Position*> chain;
+    for (const Position* p = &place; p; p = p->up.get())
+        chain.push_back(p);
+    const Position& root = *chain.back();
+    if (!root.folder) return openFolderPath(place.path());
+    std::string below;
+    for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
+        below.append((*it)->name).push_back('/');
+    return openFolderPathAt(root.folder->get(), below);
+}
+
 // openat that fails with EXDEV instead of crossing onto another file system (nor mounts one that
 // waits to be mounted automatically), where the kernel can tell; else plain openat.
 int openatSameFileSystem(int dirfd, const char* name, int flags) {
@@ -289,7 +303,7 @@ int ReaderWorkers::read(Listing& l, int dirfd, std::vector<char>& buffer) {
     int fd = -1;
     const char* name = l.place->name.c_str();
     if (l.root) {
-        const int pathFd = openFolderPath(l.place->name);
+        const int pathFd = openPlace(*l.place);
         if (pathFd >= 0) {
             fd = ::openat(pathFd, ".", kListFlags); // the permission to read is checked here
             const int err = errno;
@@ -304,7 +318,7 @@ int ReaderWorkers::read(Listing& l, int dirfd, std::vector<char>& buffer) {
         if (dirfd >= 0) {
             fd = openIn(dirfd);
         } else {
-            const int holderFd = openFolderPath(l.place->up->path());
+            const int holderFd = openPlace(*l.place->up);
             if (holderFd >= 0) {
                 fd = openIn(holderFd);
                 const int err = errno;

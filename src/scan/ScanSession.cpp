@@ -133,7 +133,8 @@ void ScanSession::startRoot() {
     host().listsEmptied();
 }
 
-NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId existingRow, bool fullScan) {
+NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId existingRow, bool fullScan,
+                                   int folderFd) {
     NodeId root = kNoNode;
     trapWith(
         {.routine = "QuelleEinlesen", .module = kModule},
@@ -144,7 +145,8 @@ NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId 
             FolderTree& tree = m_results.tree;
             if (existingRow == kNoNode || !tree.isValid(existingRow)) {
                 root = tree.addRoot(xRemoveBackslash(path)); // "/" stays "/"
-                m_results.roots.add(path);
+                if (const ScannedRoot* where = m_results.roots.add(path))
+                    tree.setIdentity(root, {where->dev, where->ino});
                 if (picture >= 0 && picture <= kLastRootImage)
                     tree.setPicture(root, static_cast<std::int16_t>(picture));
                 tree.setExpanded(root, true);
@@ -161,11 +163,11 @@ NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId 
 
             ScanTotals totals;
             if (!fullScan) {
-                Report_ScanFilesOnly(xAddBackslashNotEmpty(path), root, totals);
+                Report_ScanFilesOnly(xAddBackslashNotEmpty(path), root, totals, folderFd);
             } else {
                 LogProtokoll(std::string(40, '-'));
                 LogProtokoll(TL(3777, "Einlesen: %1", {path}));
-                Report_ScanFolders(xAddBackslashNotEmpty(path), root, totals);
+                Report_ScanFolders(xAddBackslashNotEmpty(path), root, totals, folderFd);
                 m_lastTotals = totals;
                 ScanOutcome& outcome = m_results.outcome;
                 if (m_rootError != 0) {
@@ -261,14 +263,15 @@ FileRow ScanSession::makeFileRow(const EntryInfo& info, bool withType) {
 // ---------------------------------------------------------------------------------------------
 // Folder walk
 
-void ScanSession::Report_ScanFolders(const std::string& path, NodeId parentRow, ScanTotals& totals) {
+void ScanSession::Report_ScanFolders(const std::string& path, NodeId parentRow, ScanTotals& totals,
+                                     int folderFd) {
     totals = {};
     m_rootError = 0;
     trapWith(
         {.routine = "Report_ScanFolders", .module = kModule}, [&] { return std::vector<TextValue>{path}; },
         [&] {
             try {
-                walk(path, parentRow, totals);
+                walk(path, parentRow, totals, folderFd);
             } catch (const std::bad_alloc&) {
                 noteFailure("not enough memory to scan " + path);
                 throw;
@@ -303,13 +306,20 @@ ScanSession::Frame& ScanSession::pushFrame(NodeId row) {
     return f;
 }
 
-void ScanSession::walk(const std::string& path, NodeId parentRow, ScanTotals& totals) {
+void ScanSession::openRoot(const std::string& path, int folderFd) {
+    if (folderFd >= 0)
+        m_reader->openRootAt(folderFd, path);
+    else
+        m_reader->openRoot(path);
+}
+
+void ScanSession::walk(const std::string& path, NodeId parentRow, ScanTotals& totals, int folderFd) {
     m_filesText = TL(3514, "Dateien");
     m_path = path;
     xAddBackslash(m_path);
     m_walkTotals = {};
     m_reader->planReadAhead({.folders = true, .links = m_options.scanHardlinks});
-    m_reader->openRoot(m_path);
+    openRoot(m_path, folderFd);
     pushFrame(parentRow);
     host().setStatusText(m_path);
     if (!awaitListing())
@@ -394,6 +404,7 @@ void ScanSession::meetFolder(std::size_t index, const ListedEntry& entry) {
     Frame& f = m_frames[m_depth - 1];
     ++f.totals.folders;
     const NodeId row = tree.addChild(f.row, entry.info.name);
+    tree.setIdentity(row, {entry.info.dev, entry.info.ino}); // actions on the row check it
     if (m_options.folderColorFade) tree.setShade(row, shadeOfLevel(tree.node(row).level));
 
     bool enter = true;
@@ -491,7 +502,8 @@ void ScanSession::folderRowDone(NodeId row, EntryKind kind, const std::string& t
 // ---------------------------------------------------------------------------------------------
 // Own files only
 
-void ScanSession::Report_ScanFilesOnly(const std::string& path, NodeId parentRow, ScanTotals& totals) {
+void ScanSession::Report_ScanFilesOnly(const std::string& path, NodeId parentRow, ScanTotals& totals,
+                                       int folderFd) {
     totals = {};
     bool open = false;
     trapWith(
@@ -501,7 +513,7 @@ void ScanSession::Report_ScanFilesOnly(const std::string& path, NodeId parentRow
             xAddBackslash(folder);
             host().setStatusText(folder);
             m_reader->planReadAhead({.folders = false, .links = false});
-            m_reader->openRoot(folder);
+            openRoot(folder, folderFd);
             open = true;
             if (!awaitListing()) return;
             std::int64_t ownSize = 0, ownCount = 0;

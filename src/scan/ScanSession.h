@@ -45,16 +45,20 @@ public:
     // Reads one folder as a root. existingRow kNoNode makes a new root row (text: the path without
     // its trailing "/", "/" itself stays), with the picture when it is 0..8; else that row is
     // used as it is. fullScan false sums only the folder's own files and leaves the three lists
-    // and the log alone. Returns the root row.
-    NodeId QuelleEinlesen(const std::string& path, int picture, NodeId existingRow, bool fullScan);
+    // and the log alone. folderFd (a row read again): the folder, open already, that is read
+    // instead of whatever path leads to now. Returns the root row.
+    NodeId QuelleEinlesen(const std::string& path, int picture, NodeId existingRow, bool fullScan,
+                          int folderFd = -1);
 
     // Walks the folder at path ("/" at the end) below parentRow: a row for every subfolder, its
     // sums and percentages, the own-files row, the lists. totals gets the folder's totals, also
-    // after a stop (then what was gathered so far).
-    void Report_ScanFolders(const std::string& path, NodeId parentRow, ScanTotals& totals);
+    // after a stop (then what was gathered so far). folderFd >= 0: the folder is that open one,
+    // and path is only shown.
+    void Report_ScanFolders(const std::string& path, NodeId parentRow, ScanTotals& totals, int folderFd = -1);
     // Sums the folder's own files only and adds an own-files row under parentRow when they hold
-    // at least one byte. Folders, hard links and the lists are not looked at.
-    void Report_ScanFilesOnly(const std::string& path, NodeId parentRow, ScanTotals& totals);
+    // at least one byte. Folders, hard links and the lists are not looked at. folderFd as above.
+    void Report_ScanFilesOnly(const std::string& path, NodeId parentRow, ScanTotals& totals,
+                              int folderFd = -1);
 
     // Totals of the last full root read.
     const ScanTotals& lastTotals() const { return m_lastTotals; }
@@ -91,7 +95,8 @@ private:
     // Waits for the listing of the folder just opened, pacing while it is late. False: a stop was
     // asked for while waiting (the folder is given up).
     bool awaitListing();
-    void walk(const std::string& path, NodeId parentRow, ScanTotals& totals);
+    void walk(const std::string& path, NodeId parentRow, ScanTotals& totals, int folderFd);
+    void openRoot(const std::string& path, int folderFd);
     Frame& pushFrame(NodeId row);
     void meetFolder(std::size_t index, const ListedEntry& entry);
     void meetFile(const EntryInfo& info);

@@ -37,10 +37,22 @@ SerialDirectoryReader::Level& SerialDirectoryReader::push(const std::string& pat
 }
 
 void SerialDirectoryReader::openRoot(const std::string& path) {
+    m_rootFolder.reset();
+    openRootLevel(path, openFolderPath(path));
+}
+
+void SerialDirectoryReader::openRootAt(int folderFd, const std::string& path) {
+    m_rootFolder.reset(::openat(folderFd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    openRootLevel(
+        path, m_rootFolder.ok() ? ::openat(m_rootFolder.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC) : -1);
+}
+
+// pathFd: the root folder (O_PATH), closed here; -1 with errno set when it could not be opened.
+void SerialDirectoryReader::openRootLevel(const std::string& path, int pathFd) {
+    const int openErr = errno;
     Level& level = push(path);
-    int pathFd = openFolderPath(path);
     if (pathFd < 0) {
-        level.error = errno ? errno : EIO;
+        level.error = openErr ? openErr : EIO;
         return;
     }
     int fd = ::openat(pathFd, ".", kListFlags); // the permission to read is checked here
@@ -86,6 +98,7 @@ void SerialDirectoryReader::close() {
     }
     level.fd = -1;
     m_closedBelow = std::min(m_closedBelow, m_depth);
+    if (m_depth == 0) m_rootFolder.reset();
 }
 
 void SerialDirectoryReader::list(Level& level) {
@@ -100,8 +113,11 @@ int SerialDirectoryReader::descriptorOf(Level& level) {
         return -1;
     }
     // Closed to save descriptors: open it again by path (only for lookups of its entries). Only the
-    // innermost level is ever asked for.
-    int fd = openFolderPath(m_path.substr(0, level.pathLength));
+    // innermost level is ever asked for. Below a root opened from a descriptor, from that folder.
+    const std::size_t rootLength = m_depth > 0 ? m_levels[0]->pathLength : 0;
+    int fd = m_rootFolder.ok() ? openFolderPathAt(m_rootFolder.get(),
+                                                  m_path.substr(rootLength, level.pathLength - rootLength))
+                               : openFolderPath(m_path.substr(0, level.pathLength));
     if (fd < 0) return -1;
     level.fd = fd;
     ++m_openCount;

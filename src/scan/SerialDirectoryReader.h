@@ -5,7 +5,9 @@
 // reading allocates nothing per entry once the buffers have grown.
 //
 // Descriptors: one per open level, at most kMaxOpenFolders; deeper walks close the shallowest
-// ones and open them again by path when the walk comes back to them.
+// ones and open them again by path when the walk comes back to them (a root opened from a
+// descriptor: by the path below that folder, from it).
+#include "foundation/files/UniqueFd.h"
 #include "scan/DirectoryReader.h"
 
 #include <cstdint>
@@ -22,6 +24,7 @@ public:
     SerialDirectoryReader& operator=(const SerialDirectoryReader&) = delete;
 
     void openRoot(const std::string& path) override;
+    void openRootAt(int folderFd, const std::string& path) override;
     void openChild(std::size_t index, const ListedEntry& entry, const std::string& path) override;
     void close() override;
 
@@ -50,6 +53,7 @@ private:
     void adopt(Level& level, int fd, int err);
     void list(Level& level);
     int descriptorOf(Level& level); // opens a closed level again by path; -1 when that fails
+    void openRootLevel(const std::string& path, int pathFd);
     void limitOpenDescriptors();
 
     std::vector<std::unique_ptr<Level>> m_levels; // kept for reuse; the first m_depth are open
@@ -57,5 +61,6 @@ private:
     std::size_t m_openCount = 0;
     std::size_t m_closedBelow = 0; // every level below this index has no descriptor
     std::vector<char> m_direntBuffer;
-    std::string m_path; // the innermost folder, "/" at the end; each level's path is a prefix of it
+    std::string m_path;    // the innermost folder, "/" at the end; each level's path is a prefix of it
+    UniqueFd m_rootFolder; // a root opened from a descriptor: that folder (O_PATH); else none
 };

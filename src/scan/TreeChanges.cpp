@@ -1,6 +1,5 @@
 #include "scan/TreeChanges.h"
 
-#include "foundation/desktop/CheckedPath.h"
 #include "foundation/desktop/ShellExecute.h"
 #include "foundation/errors/Logs.h"
 #include "foundation/errors/Trap.h"
@@ -13,6 +12,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <set>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -54,9 +56,11 @@ bool hasSubfolderRows(const FolderTree& tree, NodeId folder) {
     return false;
 }
 
-// Reads the folder's own files again: their old totals leave the folder and its ancestors, the new
-// ones (all that was counted, also files of 0 bytes) come back.
-void rescanOwnFiles(ScanSession& session, FolderTree& tree, NodeId folder, const std::string& path) {
+// Reads the folder's own files again (from folderFd, the folder open already): their old totals
+// leave the folder and its ancestors, the new ones (all that was counted, also files of 0 bytes)
+// come back.
+void rescanOwnFiles(ScanSession& session, FolderTree& tree, NodeId folder, const std::string& path,
+                    int folderFd) {
     const NodeId oldRow = ownFilesRowOf(tree, folder);
     std::int64_t oldSize = 0, oldFiles = 0;
     if (oldRow != kNoNode) {
@@ -72,7 +76,7 @@ void rescanOwnFiles(ScanSession& session, FolderTree& tree, NodeId folder, const
     if (oldRow != kNoNode) tree.remove(oldRow);
 
     ScanTotals totals;
-    session.Report_ScanFilesOnly(xAddBackslashNotEmpty(path), folder, totals);
+    session.Report_ScanFilesOnly(xAddBackslashNotEmpty(path), folder, totals, folderFd);
     // A folder without subfolder rows carries its files in its own row, as after a scan.
     const NodeId newRow = ownFilesRowOf(tree, folder);
     if (newRow != kNoNode && !hasSubfolderRows(tree, folder)) tree.remove(newRow);
@@ -91,7 +95,72 @@ void removeDeletedRow(FolderTree& tree, NodeId row) {
     recomputePercentsUpwards(tree, parent);
 }
 
+// Whether path lies in folder or is folder itself (absolute paths, no "/" at the end).
+bool isAtOrBelow(std::string_view path, std::string_view folder) {
+    if (!path.starts_with(folder)) return false;
+    return path.size() == folder.size() || folder == "/" || path[folder.size()] == '/';
+}
+
+// The rows besides `deleted` (not yet removed) that show its folder or a folder in it: a folder
+// row or root with the identity of one of the subtree's folders, or a root whose folder lay in
+// the deleted one (realPath). Only the topmost of them: those below go with them.
+std::vector<NodeId> otherRowsOfDeletedFolder(const FolderTree& tree, const ScannedRoots& roots,
+                                             NodeId deleted, const std::string& realPath) {
+    std::set<std::pair<std::uint64_t, std::uint64_t>> gone;
+    std::vector<NodeId> stack{deleted};
+    while (!stack.empty()) {
+        const NodeId n = stack.back();
+        stack.pop_back();
+        if (const FolderIdentity id = tree.identity(n); id.known()) gone.insert({id.dev, id.ino});
+        for (NodeId c : tree.children(n))
+            stack.push_back(c);
+    }
+    std::vector<NodeId> rows;
+    // Depth-first: the rows below a row follow it, deeper than it. Those of a row taken (and of the
+    // deleted row) are passed over.
+    std::uint32_t skipBelow = 0;
+    bool skipping = false;
+    for (std::size_t i = 0; i < tree.rowCount(); ++i) {
+        const NodeId n = tree.rowAt(i);
+        const FolderNode& node = tree.node(n);
+        if (skipping && node.level > skipBelow) continue;
+        skipping = false;
+        bool shows = n == deleted;
+        if (!shows && node.kind != FolderRowKind::OwnFiles) {
+            const FolderIdentity id = tree.identity(n);
+            shows = id.known() && gone.count({id.dev, id.ino}) > 0;
+            if (!shows && node.kind == FolderRowKind::Root) {
+                const ScannedRoot* root = roots.holding(node.text);
+                shows = root && root->shown == node.text && isAtOrBelow(root->real, realPath);
+            }
+            if (shows) rows.push_back(n);
+        }
+        if (shows) {
+            skipping = true;
+            skipBelow = node.level;
+        }
+    }
+    return rows;
+}
+
 } // namespace
+
+ShownEntry shownFolderEntry(const FolderTree& tree, NodeId row) {
+    if (!tree.isValid(row)) return {ShownEntry::Folder};
+    if (tree.node(row).kind == FolderRowKind::OwnFiles) row = tree.node(row).parent;
+    const FolderIdentity id = tree.identity(row);
+    return {ShownEntry::Folder, id.dev, id.ino};
+}
+
+NamedFolderRow nameFolderRow(const FolderTree& tree, NodeId row) {
+    if (!tree.isValid(row)) return {};
+    return {row, tree.fullPath(row, false), tree.identity(row)};
+}
+
+bool stillShows(const FolderTree& tree, const NamedFolderRow& named) {
+    return tree.isValid(named.row) && tree.identity(named.row) == named.identity &&
+           tree.fullPath(named.row, false) == named.path;
+}
 
 NodeId rootOf(const FolderTree& tree, NodeId row) {
     if (!tree.isValid(row)) return kNoNode;
@@ -119,10 +188,12 @@ RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full) {
                                folders0 = tree.node(folder).folders;
 
             // A folder that a symbolic link or another entry replaced is gone as far as the row goes:
-            // the walk must never show what lies elsewhere as its rows.
+            // the walk must never show what lies elsewhere as its rows. It reads the very folder
+            // checked, from its descriptor: a link put on the path afterwards leads nowhere.
             const ScannedRoot* root = results.roots.holding(out.path);
-            const bool there = CheckedPath(results.roots, out.path, {ShownEntry::Folder}).ok() &&
-                               (!root || ScannedRoots::stillLeadsToRoot(*root));
+            const UniqueFd checked =
+                CheckedPath(results.roots, out.path, shownFolderEntry(tree, folder)).openFolder();
+            const bool there = checked.ok() && (!root || ScannedRoots::stillLeadsToRoot(*root));
             if (!there) {
                 out.gone = true;
                 removeChildren(tree, folder);
@@ -131,12 +202,12 @@ RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full) {
                 moveAncestorTotals(tree, folder, -size0, -files0, -folders0);
             } else if (full) {
                 removeChildren(tree, folder);
-                session.QuelleEinlesen(out.path, 0, folder, true);
+                session.QuelleEinlesen(out.path, 0, folder, true, checked.get());
                 // A root row's cells are the scan's own; nothing lies above it.
                 const FolderNode& n = tree.node(folder);
                 moveAncestorTotals(tree, folder, n.size - size0, n.files - files0, n.folders - folders0);
             } else {
-                rescanOwnFiles(session, tree, folder, out.path);
+                rescanOwnFiles(session, tree, folder, out.path, checked.get());
             }
             recomputePercentsUpwards(tree, folder);
             Report_Sort(tree, results.levelSorts, session.pacer());
@@ -181,12 +252,19 @@ FolderDeletion deleteFolderRow(ScanSession& session, NodeId row, bool toTrash, S
             };
             std::string error;
             // Only the folder the row shows, reached from its root without following a link.
-            const CheckedPath at(session.results().roots, path, {ShownEntry::Folder});
+            const CheckedPath at(session.results().roots, path, shownFolderEntry(tree, row));
             result.code = deleteCheckedEntry(at, toTrash, &error, progress);
-            result.refused = !at.ok();
+            // Not what the row shows, at the check or when the action looked again (ESTALE before
+            // anything went).
+            result.refused = !at.ok() || (result.code == -ESTALE && removed == 0);
             if (result.code == 0) {
                 LogProtokoll(toTrash ? TL(3760, "PAPIERKORB: %1", {path}) : TL(3761, "GELÖSCHT: %1", {path}));
+                // The folder may show in other rows too (read as a root again, or below another root).
+                const std::vector<NodeId> others =
+                    otherRowsOfDeletedFolder(tree, session.results().roots, row, at.realPath());
                 removeDeletedRow(tree, row);
+                for (NodeId other : others)
+                    removeDeletedRow(tree, other);
                 return;
             }
             if (error.empty()) error = xGetErrorTextFromSH(result.code, true);

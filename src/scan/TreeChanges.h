@@ -6,6 +6,7 @@
 //
 // Own-files rows ("Dateien") stand for their parent folder where a folder is read again; a row of
 // that kind is never deleted (its path would name a real folder that may carry the same name).
+#include "foundation/desktop/CheckedPath.h"
 #include "foundation/desktop/ShellExecute.h"
 #include "grid/FolderTree.h"
 
@@ -28,6 +29,20 @@ struct RescanOutcome {
 // A folder that is gone loses its rows below and its totals, and the ancestors theirs.
 RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full);
 
+// What a folder row shows of its folder for the check before an action: a folder, with the
+// identity the scan met (an own-files row: its parent's).
+ShownEntry shownFolderEntry(const FolderTree& tree, NodeId row);
+
+// A folder row as the question before an action named it. The action acts on the row only while
+// it still shows that folder (the same path and identity); else on nothing.
+struct NamedFolderRow {
+    NodeId row = kNoNode;
+    std::string path;
+    FolderIdentity identity;
+};
+NamedFolderRow nameFolderRow(const FolderTree& tree, NodeId row);
+bool stillShows(const FolderTree& tree, const NamedFolderRow& named);
+
 // Whether a row stands for a folder on disk that the tree may delete: a folder row below the roots.
 bool isDeletableFolderRow(const FolderTree& tree, NodeId row);
 
@@ -45,8 +60,9 @@ struct FolderDeletion {
 // when that fails) or for good (never following a link, never leaving its file system), and logs
 // it. Done: the row and its subtree leave the tree, each ancestor loses the row's size and files
 // and its folders plus the folder itself, and the percent cells below the ancestors are computed
-// again. Failed before anything went: the tree stays as it was and the message says why. A row
-// that isDeletableFolderRow refuses is left alone (code -EPERM).
+// again. Every other row that showed the folder or a folder in it (the same folder read as another
+// root, a root inside it) leaves the tree the same way. Failed before anything went: the tree stays as it was
+// and the message says why. A row that isDeletableFolderRow refuses is left alone (code -EPERM).
 //
 // Paced like a scan: the session's pacer runs after every entry, and when it pumps, host (if
 // given) shows the progress in status panel 1. StopStatus ends the deletion between entries

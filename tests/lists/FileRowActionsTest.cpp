@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -33,6 +34,13 @@ std::vector<std::string> names(const ListTable<FileRow>& list) {
     for (const FileRow& r : list.rows())
         out.push_back(r.name);
     return out;
+}
+
+// The rows' files named as the question before the deletion names them, then deleted.
+SelectionDeletion deleteRows(ListTable<FileRow>& list, const std::vector<int>& rows,
+                             const std::string& folder, const ScannedRoots& roots, bool toTrash,
+                             const std::function<void(const std::string&)>& onFailure) {
+    return deleteNamedFiles(list, nameFileRows(list, rows, folder), folder, roots, toTrash, onFailure);
 }
 
 // A row of the hard-link list as the scan makes it: link count and identity from the file.
@@ -61,8 +69,8 @@ TEST(FileRowActions, DeletesFromTheLastSelectedRowUpAndKeepsTheOneThatStays) {
     for (const char* n : {"a.bin", "b.bin", "c.bin", "d.bin", "link.txt"})
         list.add(rowOf(n));
     std::vector<std::string> shown;
-    const SelectionDeletion done = deleteSelectedRows(list, {4, 0, 2, 1, 7}, folder, {}, false,
-                                                      [&](const std::string& m) { shown.push_back(m); });
+    const SelectionDeletion done = deleteRows(list, {4, 0, 2, 1, 7}, folder, {}, false,
+                                              [&](const std::string& m) { shown.push_back(m); });
 
     EXPECT_EQ(names(list), (std::vector<std::string>{"b.bin", "d.bin"}));
     ASSERT_EQ(done.deleted.size(), 3u);
@@ -83,6 +91,48 @@ TEST(FileRowActions, DeletesFromTheLastSelectedRowUpAndKeepsTheOneThatStays) {
     EXPECT_EQ(log.find("GELÖSCHT: " + folder + "b.bin"), std::string::npos);
 }
 
+// The question named one file; meanwhile the list was filled with another folder's files. The
+// deletion acts on the named file only, and the rows of the other folder stay.
+TEST(FileRowActions, TheNamedFilesGoWhateverTheListShowsByThen) {
+    TempDataFolder data;
+    TempTree t;
+    t.writeFile("one/a1.dat", 1);
+    t.writeFile("one/a2.dat", 2);
+    t.writeFile("two/PRECIOUS1.dat", 3);
+    t.writeFile("two/PRECIOUS2.dat", 4);
+    ScannedRoots roots;
+    ASSERT_TRUE(roots.add(t.path("one")));
+    ASSERT_TRUE(roots.add(t.path("two")));
+    auto fill = [&](ListTable<FileRow>& list, const char* folder) {
+        list.clear();
+        for (const auto& e : std::filesystem::directory_iterator(t.path(folder))) {
+            FileRow row = rowOf(e.path().filename().string());
+            EntryInfo info;
+            int err = 0;
+            EXPECT_TRUE(statPath(e.path().string(), info, err));
+            row.dev = info.dev;
+            row.ino = info.ino;
+            list.add(row);
+        }
+        list.setSortDefinition({"", SortType::Text, 0});
+        list.sort();
+    };
+    ListTable<FileRow> list;
+    fill(list, "one");
+    const std::vector<NamedFile> named = nameFileRows(list, {1}, t.path("one") + "/");
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].path, t.path("one/a2.dat"));
+
+    fill(list, "two");
+    const SelectionDeletion done = deleteNamedFiles(list, named, t.path("two") + "/", roots, false, {});
+    EXPECT_EQ(done.failed, 0);
+    EXPECT_FALSE(t.exists("one/a2.dat"));
+    EXPECT_TRUE(t.exists("one/a1.dat"));
+    EXPECT_TRUE(t.exists("two/PRECIOUS1.dat"));
+    EXPECT_TRUE(t.exists("two/PRECIOUS2.dat"));
+    EXPECT_EQ(names(list), (std::vector<std::string>{"PRECIOUS1.dat", "PRECIOUS2.dat"}));
+}
+
 TEST(FileRowActions, TrashKeepsTheFileInTheTrash) {
     TempDataFolder data;
     TempTree t;
@@ -91,7 +141,7 @@ TEST(FileRowActions, TrashKeepsTheFileInTheTrash) {
     ListTable<FileRow> list;
     list.add(rowOf("report.txt", t.path("docs/")));
 
-    const SelectionDeletion done = deleteSelectedRows(list, {0}, "", {}, true, {});
+    const SelectionDeletion done = deleteRows(list, {0}, "", {}, true, {});
     EXPECT_EQ(done.failed, 0);
     EXPECT_TRUE(list.empty());
     EXPECT_FALSE(t.exists("docs/report.txt"));
@@ -105,7 +155,7 @@ TEST(FileRowActions, TrashKeepsTheFileInTheTrash) {
     list.add(rowOf("keep.txt", t.path("docs/")));
     std::vector<std::string> shown;
     const SelectionDeletion kept =
-        deleteSelectedRows(list, {0}, "", {}, true, [&](const std::string& m) { shown.push_back(m); });
+        deleteRows(list, {0}, "", {}, true, [&](const std::string& m) { shown.push_back(m); });
     EXPECT_EQ(kept.failed, 1);
     EXPECT_EQ(list.size(), 1u);
     EXPECT_TRUE(t.exists("docs/keep.txt"));
@@ -130,7 +180,7 @@ TEST(FileRowActions, OtherListsFollowADeletion) {
     top.add(rowOf("one.bin", t.path("a/")));
     top.add(rowOf("other.bin", t.path("a/")));
 
-    const SelectionDeletion done = deleteSelectedRows(hardlinks, {0}, "", {}, false, {});
+    const SelectionDeletion done = deleteRows(hardlinks, {0}, "", {}, false, {});
     ASSERT_EQ(done.deleted.size(), 1u);
     EXPECT_EQ(done.deleted[0].id, hardlinks.at(0).id);
     forgetDeletedFiles(hardlinks, "", done.deleted);
@@ -231,8 +281,8 @@ TEST(FileRowActions, ActionsRefuseWhatWasSwappedSinceTheScan) {
 
     for (bool toTrash : {false, true}) {
         std::vector<std::string> shown;
-        const SelectionDeletion done = deleteSelectedRows(list, {0, 1, 2}, "", roots, toTrash,
-                                                          [&](const std::string& m) { shown.push_back(m); });
+        const SelectionDeletion done = deleteRows(list, {0, 1, 2}, "", roots, toTrash,
+                                                  [&](const std::string& m) { shown.push_back(m); });
         EXPECT_EQ(done.failed, 3);
         EXPECT_EQ(list.size(), 3u);
         ASSERT_EQ(shown.size(), 3u);
@@ -281,8 +331,8 @@ TEST(FileRowActions, PathsBeyondTheLongestPathWork) {
     EXPECT_TRUE(exists("renamed.txt"));
     std::vector<std::string> shown;
     auto onFailure = [&](const std::string& m) { shown.push_back(m); };
-    EXPECT_EQ(deleteSelectedRows(list, {1}, "", roots, false, onFailure).failed, 0);
-    EXPECT_EQ(deleteSelectedRows(list, {0}, "", roots, true, onFailure).failed, 0);
+    EXPECT_EQ(deleteRows(list, {1}, "", roots, false, onFailure).failed, 0);
+    EXPECT_EQ(deleteRows(list, {0}, "", roots, true, onFailure).failed, 0);
     EXPECT_TRUE(shown.empty()) << shown.front();
     EXPECT_FALSE(exists("gone.txt"));
     EXPECT_FALSE(exists("trash.txt"));
@@ -316,8 +366,8 @@ TEST(FileRowActions, DeletionQuestionSaysWhatGoesAndWhere) {
         {{2, 7}, true, "Die Datei '/data/c.bin' (0 Bytes) in den Papierkorb verschieben?"}, // 7: no row
     };
     for (const auto& c : cases)
-        EXPECT_EQ(deletionQuestion(list, c.rows, "", c.toTrash), c.want);
-    EXPECT_EQ(deletionQuestion(list, {0}, "/elsewhere/", true),
+        EXPECT_EQ(deletionQuestion(nameFileRows(list, c.rows, ""), c.toTrash), c.want);
+    EXPECT_EQ(deletionQuestion(nameFileRows(list, {0}, "/elsewhere/"), true),
               "Die Datei '/elsewhere/a.bin' (1,024 Bytes) in den Papierkorb verschieben?");
 }
 

@@ -140,6 +140,7 @@ public:
     StopAfterEntries(DirectoryReader& inner, int n) : m_inner(inner), m_n(n) {}
     void planReadAhead(const ReadAheadPlan& plan) override { m_inner.planReadAhead(plan); }
     void openRoot(const std::string& path) override { m_inner.openRoot(path); }
+    void openRootAt(int folderFd, const std::string& path) override { m_inner.openRootAt(folderFd, path); }
     void openChild(std::size_t index, const ListedEntry& entry, const std::string& path) override {
         m_inner.openChild(index, entry, path);
     }
@@ -718,6 +719,39 @@ TEST_F(ReaderEquivalence, FoldersFoundLateAreReadBeyondTheLimitsToABound) {
     reader.close();
     reader.waitUntilIdle();
     EXPECT_EQ(reader.listingsAhead(), 0u);
+}
+
+// A root opened from a descriptor is that very folder all the way down. After the open it is moved
+// away and a link to another chain put at its path; every level is still its own, also the levels
+// a reader opens again by path because it keeps too few descriptors (a chain deeper than the
+// one-thread reader keeps open, with a file after each subfolder; one descriptor for the workers).
+TEST(DirectoryReaders, ARootOpenedFromADescriptorIsReadFromItAllTheWayDown) {
+    for (ReaderKind kind : {ReaderKind::Serial, ReaderKind::OneWorker, ReaderKind::FourWorkers,
+                            ReaderKind::TightLimits, ReaderKind::RunsShort}) {
+        SCOPED_TRACE(kindName(kind));
+        TempTree t;
+        std::string mine = "root", theirs = "victim";
+        for (std::size_t i = 0; i < SerialDirectoryReader::kMaxOpenFolders + 20; ++i) {
+            mine += "/d";
+            theirs += "/d";
+            t.writeFile(mine + "/z", 1);
+            t.writeFile(theirs + "/z", 1000);
+        }
+        const int fd = ::open(t.path("root").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::filesystem::rename(t.path("root"), t.path("moved"));
+        t.symlink(t.path("victim"), "root");
+
+        std::unique_ptr<DirectoryReader> reader = makeReader(kind);
+        ScanResults results;
+        ScanOptions options;
+        ScanSession session(results, options, nullptr, nullptr, reader.get());
+        ScanTotals totals;
+        session.Report_ScanFolders(t.path("root") + "/", results.tree.addRoot(t.path("root")), totals, fd);
+        ::close(fd);
+        EXPECT_EQ(totals.size, std::int64_t(SerialDirectoryReader::kMaxOpenFolders + 20));
+        EXPECT_EQ(totals.errors, 0);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "scan/SerialDirectoryReader.h"
 #include "scan/StopStatus.h"
 
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -13,13 +14,21 @@
 
 // Reads the real folders, but a folder named in failOpen (full path, "/" at the end) looks as if
 // it could not be opened, and an entry named in kinds (full path) is described with that kind.
+// beforeRoot runs just before a root is opened (a test changes the disk there).
 class FaultyReader final : public DirectoryReader {
 public:
     std::map<std::string, int> failOpen;
     std::map<std::string, EntryKind> kinds;
+    std::function<void(const std::string& path)> beforeRoot;
 
     void openRoot(const std::string& path) override {
+        if (beforeRoot) beforeRoot(path);
         m_inner.openRoot(path);
+        push(path);
+    }
+    void openRootAt(int folderFd, const std::string& path) override {
+        if (beforeRoot) beforeRoot(path);
+        m_inner.openRootAt(folderFd, path);
         push(path);
     }
     void openChild(std::size_t index, const ListedEntry& entry, const std::string& path) override {

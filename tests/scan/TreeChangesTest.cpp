@@ -480,4 +480,149 @@ TEST_F(TreeChanges, ActionsRefuseWhatWasSwappedSinceTheScan) {
     EXPECT_TRUE(t.exists("victim/b/deep/h"));
 }
 
+// The same folder scanned twice (a second root of the same path, as a hand-over makes it) and a
+// folder below it scanned as a root of its own: a folder deleted through one root leaves every row
+// that shows it or lies in it, and each root keeps totals that add up to what is left on disk.
+TEST_F(TreeChanges, ADeletedFolderLeavesEveryRowThatShowsIt) {
+    struct Case {
+        const char* deleted;
+        bool toTrash;
+        std::size_t rootsAfter; // the root of "a" goes when "a" goes
+        Totals left;            // of each root of "root"
+    };
+    const Case cases[] = {
+        {"a/b", false, 3, {1001, 2, 2}}, {"a/b", true, 3, {1001, 2, 2}}, {"a", false, 2, {1000, 1, 1}}};
+    std::filesystem::create_directories(data.path() + "share");
+    ScopedEnvironment home("XDG_DATA_HOME", data.path() + "share");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.deleted) + (c.toTrash ? " to the trash" : " for good"));
+        TempTree place;
+        place.writeFile("root/a/b/c/f", 100);
+        place.writeFile("root/a/b/g", 10);
+        place.writeFile("root/a/h", 1);
+        place.writeFile("root/keep/k", 1000);
+        results = ScanResults();
+        session = std::make_unique<ScanSession>(results, options, &host, nullptr);
+        for (const char* folder : {"root", "root", "root/a"}) {
+            session->queue().push_back(place.path(folder) + "/");
+            session->Ordnerliste_Abarbeiten();
+        }
+        ASSERT_EQ(tree().roots().size(), 3u);
+        const NodeId first = tree().roots()[0];
+
+        const FolderDeletion d = deleteFolderRow(*session, rowAt(tree(), first, c.deleted), c.toTrash);
+        ASSERT_EQ(d.code, 0) << d.message;
+        EXPECT_FALSE(place.exists(std::string("root/") + c.deleted));
+        EXPECT_EQ(tree().roots().size(), c.rootsAfter);
+        for (NodeId r : tree().roots()) {
+            SCOPED_TRACE(tree().fullPath(r, false));
+            EXPECT_EQ(rowAt(tree(), r, c.deleted), kNoNode);
+            if (tree().node(r).text == place.path("root")) {
+                EXPECT_EQ(totals(r), c.left);
+            } else {
+                EXPECT_EQ(rowAt(tree(), r, "b"), kNoNode);
+                EXPECT_EQ(totals(r), (Totals{1, 1, 0}));
+            }
+            expectSumsRight(r);
+        }
+        expectPercentsRight();
+    }
+}
+
+// Between the rescan's check of the folder and the walk's start, the folder is moved away and a
+// link to another place put at its path: the walk reads the folder it checked, from its
+// descriptor, and the other place never becomes the row's rows.
+TEST_F(TreeChanges, ARescanReadsTheFolderItCheckedNotWhereItsPathLeadsLater) {
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "own files");
+        TempTree place;
+        place.writeFile("root/x/mine/f", 100);
+        place.writeFile("root/x/own", 10);
+        place.writeFile("victim/theirs/g", 7000);
+        place.writeFile("victim/own", 3000);
+        FaultyReader reader;
+        results = ScanResults();
+        session = std::make_unique<ScanSession>(results, options, &host, nullptr, &reader);
+        session->queue().push_back(place.path("root") + "/");
+        session->Ordnerliste_Abarbeiten();
+        const NodeId x = rowAt(tree(), root(), "x");
+        ASSERT_NE(x, kNoNode);
+        ASSERT_EQ(totals(x), (Totals{110, 2, 1}));
+
+        reader.beforeRoot = [&](const std::string& path) {
+            if (path != place.path("root/x") + "/") return;
+            std::filesystem::rename(place.path("root/x"), place.path("x.moved"));
+            place.symlink(place.path("victim"), "root/x");
+        };
+        const RescanOutcome out = Report_Rescan(*session, x, full);
+        EXPECT_FALSE(out.gone);
+        EXPECT_EQ(totals(x), (Totals{110, 2, 1}));
+        EXPECT_EQ(rowAt(tree(), x, "theirs"), kNoNode);
+        if (full) {
+            EXPECT_NE(rowAt(tree(), x, "mine"), kNoNode);
+        }
+        EXPECT_EQ(totals(root()), (Totals{110, 2, 2}));
+    }
+}
+
+// Between the scan and the action, a folder is moved away and another real folder (no link) is
+// moved into its place: the row's name and kind fit, only its identity tells. Every action on the
+// row refuses; the other folder stays as it is and never becomes the row's rows.
+TEST_F(TreeChanges, ActionsRefuseAnotherFolderMovedIntoTheRowsPlace) {
+    enum class Action { Delete, Trash, Rename, Rescan };
+    std::filesystem::create_directories(data.path() + "share");
+    ScopedEnvironment home("XDG_DATA_HOME", data.path() + "share");
+    for (Action action : {Action::Delete, Action::Trash, Action::Rename, Action::Rescan}) {
+        SCOPED_TRACE(int(action));
+        TempTree place;
+        place.writeFile("root/big/f", 100);
+        place.writeFile("root/keep/g", 10);
+        place.writeFile("other/precious", 7);
+        place.writeFile("other/deeper/more", 7);
+        results = ScanResults();
+        session = std::make_unique<ScanSession>(results, options, &host, nullptr);
+        session->queue().push_back(place.path("root") + "/");
+        session->Ordnerliste_Abarbeiten();
+        const NodeId big = rowAt(tree(), root(), "big");
+        ASSERT_NE(big, kNoNode);
+        const Totals root0 = totals(root());
+        const std::size_t rows0 = tree().rowCount();
+
+        std::filesystem::rename(place.path("root/big"), place.path("big.old"));
+        std::filesystem::rename(place.path("other"), place.path("root/big"));
+
+        std::string refusal;
+        switch (action) {
+        case Action::Delete:
+        case Action::Trash: {
+            const FolderDeletion d = deleteFolderRow(*session, big, action == Action::Trash);
+            EXPECT_TRUE(d.refused);
+            refusal = d.message;
+            break;
+        }
+        case Action::Rename:
+            refusal = renameShownEntry(results.roots, place.path("root/big"), shownFolderEntry(tree(), big),
+                                       "renamed");
+            EXPECT_FALSE(place.exists("root/renamed"));
+            break;
+        case Action::Rescan: {
+            const RescanOutcome out = Report_Rescan(*session, big, true);
+            EXPECT_TRUE(out.gone);
+            EXPECT_TRUE(tree().children(big).empty()) << "the other folder's rows came in";
+            refusal = "Dort steht jetzt ein anderer Eintrag als beim Einlesen.";
+            break;
+        }
+        }
+        EXPECT_NE(refusal.find("Dort steht jetzt ein anderer Eintrag als beim Einlesen."), std::string::npos)
+            << refusal;
+        EXPECT_EQ(place.read("root/big/precious"), std::string(7, 'x'));
+        EXPECT_TRUE(place.exists("root/big/deeper/more"));
+        EXPECT_FALSE(std::filesystem::exists(data.path() + "share/Trash/files/big"));
+        if (action != Action::Rescan) {
+            EXPECT_EQ(tree().rowCount(), rows0);
+            EXPECT_EQ(totals(root()), root0);
+        }
+    }
+}
+
 } // namespace

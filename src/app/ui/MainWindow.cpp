@@ -22,6 +22,7 @@
 #include "foundation/report/ExceptionFilter.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
+#include "foundation/ui/ActionGate.h"
 #include "foundation/ui/SystemImageList.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
@@ -238,6 +239,12 @@ void frmMain::listenForHandOver(SingleInstance& instance) {
 }
 
 void frmMain::handOver(const std::vector<std::string>& folders) {
+    // While a question about an action on the disk is open (and its action runs) the folders wait:
+    // their scan must not change what the question named, nor the window cover the question.
+    if (ActionGate::shut()) {
+        ActionGate::whenOpen(this, [this, folders] { handOver(folders); });
+        return;
+    }
     trap({.routine = "ISubclass_WindowProc", .module = kModule}, [&] {
         SingleInstance::bringToFront(this);
         GetFoldersFromCommand(folders, Ordnerliste());

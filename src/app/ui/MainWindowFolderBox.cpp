@@ -6,6 +6,7 @@
 #include "app/ui/FolderBoxIcons.h"
 #include "foundation/desktop/Drives.h"
 #include "foundation/errors/Trap.h"
+#include "foundation/ui/ActionGate.h"
 #include "grid/ui/GridView.h"
 #include "scan/StopStatus.h"
 
@@ -30,6 +31,12 @@ std::deque<std::string>& frmMain::Ordnerliste() {
 
 void frmMain::Ordnerliste_Abarbeiten() {
     if (m_scan->running()) return; // the running scan works the queue
+    if (ActionGate::shut()) {      // a question about an action on the disk is open: the scan waits
+        ActionGate::whenOpen(this, [this] {
+            if (!Ordnerliste().empty()) Ordnerliste_Abarbeiten();
+        });
+        return;
+    }
     // A stop asked for earlier (a close during the file walk) is not meant for this run.
     StopStatus() = StopNone;
     m_options.TOPmaxcount = optionsFromMarks().TOPmaxcount;

@@ -34,13 +34,21 @@ bool sameIdentity(const struct stat& st, std::uint64_t dev, std::uint64_t ino) {
     return static_cast<std::uint64_t>(st.st_dev) == dev && static_cast<std::uint64_t>(st.st_ino) == ino;
 }
 
+std::string refusalText(const std::string& shownPath, const std::string& reason) {
+    return TL(4410, "'%1' wurde nicht verändert, denn es ist nicht mehr, was die Zeile zeigt: %2",
+              {shownPath, reason});
+}
+
 } // namespace
+
+std::string swappedEntryRefusal(const std::string& shownPath) {
+    return refusalText(shownPath, TL(4414, "Dort steht jetzt ein anderer Eintrag als beim Einlesen."));
+}
 
 void CheckedPath::refuse(int error, const std::string& reason) {
     m_error = error;
     m_dir.reset();
-    m_refusal = TL(4410, "'%1' wurde nicht verändert, denn es ist nicht mehr, was die Zeile zeigt: %2",
-                   {m_shownPath, reason});
+    m_refusal = refusalText(m_shownPath, reason);
 }
 
 CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath, const ShownEntry& shown)
@@ -52,6 +60,9 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
     while (real.size() > 1 && real.back() == '/')
         real.pop_back();
     m_realPath = real;
+    // A root's row may know its folder itself: when the same path was read as a root again since,
+    // the folder that row was read from counts, not the later one.
+    const bool shownKnown = shown.dev != 0 || shown.ino != 0;
 
     std::vector<std::string_view> parts, rootParts;
     if (!splitAbsolute(real, parts) || (root && !splitAbsolute(root->real, rootParts))) {
@@ -76,7 +87,8 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
         m_name = ".";
         if (::fstat(m_dir.get(), &m_entry) != 0)
             refuse(errno, GetAPIErrorText(true, errno));
-        else if (root && !sameIdentity(m_entry, root->dev, root->ino))
+        else if ((shownKnown && !sameIdentity(m_entry, shown.dev, shown.ino)) ||
+                 (!shownKnown && root && !sameIdentity(m_entry, root->dev, root->ino)))
             refuse(ESTALE, TL(4414, "Dort steht jetzt ein anderer Eintrag als beim Einlesen."));
         return;
     }
@@ -114,7 +126,7 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
         refuse(err, GetAPIErrorText(true, err));
         return;
     }
-    const bool isRoot = root && parts.size() == rootDepth;
+    const bool isRoot = root && parts.size() == rootDepth && !shownKnown;
     const std::uint64_t dev = isRoot ? root->dev : shown.dev, ino = isRoot ? root->ino : shown.ino;
     if (shown.kind == ShownEntry::Folder && S_ISLNK(m_entry.st_mode))
         refuse(ELOOP, TL(4413, "Dort steht jetzt ein symbolischer Link."));
@@ -124,6 +136,21 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
         refuse(EISDIR, TL(4416, "Dort steht jetzt ein Ordner."));
     else if ((dev != 0 || ino != 0) && !sameIdentity(m_entry, dev, ino))
         refuse(ESTALE, TL(4414, "Dort steht jetzt ein anderer Eintrag als beim Einlesen."));
+}
+
+UniqueFd CheckedPath::openFolder() const {
+    if (!ok()) {
+        errno = m_error;
+        return UniqueFd();
+    }
+    UniqueFd folder(::openat(m_dir.get(), m_name.c_str(), kStep));
+    struct stat st;
+    if (folder.ok() &&
+        (::fstat(folder.get(), &st) != 0 || !sameIdentity(st, m_entry.st_dev, m_entry.st_ino))) {
+        folder.reset();
+        errno = ESTALE;
+    }
+    return folder;
 }
 
 std::string renameShownEntry(const ScannedRoots& roots, const std::string& shownPath, const ShownEntry& shown,

@@ -13,8 +13,8 @@
 // What a row shows of its entry.
 struct ShownEntry {
     enum Kind : std::uint8_t { Folder, NotFolder } kind = Folder;
-    std::uint64_t dev = 0; // dev and ino 0: the row does not know the entry's identity
-    std::uint64_t ino = 0;
+    std::uint64_t dev = 0; // dev and ino 0: the row does not know the entry's identity (a root's
+    std::uint64_t ino = 0; // row then stands for the folder its root was resolved to)
 };
 
 class CheckedPath {
@@ -40,6 +40,11 @@ public:
     const char* name() const { return m_name.c_str(); }
     const std::string& nameText() const { return m_name; }
     const struct stat& entry() const { return m_entry; }
+    // The checked entry, a folder, opened itself (O_PATH, no link followed) and found to be the
+    // very entry checked; not ok (errno ESTALE, or that of the open) when it is not, or when the
+    // check failed.
+    UniqueFd openFolder() const;
+
     // The entry's absolute path with no link on the way (the resolved root and the names below).
     const std::string& realPath() const { return m_realPath; }
     const std::string& shownPath() const { return m_shownPath; }
@@ -55,6 +60,10 @@ private:
     struct stat m_entry {};
     int m_error = 0;
 };
+
+// The refusal of an action whose entry was swapped for another since it was checked: it names the
+// path and says that nothing was changed there.
+std::string swappedEntryRefusal(const std::string& shownPath);
 
 // Renames the entry a row shows (at shownPath) to newName in its folder, never replacing another
 // entry: refused with the check's text when it is not what the row shows. "" done, else the text

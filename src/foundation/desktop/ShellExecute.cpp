@@ -16,11 +16,13 @@ namespace {
 constexpr std::string_view kModule = "z_Filesystem";
 
 // Deletes the entry name of the open folder dirfd for good, a folder with its whole tree; path
-// names it in texts. 0, kShCancelled when stopped, else -errno.
+// names it in texts; checked: the entry as the caller checked it (another one stays). 0,
+// kShCancelled when stopped, else -errno.
 int deleteForGoodAt(int dirfd, const std::string& name, bool isFolder, const std::string& path,
-                    const DeletionProgress& progress, std::string& text) {
+                    const DeletionProgress& progress, std::string& text,
+                    const struct stat* checked = nullptr) {
     if (isFolder) {
-        const TreeDeletion done = deleteFolderTreeAt(dirfd, name, path, text, progress);
+        const TreeDeletion done = deleteFolderTreeAt(dirfd, name, path, text, progress, {}, checked);
         if (done == TreeDeletion::Removed) return 0;
         if (done == TreeDeletion::Stopped) return kShCancelled;
         // Gone in the end (removed by someone else meanwhile): that is what was asked for.
@@ -86,12 +88,18 @@ int deleteCheckedEntry(const CheckedPath& at, bool recycle, std::string* errorTe
             return -at.error();
         }
         if (recycle) {
-            TrashResult r =
-                moveToTrashAt(at.dirfd(), at.nameText(), at.realPath(), path, trashSetupWith(progress));
+            TrashResult r = moveToTrashAt(at.dirfd(), at.nameText(), at.realPath(), path,
+                                          trashSetupWith(progress), &at.entry());
             text = r.errorText;
             return -r.error;
         }
-        return deleteForGoodAt(at.dirfd(), at.nameText(), S_ISDIR(at.entry().st_mode), path, progress, text);
+        const int code = deleteForGoodAt(at.dirfd(), at.nameText(), S_ISDIR(at.entry().st_mode), path,
+                                         progress, text, &at.entry());
+        struct stat now;
+        if (code == -ESTALE && ::fstatat(at.dirfd(), at.name(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (now.st_dev != at.entry().st_dev || now.st_ino != at.entry().st_ino))
+            text = swappedEntryRefusal(path); // swapped since the check: nothing of it was touched
+        return code;
     });
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/desktop/Trash.h"
 
+#include "foundation/desktop/CheckedPath.h"
 #include "foundation/desktop/Drives.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/files/AtomicFileWriter.h"
@@ -260,15 +261,28 @@ TrashResult trashFailure(int err, const std::string& path, const std::string& wh
     return r;
 }
 
+bool sameEntry(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+TrashResult swappedFailure(const std::string& path) {
+    TrashResult r;
+    r.error = ESTALE;
+    r.errorText = swappedEntryRefusal(path);
+    return r;
+}
+
 // Moves the entry itemName of the open folder dirfd, whose absolute path is original, to its
-// trash; path names it in texts.
+// trash; path names it in texts. checked: the entry as the caller checked it (nullptr: as met
+// here); only that entry may go.
 TrashResult trashItemAt(int dirfd, const std::string& itemName, const std::string& original,
-                        const std::string& path, const TrashSetup& setup) {
+                        const std::string& path, const TrashSetup& setup, const struct stat* checked) {
     if (itemName.empty() || itemName == "." || itemName == ".." || original.empty() || original[0] != '/')
         return itemFailure(EINVAL, path);
     struct stat item, holder;
     if (::fstatat(dirfd, itemName.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return itemFailure(errno, path);
     if (::fstat(dirfd, &holder) != 0) return itemFailure(errno, path);
+    if (checked && !sameEntry(item, *checked)) return swappedFailure(path);
 
     TrashPlace place;
     const std::string home = homeTrashFolder(setup.env);
@@ -326,6 +340,24 @@ TrashResult trashItemAt(int dirfd, const std::string& itemName, const std::strin
             dropRecord();
             return trashFailure(err, path, place.folder);
         }
+        // The move went by name: an entry swapped in since the look above (a link, another
+        // folder) went instead. It goes back, and nothing was trashed.
+        struct stat moved;
+        if (::fstatat(place.files.get(), name.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameEntry(moved, item)) {
+            if (renameNoReplaceAt(place.files.get(), name.c_str(), dirfd, itemName.c_str()) == 0) {
+                dropRecord();
+                return swappedFailure(path);
+            }
+            // Its name was taken again meanwhile: it stays in the trash with its record, where it
+            // can be restored from.
+            TrashResult r = swappedFailure(path);
+            r.errorText = TL(4480,
+                             "An Stelle von '%1' ging ein anderer Eintrag in den Papierkorb und konnte nicht "
+                             "zurück; er liegt dort als '%2'.",
+                             {path, joinPath(joinPath(place.folder, "files"), name)});
+            return r;
+        }
         if (place.topdir.empty() && S_ISDIR(item.st_mode))
             updateDirectorySizes(place, name, recordTime, setup.progress, path);
         TrashResult r;
@@ -341,7 +373,7 @@ TrashResult trashItem(const std::string& path, const TrashSetup& setup) {
     if (!at.ok()) return itemFailure(at.error(), path);
     const std::string folder = pathOfFd(at.dirfd());
     if (folder.empty() || folder[0] != '/') return itemFailure(errno ? errno : ENOENT, path);
-    return trashItemAt(at.dirfd(), at.nameText(), joinPath(folder, at.nameText()), path, setup);
+    return trashItemAt(at.dirfd(), at.nameText(), joinPath(folder, at.nameText()), path, setup, nullptr);
 }
 
 } // namespace
@@ -356,9 +388,9 @@ TrashResult moveToTrash(const std::string& path, const TrashSetup& setup) {
 }
 
 TrashResult moveToTrashAt(int dirfd, const std::string& name, const std::string& realPath,
-                          const std::string& shownPath, const TrashSetup& setup) {
+                          const std::string& shownPath, const TrashSetup& setup, const struct stat* checked) {
     return trap({.routine = "moveToTrash", .module = kModule}, itemFailure(EIO, shownPath),
-                [&] { return trashItemAt(dirfd, name, realPath, shownPath, setup); });
+                [&] { return trashItemAt(dirfd, name, realPath, shownPath, setup, checked); });
 }
 
 std::string homeTrashFolder(const EnvLookup& env) {

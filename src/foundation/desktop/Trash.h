@@ -11,8 +11,9 @@
 // The record info/NAME.trashinfo is made first (O_EXCL: a name already taken makes the next one,
 // "NAME.2", "NAME.3", ...), then the item is renamed to files/NAME, never copied. When any step
 // fails the item stays where it is and the result says why: a trash request never becomes a
-// permanent deletion. After a folder went to the home trash, the trash's "directorysizes" cache
-// gets its line.
+// permanent deletion. The rename goes by name, so what landed in files/ is checked afterwards: an
+// entry that took the item's place meanwhile is put back and the request refused (ESTALE). After a folder
+// went to the home trash, the trash's "directorysizes" cache gets its line.
 #include "foundation/files/DataFolders.h"
 #include "foundation/files/FileOperations.h"
 
@@ -20,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 class MountTable;
 
@@ -49,9 +51,11 @@ TrashResult moveToTrash(const std::string& path, const TrashSetup& setup);
 
 // The same for the entry name of an open folder, whose absolute path (no link on the way) is
 // realPath: the record keeps realPath, texts name shownPath. However long the path, nothing is
-// looked up by it: the item moves from its folder's descriptor into the trash's.
+// looked up by it: the item moves from its folder's descriptor into the trash's. checked: the
+// entry as the caller checked it (its device and inode); another one standing there is refused.
 TrashResult moveToTrashAt(int dirfd, const std::string& name, const std::string& realPath,
-                          const std::string& shownPath, const TrashSetup& setup = {});
+                          const std::string& shownPath, const TrashSetup& setup = {},
+                          const struct stat* checked = nullptr);
 
 // $XDG_DATA_HOME/Trash when XDG_DATA_HOME is an absolute path, else $HOME/.local/share/Trash
 // (HOME from the password database when unset); "" when neither is known.

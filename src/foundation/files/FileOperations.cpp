@@ -203,6 +203,12 @@ private:
                 m_text += folderText(EBUSY, m_path);
                 return Met::Stayed;
             }
+            if (st.st_ino != sx.stx_ino) { // another folder moved in meanwhile (the device is checked above)
+                ::close(fd);
+                giveModeBack();
+                m_text += folderText(ESTALE, m_path);
+                return Met::Stayed;
+            }
             m_levels.push_back({m_path.size(), mode, openedUp, true, {}});
             if (int err = m_stack.push(fd, name, st.st_dev, st.st_ino)) {
                 m_text += folderText(err, m_path);
@@ -399,7 +405,7 @@ int xDeleteFile_W(const std::string& path, bool force, std::string& errorText) {
 
 TreeDeletion deleteFolderTreeAt(int holderFd, const std::string& name, const std::string& shownPath,
                                 std::string& errorText, const DeletionProgress& progress,
-                                const MountPointCheck& alsoMountPoint) {
+                                const MountPointCheck& alsoMountPoint, const struct stat* checked) {
     errorText.clear();
     return trap({.routine = "deleteFolderTreeAt", .module = kModule}, TreeDeletion::Stayed, [&] {
         if (!validateNewName(name).empty()) { // "/", "x/." and "x/.." name no folder we could remove
@@ -409,6 +415,11 @@ TreeDeletion deleteFolderTreeAt(int holderFd, const std::string& name, const std
         struct statx sx;
         if (::statx(holderFd, name.c_str(), kNoFollow, STATX_TYPE | STATX_MODE | STATX_UID, &sx) != 0) {
             errorText = folderText(errno, shownPath);
+            return TreeDeletion::Stayed;
+        }
+        if (checked && (sx.stx_ino != checked->st_ino ||
+                        makedev(sx.stx_dev_major, sx.stx_dev_minor) != checked->st_dev)) {
+            errorText = folderText(ESTALE, shownPath); // not the entry the caller checked
             return TreeDeletion::Stayed;
         }
         if (S_ISLNK(sx.stx_mode)) { // the link goes, what it points to stays

@@ -77,10 +77,13 @@ enum class TreeDeletion {
 // The tree deletion of xDeleteFolderR_W for the entry `name` of the open folder holderFd (any
 // descriptor of a folder, also O_PATH; it stays open). shownPath names the entry in the texts and
 // the progress. The walk holds no recursion per level and at most a few dozen descriptors however
-// deep the tree is. alsoMountPoint: an extra mount-point check (tests pass their own).
+// deep the tree is. alsoMountPoint: an extra mount-point check (tests pass their own). checked:
+// the entry as the caller checked it; another entry standing there stays (ESTALE). A folder that
+// another one replaced between its look and its opening is never emptied (ESTALE) either.
 TreeDeletion deleteFolderTreeAt(int holderFd, const std::string& name, const std::string& shownPath,
                                 std::string& errorText, const DeletionProgress& progress = {},
-                                const MountPointCheck& alsoMountPoint = {});
+                                const MountPointCheck& alsoMountPoint = {},
+                                const struct stat* checked = nullptr);
 // The same from a path, which is resolved up to its holding folder as path lookup does.
 TreeDeletion deleteFolderTree(const std::string& path, std::string& errorText,
                               const MountPointCheck& alsoMountPoint = {},

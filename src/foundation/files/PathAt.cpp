@@ -14,13 +14,21 @@ constexpr size_t kChunk = PATH_MAX - 2;
 } // namespace
 
 int openFolderPath(const std::string& folder) {
-    if (folder.empty() || folder.find('\0') != std::string::npos) {
+    if (folder.empty()) {
         errno = EINVAL;
         return -1;
     }
-    if (folder.size() < kChunk) return ::open(folder.c_str(), kFolderFlags);
+    return openFolderPathAt(AT_FDCWD, folder);
+}
 
-    int cur = ::open(folder[0] == '/' ? "/" : ".", kFolderFlags);
+int openFolderPathAt(int dirfd, const std::string& folder) {
+    if (folder.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (folder.size() < kChunk) return ::openat(dirfd, folder.empty() ? "." : folder.c_str(), kFolderFlags);
+
+    int cur = folder[0] == '/' ? ::open("/", kFolderFlags) : ::openat(dirfd, ".", kFolderFlags);
     if (cur < 0) return -1;
     size_t pos = 0;
     while (pos < folder.size() && folder[pos] == '/')

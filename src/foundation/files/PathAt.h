@@ -33,6 +33,8 @@ private:
 // Opens a folder path with O_PATH | O_DIRECTORY, part by part when it is longer than PATH_MAX.
 // Returns the descriptor or -1 with errno set.
 int openFolderPath(const std::string& folder);
+// The same for a path relative to the open folder dirfd ("" is dirfd's folder itself).
+int openFolderPathAt(int dirfd, const std::string& folder);
 
 // Changes the mode of an open file or folder, also one opened with O_PATH. 0 or -1 with errno set.
 int changeModeOfFd(int fd, unsigned mode);

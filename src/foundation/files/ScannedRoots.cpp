@@ -14,19 +14,19 @@ std::string withoutTrailingSlash(std::string path) {
 
 } // namespace
 
-bool ScannedRoots::add(const std::string& shown) {
+const ScannedRoot* ScannedRoots::add(const std::string& shown) {
     const std::string text = withoutTrailingSlash(shown);
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(text.c_str(), nullptr), &std::free);
     struct stat st;
-    if (!real || ::lstat(real.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (!real || ::lstat(real.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
     ScannedRoot root{text, real.get(), st.st_dev, st.st_ino};
     for (ScannedRoot& r : m_roots)
         if (r.shown == text) {
             r = std::move(root);
-            return true;
+            return &r;
         }
     m_roots.push_back(std::move(root));
-    return true;
+    return &m_roots.back();
 }
 
 const ScannedRoot* ScannedRoots::holding(std::string_view path) const {

@@ -18,8 +18,9 @@ struct ScannedRoot {
 class ScannedRoots {
 public:
     // Resolves the folder at shown (links followed, as the user meant them) and keeps it; a root
-    // of the same text is replaced. False when it is no folder that can be resolved.
-    bool add(const std::string& shown);
+    // of the same text is replaced. nullptr when it is no folder that can be resolved; the root
+    // stays valid until the next add or clear.
+    const ScannedRoot* add(const std::string& shown);
     void clear() { m_roots.clear(); }
 
     // The root whose shown path holds path (equal, or followed by "/"); the longest wins.

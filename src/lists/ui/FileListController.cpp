@@ -93,8 +93,7 @@ void FileListController::otherKey(int key, Qt::KeyboardModifiers modifiers) {
     showFileStat(); // the selection may have changed (Shift, Ctrl+A)
 }
 
-void FileListController::afterDeletion() {
-    const std::string folder = FileListFolder();
+void FileListController::afterDeletion(const std::string& folder) {
     if (folder.empty()) return;
     emit folderFilesDeleted(folder);
 }

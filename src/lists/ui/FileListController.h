@@ -64,7 +64,7 @@ protected:
     void cursorKey() override;
     void otherKey(int key, Qt::KeyboardModifiers modifiers) override;
     void afterSearchHit() override { emit previewWanted(false); }
-    void afterDeletion() override;
+    void afterDeletion(const std::string& folder) override;
 
 private:
     // FileListHost

@@ -6,6 +6,7 @@
 #include "foundation/desktop/ItemMenuEntries.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/settings/Translation.h"
+#include "foundation/ui/ActionGate.h"
 #include "foundation/ui/DesktopServices.h"
 #include "foundation/ui/SystemImageList.h"
 #include "grid/SizeUnits.h"
@@ -128,9 +129,15 @@ const ScannedRoots& FileRowListController::scannedRoots() const {
 void FileRowListController::deleteFiles(bool toRecycleBin) {
     trap({.routine = routine("DeleteFiles"), .module = kModule}, [&] {
         if (m_deleting || busy()) return;
-        const std::vector<int> rows = selectedRows();
-        if (rows.empty()) return;
-        if (!ask(QString::fromStdString(deletionQuestion(m_list, rows, listFolder(), toRecycleBin)))) return;
+        // Nothing refills the list or scans while the question is open and the files go: the
+        // question's event loop would run it. The files are named now, by path and identity, and
+        // only they go, whatever the list shows after the question.
+        const ActionGate::Hold gate;
+        const std::string folder = listFolder();
+        const std::vector<NamedFile> files = nameFileRows(m_list, selectedRows(), folder);
+        if (files.empty()) return;
+        // Enter keeps files that would not go to the trash.
+        if (!ask(QString::fromStdString(deletionQuestion(files, toRecycleBin)), !toRecycleBin)) return;
         SelectionDeletion done;
         {
             m_deleting = true;
@@ -138,15 +145,15 @@ void FileRowListController::deleteFiles(bool toRecycleBin) {
                 bool& flag;
                 ~Release() { flag = false; }
             } release{m_deleting};
-            done = deleteSelectedRows(
-                m_list, rows, listFolder(), scannedRoots(), toRecycleBin,
+            done = deleteNamedFiles(
+                m_list, files, listFolder(), scannedRoots(), toRecycleBin,
                 [this](const std::string& message) { showMessage(QString::fromStdString(message)); });
         }
         if (!done.deleted.empty()) {
             followDeletion(done.deleted); // other links of a deleted file in this list
             emit filesDeleted(done.deleted);
         }
-        afterDeletion();
+        afterDeletion(folder);
     });
 }
 

@@ -48,9 +48,10 @@ public slots:
     void setFileIcons(bool showIcons, bool clear);
     // The unit, decimals and icons as the options (setOptions) hold them for this list.
     void applyOptionFormats();
-    // Asks once, then deletes the selected files (last first) to the trash or for good; a file
-    // that stays is reported and keeps its row. Nothing happens without a selection, while busy,
-    // or while a deletion runs.
+    // Asks once (for good: No preselected), then deletes the files the question named (last first)
+    // to the trash or for good; a file that stays is reported and keeps its row. Nothing happens
+    // without a selection, while busy, or while a deletion runs. No scan or hand-over runs while
+    // the question is open and the files go (ActionGate).
     void deleteFiles(bool toRecycleBin);
     // Starts the rename in place of the one selected row (F2); with no or several rows, nothing.
     void beginRename();
@@ -71,8 +72,12 @@ protected:
                           SystemImageList* images, QObject* parent);
 
     SystemImageList* images() const { return m_images; }
-    // What follows a deletion in this list (its status text; the file list reads its folder anew).
-    virtual void afterDeletion() { showFileStat(); }
+    // What follows a deletion in this list (its status text; the file list reads its folder anew);
+    // folder: the list's folder when the files were named.
+    virtual void afterDeletion(const std::string& folder) {
+        (void)folder;
+        showFileStat();
+    }
     void applyIconProvider();
     const ScannedRoots& scannedRoots() const;
 

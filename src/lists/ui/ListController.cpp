@@ -120,10 +120,6 @@ ListController::OptionFields ListController::optionFieldsOf(Options& o, Kind kin
 ListController::ListController(Kind kind, GridView& view, QObject* parent)
     : QObject(parent), m_kind(kind), m_view(view), m_viewGuard(&view) {
     m_showMessage = [this](const QString& text) { QMessageBox::warning(&m_view, QString(), text); };
-    m_ask = [this](const QString& question) {
-        return QMessageBox::question(&m_view, QString(), question, QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
-    };
     m_menu = [this](const ItemMenuRequest& request, const QPoint& at) {
         return ShowPopupMenu(&m_view, request, at);
     };
@@ -162,8 +158,10 @@ void ListController::showMessage(const QString& text) const {
     if (m_showMessage) m_showMessage(text);
 }
 
-bool ListController::ask(const QString& question) const {
-    return m_ask && m_ask(question);
+bool ListController::ask(const QString& question, bool noByDefault) const {
+    if (m_ask) return m_ask(question);
+    return QMessageBox::question(&m_view, QString(), question, QMessageBox::Yes | QMessageBox::No,
+                                 noByDefault ? QMessageBox::No : QMessageBox::Yes) == QMessageBox::Yes;
 }
 
 void ListController::emitStatus(const std::string& text) {

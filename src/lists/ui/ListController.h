@@ -90,7 +90,7 @@ public:
     void setShownTest(std::function<bool()> shown) { m_isShown = std::move(shown); }
     // Shows a failure's text (default: a warning box over the view).
     void setMessageHandler(std::function<void(const QString&)> show) { m_showMessage = std::move(show); }
-    // Asks a yes/no question; true goes on (default: a question box over the view).
+    // Asks a yes/no question instead of the question box over the view; true goes on.
     void setQuestionHandler(std::function<bool(const QString&)> ask) { m_ask = std::move(ask); }
     // Shows the item menu and gives the chosen own entry, 0 for none (default: the item menu).
     using MenuHandler = std::function<int(const ItemMenuRequest&, const QPoint& globalPos)>;
@@ -136,7 +136,8 @@ protected:
     bool shown() const { return !m_isShown || m_isShown(); }
     Options* options() const { return m_options; }
     void showMessage(const QString& text) const;
-    bool ask(const QString& question) const;
+    // The question box (Yes and No; noByDefault: Enter answers No), or the handler set instead.
+    bool ask(const QString& question, bool noByDefault) const;
     void emitStatus(const std::string& text);
     // Names for the error report: "List_Files_" + name, and "lvwFiles_" + event.
     std::string routine(const char* name) const;

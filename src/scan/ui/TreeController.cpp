@@ -11,6 +11,7 @@
 #include "foundation/files/FileOperations.h"
 #include "foundation/formats/SizeTexts.h"
 #include "foundation/settings/Translation.h"
+#include "foundation/ui/ActionGate.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
@@ -232,7 +233,7 @@ void TreeController::renameRow(NodeId row, const QString& newName) {
             const std::string parent = tree.fullPath(row, true, true);
             // Only the folder the row shows, reached from its root without following a link.
             const std::string error =
-                renameShownEntry(scannedRoots(), parent + oldName, {ShownEntry::Folder}, newText);
+                renameShownEntry(scannedRoots(), parent + oldName, shownFolderEntry(tree, row), newText);
             if (!error.empty()) {
                 if (m_showMessage) m_showMessage(QString::fromStdString(error));
                 m_view.setEditState(QModelIndex(), GridView::EditCancel);
@@ -523,50 +524,61 @@ void TreeController::Report_Rescan(bool full) {
 // ---------------------------------------------------------------------------------------------
 // Deleting
 
-bool TreeController::confirmPermanentDeletion(const std::vector<NodeId>& rows) {
+bool TreeController::confirmPermanentDeletion(const std::vector<NamedFolderRow>& named) {
     const FolderTree& tree = m_model.tree();
-    // A row inside another selected row is counted with it.
+    // A row inside another named row is counted with it.
     auto insideAnother = [&](NodeId n) {
         for (NodeId p = tree.node(n).parent; p != kNoNode; p = tree.node(p).parent)
-            if (std::find(rows.begin(), rows.end(), p) != rows.end()) return true;
+            for (const NamedFolderRow& other : named)
+                if (other.row == p) return true;
         return false;
     };
     std::int64_t size = 0;
-    for (NodeId n : rows)
-        if (!insideAnother(n)) size += tree.node(n).size;
+    for (const NamedFolderRow& n : named)
+        if (!insideAnother(n.row)) size += tree.node(n.row).size;
     const std::string sizeText = FormatSizeAuto(size, true);
     const std::string question =
-        rows.size() == 1
+        named.size() == 1
             ? TL(4400, "Den Ordner '%1' (%2) endgültig löschen? Er kommt nicht in den Papierkorb.",
-                 {tree.fullPath(rows.front(), false), sizeText})
+                 {named.front().path, sizeText})
             : TL(4401, "%1 Ordner (%2) endgültig löschen? Sie kommen nicht in den Papierkorb.",
-                 {static_cast<std::int64_t>(rows.size()), sizeText});
+                 {static_cast<std::int64_t>(named.size()), sizeText});
     return !m_ask || m_ask(QString::fromStdString(question));
 }
 
 void TreeController::Report_DeleteFolder(bool toRecycleBin) {
     trap({.routine = "Report_DeleteFolder", .module = kModule}, [&] {
+        // Nothing scans or changes the tree while the question is open and the folder goes; the
+        // folder is named now and goes only while its row still shows it.
+        const ActionGate::Hold gate;
         const NodeId row = currentRow();
         if (!m_session || !isDeletableFolderRow(m_model.tree(), row)) return;
-        if (!toRecycleBin && !confirmPermanentDeletion({row})) return;
-        deleteRows({row}, toRecycleBin);
+        const std::vector<NamedFolderRow> named{nameFolderRow(m_model.tree(), row)};
+        if (!toRecycleBin && !confirmPermanentDeletion(named)) return;
+        deleteRows(named, toRecycleBin);
     });
 }
 
 void TreeController::DeleteFolders(bool toRecycleBin) {
     trap({.routine = "DeleteFolders", .module = kModule}, [&] {
+        const ActionGate::Hold gate; // as for one folder
         FolderTree& tree = m_model.tree();
-        std::vector<NodeId> rows;
+        std::vector<NamedFolderRow> named;
         for (const QModelIndex& index : m_view.selectedRowsInSelectionOrder())
-            if (const NodeId n = nodeAt(index); isDeletableFolderRow(tree, n)) rows.push_back(n);
-        if (!m_session || rows.empty()) return;
-        if (!toRecycleBin && !confirmPermanentDeletion(rows)) return;
-        deleteRows(rows, toRecycleBin);
+            if (const NodeId n = nodeAt(index); isDeletableFolderRow(tree, n))
+                named.push_back(nameFolderRow(tree, n));
+        if (!m_session || named.empty()) return;
+        if (!toRecycleBin && !confirmPermanentDeletion(named)) return;
+        deleteRows(named, toRecycleBin);
     });
 }
 
-void TreeController::deleteRows(const std::vector<NodeId>& rows, bool toRecycleBin) {
+void TreeController::deleteRows(const std::vector<NamedFolderRow>& named, bool toRecycleBin) {
     FolderTree& tree = m_model.tree();
+    std::vector<NodeId> rows;
+    for (const NamedFolderRow& n : named)
+        if (stillShows(tree, n)) rows.push_back(n.row);
+    if (rows.empty()) return;
     const NodeId current = currentRow();
     // One row: afterwards its parent is shown, or the row itself when part of it stayed. Several:
     // the parent of the row highest in the tree, which is never one of the rows.
@@ -584,11 +596,12 @@ void TreeController::deleteRows(const std::vector<NodeId>& rows, bool toRecycleB
             ~Release() { tree.setBusy(false); }
         } release{*this};
         StopStatus() = StopNone;
-        // From the last selected row to the first; a row inside one deleted before is gone with it.
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-            if (!tree.isValid(*it)) continue;
-            const NodeId parent = tree.node(*it).parent;
-            const FolderDeletion done = deleteFolderRow(*m_session, *it, toRecycleBin, &m_loopHost);
+        // From the last selected row to the first; a row inside one deleted before is gone with it
+        // (and its handle may be another row's by now).
+        for (auto it = named.rbegin(); it != named.rend(); ++it) {
+            if (!stillShows(tree, *it)) continue;
+            const NodeId parent = tree.node(it->row).parent;
+            const FolderDeletion done = deleteFolderRow(*m_session, it->row, toRecycleBin, &m_loopHost);
             if (done.code == 0 || done.reread) {
                 changed = true;
                 emit driveRefreshWanted(parent);

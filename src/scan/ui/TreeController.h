@@ -14,6 +14,7 @@
 #include "commandbars/PaneBarController.h"
 #include "grid/FolderTree.h"
 #include "scan/ScanHost.h"
+#include "scan/TreeChanges.h"
 #include "scan/ui/TreeLayout.h"
 
 #include <QObject>
@@ -183,9 +184,10 @@ private:
     NodeId currentRow() const;
     // Where the session's roots really are; actions that change the disk start there.
     const ScannedRoots& scannedRoots() const;
-    bool confirmPermanentDeletion(const std::vector<NodeId>& rows);
-    // Deletes the rows' folders (deletable rows, in selection order) busy, then shows the outcome.
-    void deleteRows(const std::vector<NodeId>& rows, bool toRecycleBin);
+    bool confirmPermanentDeletion(const std::vector<NamedFolderRow>& named);
+    // Deletes the named folders (deletable rows, in selection order) busy, then shows the outcome;
+    // a row that no longer shows its named folder is passed over.
+    void deleteRows(const std::vector<NamedFolderRow>& named, bool toRecycleBin);
     // A row's folder path as status panel 1 shows it for a picked row.
     QString panelPathText(NodeId row) const;
     bool busy() const { return m_ownBusy || (m_isBusy && m_isBusy()); }

@@ -127,6 +127,36 @@ TEST(Trash, ItemsGoToTheHomeTrashWithTheirRecord) {
     }
 }
 
+// Between the look at the item and its move by name, someone swaps the folder for a link to
+// another place or for another folder. What landed in the trash is checked: the swapped-in entry
+// goes back where it stood, no record is left, and the request is refused.
+TEST(Trash, AnEntrySwappedInBeforeTheMoveGoesBack) {
+    for (bool toLink : {true, false}) {
+        SCOPED_TRACE(toLink ? "a link" : "another folder");
+        TrashFixture f;
+        f.tree.writeText("in/folder/own.txt", "own");
+        const std::string folder = f.tree.path("in/folder");
+        f.tree.writeText("victim/precious.txt", "precious");
+        // The deletion time is read between the look and the move.
+        f.setup.now = [&] {
+            std::rename(folder.c_str(), f.tree.path("moved-away").c_str());
+            if (toLink)
+                f.tree.symlink(f.tree.path("victim"), "in/folder");
+            else
+                std::rename(f.tree.path("victim").c_str(), folder.c_str());
+            return kDeletionTime;
+        };
+        const TrashResult r = moveToTrash(folder, f.setup);
+        EXPECT_EQ(r.error, ESTALE);
+        EXPECT_NE(r.errorText.find("nicht mehr, was die Zeile zeigt"), std::string::npos) << r.errorText;
+        EXPECT_EQ(S_ISLNK(modeOf(folder)), toLink) << "the swapped-in entry is back in its place";
+        EXPECT_EQ(f.tree.read("in/folder/precious.txt"), "precious");
+        EXPECT_EQ(f.tree.read("moved-away/own.txt"), "own");
+        EXPECT_FALSE(exists(f.homeTrash + "/files/folder"));
+        EXPECT_FALSE(exists(f.homeTrash + "/info/folder.trashinfo"));
+    }
+}
+
 TEST(Trash, ASymbolicLinkGoesItselfAndItsTargetStays) {
     TrashFixture f;
     f.tree.writeText("target/keep.txt", "keep");

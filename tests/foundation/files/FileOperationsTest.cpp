@@ -609,6 +609,37 @@ TEST(FileOperationsDeleteFolder, FromAnOpenHoldingFolder) {
     ::close(fd);
 }
 
+// Between the look at a folder and its opening, someone moves it away and another folder into its
+// place: the other folder is never emptied, whether it is the folder asked for or one deep in it.
+// The mount-point check runs in that gap, so it makes the swap.
+TEST(FileOperationsDeleteFolder, AFolderSwappedBeforeItsOpeningIsNotEmptied) {
+    for (const char* swapped : {"tree", "tree/sub"}) {
+        SCOPED_TRACE(swapped);
+        TempTree t;
+        t.writeFile("holder/tree/a", 1);
+        t.writeFile("holder/tree/sub/b", 1);
+        t.writeFile("victim/precious", 7);
+        t.writeFile("victim/deeper/more", 7);
+        const std::string place = t.path("holder/" + std::string(swapped));
+        const int fd = ::open(t.path("holder").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::string err;
+        const TreeDeletion result =
+            deleteFolderTreeAt(fd, "tree", t.path("holder/tree"), err, {}, [&](const std::string& folder) {
+                if (folder == place) {
+                    std::rename(place.c_str(), t.path("moved-away").c_str());
+                    std::rename(t.path("victim").c_str(), place.c_str());
+                }
+                return false;
+            });
+        ::close(fd);
+        EXPECT_EQ(result, TreeDeletion::Stayed);
+        EXPECT_NE(err.find("#116 - "), std::string::npos) << err;
+        EXPECT_EQ(t.read("holder/" + std::string(swapped) + "/precious"), std::string(7, 'x'));
+        EXPECT_TRUE(t.exists("holder/" + std::string(swapped) + "/deeper/more"));
+    }
+}
+
 TEST(FileOperationsDeleteFolder, RemoveDirectoryForce) {
     TempTree t;
     t.makeFolder("ro/empty");

@@ -3,6 +3,7 @@
 // menu, finding, deleting (the tree follows a deletion from the file list) and the status texts.
 #include "app/FolderHistory.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/SingleInstance.h"
 #include "app/ui/StatusPanels.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
@@ -29,11 +30,15 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -709,6 +714,117 @@ private slots:
         // The largest files follow; nothing else of the tree changed.
         QCOMPARE(rowOf(model(Kind::Top), "inner.bin"), -1);
         QCOMPARE(rowOf(model(Kind::Top), "big.bin") >= 0, true);
+    }
+
+    // The file list shows one/ and a2.dat is picked; while the question before its deletion is
+    // open, a later start of the program hands two/ over through the instance socket. The folder
+    // waits: no scan inside the question's event loop, the window is not raised over the question,
+    // and the deletion takes one/a2.dat, the file the question named. Then two/ is scanned.
+    void aHandOverDuringTheQuestionWaitsAndTheNamedFileGoes() {
+        for (bool toTrash : {false, true}) {
+            const char* what = toTrash ? "trash" : "for good";
+            TempTree place;
+            for (const char* f : {"one/a1.dat", "one/a2.dat", "two/PRECIOUS1.dat", "two/PRECIOUS2.dat"})
+                place.writeFile(f, 10);
+            SingleInstance first;
+            auto start = [&](std::vector<std::string> args) {
+                SingleInstance::Start s;
+                s.arguments = std::move(args);
+                s.workingFolder = place.root();
+                s.folder = place.makeFolder("lock");
+                s.programName = "quolmar";
+                return s;
+            };
+            QCOMPARE(first.start(start({})), SingleInstance::Outcome::OwnWindow);
+            m_w->listenForHandOver(first);
+            m_w->Ordnerliste().push_back(place.path("one"));
+            m_w->Ordnerliste_Abarbeiten();
+            const std::size_t roots = m_w->results().tree.roots().size();
+            QCOMPARE(m_w->fileList()->FileListFolder(), place.path("one") + "/");
+
+            struct Raises : QObject {
+                int count = 0;
+                bool eventFilter(QObject*, QEvent* e) override {
+                    if (e->type() == QEvent::ZOrderChange) ++count;
+                    return false;
+                }
+            } raises;
+            m_w->installEventFilter(&raises);
+            QStringList inside;
+            m_w->fileList()->setQuestionHandler([&](const QString& q) {
+                m_questions << q;
+                std::atomic<int> outcome{-1};
+                std::unique_ptr<QThread> second(QThread::create([&] {
+                    SingleInstance later;
+                    outcome = int(later.start(start({"two"})));
+                }));
+                second->start();
+                // The events of this wait are the question's.
+                if (!QTest::qWaitFor([&] { return second->isFinished(); })) inside << "the later start hangs";
+                QTest::qWait(100);
+                if (outcome != int(SingleInstance::Outcome::HandedOver)) inside << "not handed over";
+                if (m_w->results().tree.roots().size() != roots) inside << "scanned inside the question";
+                if (m_w->fileList()->FileListFolder() != place.path("one") + "/") inside << "list refilled";
+                if (raises.count != 0) inside << "raised over the question";
+                return true;
+            });
+            GridView* v = view(Kind::Files);
+            v->setFocus();
+            clickRow(v, rowOf(v->model(), "a2.dat"));
+            QTest::keyClick(v, Qt::Key_Delete, toTrash ? Qt::NoModifier : Qt::ShiftModifier);
+            QVERIFY2(inside.isEmpty(), qPrintable(inside.join(", ") + " (" + what + ")"));
+            QVERIFY(!place.exists("one/a2.dat"));
+            QVERIFY(place.exists("one/a1.dat"));
+            QVERIFY(place.exists("two/PRECIOUS1.dat"));
+            QVERIFY(place.exists("two/PRECIOUS2.dat"));
+            QCOMPARE(m_tree->exists("home-share/Trash/files/a2.dat"), toTrash);
+            QCOMPARE(m_tree->exists("home-share/Trash/files/PRECIOUS2.dat"), false);
+            // Afterwards the handed-over folder is scanned, and the window comes to the front.
+            const FolderTree& tree = m_w->results().tree;
+            QTRY_COMPARE(tree.roots().size(), roots + 1);
+            QVERIFY(std::any_of(tree.roots().begin(), tree.roots().end(),
+                                [&](NodeId r) { return tree.node(r).text == place.path("two"); }));
+            QVERIFY(raises.count > 0);
+            m_w->removeEventFilter(&raises);
+            m_w->fileList()->setQuestionHandler([this](const QString& q) {
+                m_questions << q;
+                return m_answer;
+            });
+        }
+    }
+
+    // Enter in the question before a deletion that bypasses the trash answers No, in every list;
+    // the question before the trash may go on with Enter.
+    void enterKeepsTheFilesOfADeletionForGood() {
+        scan();
+        for (Kind k : {Kind::Files, Kind::Top, Kind::Hardlinks}) {
+            showList(k);
+            list(k)->setQuestionHandler({}); // the program's own question box
+            GridView* v = view(k);
+            const QString name = k == Kind::Hardlinks ? QStringLiteral("b.dat") : QStringLiteral("mid.bin");
+            for (bool toTrash : {false, true}) {
+                const int r = rowOf(v->model(), name);
+                if (r < 0) break; // the trash took it before
+                clickRow(v, r);
+                QString preselected;
+                QTimer answer;
+                answer.setInterval(10);
+                connect(&answer, &QTimer::timeout, this, [&] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (!box) return;
+                    answer.stop();
+                    preselected = box->defaultButton() ? box->defaultButton()->text() : QString();
+                    QTest::keyClick(box, Qt::Key_Return);
+                });
+                answer.start();
+                v->setFocus();
+                QTest::keyClick(v, Qt::Key_Delete, toTrash ? Qt::NoModifier : Qt::ShiftModifier);
+                QVERIFY(!answer.isActive());
+                QCOMPARE(preselected, toTrash ? QStringLiteral("&Yes") : QStringLiteral("&No"));
+                const bool gone = rowOf(v->model(), name) < 0;
+                QCOMPARE(gone, toTrash);
+            }
+        }
     }
 
     // Deleting a file that has another link: that link's row shows one link.

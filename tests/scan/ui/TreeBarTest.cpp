@@ -14,6 +14,7 @@
 #include "foundation/formats/SizeTexts.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/ui/FolderTreeModel.h"
+#include "grid/ui/GridDelegate.h"
 #include "grid/ui/GridView.h"
 #include "lists/ui/FileListController.h"
 #include "scan/StopStatus.h"
@@ -682,6 +683,96 @@ private slots:
         QCOMPARE(tree().node(kiwi11).size, std::int64_t(0));
         QCOMPARE(w().panelText(1), QString::fromStdString("Der Ordner '" + fixture("fruit/kiwi1/kiwi11") +
                                                           "' existiert nicht mehr."));
+        expectTotalsRight(root());
+    }
+
+    // Another real folder is moved into the place of a scanned one, while the question before the
+    // deletion is open, before the trash and the rescan, and while the rename's editor is open.
+    // Only the folder's identity tells it apart: each action refuses, the other folder stays whole
+    // and its contents never become the row's rows.
+    void anotherFolderMovedIntoARowsPlaceIsRefused() {
+        std::filesystem::create_directories(m_data->path() + "share");
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
+        recordDialogs();
+        TempTree other;
+        other.writeFile("precious.bin", 3);
+        other.writeFile("deeper/more.bin", 4);
+        const NodeId stone = row("stone");
+        const std::int64_t rootSize = tree().node(root()).size;
+        const QString refusal = QStringLiteral("Dort steht jetzt ein anderer Eintrag als beim Einlesen.");
+        auto otherIsWhole = [&] {
+            return std::filesystem::exists(fixture("stone/precious.bin")) &&
+                   std::filesystem::exists(fixture("stone/deeper/more.bin"));
+        };
+
+        TreeController* tc = w().treeController();
+        tc->setQuestionHandler([&](const QString& text) {
+            m_questions << text;
+            std::filesystem::rename(fixture("stone"), fixture("stone.old"));
+            std::filesystem::rename(other.root(), fixture("stone"));
+            return true;
+        });
+        m_menuChoice = mnuOrdnerLoeschen;
+        click(stone, Qt::RightButton);
+        QCOMPARE(m_questions.size(), 1);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages.back().contains(refusal), qPrintable(m_messages.back()));
+        QVERIFY(otherIsWhole());
+
+        m_menuChoice = mnuOrdnerPapierkorb;
+        click(stone, Qt::RightButton);
+        QCOMPARE(m_messages.size(), 2);
+        QVERIFY2(m_messages.back().contains(refusal), qPrintable(m_messages.back()));
+        QVERIFY(otherIsWhole());
+        QVERIFY(!std::filesystem::exists(m_data->path() + "share/Trash/files/stone"));
+
+        GridView* view = w().panes().tvwPL;
+        click(stone);
+        QTest::keyClick(view, Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(view->gridDelegate()->editor());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("renamed"));
+        QTest::keyPress(editor, Qt::Key_Return);
+        QTRY_VERIFY(!view->isEditing());
+        QCOMPARE(m_messages.size(), 3);
+        QVERIFY2(m_messages.back().contains(refusal), qPrintable(m_messages.back()));
+        QVERIFY(!onDisk("renamed"));
+        QCOMPARE(tree().node(stone).text, std::string("stone"));
+        QCOMPARE(tree().node(root()).size, rootSize);
+
+        exec(C::cmdAktualisieren); // stone is still current
+        QVERIFY(tree().children(stone).empty());
+        QCOMPARE(tree().node(stone).size, std::int64_t(0));
+        QCOMPARE(w().panelText(1),
+                 QString::fromStdString("Der Ordner '" + fixture("stone") + "' existiert nicht mehr."));
+        QVERIFY(otherIsWhole());
+        expectTotalsRight(root());
+    }
+
+    // A later start hands a folder over while the question before a deletion is open: the folder
+    // waits (no scan inside the question's event loop), the deletion takes the folder it named,
+    // and the handed-over folder is scanned afterwards.
+    void aHandOverWaitsForTheQuestionBeforeADeletion() {
+        recordDialogs();
+        TempTree other;
+        other.writeFile("keep/k.bin", 5);
+        const NodeId plum = row("fruit/plum");
+        TreeController* tc = w().treeController();
+        tc->setQuestionHandler([&](const QString& text) {
+            m_questions << text;
+            w().handOver({other.root()});
+            QCoreApplication::processEvents();
+            if (tree().roots().size() != 1) m_messages << QStringLiteral("scanned inside the question");
+            return true;
+        });
+        m_menuChoice = mnuOrdnerLoeschen;
+        click(plum, Qt::RightButton);
+        QCOMPARE(m_questions.size(), 1);
+        QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
+        QVERIFY(!onDisk("fruit/plum"));
+        QVERIFY(std::filesystem::exists(other.path("keep/k.bin")));
+        QTRY_COMPARE(tree().roots().size(), std::size_t(2));
+        QCOMPARE(tree().node(tree().roots().back()).text, other.root());
         expectTotalsRight(root());
     }
 
