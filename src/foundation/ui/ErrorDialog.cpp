@@ -1,9 +1,9 @@
 #include "foundation/ui/ErrorDialog.h"
 
 #include "foundation/desktop/SystemFacts.h"
-#include "foundation/errors/ErrorReport.h"
 #include "foundation/report/ErrorReportBuilder.h"
 #include "foundation/report/ErrorReportFile.h"
+#include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/CommonDialog.h"

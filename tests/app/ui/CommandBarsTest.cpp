@@ -7,8 +7,8 @@
 #include "commandbars/CommandBarsLayout.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/errors/ErrorReport.h"
 #include "foundation/files/TempDataFolder.h"
+#include "foundation/report/Reporting.h"
 #include "support/SmallTmpfs.h"
 
 #include <QAction>

@@ -8,8 +8,8 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/errors/ErrorReport.h"
 #include "foundation/files/TempDataFolder.h"
+#include "foundation/report/Reporting.h"
 
 #include <QAction>
 #include <QComboBox>
