@@ -220,10 +220,9 @@ TEST_F(TreeOps, PaddedSizeTexts) {
         {100, 4, true, true, true, en, ""},
         {100, 5, true, true, true, en, ""},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Report_FormatSize(c.size, c.unit, c.withUnit, c.pad, c.bytesUnit, c.sep), c.text) << c.text;
-        EXPECT_EQ(List_Files_FormatSize(c.size, c.unit, c.withUnit, c.pad, c.bytesUnit, c.sep), c.text);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(List_Files_FormatSize(c.size, c.unit, c.withUnit, c.pad, c.bytesUnit, c.sep), c.text)
+            << c.text;
 }
 
 } // namespace

@@ -58,7 +58,6 @@ public:
     const std::string& lastError() const { return m_lastError; }
 
 private:
-    vexdal::HResult classFactory(const ClassEntry& entry, vexdal::IClassFactory** out);
     void* loadModule(const std::string& file);
 
     std::vector<ClassEntry> m_classes;

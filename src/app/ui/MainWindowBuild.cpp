@@ -180,9 +180,6 @@ void frmMain::createControls() {
 }
 
 void frmMain::Form_Load() {
-    // Theme colours the grids use for their cells.
-    m_gridColor1 = palette().color(QPalette::Base);
-    m_gridColor2 = palette().color(QPalette::AlternateBase);
     m_activated = false;
 
     // Caption.

@@ -63,7 +63,6 @@ bool kilobytesOf(std::string_view line, std::string_view key, std::uint64_t& out
 struct LocaleState {
     std::mutex mutex;
     std::string dateTimeFormat = "%x %X";
-    std::string shortDateFormat = "%x";
 };
 LocaleState& localeState() {
     static LocaleState s;
@@ -144,10 +143,6 @@ OSInfo GetOSName() {
     std::string text = readTextFile("/etc/os-release");
     if (text.empty()) text = readTextFile("/usr/lib/os-release");
     return osInfoFrom(text, kernelInfo());
-}
-
-bool Is64BitOS() {
-    return is64BitMachine(kernelInfo().machine);
 }
 
 bool AdminRightsAvailable() {
@@ -391,7 +386,6 @@ void InitLocaleFormats() {
     std::lock_guard lock(st.mutex);
     const char* d = ::nl_langinfo(D_FMT);
     const char* t = ::nl_langinfo(T_FMT);
-    st.shortDateFormat = d && *d ? d : "%x";
     st.dateTimeFormat = generalDatePattern(d ? d : "", t ? t : "");
 }
 
@@ -399,12 +393,6 @@ std::string DateTimeFormat() {
     auto& st = localeState();
     std::lock_guard lock(st.mutex);
     return st.dateTimeFormat;
-}
-
-std::string ShortDateFormat() {
-    auto& st = localeState();
-    std::lock_guard lock(st.mutex);
-    return st.shortDateFormat;
 }
 
 std::string generalDate(std::time_t t) {

@@ -45,9 +45,6 @@ public:
     // The MIME type name behind an index ("" when none).
     QString mimeName(int index) const;
 
-    // Bits per pixel of the screen.
-    static int SystemColourDepth();
-
 private:
     struct Entry {
         QString mime;
