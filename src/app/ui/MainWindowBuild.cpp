@@ -254,8 +254,6 @@ void frmMain::Form_Load() {
 
     // Type names and icons, the views and their columns, units, fonts, widths.
     m_images = std::make_unique<SystemImageList>();
-    m_images->setIconSizeX(16);
-    m_images->setIconSizeY(16);
     m_images->Create();
     setUpTree();
     setUpLists();

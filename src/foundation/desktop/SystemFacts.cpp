@@ -171,13 +171,6 @@ std::string xGetComputerName() {
     return kernelInfo().nodename;
 }
 
-std::string xGetEnvironmentVariable(const std::string& name) {
-    return trap({.routine = "xGetEnvironmentVariable", .module = kModule}, std::string(), [&] {
-        const char* v = std::getenv(name.c_str());
-        return v ? std::string(v) : std::string();
-    });
-}
-
 // ---- memory ---------------------------------------------------------------------------------
 
 MemInfo parseMeminfo(std::string_view text) {

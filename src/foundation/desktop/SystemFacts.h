@@ -42,8 +42,6 @@ OSInfo GetOSName();
 bool AdminRightsAvailable(); // effective uid 0
 std::string GetCurrentUserName();
 std::string xGetComputerName(); // "" when unknown
-// The variable's value, "" when not set.
-std::string xGetEnvironmentVariable(const std::string& name);
 
 // ---- memory ---------------------------------------------------------------------------------
 

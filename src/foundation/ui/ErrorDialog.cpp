@@ -149,7 +149,6 @@ void ErrorDialog::quitClicked() {
 void ErrorDialog::printClicked() {
     QPrinter printer;
     CommonDialog dialog;
-    if (m_printRunner) dialog.setRunner(m_printRunner);
     PrintRequest request;
     request.owner = this;
     if (!dialog.VBPrintDlg(printer, request)) return;
