@@ -36,6 +36,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(shown.size() <= 256);
     FUZZ_CHECK(empty.size() <= 256);
     FUZZ_CHECK(lookups <= 16);
-    (void)dateSortKey(value);
     return 0;
 }

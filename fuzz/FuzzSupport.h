@@ -1,6 +1,7 @@
 #pragma once
 // What the fuzz targets share: the input read in pieces, a scratch folder for the readers that
 // take a path, and the check that turns a broken property into a finding.
+#include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/text/Utf8Text.h"
 
@@ -25,6 +26,9 @@
     } while (0)
 
 namespace fuzz {
+
+// Reports and logs are written as the program writes them, from the first input on.
+[[maybe_unused]] inline const bool reportingInstalled = (installReporting(), true);
 
 // The input in pieces: single bytes and numbers from the front, texts split at kSeparator.
 // Whatever runs out gives 0 or "".

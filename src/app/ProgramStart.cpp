@@ -6,6 +6,7 @@
 #include "foundation/errors/Trap.h"
 #include "foundation/files/DataFolders.h"
 #include "foundation/formats/DateFormat.h"
+#include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/text/NumberFormat.h"
@@ -131,6 +132,7 @@ void InitMain() {
 }
 
 int Main(int argc, const char* const* argv, const std::function<int()>& windowRoad) {
+    installReporting();
     return trap({.routine = "Main", .module = "modMain"}, 1, [&] {
         recordProgramStart(argc, argv);
         std::vector<std::string> args = argumentsOf(argc, argv);

@@ -30,12 +30,13 @@ void InitMain();
 // display (":N") when its socket accepts a connection; a remote one is trusted.
 std::string displayProblem();
 
-// The start road: records the start time and the arguments, then, with "-RESTART <pid>" it first
-// waits for the old instance (500 ms steps, 20000 ms at most; then the process ends with 1). A
-// first argument beginning with "-s" runs the command-line export and returns its exit status; an
-// export switch anywhere else is a usage error (2). Otherwise windowRoad runs and its result is
-// returned, unless there is no display: then one line says so and the status is 1, before the
-// settings file is touched. Nothing here needs a display.
+// The start road: makes foundation/report/ the writer of reports and logs, records the start time
+// and the arguments, then, with "-RESTART <pid>" it first waits for the old instance (500 ms steps,
+// 20000 ms at most; then the process ends with 1). A first argument beginning with "-s" runs the
+// command-line export and returns its exit status; an export switch anywhere else is a usage error
+// (2). Otherwise windowRoad runs and its result is returned, unless there is no display: then one
+// line says so and the status is 1, before the settings file is touched. Nothing here needs a
+// display.
 int Main(int argc, const char* const* argv, const std::function<int()>& windowRoad);
 
 // Program arguments without the program's own path.

@@ -23,7 +23,7 @@ int shortcutKeyCode(const std::string& shortcut) {
 CommandControl* AddControl(CommandBar* controls, int controlType, int id, const std::string& caption,
                            int iconId, bool beginGroup, const std::string& toolTip, int extraValue,
                            const std::string& category, bool captionAsToolTip, int& modifierFlags,
-                           std::string& shortcut, bool enabled, bool secondExtraFlag, bool checkState) {
+                           std::string& shortcut, bool enabled, bool checkState) {
     CommandControl* control = nullptr;
     trapWith(
         {.routine = "AddControl", .module = "modGlobalFunctions"},
@@ -42,7 +42,6 @@ CommandControl* AddControl(CommandBar* controls, int controlType, int id, const 
             control->setEnabled(enabled);
             control->setExtraValue(extraValue);
             control->setCategory(QString::fromStdString(category));
-            control->setExtraFlag(secondExtraFlag);
             control->setChecked(checkState);
             if (!shortcut.empty()) {
                 const int keyCode = shortcutKeyCode(shortcut);

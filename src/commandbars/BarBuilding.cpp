@@ -14,7 +14,7 @@ CommandControl* addBarControl(CommandBar* bar, CommandControlType type, int id, 
     int modifierFlags = 0;
     std::string shortcut;
     return AddControl(bar, int(type), id, caption, iconId, beginGroup, toolTip, 0, "Controls", true,
-                      modifierFlags, shortcut, enabled, true, checked);
+                      modifierFlags, shortcut, enabled, checked);
 }
 
 CommandBar* initPaneBar(CommandBars& set, const std::string& paneName, const std::string& bar2Name,

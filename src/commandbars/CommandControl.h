@@ -61,8 +61,6 @@ public:
     // Two values the builders pass along unchanged; kept so callers can read them back.
     int extraValue() const { return m_extraValue; }
     void setExtraValue(int value) { m_extraValue = value; }
-    bool extraFlag() const { return m_extraFlag; }
-    void setExtraFlag(bool flag) { m_extraFlag = flag; }
 
     // Edit box: its text (setText raises no notification) and its width in pixels (0: the
     // style's default). digitsOnly lets the user type digits only; a text set in code is kept.
@@ -112,7 +110,6 @@ private:
     bool m_visible = true;
     bool m_checked = false;
     int m_extraValue = 0;
-    bool m_extraFlag = false;
     int m_width = 0;
 
     QAction* m_action = nullptr;    // owned (child)

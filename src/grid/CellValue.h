@@ -22,7 +22,6 @@ public:
     bool isEmpty() const { return std::holds_alternative<std::monostate>(m_v); }
     bool isInteger() const { return std::holds_alternative<std::int64_t>(m_v); }
     bool isDouble() const { return std::holds_alternative<double>(m_v); }
-    bool isNumber() const { return isInteger() || isDouble(); }
     bool isText() const { return std::holds_alternative<std::string>(m_v); }
     bool isTime() const { return std::holds_alternative<FileTime>(m_v); }
 

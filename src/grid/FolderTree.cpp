@@ -20,10 +20,6 @@ void LevelSortDefinitions::set(std::uint32_t level, SortDefinition def) {
     m_levels[level] = std::move(def);
 }
 
-void LevelSortDefinitions::resetAll() {
-    m_levels.clear();
-}
-
 NodeId FolderTree::allocate() {
     NodeId id;
     if (!m_free.empty()) {

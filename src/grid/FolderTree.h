@@ -76,7 +76,6 @@ class LevelSortDefinitions {
 public:
     const SortDefinition& at(std::uint32_t level) const;
     void set(std::uint32_t level, SortDefinition def);
-    void resetAll(); // every level back to the default
 
 private:
     std::vector<SortDefinition> m_levels;

@@ -11,9 +11,6 @@
 #include <cstdint>
 #include <string>
 
-// For the folder tree's unit (FileSizeFormat).
-std::string Report_FormatSize(std::int64_t size, int unit, bool withUnit, bool padLeft, bool withBytesUnit,
-                              const NumberSeparators& separators = programSeparators());
 // For the file list's unit (FileSizeFormatFiles).
 std::string List_Files_FormatSize(std::int64_t size, int unit, bool withUnit, bool padLeft,
                                   bool withBytesUnit,

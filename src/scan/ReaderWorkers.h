@@ -4,7 +4,7 @@
 // to read a folder or describe a piece of one and hand it over. One is shared by the reader and all
 // its worker threads; only ParallelDirectoryReader uses it.
 #include "scan/DirectoryReader.h"
-#include "scan/ParallelDirectoryReader.h"
+#include "scan/ReadAheadLimits.h"
 #include "scan/ReadAheadListing.h"
 #include "scan/SpinningMutex.h"
 

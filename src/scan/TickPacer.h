@@ -28,7 +28,6 @@ public:
     void setInterval(std::int64_t ms) { m_interval = ms; }
     // The time of the last timed pump (milliseconds of the clock).
     std::int64_t lastTick() const { return m_lastTick; }
-    void setLastTick(std::int64_t ms) { m_lastTick = ms; }
 
     // Milliseconds of std::chrono::steady_clock.
     static std::int64_t steadyMilliseconds();

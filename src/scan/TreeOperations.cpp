@@ -39,12 +39,6 @@ void expandRows(FolderTree& tree, ScanHost* host, Pacer* pacer, bool backwards, 
 
 } // namespace
 
-std::string Report_GetFullpathOfNode(const FolderTree& tree, NodeId row, bool trailingSlash,
-                                     bool withoutOwnName) {
-    return trap({.routine = "Report_GetFullpathOfNode", .module = kModule}, std::string(),
-                [&] { return tree.fullPath(row, trailingSlash, withoutOwnName); });
-}
-
 NodeId Report_FindFolderRow(const FolderTree& tree, std::string_view path) {
     return trap({.routine = "Report_FindFolderRow", .module = kModule}, kNoNode, [&] {
         for (NodeId root : tree.roots()) {

@@ -9,11 +9,6 @@
 #include <string>
 #include <string_view>
 
-// The row's path: its ancestors' texts joined with "/" (never "//"); withoutOwnName leaves the
-// row's own text out; trailingSlash appends "/" unless present. "" for an invalid row.
-std::string Report_GetFullpathOfNode(const FolderTree& tree, NodeId row, bool trailingSlash,
-                                     bool withoutOwnName = false);
-
 // The folder row (a root or a folder row, never an own-files row) whose full path is path (names
 // compared exactly, a "/" at the end ignored); the first root that holds it wins. kNoNode when
 // the tree has none.

@@ -1,5 +1,7 @@
 #include "app/ProgramStart.h"
 
+#include "foundation/errors/Logs.h"
+#include "foundation/errors/ReportWriter.h"
 #include "support/ChildProcess.h"
 #include "support/TempTree.h"
 
@@ -86,6 +88,26 @@ TEST(ProgramStart, WindowRoadWithoutDisplayOrWithMisplacedSwitchEndsCleanly) {
         EXPECT_EQ(std::count(out.stderrText.begin(), out.stderrText.end(), '\n'), 1) << out.stderrText;
         EXPECT_FALSE(home.exists("Quolmar.ini")) << c.says;
     }
+}
+
+// The start road sets up the report and the logs before anything else: what the window (or the
+// export) reports and logs lands in the data folder, not on stderr as before the set-up.
+TEST(ProgramStart, ReportsAndLogsOfTheRoadGoToTheDataFolder) {
+    TempTree home;
+    const ChildOutcome out = runInChild([&] {
+        setReportWriter(nullptr); // as in a process that has just started
+        ::setenv("QUOLMAR_HOME", home.root().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const char* argv[] = {"quolmar"};
+        return Main(1, argv, [] {
+            LogProtokoll("window road");
+            ShowErrorReport({.routine = "Probe", .module = "z_Test"}, 7, "probe");
+            return 0;
+        });
+    });
+    EXPECT_EQ(out.exitStatus, 0) << out.stderrText;
+    EXPECT_NE(home.read("Quolmar.log").find(" - window road\n"), std::string::npos);
+    EXPECT_NE(home.read("error.log").find("\nFunc: Probe\n"), std::string::npos);
 }
 
 } // namespace

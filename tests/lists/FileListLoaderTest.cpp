@@ -3,8 +3,8 @@
 // the busy state released on every path, and FileListFolder following renames.
 #include "lists/FileListLoader.h"
 
-#include "foundation/errors/ErrorReport.h"
 #include "foundation/files/TempDataFolder.h"
+#include "foundation/report/Reporting.h"
 #include "lists/ListColumns.h"
 #include "scan/StopStatus.h"
 #include "support/TempTree.h"

@@ -88,11 +88,11 @@ TEST_F(TreeOps, FullPaths) {
     NodeId sub = tree.addChild(data, "Sub");
     NodeId other = tree.addRoot("/home/u");
     NodeId docs = tree.addChild(other, "my docs ");
-    EXPECT_EQ(Report_GetFullpathOfNode(tree, sub, false), "/Data/Sub");
-    EXPECT_EQ(Report_GetFullpathOfNode(tree, sub, true, true), "/Data/");
-    EXPECT_EQ(Report_GetFullpathOfNode(tree, slash, true), "/");
-    EXPECT_EQ(Report_GetFullpathOfNode(tree, docs, true), "/home/u/my docs /");
-    EXPECT_EQ(Report_GetFullpathOfNode(tree, kNoNode, true), "");
+    EXPECT_EQ(tree.fullPath(sub, false), "/Data/Sub");
+    EXPECT_EQ(tree.fullPath(sub, true, true), "/Data/");
+    EXPECT_EQ(tree.fullPath(slash, true), "/");
+    EXPECT_EQ(tree.fullPath(docs, true), "/home/u/my docs /");
+    EXPECT_EQ(tree.fullPath(kNoNode, true), "");
 
     // And back from a path to its folder row: exact names, never an own-files row.
     NodeId home = tree.addRoot("/home");
@@ -220,10 +220,9 @@ TEST_F(TreeOps, PaddedSizeTexts) {
         {100, 4, true, true, true, en, ""},
         {100, 5, true, true, true, en, ""},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Report_FormatSize(c.size, c.unit, c.withUnit, c.pad, c.bytesUnit, c.sep), c.text) << c.text;
-        EXPECT_EQ(List_Files_FormatSize(c.size, c.unit, c.withUnit, c.pad, c.bytesUnit, c.sep), c.text);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(List_Files_FormatSize(c.size, c.unit, c.withUnit, c.pad, c.bytesUnit, c.sep), c.text)
+            << c.text;
 }
 
 } // namespace

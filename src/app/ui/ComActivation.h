@@ -41,7 +41,6 @@ public:
 
     // The folder modules are loaded from; absolute, "/" at the end. Tests point it at the build folder.
     void setModuleFolder(const std::string& folder);
-    const std::string& moduleFolder() const { return m_moduleFolder; }
 
     const std::vector<ClassEntry>& classes() const { return m_classes; }
     const std::string& manifestError() const { return m_manifestError; }
@@ -58,7 +57,6 @@ public:
     const std::string& lastError() const { return m_lastError; }
 
 private:
-    vexdal::HResult classFactory(const ClassEntry& entry, vexdal::IClassFactory** out);
     void* loadModule(const std::string& file);
 
     std::vector<ClassEntry> m_classes;

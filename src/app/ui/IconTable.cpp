@@ -120,16 +120,6 @@ QPixmap badgePixmap(const QString& text, int size) {
 
 } // namespace
 
-std::string_view toolbarIconName(int iconId) {
-    const IconEntry* e = entryOf(iconId);
-    return e && e->themeName ? std::string_view(e->themeName) : std::string_view();
-}
-
-std::string_view toolbarIconBadge(int iconId) {
-    const IconEntry* e = entryOf(iconId);
-    return e && e->badge ? std::string_view(e->badge) : std::string_view();
-}
-
 QIcon toolbarIcon(int iconId) {
     if (iconId == kNoIcon) return QIcon();
     const IconEntry* e = entryOf(iconId);

@@ -3,12 +3,7 @@
 // to a small text badge where no theme icon says it (size units, decimals, languages). The same
 // icon serves 16 and 32 pixel bars. 9999 and numbers without a picture give a null icon.
 #include <QIcon>
-#include <string_view>
 
-// Theme icon name of a picture number; empty for a badge, for 9999 and for unknown numbers.
-std::string_view toolbarIconName(int iconId);
-// Badge text of a picture number; empty when the number has a theme icon or no picture.
-std::string_view toolbarIconBadge(int iconId);
 // The picture of a number, for the bars' image list.
 QIcon toolbarIcon(int iconId);
 

@@ -20,6 +20,7 @@
 #include "export/ui/SaveDialog.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/report/ExceptionFilter.h"
+#include "foundation/report/Reporting.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/ActionGate.h"

@@ -99,8 +99,6 @@ public:
     // The drive table; nullptr when the load failed before it.
     DriveTableController* driveTable() const { return m_drives.get(); }
     const Options& options() const { return m_options; }
-    QColor gridColor1() const { return m_gridColor1; }
-    QColor gridColor2() const { return m_gridColor2; }
 
     // The option record as the close writes it: the live option values with every flag that a
     // bar mark carries taken from the mark, the fonts from the views, the folder box's text.
@@ -248,7 +246,6 @@ private:
     QStatusBar* m_sbrMain = nullptr;
     StatusPanels* m_panels = nullptr; // child of the status bar
 
-    QColor m_gridColor1, m_gridColor2;
     WindowShowState m_startState = WindowShowState::Normal;
     int m_startTreeWidth = 0;
     QMetaObject::Connection m_handOver;

@@ -180,9 +180,6 @@ void frmMain::createControls() {
 }
 
 void frmMain::Form_Load() {
-    // Theme colours the grids use for their cells.
-    m_gridColor1 = palette().color(QPalette::Base);
-    m_gridColor2 = palette().color(QPalette::AlternateBase);
     m_activated = false;
 
     // Caption.
@@ -257,8 +254,6 @@ void frmMain::Form_Load() {
 
     // Type names and icons, the views and their columns, units, fonts, widths.
     m_images = std::make_unique<SystemImageList>();
-    m_images->setIconSizeX(16);
-    m_images->setIconSizeY(16);
     m_images->Create();
     setUpTree();
     setUpLists();

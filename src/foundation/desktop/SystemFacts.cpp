@@ -63,7 +63,6 @@ bool kilobytesOf(std::string_view line, std::string_view key, std::uint64_t& out
 struct LocaleState {
     std::mutex mutex;
     std::string dateTimeFormat = "%x %X";
-    std::string shortDateFormat = "%x";
 };
 LocaleState& localeState() {
     static LocaleState s;
@@ -146,10 +145,6 @@ OSInfo GetOSName() {
     return osInfoFrom(text, kernelInfo());
 }
 
-bool Is64BitOS() {
-    return is64BitMachine(kernelInfo().machine);
-}
-
 bool AdminRightsAvailable() {
     return trap({.routine = "AdminRightsAvailable", .module = kModule}, false,
                 [] { return ::geteuid() == 0; });
@@ -174,13 +169,6 @@ std::string GetCurrentUserName() {
 
 std::string xGetComputerName() {
     return kernelInfo().nodename;
-}
-
-std::string xGetEnvironmentVariable(const std::string& name) {
-    return trap({.routine = "xGetEnvironmentVariable", .module = kModule}, std::string(), [&] {
-        const char* v = std::getenv(name.c_str());
-        return v ? std::string(v) : std::string();
-    });
 }
 
 // ---- memory ---------------------------------------------------------------------------------
@@ -391,7 +379,6 @@ void InitLocaleFormats() {
     std::lock_guard lock(st.mutex);
     const char* d = ::nl_langinfo(D_FMT);
     const char* t = ::nl_langinfo(T_FMT);
-    st.shortDateFormat = d && *d ? d : "%x";
     st.dateTimeFormat = generalDatePattern(d ? d : "", t ? t : "");
 }
 
@@ -399,12 +386,6 @@ std::string DateTimeFormat() {
     auto& st = localeState();
     std::lock_guard lock(st.mutex);
     return st.dateTimeFormat;
-}
-
-std::string ShortDateFormat() {
-    auto& st = localeState();
-    std::lock_guard lock(st.mutex);
-    return st.shortDateFormat;
 }
 
 std::string generalDate(std::time_t t) {

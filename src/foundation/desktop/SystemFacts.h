@@ -39,12 +39,9 @@ bool is64BitMachine(std::string_view machine);
 
 KernelInfo kernelInfo();
 OSInfo GetOSName();
-bool Is64BitOS();
 bool AdminRightsAvailable(); // effective uid 0
 std::string GetCurrentUserName();
 std::string xGetComputerName(); // "" when unknown
-// The variable's value, "" when not set.
-std::string xGetEnvironmentVariable(const std::string& name);
 
 // ---- memory ---------------------------------------------------------------------------------
 
@@ -110,8 +107,7 @@ std::string generalDatePattern(std::string_view dateFormat, std::string_view tim
 // Reads the C library's current locale (set by setlocale at start-up) into the date patterns below.
 // Number separators are the program separators of NumberFormat.h.
 void InitLocaleFormats();
-std::string DateTimeFormat();  // strftime pattern; "%x %X" before InitLocaleFormats
-std::string ShortDateFormat(); // the locale's short date pattern
+std::string DateTimeFormat(); // strftime pattern; "%x %X" before InitLocaleFormats
 // The local time t in DateTimeFormat.
 std::string generalDate(std::time_t t);
 

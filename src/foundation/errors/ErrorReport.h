@@ -1,13 +1,13 @@
 #pragma once
 // The central error report: every trapped fault ends here. It counts the error, builds the report
 // with the machine facts, appends it to "error.log" and hands it to the sink (the error dialog in
-// the window, stderr on the command line). It never throws. A report raised while another is
-// being shown is appended to the one already open instead of opening a second one.
-// Declared here, below every room that traps; defined in foundation/report/, since building a
-// report reads the settings, the catalogues and the machine facts of the rooms above.
+// the window, stderr on the command line; foundation/report/Reporting.h). It never throws. A report
+// raised while another is being shown is appended to the one already open.
+// Here, below every room that traps, each call goes to the report's writer (ReportWriter.h), which
+// foundation/report/ sets at every start: building a report reads the settings, the catalogues and
+// the machine facts of the rooms above. A report raised before that goes to stderr.
 #include "foundation/text/TextValue.h"
 
-#include <functional>
 #include <initializer_list>
 #include <source_location>
 #include <span>
@@ -29,15 +29,6 @@ struct ReportedError {
     std::string description;
 };
 
-class ErrorSink {
-public:
-    virtual ~ErrorSink() = default;
-    // Shows a finished report; returns when the user is done with it.
-    virtual void showReport(const std::string& report) = 0;
-    // A report raised while showReport is running (on any thread): added to the one already open.
-    virtual void appendReport(const std::string& report) { (void)report; }
-};
-
 // An error without a number: "Err: 0 - " + error.
 void ShowErrorReport(const ErrorSite& site, std::string_view error,
                      std::initializer_list<TextValue> values = {}) noexcept;
@@ -47,20 +38,3 @@ void ShowErrorReport(const ErrorSite& site, int number, std::string_view descrip
 // The same with working values collected at run time.
 void ShowErrorReport(const ErrorSite& site, const ReportedError& error,
                      std::span<const TextValue> values) noexcept;
-
-// The sink that reports go to; nullptr restores the default (stderr). The sink must outlive its use.
-void setErrorSink(ErrorSink* sink);
-
-// Number of reports in this run.
-int ErrCount();
-
-// Values the report reads from subsystems above the foundation. Each owner registers its own;
-// an unset provider gives 0 or an empty text.
-void setReportLanguageProvider(std::function<int()> provider);       // "Lang: " (language id)
-void setReportStopProvider(std::function<int()> provider);           // "Stop:" (StopStatus)
-void setReportScreenProvider(std::function<std::string()> provider); // "Screen: " value
-
-// Set by the error dialog's quit button: the program is ending after an error, and the shut-down
-// must not save settings.
-void requestQuitAfterError();
-bool quitRequestedAfterError();

@@ -3,12 +3,11 @@
 // (error reports) and "debug.log" (failing system calls). Each entry is appended with one write()
 // and the file is closed again, so a log is complete on disk after every entry. A log must be a
 // regular file: anything else in its place (a FIFO, a device) counts as a failure to write it.
-// Declared here beside the error report, defined in foundation/report/ like it.
+// Like the error report, each call goes to the writer of ReportWriter.h: before foundation/report/
+// sets it, the entry goes to stderr.
 #include "foundation/text/TextValue.h"
 
-#include <functional>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 
 // Appends date, " - " and the text to "Quolmar.log".
@@ -26,13 +25,3 @@ void LogNotSaved(std::string_view routine, std::string_view why);
 
 // Appends date, " - ", the routine text and ", " + each value to "debug.log".
 void LogDebug(std::string_view routineText, std::initializer_list<TextValue> values = {});
-
-// The present local time as the logs write it ("General Date": the short date, a blank, the long time).
-std::string logDateTime();
-
-// Where the first failure of each log goes instead of the error report, as one line ("cannot write
-// the log PATH: reason"); the command line prints it. nullptr: the error report again.
-void setLogFailureReporter(std::function<void(const std::string&)> reporter);
-
-// Lets tests start from a clean state: failures are reported once per run and log file.
-void resetLogFailureMemory();

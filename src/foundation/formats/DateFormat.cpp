@@ -628,11 +628,3 @@ std::string formatDate(const DateTimeValue& value, std::string_view pattern,
         appendSection(out, value, pattern, ends[0], separators, 0, parts);
     return cutDateText(std::move(out));
 }
-
-std::int64_t dateSortKey(const DateTimeValue& v) {
-    if (v.empty) return INT64_MIN;
-    return ((((static_cast<std::int64_t>(v.year) * 100 + v.month) * 100 + v.day) * 100 + v.hour) * 100 +
-            v.minute) *
-               100 +
-           v.second;
-}

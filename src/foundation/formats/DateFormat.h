@@ -95,6 +95,3 @@ DateTimeValue toLocalDateTime(const FileTime& time, DateFault* fault = nullptr);
 // so a catalogue or locale pattern that names itself cannot make the text or its cost explode.
 std::string formatDate(const DateTimeValue& value, std::string_view pattern,
                        const DateSeparators& separators);
-
-// A number that sorts dates in time order (yyyyMMddhhnnss); the empty date gives the smallest.
-std::int64_t dateSortKey(const DateTimeValue& value);

@@ -1,8 +1,9 @@
-#include "foundation/errors/ErrorReport.h"
+#include "foundation/report/Reporting.h"
 
 #include "foundation/desktop/SystemFacts.h"
 #include "foundation/errors/Logs.h"
 #include "foundation/report/ErrorReportBuilder.h"
+#include "foundation/report/FileReportWriter.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/settings/Translation.h"
 
@@ -95,9 +96,8 @@ SystemFacts gatherReportFacts() {
     return f;
 }
 
-namespace {
-
-void report(const ErrorSite& site, const ReportedError& error, std::span<const TextValue> values) noexcept {
+void FileReportWriter::report(const ErrorSite& site, const ReportedError& error,
+                              std::span<const TextValue> values) noexcept {
     try {
         if (t_building) {
             // Raised by a fact query of the report being built on this thread.
@@ -145,28 +145,9 @@ void report(const ErrorSite& site, const ReportedError& error, std::span<const T
     }
 }
 
-} // namespace
-
-void ShowErrorReport(const ErrorSite& site, std::string_view error,
-                     std::initializer_list<TextValue> values) noexcept {
-    try {
-        report(site, ReportedError{0, std::string(error)}, std::span(values.begin(), values.size()));
-    } catch (...) {
-    }
-}
-
-void ShowErrorReport(const ErrorSite& site, int number, std::string_view description,
-                     std::initializer_list<TextValue> values) noexcept {
-    try {
-        report(site, ReportedError{number, std::string(description)},
-               std::span(values.begin(), values.size()));
-    } catch (...) {
-    }
-}
-
-void ShowErrorReport(const ErrorSite& site, const ReportedError& error,
-                     std::span<const TextValue> values) noexcept {
-    report(site, error, values);
+void installReporting() {
+    static constinit FileReportWriter writer;
+    setReportWriter(&writer);
 }
 
 void setErrorSink(ErrorSink* sink) {

@@ -1,8 +1,8 @@
 #include "foundation/report/ExceptionFilter.h"
 
 #include "foundation/desktop/SystemFacts.h"
-#include "foundation/errors/ErrorReport.h"
 #include "foundation/report/ErrorReportBuilder.h"
+#include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/text/SignalSafeText.h"
 

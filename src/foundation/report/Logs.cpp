@@ -1,10 +1,9 @@
-#include "foundation/errors/Logs.h"
-
 #include "foundation/desktop/SystemFacts.h"
-#include "foundation/errors/ErrorReport.h"
 #include "foundation/errors/ErrorText.h"
 #include "foundation/files/FileOperations.h"
 #include "foundation/report/ExceptionFilter.h"
+#include "foundation/report/FileReportWriter.h"
+#include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 
 #include <atomic>
@@ -79,7 +78,8 @@ void reportOnce(const std::string& path, const std::string& reason, std::string_
 
 std::string datedLine(std::string_view text) {
     keepCrashReportCurrent(); // the crash report's clock and facts follow the logs
-    std::string line = logDateTime();
+    // "General Date": the short date, a blank, the long time.
+    std::string line = generalDate(std::time(nullptr));
     line += " - ";
     line += text;
     line += '\n';
@@ -88,37 +88,24 @@ std::string datedLine(std::string_view text) {
 
 } // namespace
 
-std::string logDateTime() {
-    return generalDate(std::time(nullptr));
-}
-
-void LogProtokoll(std::string_view text) {
+void FileReportWriter::logProtokoll(std::string_view text) {
     std::string path = DataPath() + "Quolmar.log";
     if (std::string why = appendEntry(path, datedLine(text)); !why.empty())
         reportOnce(path, why, "LogProtokoll", text);
 }
 
-void LogError(std::string_view text, bool withBlankLine, bool withDate) {
+void FileReportWriter::logError(std::string_view text, bool withBlankLine, bool withDate) {
     std::string entry = withDate ? datedLine(text) : std::string(text) + '\n';
     if (withBlankLine) entry += '\n';
     appendEntry(DataPath() + "error.log", entry); // silent: never raises a second report
 }
 
-void LogNotSaved(std::string_view routine, std::string_view why) {
-    std::string text = "ERROR: ";
-    text += routine;
-    text += ": not saved, the old file is kept: ";
-    text += why;
+void FileReportWriter::logNotSaved(std::string_view text) {
     const std::string line = datedLine(text);
     if (!appendEntry(DataPath() + "error.log", line).empty()) std::fputs(line.c_str(), stderr);
 }
 
-void LogDebug(std::string_view routineText, std::initializer_list<TextValue> values) {
-    std::string text(routineText);
-    for (const auto& v : values) {
-        text += ", ";
-        text += v.text();
-    }
+void FileReportWriter::logDebug(std::string_view text) {
     std::string path = DataPath() + "debug.log";
     if (std::string why = appendEntry(path, datedLine(text)); !why.empty())
         reportOnce(path, why, "LogDebug", text);

@@ -1,7 +1,6 @@
 #include "foundation/settings/Settings.h"
 
 #include "foundation/errors/Logs.h"
-#include "foundation/errors/Trap.h"
 #include "foundation/settings/IniFile.h"
 #include "foundation/settings/ProgramGlobals.h"
 
@@ -57,22 +56,6 @@ bool ProfileDeleteSection(std::string_view section, const std::string& file) {
     std::lock_guard lock(g_cache.mutex);
     IniFile& ini = current(file);
     return reported(ini, ini.removeSection(section), "ProfileDeleteSection");
-}
-
-std::string GetSettings(std::string_view section, std::string_view key, const TextValue& defaultValue,
-                        std::string& file) {
-    return trap({.routine = "GetSettings", .module = "z_Settings"}, std::string(), [&] {
-        if (file.empty()) file = INIFile();
-        return ProfileGetItem(section, key, defaultValue.text(), file);
-    });
-}
-
-bool StoreSettings(std::string_view section, std::string_view key, const TextValue& value,
-                   std::string& file) {
-    return trap({.routine = "StoreSettings", .module = "z_Settings"}, false, [&] {
-        if (file.empty()) file = INIFile();
-        return ProfileSaveItem(section, key, value.text(), file);
-    });
 }
 
 ProfileWriteBatch::ProfileWriteBatch(std::string file) : m_file(std::move(file)) {

@@ -1,8 +1,6 @@
 #pragma once
 // The settings file functions every subsystem keeps its settings through. Each call works on the
 // file as it is on disk now; the parsed file is cached per path and re-read only when it changed.
-#include "foundation/text/TextValue.h"
-
 #include <string>
 #include <string_view>
 
@@ -19,14 +17,6 @@ bool ProfileSaveItem(std::string_view section, std::string_view key, std::string
 
 // Removes the whole section with all its keys. True also when there was no such section.
 bool ProfileDeleteSection(std::string_view section, const std::string& file);
-
-// As ProfileGetItem, with the default turned into text. An empty file is replaced by INIFile(),
-// also in the caller's variable. A fault goes to the error report and gives "".
-std::string GetSettings(std::string_view section, std::string_view key, const TextValue& defaultValue,
-                        std::string& file);
-
-// As ProfileSaveItem, with the value turned into text and the same rule for an empty file.
-bool StoreSettings(std::string_view section, std::string_view key, const TextValue& value, std::string& file);
 
 // Writes to one settings file collected in memory and put on disk once, in one atomic replace, by
 // commit(). Meanwhile reads through the functions above see the new values and the file on disk

@@ -2,6 +2,7 @@
 
 #include "foundation/report/ErrorReportBuilder.h"
 #include "foundation/report/ExceptionFilter.h"
+#include "foundation/report/Reporting.h"
 #include "foundation/ui/ErrorDialog.h"
 #include "foundation/ui/PictureZoom.h"
 

@@ -2,7 +2,7 @@
 // Error reports in the window: the first report opens the error dialog, later ones (also from
 // other threads) are added to the open dialog instead of opening another. After the user chose to
 // quit, and without a QApplication, reports go to stderr only.
-#include "foundation/errors/ErrorReport.h"
+#include "foundation/report/Reporting.h"
 
 #include <QObject>
 #include <QPointer>

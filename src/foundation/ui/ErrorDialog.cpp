@@ -1,9 +1,9 @@
 #include "foundation/ui/ErrorDialog.h"
 
 #include "foundation/desktop/SystemFacts.h"
-#include "foundation/errors/ErrorReport.h"
 #include "foundation/report/ErrorReportBuilder.h"
 #include "foundation/report/ErrorReportFile.h"
+#include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/CommonDialog.h"
@@ -149,7 +149,6 @@ void ErrorDialog::quitClicked() {
 void ErrorDialog::printClicked() {
     QPrinter printer;
     CommonDialog dialog;
-    if (m_printRunner) dialog.setRunner(m_printRunner);
     PrintRequest request;
     request.owner = this;
     if (!dialog.VBPrintDlg(printer, request)) return;

@@ -30,8 +30,6 @@ public:
     // What quit does after the clipboard; by default: mark the program as ending after an error
     // and leave the event loops with exit code 1.
     void setQuitHook(std::function<void()> hook) { m_quit = std::move(hook); }
-    // How the print dialog is run (see CommonDialog::setRunner); exec() by default.
-    void setPrintDialogRunner(std::function<int(QDialog&)> runner) { m_printRunner = std::move(runner); }
 
     void reject() override; // closing the window is continuing
 
@@ -58,5 +56,4 @@ private:
     QHash<QObject*, QString> m_help; // hover help by button
     InformationHook m_inform;
     std::function<void()> m_quit;
-    std::function<int(QDialog&)> m_printRunner;
 };

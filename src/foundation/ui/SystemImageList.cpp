@@ -1,7 +1,5 @@
 #include "foundation/ui/SystemImageList.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <charconv>
 
 namespace {
@@ -106,9 +104,4 @@ QIcon SystemImageList::ItemPicture(const std::string& key) {
 QString SystemImageList::mimeName(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) return {};
     return m_entries[static_cast<std::size_t>(index)].mime;
-}
-
-int SystemImageList::SystemColourDepth() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->depth() : 0;
 }

@@ -24,11 +24,6 @@ public:
     void Destroy();
     void Clear() { Create(); }
 
-    int IconSizeX() const { return m_sizeX; }
-    int IconSizeY() const { return m_sizeY; }
-    void setIconSizeX(int pixels) { m_sizeX = pixels; }
-    void setIconSizeY(int pixels) { m_sizeY = pixels; }
-
     // The icon index of a key: a key that is a whole number is the index itself; otherwise the key
     // is a file name or path, and its last component decides the type. fileExists is accepted for
     // callers of the old interface and ignored: nothing is ever looked at but the name. typeName,
@@ -45,9 +40,6 @@ public:
     // The MIME type name behind an index ("" when none).
     QString mimeName(int index) const;
 
-    // Bits per pixel of the screen.
-    static int SystemColourDepth();
-
 private:
     struct Entry {
         QString mime;
@@ -60,5 +52,4 @@ private:
     QMimeDatabase m_db;
     std::vector<Entry> m_entries;
     std::unordered_map<std::string, int> m_byMime;
-    int m_sizeX = 16, m_sizeY = 16;
 };

@@ -58,15 +58,19 @@ std::uint32_t FadeColor(std::uint32_t color, int amount) {
                                       fade(blue(color)) * 65536);
 }
 
+namespace {
+
+// Fills a rectangle (right and bottom exclusive, as rectangles of the drawing code are).
 void FillRectColor(QPainter& painter, int left, int top, int right, int bottom, std::uint32_t color) {
     if (right <= left || bottom <= top) return;
     painter.fillRect(QRect(left, top, right - left, bottom - top), TranslateColor(color));
 }
 
-int DrawLine(QPainter& painter, int x1, int y1, int x2, int y2, std::uint32_t color) {
+// A line of width 1 from (x1, y1) towards (x2, y2); the end point itself is not painted.
+void DrawLine(QPainter& painter, int x1, int y1, int x2, int y2, std::uint32_t color) {
     const QColor c = TranslateColor(color);
     if (x1 == x2) {
-        if (y1 == y2) return 0;
+        if (y1 == y2) return;
         const int from = y2 > y1 ? y1 : y2 + 1;
         painter.fillRect(QRect(x1, from, 1, std::abs(y2 - y1)), c);
     } else if (y1 == y2) {
@@ -80,8 +84,9 @@ int DrawLine(QPainter& painter, int x1, int y1, int x2, int y2, std::uint32_t co
         painter.drawLine(x1, y1, x2, y2);
         painter.restore();
     }
-    return 0;
 }
+
+} // namespace
 
 void DrawGradient(QPainter& painter, std::uint32_t color1, std::uint32_t color2, int x1, int y1, int x2,
                   int y2, bool horizontal) {
@@ -109,6 +114,9 @@ void DrawGradient(QPainter& painter, std::uint32_t color1, std::uint32_t color2,
     }
 }
 
+namespace {
+
+// The etched frame around a rectangle (right and bottom exclusive).
 void DrawEtchedEdge(QPainter& painter, int left, int top, int right, int bottom) {
     // Outer ring sunken (shadow top and left, highlight bottom and right), inner ring raised.
     const std::uint32_t shadow = kButtonShadow, light = kButtonHighlight;
@@ -122,12 +130,15 @@ void DrawEtchedEdge(QPainter& painter, int left, int top, int right, int bottom)
     DrawLine(painter, right - 2, top + 1, right - 2, bottom - 1, shadow);
 }
 
+// Draws the figure and "%" centred into the bar's rectangle.
 void PercentBar_DrawText(QPainter& painter, int percent, const QRect& barRect) {
     // Black, not the palette's text colour: the bar is pale under every theme.
     painter.setPen(Qt::black);
     painter.drawText(barRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip,
                      QString::number(percent) + QLatin1Char('%'));
 }
+
+} // namespace
 
 QImage PercentBar_Draw(int percent, std::uint32_t base, QSize size, const QFont& font, qreal pixelRatio) {
     const int w = size.width(), h = size.height();

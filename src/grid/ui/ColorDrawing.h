@@ -1,11 +1,11 @@
 #pragma once
 // The small drawing routines behind the percent bars: colours as the settings and the drawing code
 // keep them (0x00BBGGRR, so 0xFF0000 is blue; a value with the high bit set names a system colour),
-// a colour fader, a line painter, a gradient painter and the bar itself.
+// a colour fader, a gradient painter and the bar itself.
 #include <QColor>
 #include <QFont>
 #include <QImage>
-#include <QRect>
+#include <QSize>
 #include <cstdint>
 
 class QPainter;
@@ -22,12 +22,6 @@ QColor TranslateColor(std::uint32_t color);
 // numbers. a = 0 keeps the colour, 255 gives white. Works on the value as passed (no system colours).
 std::uint32_t FadeColor(std::uint32_t color, int amount);
 
-// Fills a rectangle (right and bottom exclusive, as rectangles of the drawing code are).
-void FillRectColor(QPainter& painter, int left, int top, int right, int bottom, std::uint32_t color);
-
-// A line of width 1 from (x1, y1) towards (x2, y2); the end point itself is not painted. Returns 0.
-int DrawLine(QPainter& painter, int x1, int y1, int x2, int y2, std::uint32_t color);
-
 // Lines from colour 1 to colour 2: horizontal true draws vertical lines at x1 + i for i = 0 .. x2
 // (the span is the end coordinate itself, not its distance from x1), each from y1 to y2; false
 // draws horizontal lines at y1 + i for i = 0 .. y2. Channels step in single precision and are
@@ -35,13 +29,8 @@ int DrawLine(QPainter& painter, int x1, int y1, int x2, int y2, std::uint32_t co
 void DrawGradient(QPainter& painter, std::uint32_t color1, std::uint32_t color2, int x1, int y1, int x2,
                   int y2, bool horizontal);
 
-// The etched frame around a rectangle (right and bottom exclusive).
-void DrawEtchedEdge(QPainter& painter, int left, int top, int right, int bottom);
-
 // The bar for `percent` in a picture of `size`: a white field in an etched frame, filled from the
 // left by a gradient of two pale shades of `base`, the figure and "%" centred on top. pixelRatio
 // draws the same picture with that many image pixels a pixel (for a printer).
 QImage PercentBar_Draw(int percent, std::uint32_t base, QSize size, const QFont& font,
                        qreal pixelRatio = 1.0);
-// Draws the figure and "%" centred into the bar's rectangle.
-void PercentBar_DrawText(QPainter& painter, int percent, const QRect& barRect);

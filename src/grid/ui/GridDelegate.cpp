@@ -15,10 +15,6 @@ constexpr int kBarGap = 2; // pixels between the row picture and the bar
 
 GridDelegate::GridDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
-PercentBarImages& GridDelegate::bars() const {
-    return m_bars ? *m_bars : PercentBarImages::shared();
-}
-
 void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     if (const QVariant cellPicture = index.data(CellPictureRole); cellPicture.canConvert<QPixmap>()) {
@@ -34,7 +30,7 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
     }
     const QVariant bar = index.data(PercentBarRole);
     if (!bar.isValid()) return;
-    const QPixmap& picture = bars().picture(bar.toInt());
+    const QPixmap& picture = PercentBarImages::shared().picture(bar.toInt());
     if (picture.isNull()) return;
 
     // The row picture and the bar become one decoration, so that selection, text and eliding stay
@@ -72,15 +68,11 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
                                     const QModelIndex& index) const {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     m_editor = editor;
-    m_editIndex = index;
     return editor;
 }
 
 void GridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
-    if (editor == m_editor) {
-        m_editor = nullptr;
-        m_editIndex = QPersistentModelIndex();
-    }
+    if (editor == m_editor) m_editor = nullptr;
     QStyledItemDelegate::destroyEditor(editor, index);
 }
 

@@ -7,8 +7,8 @@
 #include "commandbars/CommandBarsLayout.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/errors/ErrorReport.h"
 #include "foundation/files/TempDataFolder.h"
+#include "foundation/report/Reporting.h"
 #include "support/SmallTmpfs.h"
 
 #include <QAction>
@@ -33,7 +33,7 @@ CommandControl* add(CommandBar* bar, CommandControlType type, int id, const std:
     int flags = 0;
     std::string shortcut;
     return AddControl(bar, int(type), id, caption, icon, group, tip, 0, "Controls", true, flags, shortcut,
-                      enabled, true, checked);
+                      enabled, checked);
 }
 
 QIcon anyIcon(int) {
@@ -126,7 +126,7 @@ private slots:
             std::string shortcut;
             CommandControl* control = AddControl(set.activeMenuBar(), int(CommandControlType::Button), 7,
                                                  c.caption, c.icon, c.group, c.tip, 0, "Controls",
-                                                 c.captionAsTip, flags, shortcut, c.enabled, true, c.checked);
+                                                 c.captionAsTip, flags, shortcut, c.enabled, c.checked);
             QVERIFY2(control, c.name);
             QCOMPARE(control->toolTip(), QString::fromUtf8(c.wantTip));
             QCOMPARE(control->description(), QString::fromUtf8(c.wantTip));
@@ -157,7 +157,7 @@ private slots:
             int flags = c.flags;
             std::string shortcut = c.shortcut;
             QVERIFY(AddControl(set.activeMenuBar(), 1, ++id, "c", kNoIcon, false, "", 0, "Controls", true,
-                               flags, shortcut, true, true, false));
+                               flags, shortcut, true, false));
             QCOMPARE(shortcut, std::to_string(c.code)); // the caller's text now holds the code
             const KeyBinding& b = set.keyBindings().back();
             QCOMPARE(b.keyCode, c.code);
@@ -172,7 +172,7 @@ private slots:
         int flags = 0;
         std::string shortcut = "F5";
         CommandControl* c = AddControl(set.activeMenuBar(), 1, 4, "Aktualisieren", kNoIcon, false, "", 0,
-                                       "Controls", true, flags, shortcut, true, true, false);
+                                       "Controls", true, flags, shortcut, true, false);
         set.show();
         set.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&set));

@@ -8,8 +8,8 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/errors/ErrorReport.h"
 #include "foundation/files/TempDataFolder.h"
+#include "foundation/report/Reporting.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -491,7 +491,7 @@ private slots:
         std::string shortcut;
         // One more control in front: Stop is no longer the fourth control of the bar.
         AddControl(w.cbrMain->activeMenuBar(), 8, 99, "extra", kNoIcon, false, "", 0, "Controls", true, flags,
-                   shortcut, true, true, false);
+                   shortcut, true, false);
         Init_ToolbarMain(*w.cbrMain, MainBarOptions{}, new QComboBox);
         QCOMPARE(w.cbrMain->activeMenuBar()->control(4)->id(), cmdId(MainCommand::cmdStart));
         disableBarControls(w, false);

@@ -180,7 +180,6 @@ TEST(SystemFacts, LiveReadersAnswer) {
     EXPECT_FALSE(GetCPUName().empty());
     EXPECT_FALSE(GetCurrentUserName().empty());
     EXPECT_FALSE(GetSystemUpTime().empty());
-    EXPECT_EQ(xGetEnvironmentVariable("QUOLMAR_SURELY_UNSET_VARIABLE"), "");
     EXPECT_EQ(programFilePath().rfind("/", 0), 0u);
 }
 

@@ -245,23 +245,6 @@ TEST_F(DateTexts, LocalePartsFromStrftimeFormats) {
     EXPECT_EQ(formatDate(kAfternoon, "Medium Time", us), "03:04 nachm.");
 }
 
-TEST(DateFormat, SortKeyFollowsTime) {
-    const DateTimeValue ordered[] = {
-        DateTimeValue{},                          // no date sorts first
-        DateTimeValue{100, 1, 1, 0, 0, 0, false}, //
-        DateTimeValue{2023, 12, 31, 23, 59, 59, false},
-        DateTimeValue{2024, 1, 1, 0, 0, 0, false},
-        DateTimeValue{2024, 1, 1, 0, 0, 1, false},
-        DateTimeValue{2024, 1, 1, 0, 1, 0, false},
-        DateTimeValue{2024, 1, 1, 1, 0, 0, false},
-        DateTimeValue{2024, 1, 2, 0, 0, 0, false},
-        DateTimeValue{2024, 2, 1, 0, 0, 0, false},
-        DateTimeValue{9999, 12, 31, 23, 59, 59, false},
-    };
-    for (std::size_t i = 1; i < std::size(ordered); ++i)
-        EXPECT_LT(dateSortKey(ordered[i - 1]), dateSortKey(ordered[i])) << i;
-}
-
 TEST_F(TimeZone, LocalDateOfFileTimes) {
     EXPECT_EQ(toLocalDateTime(at(0)), (DateTimeValue{1970, 1, 1, 0, 0, 0, false}));
     EXPECT_EQ(toLocalDateTime(at(1700000000, 999999999)), (DateTimeValue{2023, 11, 14, 22, 13, 20, false}));

@@ -4,6 +4,7 @@
 #include "foundation/errors/Trap.h"
 #include "foundation/files/TempDataFolder.h"
 #include "foundation/report/ErrorReportBuilder.h"
+#include "foundation/report/Reporting.h"
 #include "foundation/text/NumberedError.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "foundation/report/ExceptionFilter.h"
 #include "foundation/desktop/SystemFacts.h"
-#include "foundation/errors/ErrorReport.h"
 #include "foundation/files/TempDataFolder.h"
+#include "foundation/report/Reporting.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 

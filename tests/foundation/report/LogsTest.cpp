@@ -1,6 +1,7 @@
 #include "foundation/errors/Logs.h"
 
 #include "foundation/files/TempDataFolder.h"
+#include "foundation/report/Reporting.h"
 
 #include <gtest/gtest.h>
 #include <string>

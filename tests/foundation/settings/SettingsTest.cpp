@@ -2,7 +2,6 @@
 
 #include "SettingsTestSupport.h"
 #include "foundation/files/TempDataFolder.h"
-#include "foundation/settings/ProgramGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -59,33 +58,6 @@ TEST(Settings, SeesChangesMadeBetweenCalls) {
 
     std::filesystem::remove(ini);
     EXPECT_EQ(ProfileGetItem("Form", "Left", "gone", ini), "gone");
-}
-
-TEST(Settings, EmptyFileMeansTheSettingsFile) {
-    TempFolder dir;
-    const DataFolders saved = dataFolders();
-    DataFolders folders = saved;
-    folders.iniFile = dir / "Quolmar.ini";
-    setDataFolders(folders);
-
-    std::string file;
-    EXPECT_EQ(GetSettings("Optionen", "TOPmaxcount", 100, file), "100");
-    EXPECT_EQ(file, dir / "Quolmar.ini");
-
-    std::string again;
-    EXPECT_TRUE(StoreSettings("Optionen", "TOPmaxcount", 250, again));
-    EXPECT_EQ(again, dir / "Quolmar.ini");
-    EXPECT_TRUE(StoreSettings("Optionen", "Vorschau", true, again));
-    EXPECT_EQ(GetSettings("Optionen", "topmaxcount", 0, file), "250");
-    EXPECT_EQ(readFile(dir / "Quolmar.ini"), "[Optionen]\nTOPmaxcount=250\nVorschau=True\n");
-
-    // A file given by the caller is used as it is.
-    std::string other = dir / "other.ini";
-    EXPECT_TRUE(StoreSettings("Form", "Left", 15, other));
-    EXPECT_EQ(other, dir / "other.ini");
-    EXPECT_EQ(ProfileGetItem("Form", "Left", "", other), "15");
-
-    setDataFolders(saved);
 }
 
 } // namespace

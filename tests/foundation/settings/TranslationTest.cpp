@@ -1,7 +1,7 @@
 #include "foundation/settings/Translation.h"
 
 #include "SettingsTestSupport.h"
-#include "foundation/errors/ErrorReport.h"
+#include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/settings/Settings.h"
 

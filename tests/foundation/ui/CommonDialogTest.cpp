@@ -1,10 +1,12 @@
 #include "foundation/ui/CommonDialog.h"
+#include "support/TempTree.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -90,6 +92,86 @@ private slots:
         QCOMPARE(r.fileName, before.fileName);
     }
 
+    // The open dialog lets the user pick what exists (several files with multiSelect) and gives
+    // back the paths and the first one's name; a cancel leaves the request as it was.
+    void openDialogGivesBackTheChosenFiles() {
+        TempTree tree;
+        tree.writeFile("a.txt");
+        tree.writeFile("b.csv");
+        const QString folder = QString::fromStdString(tree.root());
+        struct {
+            bool fileMustExist, multiSelect;
+            QFileDialog::FileMode mode;
+        } modes[] = {
+            {true, false, QFileDialog::ExistingFile},
+            {false, false, QFileDialog::AnyFile},
+            {true, true, QFileDialog::ExistingFiles},
+        };
+        for (const auto& m : modes) {
+            FileDialogRequest r;
+            r.fileMustExist = m.fileMustExist;
+            r.multiSelect = m.multiSelect;
+            QCOMPARE(CommonDialog().makeOpenDialog(r)->fileMode(), m.mode);
+        }
+
+        CommonDialog cd;
+        cd.setRunner([&](QDialog& d) {
+            auto& fd = static_cast<QFileDialog&>(d);
+            fd.setDirectory(folder);
+            fd.selectFile(QStringLiteral("\"a.txt\" \"b.csv\""));
+            d.accept();
+            return d.result();
+        });
+        FileDialogRequest r;
+        r.filter = QStringLiteral("TXT|*.txt|CSV|*.csv|Alle|*.*");
+        r.filterIndex = 3;
+        r.multiSelect = true;
+        QVERIFY(cd.VBGetOpenFileName(r));
+        QCOMPARE(cd.APIReturn(), 1);
+        QCOMPARE(r.fileNames,
+                 (QStringList{folder + QStringLiteral("/a.txt"), folder + QStringLiteral("/b.csv")}));
+        QCOMPARE(r.fileName, folder + QStringLiteral("/a.txt"));
+        QCOMPARE(r.fileTitle, QStringLiteral("a.txt"));
+        QCOMPARE(r.filterIndex, 3);
+
+        cd.setRunner([](QDialog&) { return int(QDialog::Rejected); });
+        const FileDialogRequest before = r;
+        QVERIFY(!cd.VBGetOpenFileName(r));
+        QCOMPARE(cd.APIReturn(), 0);
+        QCOMPARE(cd.ExtendedError(), 0); // a cancel is no failure
+        QCOMPARE(r.fileNames, before.fileNames);
+    }
+
+    // The page set-up works on the printer it is given; confirmed and cancelled as the user chose.
+    void pageSetupDialogOfThePrinter() {
+        QPrinter printer;
+        for (const int answer : {int(QDialog::Accepted), int(QDialog::Rejected)}) {
+            CommonDialog cd;
+            QPrinter* shown = nullptr;
+            cd.setRunner([&](QDialog& d) {
+                if (auto* setup = qobject_cast<QPageSetupDialog*>(&d)) shown = setup->printer();
+                return answer;
+            });
+            QCOMPARE(cd.VBPageSetupDlg(printer), answer == QDialog::Accepted);
+            QCOMPARE(shown, &printer);
+            QCOMPARE(cd.APIReturn(), answer == QDialog::Accepted ? 1 : 0);
+        }
+    }
+
+    void textEndsAtTheFirstZeroCharacter() {
+        const struct {
+            QString text, trimmed;
+        } cases[] = {
+            {QString::fromUtf16(u"Bericht.txt\0\0\0", 14), QStringLiteral("Bericht.txt")},
+            {QString::fromUtf16(u"a\0b", 3), QStringLiteral("a")},
+            {QString::fromUtf16(u"\0tail", 5), QString()},
+            {QStringLiteral("no zero"), QStringLiteral("no zero")},
+            {QString(), QString()},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(CommonDialog::TrimNull(c.text), c.trimmed);
+    }
+
     void printDialogSetUp() {
         CommonDialog cd;
         bool seen = false, printToFile = true;
@@ -119,7 +201,12 @@ private slots:
         QCOMPARE(cd.CustomColor(0), QApplication::palette().color(QPalette::Active, QPalette::WindowText));
         QCOMPARE(cd.CustomColor(15), QApplication::palette().color(QPalette::Active, QPalette::LinkVisited));
 
-        cd.setRunner([](QDialog& d) {
+        // A custom colour set before the dialog is offered in it; one out of range is ignored.
+        cd.setCustomColor(3, Qt::red);
+        cd.setCustomColor(16, Qt::green);
+        QColor offered;
+        cd.setRunner([&](QDialog& d) {
+            offered = QColorDialog::customColor(3);
             static_cast<QColorDialog&>(d).setCurrentColor(QColor(0x12, 0x34, 0x56));
             d.accept();
             return d.result();
@@ -127,6 +214,9 @@ private slots:
         QColor c(Qt::white);
         QVERIFY(cd.VBChooseColor(c));
         QCOMPARE(c, QColor(0x12, 0x34, 0x56));
+        QCOMPARE(offered, QColor(Qt::red));
+        QCOMPARE(cd.CustomColor(3), QColor(Qt::red));
+        QVERIFY(!cd.CustomColor(16).isValid());
 
         cd.setRunner([](QDialog& d) {
             QFont big(QStringLiteral("Sans"));

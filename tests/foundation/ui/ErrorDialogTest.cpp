@@ -1,6 +1,7 @@
 #include "foundation/ui/ErrorDialog.h"
 #include "foundation/desktop/SystemFacts.h"
 #include "foundation/errors/ErrorReport.h"
+#include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/ui/DialogErrorSink.h"
 

@@ -58,7 +58,6 @@ private slots:
         QCOMPARE(images.ItemIndex("5"), 5);
         QCOMPARE(images.indexOfFileName("5"), SystemImageList::kUnknownType); // a file named "5"
         QVERIFY(images.ItemPicture(4711).isNull());
-        QCOMPARE(images.IconSizeX(), 16);
         images.indexOfFileName("a.txt");
         images.Clear();
         QVERIFY(images.mimeName(1).isEmpty());

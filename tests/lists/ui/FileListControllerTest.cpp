@@ -2,7 +2,7 @@
 // size unit switch without reloading, the hidden pane, Escape during a long listing, and icons
 // asked only for the rows in view.
 #include "lists/ui/FileListController.h"
-#include "foundation/errors/ErrorReport.h"
+#include "foundation/report/Reporting.h"
 #include "foundation/ui/SystemImageList.h"
 #include "grid/ui/GridView.h"
 #include "lists/ListColumns.h"

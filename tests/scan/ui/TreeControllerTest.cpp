@@ -3,7 +3,7 @@
 // mouse, renaming in place (success, refusals, rows that are never renamed), title clicks that sort
 // every level with a flipping direction, the size unit, and the pane width.
 #include "scan/ui/TreeController.h"
-#include "foundation/errors/ErrorReport.h"
+#include "foundation/report/Reporting.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"

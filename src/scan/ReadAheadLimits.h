@@ -1,0 +1,17 @@
+#pragma once
+// The limits of the parallel reader (ParallelDirectoryReader), kept apart so that its workers
+// (ReaderWorkers) hold them without the reader's own header.
+#include <cstddef>
+
+// How far the workers may read ahead of the walk. An entry takes about 200 bytes while it waits.
+struct ReadAheadLimits {
+    std::size_t listings = 256;      // folders read (or being read) that the walk has not entered
+    std::size_t entries = 64 * 1024; // entries in those folders
+    std::size_t descriptors = 256;   // descriptors kept open to open children from
+    // A folder of more entries than splitEntries is described in pieces of pieceEntries while the
+    // walk goes through it: several workers describe pieces at once, and only piecesAhead pieces
+    // are held (at least 2).
+    std::size_t splitEntries = 4096;
+    std::size_t pieceEntries = 1024;
+    std::size_t piecesAhead = 16;
+};
