@@ -1,6 +1,5 @@
 #include "app/HeadlessExport.h"
 
-#include "foundation/files/TempDataFolder.h"
 #include "scan/ScanOptions.h"
 #include "scan/ScanResults.h"
 #include "support/ChildProcess.h"
@@ -27,7 +26,7 @@ using Args = std::vector<std::string>;
 
 class HeadlessExportTest : public ::testing::Test {
 protected:
-    std::string ini() const { return m_data.path() + "Quolmar.ini"; }
+    std::string ini() const { return m_data.path("Quolmar.ini"); }
 
     // Runs the road with a scan that makes one root row per folder and records what it was given.
     int run(const Args& args) {
@@ -51,10 +50,10 @@ protected:
     void openToNobody(TempTree& t) {
         t.chmod("", 0755);
         ::chmod(m_dir.root().c_str(), 0777);
-        ::chmod(m_data.path().c_str(), 0777);
+        ::chmod(m_data.folder().c_str(), 0777);
     }
 
-    TempDataFolder m_data;
+    TempTree m_data{TempTree::ProgramDataFolder};
     TempTree m_dir;
     std::ostringstream m_messages;
     std::vector<std::string> m_scanned;
@@ -241,7 +240,7 @@ TEST_F(HeadlessExportTest, ScanShortOfThreadsOrDescriptorsFallsBackOrWritesNothi
     const bool root = runningAsRoot();
     if (root) { // user nobody must reach the tree, the output and the logs
         for (const char* log : {"Quolmar.log", "error.log"})
-            ::unlink((m_data.path() + log).c_str());
+            ::unlink((m_data.folder() + log).c_str());
         openToNobody(t);
     }
     struct Case {

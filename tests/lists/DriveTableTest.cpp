@@ -5,6 +5,7 @@
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/SettingsTestSupport.h"
 #include "lists/DriveSpaceProbe.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -240,15 +241,15 @@ TEST(DriveTable, AnAddedFolderTakesTheFactsOfItsMountByText) {
 }
 
 TEST(DriveTable, SavedFoldersLoadUpToTheFirstGapAndSaveRenumbered) {
-    settings_test::TempFolder dir;
-    const std::string ini = dir / "Quolmar.ini";
+    TempTree dir;
+    const std::string ini = dir.path("Quolmar.ini");
     ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F0", "/mnt/b/", ini));
     ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F2", "/mnt/c/", ini));
     EXPECT_EQ(loadDriveFolders(ini), std::vector<std::string>{"/mnt/b/"});
 
     ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F1", "", ini));
     EXPECT_EQ(loadDriveFolders(ini), (std::vector<std::string>{"/mnt/b/", "", "/mnt/c/"}));
-    EXPECT_TRUE(loadDriveFolders(dir / "missing.ini").empty());
+    EXPECT_TRUE(loadDriveFolders(dir.path("missing.ini")).empty());
 
     // The table's order, foreign entries, local folders and drives left out, numbered without gaps.
     const ListTable<DriveRow> t = table(

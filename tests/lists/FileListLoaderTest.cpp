@@ -4,7 +4,6 @@
 #include "lists/FileListLoader.h"
 
 #include "foundation/errors/ErrorReport.h"
-#include "foundation/files/TempDataFolder.h"
 #include "lists/ListColumns.h"
 #include "scan/StopStatus.h"
 #include "support/TempTree.h"
@@ -182,7 +181,7 @@ TEST(FileListLoader, EscapeKeepsTheRowsReadSoFar) {
 }
 
 TEST(FileListLoader, FailuresLeaveTheBusyStateAndKeepRows) {
-    TempDataFolder data;
+    TempTree data{TempTree::ProgramDataFolder};
     CountingSink sink;
     setErrorSink(&sink);
     Fixture f;

@@ -2,7 +2,6 @@
 
 #include "foundation/desktop/LinkInfo.h"
 #include "foundation/files/EntryStat.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Translation.h"
 #include "scan/ScanTestSupport.h"
 #include "scan/SerialDirectoryReader.h"
@@ -43,7 +42,7 @@ protected:
     std::vector<std::string> log() { return logTexts(data.read("Quolmar.log")); }
 
     TempTree t;
-    TempDataFolder data;
+    TempTree data{TempTree::ProgramDataFolder};
     ScanResults results;
     ScanOptions options;
     RecordingHost host;
@@ -301,7 +300,7 @@ TEST_F(ScanWalk, UnreadableFolderByPermission) {
     const bool asNobody = runningAsRoot();
     if (asNobody) {
         t.chmod("", 0755);
-        ::chmod(data.path().c_str(), 0777);
+        ::chmod(data.folder().c_str(), 0777);
     }
     const pid_t pid = asNobody ? ::fork() : 0;
     ASSERT_GE(pid, 0);

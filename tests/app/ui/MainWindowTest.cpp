@@ -11,7 +11,6 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
 #include "grid/ui/GridDelegate.h"
 #include "grid/ui/GridRoles.h"
@@ -110,7 +109,7 @@ std::vector<std::string> rootTexts(const frmMain& w) {
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_data;
 
     std::unique_ptr<frmMain> window(std::vector<std::string> args = {}, std::int64_t pacingMs = 1500) {
         frmMain::Setup s;
@@ -132,7 +131,7 @@ class MainWindowTest : public QObject {
 
 private slots:
     void init() {
-        m_data = std::make_unique<TempDataFolder>();
+        m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
         StopStatus() = StopNone;
     }
     void cleanup() {
@@ -474,7 +473,7 @@ private slots:
         fillTree(t, 2);
         for (const auto& c : cases) {
             m_data.reset(); // the old folder gives the data folders back before the new one takes them
-            m_data = std::make_unique<TempDataFolder>();
+            m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
             if (c.stored)
                 for (const char* key : keys)
                     writeIni("Optionen", key, c.stored);
@@ -910,9 +909,9 @@ private slots:
         QCOMPARE(ini("Optionen", "SomethingElse"), std::string("kept"));
         QCOMPARE(ini("DriveFolders", "F0"), std::string("/mnt/share/")); // an added folder ends in "/"
         QVERIFY(ini("Form", "Width") != "<missing>");
-        QVERIFY(std::filesystem::exists(m_data->path() + "Toolbar.dat"));
+        QVERIFY(std::filesystem::exists(m_data->path("Toolbar.dat")));
         // One file replaced the settings: no copy is left beside it.
-        for (const auto& e : std::filesystem::directory_iterator(m_data->path()))
+        for (const auto& e : std::filesystem::directory_iterator(m_data->folder()))
             QVERIFY2(e.path().filename().string().find(".batch-") == std::string::npos, e.path().c_str());
     }
 

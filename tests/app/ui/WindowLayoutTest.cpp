@@ -9,11 +9,11 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
 #include "grid/ui/GridView.h"
 #include "lists/ui/DriveTableController.h"
 #include "scan/StopStatus.h"
+#include "support/TempTree.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -124,7 +124,7 @@ void checkBarPane(const VexdalSplitter& s, const CommandBars* bars, const char* 
 class WindowLayoutTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_data;
 
     // A window with big icons and captions below them, shown and activated (the drive table has
     // its rows).
@@ -176,7 +176,7 @@ class WindowLayoutTest : public QObject {
 
 private slots:
     void init() {
-        m_data = std::make_unique<TempDataFolder>();
+        m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
         StopStatus() = StopNone;
     }
     void cleanup() { m_data.reset(); }

@@ -3,6 +3,7 @@
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/SettingsTestSupport.h"
 #include "foundation/settings/Translation.h"
+#include "support/TempTree.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -81,12 +82,11 @@ TEST(DateFormat, Patterns) {
 class DateTexts : public testing::Test {
 protected:
     void useLanguage(int id) {
-        settings_test::writeFile(m_dir / "Quolmar.ini", "[Allgemein]\nLang=" + std::to_string(id) + "\n");
+        settings_test::writeFile(m_dir.path("Quolmar.ini"), "[Allgemein]\nLang=" + std::to_string(id) + "\n");
         LanguageSetup s;
-        std::string here = __FILE__;
-        s.catalogueFolder = here.substr(0, here.rfind('/')) + "/../../../lang/";
-        s.translationFolder = m_dir.path();
-        s.settingsFile = m_dir / "Quolmar.ini";
+        s.catalogueFolder = QUOLMAR_SOURCE_DIR "/lang/";
+        s.translationFolder = m_dir.folder();
+        s.settingsFile = m_dir.path("Quolmar.ini");
         s.arguments = std::vector<std::string>{};
         Init_Sprache("", "", false, s);
         ASSERT_EQ(LanguageId(), id);
@@ -101,7 +101,7 @@ protected:
         setProgramDateFormats(m_saved);
     }
 
-    settings_test::TempFolder m_dir;
+    TempTree m_dir;
     LocaleDateFormats m_saved;
 };
 
@@ -198,8 +198,8 @@ TEST_F(DateTexts, ACatalogueDateNamingItselfStaysSmallAndCheap) {
         {"dddd dddddd", "Donnerstag Donnerstag Donnerstag "},                // three deep, no more
     };
     for (const auto& c : cases) {
-        settings_test::writeFile(m_dir / "QuolmarTL.txt", "4339,\"" + c.longDate + "\"\n");
-        LoadTextFromFile(m_dir / "QuolmarTL.txt");
+        settings_test::writeFile(m_dir.path("QuolmarTL.txt"), "4339,\"" + c.longDate + "\"\n");
+        LoadTextFromFile(m_dir.path("QuolmarTL.txt"));
         ASSERT_TRUE(TranslationMode());
         int lookups = 0;
         setTextRequestObserver([&](int number, std::string_view) { lookups += number == 4339; });

@@ -1,24 +1,25 @@
 #include "foundation/settings/Settings.h"
 
 #include "SettingsTestSupport.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/ProgramGlobals.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 using settings_test::readFile;
-using settings_test::TempFolder;
 using settings_test::writeFile;
 
 namespace {
 
 TEST(Settings, ReadWriteAndDeleteThroughTheFile) {
-    TempDataFolder data; // the failed write below logs a line
-    TempFolder dir;
-    const std::string ini = dir / "Quolmar.ini";
+    TempTree data{TempTree::ProgramDataFolder}; // the failed write below logs a line
+    TempTree dir;
+    const std::string ini = dir.path("Quolmar.ini");
     EXPECT_EQ(ProfileGetItem("Optionen", "SymbolText", "0", ini), "0");
     EXPECT_EQ(ProfileGetItem("Optionen", "SymbolText", "", ini), "");
     EXPECT_FALSE(std::filesystem::exists(ini)) << "reading must not create the file";
@@ -34,12 +35,12 @@ TEST(Settings, ReadWriteAndDeleteThroughTheFile) {
     EXPECT_EQ(readFile(ini), "[Optionen]\nSymbolText=1\n");
 
     EXPECT_FALSE(ProfileSaveItem("Optionen", "A", "line\nbreak", ini));
-    EXPECT_FALSE(ProfileSaveItem("Optionen", "A", "1", dir / "no/such/folder.ini"));
+    EXPECT_FALSE(ProfileSaveItem("Optionen", "A", "1", dir.path("no/such/folder.ini")));
 }
 
 TEST(Settings, SeesChangesMadeBetweenCalls) {
-    TempFolder dir;
-    const std::string ini = dir / "Quolmar.ini";
+    TempTree dir;
+    const std::string ini = dir.path("Quolmar.ini");
     ASSERT_TRUE(ProfileSaveItem("Optionen", "A", "1", ini));
     EXPECT_EQ(ProfileGetItem("Optionen", "A", "", ini), "1");
 
@@ -52,8 +53,8 @@ TEST(Settings, SeesChangesMadeBetweenCalls) {
     EXPECT_EQ(ProfileGetItem("Optionen", "A", "", ini), "2");
 
     // ... or replaces it; our next write keeps that program's keys.
-    writeFile(dir / "new.ini", "[Form]\nLeft=7\n");
-    ASSERT_EQ(::rename((dir / "new.ini").c_str(), ini.c_str()), 0);
+    writeFile(dir.path("new.ini"), "[Form]\nLeft=7\n");
+    ASSERT_EQ(::rename((dir.path("new.ini")).c_str(), ini.c_str()), 0);
     ASSERT_TRUE(ProfileSaveItem("Optionen", "B", "3", ini));
     EXPECT_EQ(readFile(ini), "[Form]\nLeft=7\n\n[Optionen]\nB=3\n");
 
@@ -62,27 +63,27 @@ TEST(Settings, SeesChangesMadeBetweenCalls) {
 }
 
 TEST(Settings, EmptyFileMeansTheSettingsFile) {
-    TempFolder dir;
+    TempTree dir;
     const DataFolders saved = dataFolders();
     DataFolders folders = saved;
-    folders.iniFile = dir / "Quolmar.ini";
+    folders.iniFile = dir.path("Quolmar.ini");
     setDataFolders(folders);
 
     std::string file;
     EXPECT_EQ(GetSettings("Optionen", "TOPmaxcount", 100, file), "100");
-    EXPECT_EQ(file, dir / "Quolmar.ini");
+    EXPECT_EQ(file, dir.path("Quolmar.ini"));
 
     std::string again;
     EXPECT_TRUE(StoreSettings("Optionen", "TOPmaxcount", 250, again));
-    EXPECT_EQ(again, dir / "Quolmar.ini");
+    EXPECT_EQ(again, dir.path("Quolmar.ini"));
     EXPECT_TRUE(StoreSettings("Optionen", "Vorschau", true, again));
     EXPECT_EQ(GetSettings("Optionen", "topmaxcount", 0, file), "250");
-    EXPECT_EQ(readFile(dir / "Quolmar.ini"), "[Optionen]\nTOPmaxcount=250\nVorschau=True\n");
+    EXPECT_EQ(readFile(dir.path("Quolmar.ini")), "[Optionen]\nTOPmaxcount=250\nVorschau=True\n");
 
     // A file given by the caller is used as it is.
-    std::string other = dir / "other.ini";
+    std::string other = dir.path("other.ini");
     EXPECT_TRUE(StoreSettings("Form", "Left", 15, other));
-    EXPECT_EQ(other, dir / "other.ini");
+    EXPECT_EQ(other, dir.path("other.ini"));
     EXPECT_EQ(ProfileGetItem("Form", "Left", "", other), "15");
 
     setDataFolders(saved);

@@ -9,7 +9,6 @@
 #include "commandbars/PaneBars.h"
 #include "foundation/desktop/ItemMenuEntries.h"
 #include "foundation/errors/ErrorReport.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/ui/DesktopServices.h"
 #include "grid/ui/GridRoles.h"
@@ -17,6 +16,7 @@
 #include "lists/DriveTable.h"
 #include "lists/ui/DriveTableModel.h"
 #include "options/Options.h"
+#include "support/TempTree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,7 +118,7 @@ class DriveTableControllerTest : public QObject {
     Q_OBJECT
 
     SilentSink m_sink;
-    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_data;
     Options m_options;
     std::unique_ptr<QWidget> m_window;
     GridView* m_view = nullptr;
@@ -168,7 +168,7 @@ private slots:
     void cleanupTestCase() { setErrorSink(nullptr); }
 
     void init() {
-        m_data = std::make_unique<TempDataFolder>();
+        m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
         m_options = Options{};
         m_window = std::make_unique<QWidget>();
         m_window->resize(900, 400);

@@ -8,7 +8,6 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "foundation/desktop/ItemMenuEntries.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/ui/DesktopServices.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/ui/GridDelegate.h"
@@ -116,7 +115,7 @@ std::vector<int> selected(GridView* view) {
 class ResultListsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_data;
     std::unique_ptr<TempTree> m_tree;
     std::unique_ptr<ScopedEnvironment> m_home; // the trash goes into the test's folder
     RecordingBackend m_backend;
@@ -176,7 +175,7 @@ class ResultListsTest : public QObject {
 
 private slots:
     void init() {
-        m_data = std::make_unique<TempDataFolder>();
+        m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
         StopStatus() = StopNone;
         setDesktopBackend(&m_backend);
         m_backend.opened.clear();

@@ -10,7 +10,6 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "foundation/desktop/ItemMenuEntries.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/formats/SizeTexts.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/ui/FolderTreeModel.h"
@@ -58,7 +57,7 @@ void fillTree(TempTree& t) {
 class TreeBarTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_data;
     std::unique_ptr<TempTree> m_fixture;
     std::unique_ptr<frmMain> m_window;
 
@@ -192,7 +191,7 @@ class TreeBarTest : public QObject {
 
 private slots:
     void init() {
-        m_data = std::make_unique<TempDataFolder>();
+        m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
         StopStatus() = StopNone;
         m_fixture = std::make_unique<TempTree>();
         fillTree(*m_fixture);
@@ -516,8 +515,8 @@ private slots:
         QCOMPARE(currentRow(), big);
 
         // What is left goes to the trash, busy and paced as well; the tree follows.
-        std::filesystem::create_directories(m_data->path() + "share");
-        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
+        std::filesystem::create_directories(m_data->path("share"));
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path("share"));
         progress.clear();
         busyMeanwhile = false;
         QTimer record;
@@ -539,8 +538,8 @@ private slots:
     }
 
     void trashAndDeleteFromTheFolderMenu() {
-        std::filesystem::create_directories(m_data->path() + "share");
-        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
+        std::filesystem::create_directories(m_data->path("share"));
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path("share"));
         recordDialogs();
         exec(C::cmdBytes);
         const NodeId fruit = row("fruit"), kiwi = row("fruit/kiwi1");
@@ -552,7 +551,7 @@ private slots:
         QCOMPARE(m_menus.back().items, std::vector<std::string>{fixture("fruit/plum")});
         QCOMPARE(m_menus.back().treeLevel, 2);
         QVERIFY(!onDisk("fruit/plum"));
-        QVERIFY(std::filesystem::exists(m_data->path() + "share/Trash/files/plum/f.bin"));
+        QVERIFY(std::filesystem::exists(m_data->path("share/Trash/files/plum/f.bin")));
         QVERIFY(m_questions.isEmpty());
         QCOMPARE(cell(fruit, 2), QStringLiteral("1,500"));
         QCOMPARE(tree().node(fruit).folders, std::int64_t(2));
@@ -635,8 +634,8 @@ private slots:
     // and another folder for a file: the folder menu's delete, trash, rename and rescan change
     // nothing there and say why; the rows stay as they were.
     void actionsOnSwappedFoldersAreRefused() {
-        std::filesystem::create_directories(m_data->path() + "share");
-        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
+        std::filesystem::create_directories(m_data->path("share"));
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path("share"));
         recordDialogs();
         m_answer = true;
         exec(C::cmdAufklappen);
@@ -669,7 +668,7 @@ private slots:
         QCOMPARE(tree().rowCount(), rows);
         QVERIFY(std::filesystem::exists(victim.path("kiwi11/precious.bin")));
         QVERIFY(!std::filesystem::exists(victim.path("renamed")));
-        QVERIFY(!std::filesystem::exists(m_data->path() + "share/Trash/files/kiwi11"));
+        QVERIFY(!std::filesystem::exists(m_data->path("share/Trash/files/kiwi11")));
         QVERIFY(onDisk("stone"));
         // Nor does the file list show what lies behind the link.
         click(kiwi11);
@@ -687,8 +686,8 @@ private slots:
 
     // Marked folders go from the last selected to the first, whatever their order in the tree.
     void markedFoldersGoFromTheLastSelected() {
-        std::filesystem::create_directories(m_data->path() + "share");
-        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
+        std::filesystem::create_directories(m_data->path("share"));
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path("share"));
         recordDialogs();
         exec(C::cmdAufklappen);
         click(row("fruit/kiwi1"));
@@ -704,8 +703,8 @@ private slots:
     }
 
     void markedFoldersFromTheMainBarPopup() {
-        std::filesystem::create_directories(m_data->path() + "share");
-        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
+        std::filesystem::create_directories(m_data->path("share"));
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path("share"));
         recordDialogs();
         // A real folder named like the own-files row, made after the scan.
         m_fixture->writeFile("Dateien/keep", 1);

@@ -3,7 +3,6 @@
 // /proc/self/maps shows is what the window loaded.
 #include "app/ui/MainWindow.h"
 #include "app/ui/preview/PreviewController.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
 #include "grid/ui/GridView.h"
 #include "lists/ui/FileListController.h"
@@ -32,7 +31,7 @@ class PreviewModulesTest : public QObject {
 
 private slots:
     void heavyLibrariesComeWithTheirFirstPreview() {
-        TempDataFolder data;
+        TempTree data{TempTree::ProgramDataFolder};
         TempTree files;
         files.writeText("notes.txt", "text\n");
         files.writeText("page.html", "<html><body><h1>Page</h1></body></html>");

@@ -9,7 +9,6 @@
 #include "app/ui/preview/WebPreview.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
 #include "grid/ui/GridView.h"
 #include "lists/ui/FileListController.h"
@@ -118,7 +117,7 @@ bool filteredWebEngineProcessOf(pid_t ancestor) {
 class PreviewTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_data;
     std::unique_ptr<TempTree> m_files;
 
     // A window showing the fixture folder in its file list, the preview pane on.
@@ -179,7 +178,7 @@ class PreviewTest : public QObject {
 
 private slots:
     void init() {
-        m_data = std::make_unique<TempDataFolder>();
+        m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
         m_files = std::make_unique<TempTree>();
         TempTree& t = *m_files;
         t.writeText("notes.txt", "first line\nzweite Zeile gr\xFC\xDF"
