@@ -33,16 +33,18 @@ struct DriveRow {
     // Bytes as the last measurement gave them; all 0 when it failed or gave no answer.
     std::int64_t total = 0;
     std::int64_t free = 0; // free for the calling user
+    std::int64_t used = 0; // total less every free block, the reserved ones too (as df counts)
     std::int64_t cluster = 0;
 
     // Takes a measurement; nullopt (failed, no answer) leaves the row without sizes.
     void setSpace(const std::optional<DriveSpace>& space);
 
-    // "" the row text; "Gsize" total, "Fsize" free, "Bsize" used (total - free), in bytes, with the
-    // twins "GsizeK" ... "BsizeG" (/ 1024, 2^20, 2^30, rounded to two decimals, halves to even);
-    // "FsizeP" the free share in whole per cent (halves to even), "BsizeP" 100 - "FsizeP"; all of
-    // them empty while the total is 0. "label", "fs", "type" (the kind of drive as text), "cluster"
-    // (the block size by its size, "4.00 KB"; empty when unknown).
+    // "" the row text; "Gsize" total, "Fsize" free, "Bsize" used, in bytes, with the twins
+    // "GsizeK" ... "BsizeG" (/ 1024, 2^20, 2^30, not rounded: the column's mask rounds, so a small
+    // size still shows "0.00"); "BsizeP" the used share as df gives it: used / (used + free),
+    // rounded up to a whole per cent, "FsizeP" 100 - "BsizeP" (both empty when used and free are 0:
+    // all kept for root); all of them empty while the total is 0. "label", "fs", "type" (the kind of drive as
+    // text), "cluster" (the block size by its size, "4.00 KB"; empty when unknown).
     CellValue cell(std::string_view key) const;
     const std::string& text() const { return path; }
     // The folder box's picture of the row's kind of drive: 6 removable, 3 fixed, 5 network,

@@ -59,6 +59,7 @@ struct FakeSpace {
         DriveSpace& d = state->sizes[path];
         d.total = total;
         d.freeForUser = free;
+        d.used = total - free; // no blocks kept for root
         d.cluster = cluster;
     }
     int calls(const std::string& path) const {
