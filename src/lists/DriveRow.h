@@ -13,10 +13,8 @@ struct DriveSpace;
 // What a row stands for. The kind decides what the table does with a row, never its text.
 enum class DriveRowKind : std::uint8_t {
     Drive,         // a mounted file system; its text is the mount point ("/", "/home")
-    NetworkFolder, // a folder on a network mount the user added; its path with "/" at the end;
-                   // removable, saved at close
-    LocalFolder,   // a saved folder on no network mount (written into the settings by hand): shown,
-                   // measured and scanned like an added one, but not removable and not saved again
+    NetworkFolder, // a folder on a network mount the user added or saved, mounted now or not; its
+                   // path with "/" at the end; removable, saved at close
     ForeignEntry,  // a saved value that names no absolute folder: shown as it stands, never measured,
                    // not removable and not saved again
 };
@@ -27,8 +25,8 @@ struct DriveRow {
     int driveType = 0;      // 2 removable, 3 fixed, 4 network, 5 optical, 6 RAM disk; else unknown
     std::string label;      // "(no label)" for a volume without one; "" when unknown
     std::string fileSystem; // "ext4", "nfs4", ...; "" when unknown
-    // A network folder whose share is configured but not mounted now: the folder at its place is
-    // not the share, so it is not measured.
+    // A network folder whose share is not mounted now: the folder at its place is not the share,
+    // so it is not measured.
     bool shareDown = false;
     // Bytes as the last measurement gave them; all 0 when it failed or gave no answer.
     std::int64_t total = 0;

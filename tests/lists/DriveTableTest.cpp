@@ -253,11 +253,16 @@ TEST(DriveTable, AnAddedFolderTakesTheFactsOfItsMountByText) {
     EXPECT_EQ(nas.picture(), 5);
     EXPECT_EQ(folderRowOf("/mnt/nas/films/", mounts, sources).path, "/mnt/nas/films/");
 
-    // A saved local folder (written by hand) is a row of its own kind, with its drive's facts.
-    const DriveRow local = folderRowOf("/srv/data", mounts, sources);
-    EXPECT_EQ(local.path, "/srv/data/");
-    EXPECT_EQ(local.kind, DriveRowKind::LocalFolder);
-    EXPECT_EQ(local.fileSystem, "ext4");
+    // A saved folder that no network mount holds now (a share mounted by hand or by the desktop,
+    // not in the file-system table, is not mounted at start): still a network folder, its share
+    // down, none of the facts of the disk below its mount point.
+    const DriveRow unmounted = folderRowOf("/srv/data", mounts, sources);
+    EXPECT_EQ(unmounted.path, "/srv/data/");
+    EXPECT_EQ(unmounted.kind, DriveRowKind::NetworkFolder);
+    EXPECT_TRUE(unmounted.shareDown);
+    EXPECT_EQ(unmounted.fileSystem, "");
+    EXPECT_EQ(unmounted.driveType, kDriveTypeNetwork);
+    EXPECT_EQ(unmounted.label, "");
     // A share that is configured but not mounted: its own facts, not those of the folder below.
     const DriveRow down = folderRowOf("/mnt/down/x", mounts, sources);
     EXPECT_EQ(down.kind, DriveRowKind::NetworkFolder);
@@ -285,13 +290,16 @@ TEST(DriveTable, SavedFoldersLoadUpToTheFirstGapAndSaveRenumbered) {
     EXPECT_EQ(loadDriveFolders(ini), (std::vector<std::string>{"/mnt/b/", "", "/mnt/c/"}));
     EXPECT_TRUE(loadDriveFolders(dir.path("missing.ini")).empty());
 
-    // The table's order, foreign entries, local folders and drives left out, numbered without gaps.
-    const ListTable<DriveRow> t = table(
-        {row("/"), row("/mnt/b/", DriveRowKind::NetworkFolder), row("D:\\Data\\", DriveRowKind::ForeignEntry),
-         row("/srv/local/", DriveRowKind::LocalFolder), row("/mnt/a/", DriveRowKind::NetworkFolder)});
+    // The table's order, shares down or not, foreign entries and drives left out, numbered without
+    // gaps.
+    DriveRow down = row("/mnt/down/", DriveRowKind::NetworkFolder);
+    down.shareDown = true;
+    const ListTable<DriveRow> t = table({row("/"), row("/mnt/b/", DriveRowKind::NetworkFolder),
+                                         row("D:\\Data\\", DriveRowKind::ForeignEntry), down,
+                                         row("/mnt/a/", DriveRowKind::NetworkFolder)});
     ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F5", "/old/", ini));
     EXPECT_TRUE(saveDriveFolders(t, ini));
-    EXPECT_EQ(loadDriveFolders(ini), (std::vector<std::string>{"/mnt/b/", "/mnt/a/"}));
+    EXPECT_EQ(loadDriveFolders(ini), (std::vector<std::string>{"/mnt/b/", "/mnt/down/", "/mnt/a/"}));
     EXPECT_EQ(ProfileGetItem(kDriveFoldersSection, "F5", "<none>", ini), "<none>");
 
     EXPECT_TRUE(saveDriveFolders(table({row("/")}), ini));
