@@ -255,6 +255,7 @@ FileRow ScanSession::makeFileRow(const EntryInfo& info, bool withType) {
     row.dev = info.dev;
     row.ino = info.ino;
     if (withType) row.type = host().typeName(info.name);
+    m_invalidDates.note(info, m_path);
     return row;
 }
 
@@ -286,6 +287,7 @@ void ScanSession::Report_ScanFolders(const std::string& path, NodeId parentRow, 
         --m_depth;
     }
     m_childTargets.clear();
+    m_invalidDates.log();
 }
 
 ScanSession::Frame& ScanSession::pushFrame(NodeId row) {

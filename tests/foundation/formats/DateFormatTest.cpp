@@ -302,6 +302,27 @@ TEST_F(TimeZone, TimesWithoutValidDate) {
     EXPECT_EQ(none.step, 0);
 }
 
+// The quick test agrees with the calendar on both sides of each end of the range, in the zones
+// farthest from UTC, and such a time sorts as the substitute date it shows.
+TEST_F(TimeZone, ValidDatesAreToldWithoutTheCalendarInsideTheRange) {
+    const std::int64_t day = 86400;
+    const std::int64_t ends[] = {-59011459200, 253402300800}; // 1 January 100 and 10000, UTC
+    for (const char* zone : {"UTC0", "XXX-14", "YYY+12"}) {
+        useZone(zone);
+        for (std::int64_t end : ends)
+            for (std::int64_t offset = -2 * day; offset <= 2 * day; offset += 3600) {
+                DateFault fault;
+                toLocalDateTime(at(end + offset), &fault);
+                EXPECT_EQ(givesValidDate(at(end + offset)), fault.step == 0) << zone << " " << end + offset;
+            }
+        EXPECT_TRUE(givesValidDate(at(1700000000)));
+        EXPECT_TRUE(givesValidDate(FileTime{})); // not kept: the empty date
+        EXPECT_FALSE(givesValidDate(at(std::numeric_limits<std::int64_t>::max())));
+        const DateTimeValue shown = toLocalDateTime(at(invalidDateSubstituteSeconds()));
+        EXPECT_EQ(shown, invalidDateSubstitute()) << zone;
+    }
+}
+
 TEST(DateFormat, SeparatorsOfLocaleFormats) {
     struct Case {
         const char* dateFormat;
