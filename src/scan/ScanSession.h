@@ -24,6 +24,9 @@
 #include <unordered_set>
 #include <vector>
 
+// What the status says of a stopped walk: its figures are incomplete.
+std::string stoppedScanText();
+
 class ScanSession {
 public:
     // results, options, host, pacer and reader must outlive the session; options are read live.

@@ -499,7 +499,9 @@ TEST_F(ScanWalk, StopKeepsPartialSumsLogsTheAbortAndDropsTheQueue) {
     EXPECT_EQ(node(root, "a").size, 1);
     EXPECT_EQ(node(root, "a").percent, 100);
     EXPECT_EQ(StopStatus().load(), StopNone);
-    EXPECT_EQ(host.lastStatus, "OK.");
+    // Not "OK.": the figures are incomplete, until the next walk ends.
+    EXPECT_EQ(host.lastStatus, "Einlesen abgebrochen: die Zahlen sind unvollständig.");
+    EXPECT_TRUE(host.figuresIncomplete);
     ASSERT_EQ(results.topList.size(), 1u) << "the lists are finished with what was found";
 
     const std::vector<std::string> expected{
@@ -511,6 +513,11 @@ TEST_F(ScanWalk, StopKeepsPartialSumsLogsTheAbortAndDropsTheQueue) {
         "Der Vorgang wurde vom Anwender abgebrochen!",
     };
     EXPECT_EQ(log(), expected);
+
+    session.queue() = {t.path("second")};
+    session.Ordnerliste_Abarbeiten();
+    EXPECT_EQ(host.lastStatus, "OK.");
+    EXPECT_FALSE(host.figuresIncomplete);
 }
 
 TEST_F(ScanWalk, LogLinesOfAFullScan) {

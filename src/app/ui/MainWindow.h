@@ -211,6 +211,7 @@ private:
     // The scan's host: the window around a run.
     void setBusy(bool on) override;
     void setStatusText(std::string_view text) override;
+    void setFiguresIncomplete(bool on) override;
     ScanRootEntry folderBoxAddOrSelect(const std::string& folder, int image, int selectedImage) override;
     void selectTreeRow(NodeId row) override;
     void fillFileList(const std::string& folder) override;

@@ -22,6 +22,7 @@
 #include "support/TempTree.h"
 // GUI tests are one file each; the fixture's code comes along.
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -775,7 +776,25 @@ private slots:
         QVERIFY(w->Ordnerliste().empty());
         QCOMPARE(StopStatus().load(), int(StopNone));
         QVERIFY(!w->isBusy());
+        // The status says the figures are incomplete, also once a folder is picked, until the next
+        // scan runs to its end.
+        const QString stopped = QStringLiteral("Einlesen abgebrochen: die Zahlen sind unvollständig.");
+        ElidedLabel* notice = w->statusPanels()->noticePanel();
+        QCOMPARE(w->panelText(1), stopped);
+        QVERIFY(!notice->isVisibleTo(w.get())); // said once
+        w->show();
+        QTRY_VERIFY(w->folderHistory().size() > 0);
+        GridView* tree = w->panes().tvwPL;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualRect(w->treeModel()->index(0, 0)).center());
+        QCOMPARE(w->panelText(1), QString::fromStdString(a.root() + "/"));
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), stopped);
+        QCOMPARE(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name), stopped);
+        w->handOver({b.root()});
+        QTRY_VERIFY(!w->isBusy());
         QCOMPARE(w->panelText(1), QStringLiteral("OK."));
+        QVERIFY(!notice->isVisible());
     }
 
     void closeDuringARunStopsItAndKeepsTheWindow() {

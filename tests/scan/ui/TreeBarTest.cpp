@@ -5,7 +5,9 @@
 // level, the search with its wrap, rescans, deleting and trashing with the totals of every
 // ancestor, removing one source and all of them, the full view and the tree's font.
 #include "app/FolderHistory.h"
+#include "app/ui/ElidedLabel.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/StatusPanels.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
@@ -460,6 +462,12 @@ private slots:
         QVERIFY(!w().isBusy());
         QVERIFY(w().panes().tvwPL->isEnabled());
         QCOMPARE(StopStatus().load(), int(StopNone));
+        // The status says so, not "OK.", and keeps saying so beside the path of a folder picked.
+        const QString stopped = QStringLiteral("Einlesen abgebrochen: die Zahlen sind unvollständig.");
+        QCOMPARE(w().panelText(1), stopped);
+        click(root());
+        QCOMPARE(w().statusPanels()->noticePanel()->text(), stopped);
+        QVERIFY(w().statusPanels()->noticePanel()->isVisible());
     }
 
     void stopHalfWayThroughADeletion() {
