@@ -15,6 +15,7 @@
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "grid/ui/GridView.h"
+#include "support/FixedDrives.h"
 #include "support/TempTree.h"
 
 #include <QAbstractButton>
@@ -67,6 +68,7 @@ class AccessibilityTest : public QObject {
         setup.arguments = std::vector<std::string>{};
         Init_Sprache("", "", false, setup);
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         auto w = std::make_unique<frmMain>(s);
         w->resize(1200, 800);

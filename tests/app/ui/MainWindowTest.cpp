@@ -19,6 +19,7 @@
 #include "lists/ui/DriveTableController.h"
 #include "lists/ui/FileListController.h"
 #include "scan/StopStatus.h"
+#include "support/FixedDrives.h"
 #include "support/TempTree.h"
 // GUI tests are one file each; the fixture's code comes along.
 
@@ -114,6 +115,7 @@ class MainWindowTest : public QObject {
 
     std::unique_ptr<frmMain> window(std::vector<std::string> args = {}, std::int64_t pacingMs = 1500) {
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.arguments = std::move(args);
         s.portable = true;
         s.pacingIntervalMs = pacingMs;

@@ -20,6 +20,7 @@
 #include "options/Options.h"
 #include "scan/StopStatus.h"
 #include "scan/ui/TreeController.h"
+#include "support/FixedDrives.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
@@ -207,6 +208,7 @@ private slots:
         Options o;
         o.CreateListTOP = o.CreateListHardlink = o.CreateListJunction = 1;
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         s.options = o;
         m_w = std::make_unique<frmMain>(s);

@@ -19,6 +19,7 @@
 #include "lists/ui/FileListController.h"
 #include "scan/StopStatus.h"
 #include "scan/ui/TreeController.h"
+#include "support/FixedDrives.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
@@ -129,6 +130,7 @@ class TreeBarTest : public QObject {
     void usePumpingWindow(std::int64_t intervalMs = 0) {
         m_window.reset();
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         s.pacingIntervalMs = intervalMs;
         m_window = std::make_unique<frmMain>(s);
@@ -198,6 +200,7 @@ private slots:
         m_fixture = std::make_unique<TempTree>();
         fillTree(*m_fixture);
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         m_window = std::make_unique<frmMain>(s);
         m_window->resize(1000, 700);

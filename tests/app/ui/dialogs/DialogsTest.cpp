@@ -19,6 +19,7 @@
 #include "grid/ui/GridView.h"
 #include "lists/ListColumns.h"
 #include "lists/ui/FileListController.h"
+#include "support/FixedDrives.h"
 #include "support/RecordingDesktopBackend.h"
 #include "support/TempTree.h"
 
@@ -102,6 +103,7 @@ class DialogsTest : public QObject {
     }
     std::unique_ptr<frmMain> window() {
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         auto w = std::make_unique<frmMain>(s);
         w->setFolderBrowser([](QWidget*, const std::string&, const std::string&) { return std::string(); });

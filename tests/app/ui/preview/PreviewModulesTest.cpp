@@ -6,6 +6,7 @@
 #include "foundation/settings/Settings.h"
 #include "grid/ui/GridView.h"
 #include "lists/ui/FileListController.h"
+#include "support/FixedDrives.h"
 #include "support/TempTree.h"
 
 #include <QPainter>
@@ -44,6 +45,7 @@ private slots:
 
         ProfileSaveItem("Optionen", "FilePreview", "1", INIFile());
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         frmMain w(s);
         w.resize(1000, 700);

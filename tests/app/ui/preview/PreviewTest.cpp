@@ -12,6 +12,7 @@
 #include "foundation/settings/Settings.h"
 #include "grid/ui/GridView.h"
 #include "lists/ui/FileListController.h"
+#include "support/FixedDrives.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
@@ -124,6 +125,7 @@ class PreviewTest : public QObject {
     std::unique_ptr<frmMain> window() {
         ProfileSaveItem("Optionen", "FilePreview", "1", INIFile());
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         auto w = std::make_unique<frmMain>(s);
         w->resize(1000, 700);
