@@ -105,8 +105,8 @@ bool givesValidDateNearTheEnds(const FileTime& time);
 } // namespace date_detail
 
 // Whether the time gives a valid date (a time the file system does not keep does: it shows the
-// empty date). Two comparisons for every time within a day of the range's ends; only times beyond
-// that ask the calendar, so a walk can check every entry.
+// empty date). Two comparisons for a time more than a day inside the range; only times nearer its
+// ends or beyond them ask the calendar, so a walk can check every entry.
 inline bool givesValidDate(const FileTime& time) {
     return !time.valid ||
            (time.seconds >= date_detail::kSurelyDatedFrom &&
