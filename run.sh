@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up on a fresh Debian 12 machine, builds, and starts the program with the given arguments.
+# Sets everything up on a fresh Debian 12 machine, builds, and starts the program with the given
+# arguments in the caller's working folder (relative paths among them are the caller's).
 set -euo pipefail
-cd "$(dirname "$0")"
-scripts/setup.sh build
-exec build/quolmar "$@"
+checkout=$(CDPATH= cd -- "$(dirname -- "$0")" && pwd)
+"$checkout/scripts/setup.sh" build
+exec "$checkout/build/quolmar" "$@"

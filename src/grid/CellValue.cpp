@@ -1,5 +1,7 @@
 #include "grid/CellValue.h"
 
+#include "foundation/formats/DateFormat.h"
+
 #include <charconv>
 #include <cstdlib>
 
@@ -11,9 +13,12 @@ double CellValue::number() const {
         return std::get<double>(m_v);
     case 3:
         return std::strtod(std::get<std::string>(m_v).c_str(), nullptr);
-    case 4:
-        return static_cast<double>(std::get<FileTime>(m_v).seconds) +
-               std::get<FileTime>(m_v).nanoseconds * 1e-9;
+    case 4: {
+        // The date shown: a time beyond the date range stands as the date shown in its place.
+        const FileTime& t = std::get<FileTime>(m_v);
+        if (!givesValidDate(t)) return static_cast<double>(invalidDateSubstituteSeconds());
+        return static_cast<double>(t.seconds) + t.nanoseconds * 1e-9;
+    }
     default:
         return 0.0;
     }

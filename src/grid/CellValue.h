@@ -26,7 +26,9 @@ public:
     bool isTime() const { return std::holds_alternative<FileTime>(m_v); }
 
     std::int64_t integer() const { return std::get<std::int64_t>(m_v); }
-    double number() const; // numbers as they are, times as seconds, texts by their leading number, empty 0
+    // Numbers as they are, texts by their leading number, empty 0; times as seconds of the date they
+    // show (a time beyond the date range as the date shown in its place).
+    double number() const;
     const std::string& text() const { return std::get<std::string>(m_v); }
     const FileTime& time() const { return std::get<FileTime>(m_v); }
 

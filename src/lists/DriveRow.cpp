@@ -2,16 +2,18 @@
 
 #include "foundation/desktop/Drives.h"
 #include "foundation/formats/SizeTexts.h"
-#include "grid/SizeCells.h"
 
 #include <cmath>
 
 namespace {
 
-// The free share in whole per cent: divided first, halves to the even neighbour.
-std::int64_t freePercent(std::int64_t free, std::int64_t total) {
-    return static_cast<std::int64_t>(
-        std::nearbyint(static_cast<double>(free) / static_cast<double>(total) * 100.0));
+// The used share in whole per cent as df gives it: of the space the user could fill (what is
+// used and what is still free for the user; blocks kept for root count in neither), rounded up.
+// nullopt when there is no such space (all of it kept for root), where df shows "-".
+std::optional<std::int64_t> usedPercent(std::int64_t used, std::int64_t free) {
+    const double room = static_cast<double>(used) + static_cast<double>(free);
+    if (room <= 0) return std::nullopt;
+    return static_cast<std::int64_t>(std::ceil(static_cast<double>(used) * 100.0 / room));
 }
 
 } // namespace
@@ -19,6 +21,7 @@ std::int64_t freePercent(std::int64_t free, std::int64_t total) {
 void DriveRow::setSpace(const std::optional<DriveSpace>& space) {
     total = space ? space->total : 0;
     free = space ? space->freeForUser : 0;
+    used = space ? space->used : 0;
     cluster = space ? space->cluster : 0;
 }
 
@@ -38,20 +41,22 @@ CellValue DriveRow::cell(std::string_view key) const {
         bytes = free;
         break;
     case 'B':
-        bytes = total - free;
+        bytes = used;
         break;
     default:
         return {};
     }
     if (total == 0) return {};
-    if (key.substr(5) == "P") {
-        if (key[0] == 'G') return {};
-        const std::int64_t freeShare = freePercent(free, total);
-        return CellValue(key[0] == 'F' ? freeShare : 100 - freeShare);
+    const std::string_view unit = key.substr(5);
+    if (unit == "P") {
+        const std::optional<std::int64_t> usedShare = usedPercent(used, free);
+        if (key[0] == 'G' || !usedShare) return {};
+        return CellValue(key[0] == 'B' ? *usedShare : 100 - *usedShare);
     }
-    // "Gsize" ... "BsizeG": the byte count and its twins as every view keeps them.
-    if (auto twin = sizeCell(bytes, key.substr(1))) return std::move(*twin);
-    return {};
+    if (unit.empty()) return CellValue(bytes);
+    const int shift = unit == "K" ? 10 : unit == "M" ? 20 : unit == "G" ? 30 : 0;
+    if (shift == 0) return {};
+    return CellValue(std::ldexp(static_cast<double>(bytes), -shift));
 }
 
 int DriveRow::picture() const {

@@ -107,23 +107,24 @@ DriveRow folderRowOf(const std::string& path, const MountFacts& mounts, const Dr
         row.kind = DriveRowKind::ForeignEntry;
         return row;
     }
-    row.kind = isNetworkFolder(path, mounts) ? DriveRowKind::NetworkFolder : DriveRowKind::LocalFolder;
+    // Only folders on a network mount are ever added, so a saved one is a network folder whatever
+    // is mounted now.
+    row.kind = DriveRowKind::NetworkFolder;
+    row.driveType = kDriveTypeNetwork;
     if (row.path.back() != '/') row.path += '/';
     const MountEntry* mount = mounts.mounted.holding(path);
-    if (row.kind == DriveRowKind::NetworkFolder && !(mount && isNetworkFsType(mount->fsType))) {
-        // A configured share that is not mounted: what stands at its place now is not the share.
+    if (!(mount && isNetworkFsType(mount->fsType))) {
+        // Its share is not mounted now (configured or not): what stands at its place is not the
+        // share, so it is not measured. The file-system table may still name the share's kind.
         const MountEntry* share = mounts.configured.holding(path);
         row.shareDown = true;
-        row.driveType = kDriveTypeNetwork;
-        row.fileSystem = share ? share->fsType : std::string();
+        row.fileSystem = share && isNetworkFsType(share->fsType) ? share->fsType : std::string();
         return row;
     }
-    if (mount) {
-        row.driveType = driveTypeOf(*mount, sources.sysfsRoot);
-        const std::string label = volumeLabelOf(*mount, sources.byLabelFolder);
-        row.label = label.empty() ? kNoLabel : label;
-        row.fileSystem = mount->fsType;
-    }
+    row.driveType = driveTypeOf(*mount, sources.sysfsRoot);
+    const std::string label = volumeLabelOf(*mount, sources.byLabelFolder);
+    row.label = label.empty() ? kNoLabel : label;
+    row.fileSystem = mount->fsType;
     return row;
 }
 

@@ -39,12 +39,12 @@ void applyDriveSizeUnit(ColumnSchema& columns, int unit, bool decimals);
 
 // The row of a mounted file system, without sizes.
 DriveRow driveRowOf(const DriveInfo& drive);
-// The row of an added or saved folder, without sizes. An absolute path gets "/" at its end and the
-// facts of the mount that holds it by its text (nothing on disk is touched, so a dead network
-// mount cannot hold the caller); it is a network folder on a network mount (isNetworkFolder), a
-// local folder elsewhere. A network folder whose share is configured but not mounted now takes the
-// share's type and file system and is marked shareDown. Any other text is a foreign entry as it
-// stands.
+// The row of an added or saved folder, without sizes. An absolute path is a network folder: it
+// gets "/" at its end and the facts of the network mount that holds it by its text (nothing on disk
+// is touched, so a dead network mount cannot hold the caller). When no network mount holds it now
+// (its share is not mounted, configured in the file-system table or not), it is marked shareDown:
+// type network, the file system the table configures for it or none, no label. Any other text is
+// a foreign entry as it stands.
 DriveRow folderRowOf(const std::string& path, const MountFacts& mounts, const DriveSources& sources);
 
 // The answer of the add command's input box as a folder to add: nullopt for an empty answer (also
@@ -63,6 +63,7 @@ long rowOfFolder(const ListTable<DriveRow>& table, const std::string& folder);
 // The saved folders: "F0", "F1", ... up to the first key that is missing. A key with an empty value
 // gives an empty entry.
 std::vector<std::string> loadDriveFolders(const std::string& iniFile);
-// Rewrites the section from the table's added folders in their order, numbered from "F0"; foreign
-// entries are left out. False when a write failed.
+// Rewrites the section from the table's added and saved folders in their order, numbered from
+// "F0", whether their shares are mounted or not; foreign entries are left out. False when a write
+// failed.
 bool saveDriveFolders(const ListTable<DriveRow>& table, const std::string& iniFile);

@@ -5,6 +5,7 @@
 #include "foundation/files/EntryStat.h"
 #include "foundation/files/FileOperations.h"
 #include "foundation/files/PathAt.h"
+#include "foundation/formats/SizeTexts.h"
 #include "foundation/settings/Translation.h"
 #include "scan/StopStatus.h"
 
@@ -144,6 +145,7 @@ void FileListLoader::List_Files_ScanFolderR(const std::string& path) {
 
     std::vector<FileRow> rows;
     std::string name;
+    InvalidDateNote invalidDates;
     trapWith(
         {.routine = "List_Files_ScanFolderR", .module = kModule},
         [&] {
@@ -163,6 +165,7 @@ void FileListLoader::List_Files_ScanFolderR(const std::string& path) {
                 // An entry that vanished since the listing, or that cannot be looked at, is left out.
                 if (!statEntry(fd, e->d_name, info, err)) continue;
                 if (info.kind != EntryKind::File) continue; // folders, folder links, mount points
+                invalidDates.note(info, path);
                 FileRow row;
                 row.name = std::move(info.name);
                 row.size = info.size;
@@ -180,6 +183,7 @@ void FileListLoader::List_Files_ScanFolderR(const std::string& path) {
     // The rows read so far stay, also after a stop or a failure. Ties of the stored sort then keep
     // the order of the names, not the folder's arbitrary order.
     std::sort(rows.begin(), rows.end(), [](const FileRow& a, const FileRow& b) { return a.name < b.name; });
+    invalidDates.log();
     m_list.addAll(std::move(rows));
     trap({.routine = "List_Files_ScanFolderR", .module = kModule}, [&] { host.showFileStat(); });
 }

@@ -21,8 +21,12 @@ public:
     // Busy state of a run: on = hourglass, controls disabled with Stop usable, status panel 2
     // hidden; off = all of it undone.
     virtual void setBusy(bool) {}
-    // Status panel 1: the folder being walked, a progress figure, "OK." at the end.
+    // Status panel 1: the folder being walked, a progress figure, "OK." at the end (after a stop:
+    // stoppedScanText()).
     virtual void setStatusText(std::string_view) {}
+    // Whether the tree's figures are incomplete: on when a walk was stopped, off when the next walk
+    // starts. The window keeps saying so meanwhile.
+    virtual void setFiguresIncomplete(bool) {}
     // Finds the folder-box entry of a queued folder or adds one (with these images), selects it and
     // returns it. The default gives the folder with "/" appended and the image.
     virtual ScanRootEntry folderBoxAddOrSelect(const std::string& folder, int image, int selectedImage);

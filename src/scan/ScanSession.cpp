@@ -40,6 +40,10 @@ bool betterTop(std::int64_t sizeA, std::uint64_t seqA, std::int64_t sizeB, std::
 
 } // namespace
 
+std::string stoppedScanText() {
+    return TL(4490, "Einlesen abgebrochen: die Zahlen sind unvollständig.");
+}
+
 ScanSession::ScanSession(ScanResults& results, const ScanOptions& options, ScanHost* host, Pacer* pacer,
                          DirectoryReader* reader)
     : m_results(results), m_options(options), m_host(host), m_pacer(pacer), m_reader(reader) {
@@ -80,6 +84,7 @@ bool ScanSession::awaitListing() {
 void ScanSession::Ordnerliste_Abarbeiten() {
     NodeId lastRoot = kNoNode;
     std::string lastFolder;
+    bool stopped = false;
     trap({.routine = "Ordnerliste_Abarbeiten", .module = kModule}, [&] {
         host().setBusy(true);
         while (!m_queue.empty()) {
@@ -96,7 +101,7 @@ void ScanSession::Ordnerliste_Abarbeiten() {
                 lastRoot = root;
                 Report_ChangePercentValue(m_results.tree, root);
             }
-            if (stopRequested()) break;
+            if ((stopped = stopRequested())) break;
             m_queue.pop_front(); // the host may have appended entries meanwhile: they stay queued
         }
     });
@@ -111,7 +116,7 @@ void ScanSession::Ordnerliste_Abarbeiten() {
         host().setBusy(false);
         host().refreshListIcons();
         host().showListStatus();
-        host().setStatusText(TL(3525, "OK."));
+        host().setStatusText(stopped ? stoppedScanText() : TL(3525, "OK."));
     });
     StopStatus() = StopNone;
 }
@@ -157,6 +162,7 @@ NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId 
             // Reading only a folder's own files (after a file was deleted) keeps the lists of the
             // last full scan.
             if (fullScan) startRoot();
+            host().setFiguresIncomplete(false);
             host().selectTreeRow(root);
             m_seen.clear();
             m_checkHardlinks = m_options.addHardlinksOnlyOnce || m_options.createListHardlink;
@@ -204,6 +210,7 @@ NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId 
                 if (stopRequested()) LogProtokoll(TL(3778, "Der Vorgang wurde vom Anwender abgebrochen!"));
             }
             m_seen.clear();
+            if (stopRequested()) host().setFiguresIncomplete(true);
             host().selectDrive(root);
         });
     return root;
@@ -257,6 +264,7 @@ FileRow ScanSession::makeFileRow(const EntryInfo& info, bool withType) {
     row.dev = info.dev;
     row.ino = info.ino;
     if (withType) row.type = host().typeName(info.name);
+    m_invalidDates.note(info, m_path);
     return row;
 }
 
@@ -289,6 +297,7 @@ void ScanSession::Report_ScanFolders(const std::string& path, NodeId parentRow, 
         --m_depth;
     }
     m_childTargets.clear();
+    m_invalidDates.log();
 }
 
 ScanSession::Frame& ScanSession::pushFrame(NodeId row) {

@@ -9,6 +9,7 @@
 // Nothing is ever opened but folders, and no link is followed unless scanHardlinks is on.
 // A session runs one walk at a time: its routines must not be called from its host's hooks.
 #include "foundation/desktop/LinkInfo.h"
+#include "foundation/formats/SizeTexts.h"
 #include "scan/DirectoryReader.h"
 #include "scan/Pacer.h"
 #include "scan/ScanHost.h"
@@ -22,6 +23,9 @@
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+// What the status says of a stopped walk: its figures are incomplete.
+std::string stoppedScanText();
 
 class ScanSession {
 public:
@@ -137,5 +141,6 @@ private:
     std::string m_scratchPath;
     std::string m_filesText; // text of the own-files rows
     ScanTotals m_walkTotals;
-    int m_rootError = 0; // errno of the root folder of the last walk; 0 when it was read
+    int m_rootError = 0;            // errno of the root folder of the last walk; 0 when it was read
+    InvalidDateNote m_invalidDates; // of the files given rows, logged when the walk ends
 };

@@ -1,7 +1,7 @@
 #include "app/FolderHistory.h"
 
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ FolderHistory boxWithDrives() {
 }
 
 TEST(FolderHistory, OrderAndExactKeysSurviveRepeatedSaveAndLoad) {
-    TempDataFolder data;
-    const std::string ini = data.path() + "Quolmar.ini";
+    TempTree data{TempTree::ProgramDataFolder};
+    const std::string ini = data.path("Quolmar.ini");
     FolderHistory h = boxWithDrives();
     for (const char* p : {"/srv/b", "/home/u/Foto", "/home/u/foto", "/srv/a b "})
         h.addSearchPath(p);
@@ -48,8 +48,8 @@ TEST(FolderHistory, OrderAndExactKeysSurviveRepeatedSaveAndLoad) {
 }
 
 TEST(FolderHistory, SavesTheNewestTenFolderEntriesNewestFirst) {
-    TempDataFolder data;
-    const std::string ini = data.path() + "Quolmar.ini";
+    TempTree data{TempTree::ProgramDataFolder};
+    const std::string ini = data.path("Quolmar.ini");
     ASSERT_TRUE(ProfileSaveItem("ComboOrdner", "O11", "/stale", ini));
     FolderHistory h = boxWithDrives();
     for (int i = 1; i <= 12; ++i)
@@ -70,8 +70,8 @@ TEST(FolderHistory, SavesTheNewestTenFolderEntriesNewestFirst) {
 }
 
 TEST(FolderHistory, LoadSkipsWhatCannotBeShownAndStopsAtAGap) {
-    TempDataFolder data;
-    const std::string ini = data.path() + "Quolmar.ini";
+    TempTree data{TempTree::ProgramDataFolder};
+    const std::string ini = data.path("Quolmar.ini");
     const std::pair<const char*, const char*> saved[] = {
         {"O0", "/keep/one"},  {"O1", "relative/path"}, {"O2", ""},          {"O3", "/gone"},
         {"O4", "/media/usb"}, {"O5", "/keep/one/"},    {"O6", "/Keep/One"}, {"O8", "/after/gap"},

@@ -1,6 +1,7 @@
 #include "app/HeadlessExport.h"
 
-#include "foundation/files/TempDataFolder.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/settings/Translation.h"
 #include "scan/ScanOptions.h"
 #include "scan/ScanResults.h"
 #include "support/ChildProcess.h"
@@ -27,7 +28,7 @@ using Args = std::vector<std::string>;
 
 class HeadlessExportTest : public ::testing::Test {
 protected:
-    std::string ini() const { return m_data.path() + "Quolmar.ini"; }
+    std::string ini() const { return m_data.path("Quolmar.ini"); }
 
     // Runs the road with a scan that makes one root row per folder and records what it was given.
     int run(const Args& args) {
@@ -51,10 +52,10 @@ protected:
     void openToNobody(TempTree& t) {
         t.chmod("", 0755);
         ::chmod(m_dir.root().c_str(), 0777);
-        ::chmod(m_data.path().c_str(), 0777);
+        ::chmod(m_data.folder().c_str(), 0777);
     }
 
-    TempDataFolder m_data;
+    TempTree m_data{TempTree::ProgramDataFolder};
     TempTree m_dir;
     std::ostringstream m_messages;
     std::vector<std::string> m_scanned;
@@ -241,7 +242,7 @@ TEST_F(HeadlessExportTest, ScanShortOfThreadsOrDescriptorsFallsBackOrWritesNothi
     const bool root = runningAsRoot();
     if (root) { // user nobody must reach the tree, the output and the logs
         for (const char* log : {"Quolmar.log", "error.log"})
-            ::unlink((m_data.path() + log).c_str());
+            ::unlink((m_data.folder() + log).c_str());
         openToNobody(t);
     }
     struct Case {
@@ -366,6 +367,52 @@ TEST_F(HeadlessExportTest, CrashIsReportedAndAnUnwritableLogIsOneLine) {
     EXPECT_EQ(lineCount(run.stderrText), 1u) << run.stderrText;
     EXPECT_EQ(run.stderrText.find("quolmar: cannot write the log "), 0u) << run.stderrText;
     EXPECT_TRUE(m_dir.exists("out.csv"));
+}
+
+// Error and crash reports of the export name the language the run chose, as the window's do.
+TEST_F(HeadlessExportTest, ReportsNameTheLanguageOfTheRun) {
+    // English from the settings file, as the start-up chooses it; German again at the end.
+    const auto chooseLanguage = [&](int id) {
+        ProfileSaveItem("Allgemein", "Lang", std::to_string(id), ini());
+        LanguageSetup s;
+        s.catalogueFolder = QUOLMAR_SOURCE_DIR "/tests/support/lang/";
+        s.translationFolder = m_data.folder();
+        s.settingsFile = ini();
+        s.arguments = std::vector<std::string>{};
+        Init_Sprache("", "", false, s);
+    };
+    chooseLanguage(9);
+    struct German {
+        std::function<void(int)> choose;
+        ~German() { choose(7); }
+    } german{chooseLanguage};
+    ASSERT_EQ(LanguageId(), 9);
+
+    TempTree t;
+    t.writeFile("a/f", 3);
+    const HeadlessScan failing = [](ScanResults&, const ScanOptions&, const std::vector<std::string>&) {
+        throw std::runtime_error("walk failed");
+    };
+    EXPECT_EQ(runHeadlessExport({"-s", m_dir.path("out.csv"), t.root()}, ini(), m_messages, failing), 1);
+    const ChildOutcome crash = runInChild([&] {
+        limit(RLIMIT_CORE, 0);
+        std::signal(SIGSEGV, SIG_DFL);
+        return runHeadlessExport(
+            {"-s", m_dir.path("out.csv"), t.root()}, ini(), std::cerr,
+            [](ScanResults&, const ScanOptions&, const std::vector<std::string>&) { writeThroughNull(); });
+    });
+    EXPECT_EQ(crash.signal, SIGSEGV);
+
+    const std::string log = m_data.read("error.log");
+    EXPECT_NE(log.find("EXCEPTION_ACCESS_VIOLATION"), std::string::npos) << log;
+    std::size_t reports = 0;
+    for (std::size_t at = log.find("\nErrcount: "); at != std::string::npos;
+         at = log.find("\nErrcount: ", at + 1)) {
+        ++reports;
+        const std::size_t line = log.find("\nLang: ", at);
+        EXPECT_EQ(log.substr(line, 9), "\nLang: 9\n") << log;
+    }
+    EXPECT_EQ(reports, 2u) << log;
 }
 
 } // namespace

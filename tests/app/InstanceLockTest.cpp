@@ -1,6 +1,7 @@
 #include "app/InstanceLock.h"
 
 #include "foundation/settings/SettingsTestSupport.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 using settings_test::readFile;
-using settings_test::TempFolder;
 using settings_test::writeFile;
 
 namespace {
@@ -24,8 +24,8 @@ mode_t modeOf(const std::string& path) {
 }
 
 TEST(InstanceLock, OneHolderAtATimeUntilReleasedOrMoved) {
-    TempFolder dir;
-    const std::string path = dir / "quolmar.lock";
+    TempTree dir;
+    const std::string path = dir.path("quolmar.lock");
     InstanceLock first, second;
     ASSERT_TRUE(first.tryAcquire(path));
     EXPECT_EQ(modeOf(path), 0600u);
@@ -40,8 +40,8 @@ TEST(InstanceLock, OneHolderAtATimeUntilReleasedOrMoved) {
 }
 
 TEST(InstanceLock, AHolderThatDiesWithoutCleaningUpFreesTheLock) {
-    TempFolder dir;
-    const std::string path = dir / "quolmar.lock";
+    TempTree dir;
+    const std::string path = dir.path("quolmar.lock");
     // One pipe each way: with a single pipe the child could read back its own "ready" byte.
     int ready[2], go[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -72,50 +72,50 @@ TEST(InstanceLock, AHolderThatDiesWithoutCleaningUpFreesTheLock) {
 }
 
 TEST(InstanceLock, RefusesALinkPlantedInPlaceOfTheLockFile) {
-    TempFolder dir;
-    writeFile(dir / "victim", "keep");
-    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "quolmar.lock").c_str()), 0);
+    TempTree dir;
+    writeFile(dir.path("victim"), "keep");
+    ASSERT_EQ(::symlink((dir.path("victim")).c_str(), (dir.path("quolmar.lock")).c_str()), 0);
     InstanceLock lock;
-    EXPECT_FALSE(lock.tryAcquire(dir / "quolmar.lock"));
-    EXPECT_EQ(readFile(dir / "victim"), "keep");
+    EXPECT_FALSE(lock.tryAcquire(dir.path("quolmar.lock")));
+    EXPECT_EQ(readFile(dir.path("victim")), "keep");
 }
 
 TEST(InstanceLock, RuntimeFolderOrAPrivateFallback) {
-    TempFolder dir;
+    TempTree dir;
     const std::string uid = std::to_string(::getuid());
-    const std::string fallback = dir / ("quolmar-" + uid);
+    const std::string fallback = dir.path("quolmar-" + uid);
     std::map<std::string, std::string> env;
     auto lookup = [&](const char* name) -> const char* {
         auto it = env.find(name);
         return it == env.end() ? nullptr : it->second.c_str();
     };
 
-    ASSERT_EQ(::mkdir((dir / "run").c_str(), 0700), 0);
-    env["XDG_RUNTIME_DIR"] = dir / "run/";
-    EXPECT_EQ(instanceFolder(lookup, dir.path()), dir / "run");
+    ASSERT_EQ(::mkdir((dir.path("run")).c_str(), 0700), 0);
+    env["XDG_RUNTIME_DIR"] = dir.path("run/");
+    EXPECT_EQ(instanceFolder(lookup, dir.folder()), dir.path("run"));
 
-    writeFile(dir / "file", "");
+    writeFile(dir.path("file"), "");
     for (const std::string& bad :
-         {std::string("relative/run"), dir / "file", dir / "missing", std::string()}) {
+         {std::string("relative/run"), dir.path("file"), dir.path("missing"), std::string()}) {
         env["XDG_RUNTIME_DIR"] = bad;
-        EXPECT_EQ(instanceFolder(lookup, dir.path()), fallback) << bad;
+        EXPECT_EQ(instanceFolder(lookup, dir.folder()), fallback) << bad;
         EXPECT_EQ(modeOf(fallback), 0700u);
     }
     env.clear();
 
     // A fallback folder left open to others is closed again before use.
     ASSERT_EQ(::chmod(fallback.c_str(), 0777), 0);
-    EXPECT_EQ(instanceFolder(lookup, dir.path()), fallback);
+    EXPECT_EQ(instanceFolder(lookup, dir.folder()), fallback);
     EXPECT_EQ(modeOf(fallback), 0700u);
 
     // Someone else's link in its place is not followed.
-    TempFolder other;
+    TempTree other;
     ASSERT_EQ(::rmdir(fallback.c_str()), 0);
-    ASSERT_EQ(::symlink(other.path().c_str(), fallback.c_str()), 0);
-    EXPECT_EQ(instanceFolder(lookup, dir.path()), "");
+    ASSERT_EQ(::symlink(other.folder().c_str(), fallback.c_str()), 0);
+    EXPECT_EQ(instanceFolder(lookup, dir.folder()), "");
     ASSERT_EQ(::unlink(fallback.c_str()), 0);
     writeFile(fallback, "");
-    EXPECT_EQ(instanceFolder(lookup, dir.path()), "");
+    EXPECT_EQ(instanceFolder(lookup, dir.folder()), "");
 }
 
 TEST(InstanceLock, NamesFollowTheProgramFileName) {

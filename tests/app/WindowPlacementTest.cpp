@@ -1,7 +1,7 @@
 #include "app/WindowPlacement.h"
 
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -89,19 +89,19 @@ TEST(WindowPlacement, TreeWidthAndState) {
 }
 
 TEST(WindowPlacement, MissingValuesTakeDefaultsCentredOnThePrimary) {
-    TempDataFolder data;
-    const std::string ini = data.path() + "Quolmar.ini";
+    TempTree data{TempTree::ProgramDataFolder};
+    const std::string ini = data.path("Quolmar.ini");
     // 1366 x 768: (20490 - 11715) / 2 = 4387.5 -> 4388; (11520 - 8190) / 2 = 1665.
     EXPECT_EQ(readFormValues(ini, {0, 0, 1366, 768}), form(4388, 1665));
     // A primary right of a left monitor starts at 1280 px = 19200 twips.
     EXPECT_EQ(readFormValues(ini, {1280, 0, 1366, 768}).left, 19200 + 4388);
     EXPECT_EQ(readFormValues(ini, {0, 0, 1366, 768}, 15000, 9000).left, 2745);
-    EXPECT_FALSE(std::filesystem::exists(data.path() + "debug.log")) << "missing keys are no fault";
+    EXPECT_FALSE(std::filesystem::exists(data.path("debug.log"))) << "missing keys are no fault";
 }
 
 TEST(WindowPlacement, MalformedValuesTakeTheirDefaultAndAreLogged) {
-    TempDataFolder data;
-    const std::string ini = data.path() + "Quolmar.ini";
+    TempTree data{TempTree::ProgramDataFolder};
+    const std::string ini = data.path("Quolmar.ini");
     const std::pair<const char*, const char*> stored[] = {{"Left", "abc"}, {"Top", "1500"},
                                                           {"Width", ""},   {"Height", "9000"},
                                                           {"TVW", "12x"},  {"WindowState", "7"}};
@@ -117,8 +117,8 @@ TEST(WindowPlacement, MalformedValuesTakeTheirDefaultAndAreLogged) {
 }
 
 TEST(WindowPlacement, ASaveReadsBackToTheSameWindow) {
-    TempDataFolder data;
-    const std::string ini = data.path() + "Quolmar.ini";
+    TempTree data{TempTree::ProgramDataFolder};
+    const std::string ini = data.path("Quolmar.ini");
     // Closed maximised on the left monitor: the rectangle it returns to is what is kept.
     const PixelRect normal{-1000, 50, 800, 600};
     FormValues saved = formValuesToSave(WindowShowState::Maximized, normal, 250);

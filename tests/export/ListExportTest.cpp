@@ -1,6 +1,5 @@
 #include "export/ListExport.h"
 
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/text/NumberFormat.h"
 #include "grid/ListRows.h"
 #include "lists/ListColumns.h"
@@ -63,7 +62,7 @@ protected:
     }
     void TearDown() override { setProgramSeparators(m_separators); }
 
-    TempDataFolder m_data;
+    TempTree m_data{TempTree::ProgramDataFolder};
     NumberSeparators m_separators;
     ListTable<FileRow> m_files, m_top, m_hardlinks;
     ListTable<JunctionRow> m_junctions;

@@ -1,6 +1,5 @@
 #include "export/TreeExport.h"
 
-#include "foundation/files/TempDataFolder.h"
 #include "support/TempTree.h"
 
 #include <csignal>
@@ -65,7 +64,7 @@ std::vector<std::string> csvPaths(const std::string& bytes) {
 
 class TreeExportTest : public ::testing::Test {
 protected:
-    TempDataFolder m_data; // error reports of failing cases land here
+    TempTree m_data{TempTree::ProgramDataFolder}; // error reports of failing cases land here
 };
 
 TEST_F(TreeExportTest, TxtGermanKilobytesWithTabMatchesTheWidthRule) {

@@ -38,6 +38,24 @@ TEST(ListTable, SortsStablyByKeyTypeAndDirection) {
     EXPECT_EQ(names(t), (std::vector<std::string>{"A.txt", "b.txt", "c.txt", "a10"}));
 }
 
+// A date column sorts by the date shown: times beyond the date range (the years 10684 and -2)
+// show 9 February 2070, 20:59:59 and sort there, between 2023 and 2071.
+TEST(ListTable, DatesSortAsShown) {
+    ListTable<FileRow> t;
+    for (auto [name, seconds] : {std::pair<const char*, std::int64_t>{"2071", 3200000000},
+                                 {"10684", 275000000000},
+                                 {"2023", 1700000000},
+                                 {"-2", -62200000000}}) {
+        FileRow r = file(name, 1);
+        r.writeTime = FileTime{seconds, 0, true};
+        t.add(std::move(r));
+    }
+    t.sortBy({"date", SortType::Numeric, 0});
+    EXPECT_EQ(names(t), (std::vector<std::string>{"2023", "10684", "-2", "2071"}));
+    t.sortBy({"date", SortType::Numeric, 1});
+    EXPECT_EQ(names(t), (std::vector<std::string>{"2071", "10684", "-2", "2023"}));
+}
+
 // Rows that tie, mix numbers with texts, and lack cells: every key, type and direction must give the
 // order of a plain stable sort that compares the cells one pair at a time.
 TEST(ListTable, SortGivesTheOrderOfComparingCellsPairByPair) {

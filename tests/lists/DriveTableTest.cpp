@@ -4,7 +4,10 @@
 #include "lists/DriveTable.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/SettingsTestSupport.h"
+#include "grid/CellFormat.h"
+#include "grid/SizeUnits.h"
 #include "lists/DriveSpaceProbe.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +18,15 @@
 
 namespace {
 
-DriveRow measured(std::int64_t total, std::int64_t free, std::int64_t cluster = 4096) {
+// A row measured on a file system without blocks kept for root, unless `used` says otherwise.
+DriveRow measured(std::int64_t total, std::int64_t free, std::int64_t cluster = 4096,
+                  std::int64_t used = -1) {
     DriveRow row;
     row.path = "/data";
     DriveSpace space;
     space.total = total;
     space.freeForUser = free;
+    space.used = used < 0 ? total - free : used;
     space.cluster = cluster;
     row.setSpace(space);
     return row;
@@ -42,41 +48,70 @@ ListTable<DriveRow> table(std::initializer_list<DriveRow> rows) {
 
 } // namespace
 
-TEST(DriveRow, SharesAreWholePercentWithHalvesToEven) {
+// Used is what df counts: every block that is not free, so blocks kept for root are neither used
+// nor free. The used share is df's "Use%": used / (used + free for the user), rounded up; the free
+// share is the rest.
+TEST(DriveRow, UsedAndSharesAreThoseOfDf) {
     struct Case {
-        std::int64_t total, free, freeShare, usedShare;
+        std::int64_t total, free, used, usedShare, freeShare;
     };
     const Case cases[] = {
-        {1000, 333, 33, 67},
-        {1000, 125, 12, 88},
-        {1000, 135, 14, 86},
-        {1000, 0, 0, 100},
-        {1000, 1000, 100, 0},
-        {3, 2, 67, 33},
-        {INT64_MAX, INT64_MAX / 2, 50, 50},
+        // ext4 with 20 % of its blocks kept for root, 9 MB written: statvfs gave 14325 blocks of
+        // 4096 bytes, 12121 free, 8518 free for users; df -B1 (coreutils) gave 58675200 in all,
+        // 9027584 used, 34889728 available, "21%".
+        {14325 * 4096LL, 8518 * 4096LL, 2204 * 4096LL, 21, 79},
+        {1000, 100, 800, 89, 11}, // 100 bytes kept: 800 / 900
+        {1000, 333, 667, 67, 33},
+        {1000, 125, 875, 88, 12},
+        {1000, 135, 865, 87, 13}, // 86.5 rounds up
+        {1000, 0, 1000, 100, 0},
+        {1000, 1000, 0, 0, 100},
+        {3, 2, 1, 34, 66},
+        {INT64_MAX, INT64_MAX / 2, INT64_MAX - INT64_MAX / 2, 50, 50},
     };
     for (const Case& c : cases) {
-        const DriveRow r = measured(c.total, c.free);
-        EXPECT_EQ(r.cell("FsizeP"), CellValue(c.freeShare)) << c.total << "/" << c.free;
+        const DriveRow r = measured(c.total, c.free, 4096, c.used);
+        EXPECT_EQ(r.cell("Bsize"), CellValue(c.used)) << c.total << "/" << c.free;
+        EXPECT_EQ(r.cell("Fsize"), CellValue(c.free)) << c.total << "/" << c.free;
         EXPECT_EQ(r.cell("BsizeP"), CellValue(c.usedShare)) << c.total << "/" << c.free;
+        EXPECT_EQ(r.cell("FsizeP"), CellValue(c.freeShare)) << c.total << "/" << c.free;
     }
+    // Everything kept for root: no share to give, as df shows "-".
+    const DriveRow reserved = measured(1000, 0, 4096, 0);
+    EXPECT_TRUE(reserved.cell("BsizeP").isEmpty());
+    EXPECT_TRUE(reserved.cell("FsizeP").isEmpty());
 }
 
-TEST(DriveRow, SizesAndTheirTwins) {
-    // 10 GiB + 128 bytes in all, 384 bytes free.
-    const std::int64_t total = 10LL * 1073741824 + 128;
+// The twins are the exact quotients; the column's mask rounds them once, half away from zero, and
+// a size too small for two decimals still shows as 0.00 (an empty cell means "not measured").
+TEST(DriveRow, SizesAndTheirTwinsAreRoundedOnlyByTheMask) {
+    const std::int64_t total = 10LL * 1073741824 + 128; // 10 GiB + 128 bytes, 384 free
     const DriveRow r = measured(total, 384);
     EXPECT_EQ(r.cell("Gsize"), CellValue(total));
-    EXPECT_EQ(r.cell("Fsize"), CellValue(std::int64_t{384}));
-    EXPECT_EQ(r.cell("Bsize"), CellValue(total - 384));
-    EXPECT_EQ(r.cell("FsizeK"), CellValue(0.38)); // 0.375 to two decimals
-    EXPECT_EQ(r.cell("FsizeM"), CellValue(0.0));
-    EXPECT_EQ(r.cell("GsizeG"), CellValue(10.0));
-    EXPECT_EQ(r.cell("GsizeM"), CellValue(10240.0));
+    EXPECT_EQ(r.cell("FsizeK"), CellValue(0.375));
+    EXPECT_EQ(r.cell("FsizeM"), CellValue(384.0 / 1048576));
+    EXPECT_EQ(r.cell("GsizeG"), CellValue(static_cast<double>(total) / 1073741824));
     EXPECT_EQ(r.cell("BsizeK"), CellValue(10485759.75));
-    EXPECT_EQ(measured(1000, 128).cell("FsizeK"), CellValue(0.12)); // 0.125: the half goes to even
     EXPECT_TRUE(r.cell("GsizeP").isEmpty());
     EXPECT_TRUE(r.cell("Xsize").isEmpty());
+    EXPECT_TRUE(r.cell("GsizeT").isEmpty());
+
+    struct Shown {
+        std::int64_t bytes;
+        int unit;
+        const char* text;
+    };
+    const Shown shown[] = {
+        {1179648, 2, "1.13 MB"}, // 1.125 MiB
+        {1000 * 128, 1, "125.00 KB"}, {4 * 1048576, 3, "0.00 GB"}, {1, 3, "0.00 GB"},
+        {5368710, 3, "0.01 GB"}, // just above 0.005 GiB
+        {1179648, 0, "1,179,648"},
+    };
+    for (const Shown& c : shown) {
+        const DriveRow row = measured(c.bytes, c.bytes);
+        const std::string key = driveSizeKeyOfUnit("Fsize", c.unit);
+        EXPECT_EQ(CellFormat(driveSizeMask(c.unit, true)).format(row.cell(key)), c.text) << c.bytes << key;
+    }
 }
 
 TEST(DriveRow, NoTotalLeavesEverySizeCellEmpty) {
@@ -218,11 +253,16 @@ TEST(DriveTable, AnAddedFolderTakesTheFactsOfItsMountByText) {
     EXPECT_EQ(nas.picture(), 5);
     EXPECT_EQ(folderRowOf("/mnt/nas/films/", mounts, sources).path, "/mnt/nas/films/");
 
-    // A saved local folder (written by hand) is a row of its own kind, with its drive's facts.
-    const DriveRow local = folderRowOf("/srv/data", mounts, sources);
-    EXPECT_EQ(local.path, "/srv/data/");
-    EXPECT_EQ(local.kind, DriveRowKind::LocalFolder);
-    EXPECT_EQ(local.fileSystem, "ext4");
+    // A saved folder that no network mount holds now (a share mounted by hand or by the desktop,
+    // not in the file-system table, is not mounted at start): still a network folder, its share
+    // down, none of the facts of the disk below its mount point.
+    const DriveRow unmounted = folderRowOf("/srv/data", mounts, sources);
+    EXPECT_EQ(unmounted.path, "/srv/data/");
+    EXPECT_EQ(unmounted.kind, DriveRowKind::NetworkFolder);
+    EXPECT_TRUE(unmounted.shareDown);
+    EXPECT_EQ(unmounted.fileSystem, "");
+    EXPECT_EQ(unmounted.driveType, kDriveTypeNetwork);
+    EXPECT_EQ(unmounted.label, "");
     // A share that is configured but not mounted: its own facts, not those of the folder below.
     const DriveRow down = folderRowOf("/mnt/down/x", mounts, sources);
     EXPECT_EQ(down.kind, DriveRowKind::NetworkFolder);
@@ -240,23 +280,26 @@ TEST(DriveTable, AnAddedFolderTakesTheFactsOfItsMountByText) {
 }
 
 TEST(DriveTable, SavedFoldersLoadUpToTheFirstGapAndSaveRenumbered) {
-    settings_test::TempFolder dir;
-    const std::string ini = dir / "Quolmar.ini";
+    TempTree dir;
+    const std::string ini = dir.path("Quolmar.ini");
     ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F0", "/mnt/b/", ini));
     ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F2", "/mnt/c/", ini));
     EXPECT_EQ(loadDriveFolders(ini), std::vector<std::string>{"/mnt/b/"});
 
     ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F1", "", ini));
     EXPECT_EQ(loadDriveFolders(ini), (std::vector<std::string>{"/mnt/b/", "", "/mnt/c/"}));
-    EXPECT_TRUE(loadDriveFolders(dir / "missing.ini").empty());
+    EXPECT_TRUE(loadDriveFolders(dir.path("missing.ini")).empty());
 
-    // The table's order, foreign entries, local folders and drives left out, numbered without gaps.
-    const ListTable<DriveRow> t = table(
-        {row("/"), row("/mnt/b/", DriveRowKind::NetworkFolder), row("D:\\Data\\", DriveRowKind::ForeignEntry),
-         row("/srv/local/", DriveRowKind::LocalFolder), row("/mnt/a/", DriveRowKind::NetworkFolder)});
+    // The table's order, shares down or not, foreign entries and drives left out, numbered without
+    // gaps.
+    DriveRow down = row("/mnt/down/", DriveRowKind::NetworkFolder);
+    down.shareDown = true;
+    const ListTable<DriveRow> t = table({row("/"), row("/mnt/b/", DriveRowKind::NetworkFolder),
+                                         row("D:\\Data\\", DriveRowKind::ForeignEntry), down,
+                                         row("/mnt/a/", DriveRowKind::NetworkFolder)});
     ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F5", "/old/", ini));
     EXPECT_TRUE(saveDriveFolders(t, ini));
-    EXPECT_EQ(loadDriveFolders(ini), (std::vector<std::string>{"/mnt/b/", "/mnt/a/"}));
+    EXPECT_EQ(loadDriveFolders(ini), (std::vector<std::string>{"/mnt/b/", "/mnt/down/", "/mnt/a/"}));
     EXPECT_EQ(ProfileGetItem(kDriveFoldersSection, "F5", "<none>", ini), "<none>");
 
     EXPECT_TRUE(saveDriveFolders(table({row("/")}), ini));

@@ -3,13 +3,18 @@
 // the busy state released on every path, and FileListFolder following renames.
 #include "lists/FileListLoader.h"
 
-#include "foundation/files/TempDataFolder.h"
+#include "foundation/errors/ErrorReport.h"
 #include "foundation/report/Reporting.h"
 #include "lists/ListColumns.h"
 #include "scan/StopStatus.h"
+#include "support/ChildProcess.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -115,6 +120,52 @@ TEST(FileListLoader, ListsEveryNonFolderEntryWithoutOpeningAny) {
     EXPECT_EQ(f.host.statusTexts.front(), "Dateiliste wird geladen... (Abbruch: ESC-Taste)");
 }
 
+// A file list of files whose times lie beyond the date range (a tmpfs keeps them) writes one line
+// for them into the error log, for the first such file listed; a date sort orders them by the
+// date they show.
+TEST(FileListLoader, TimesBeyondTheDateRangeAreLoggedOnceAndSortAsShown) {
+    Fixture f;
+    TempTree data(TempTree::ProgramDataFolder);
+    const std::string disk = f.tmp.makeFolder("disk");
+    const ChildOutcome child = runInChild([&] {
+        if (const std::string why = mountPrivateTmpfs(disk); !why.empty()) {
+            std::fputs(why.c_str(), stderr);
+            return 77;
+        }
+        const std::pair<const char*, std::int64_t> files[] = {{"a 2071", 3200000000},
+                                                              {"b 10684", 275000000000},
+                                                              {"c 2023", 1700000000},
+                                                              {"d -1", -62200000000}};
+        for (const auto& [name, write] : files) {
+            f.tmp.writeFile(std::string("disk/") + name, 1);
+            const timespec times[2] = {{1700000000, 0}, {write, 0}};
+            if (::utimensat(AT_FDCWD, f.tmp.path(std::string("disk/") + name).c_str(), times, 0) != 0)
+                return 1;
+        }
+        std::string folder = disk;
+        if (f.loader.List_Files_ScanFolder(folder, true) != FileListLoader::Outcome::Listed) return 2;
+        f.list.sortBy({"date", SortType::Numeric, 0});
+        std::string order;
+        for (const FileRow& r : f.list.rows())
+            order += r.name + ";";
+        std::fputs(order.c_str(), stderr);
+        return 0;
+    });
+    if (child.exitStatus == 77) GTEST_SKIP() << child.stderrText;
+    ASSERT_EQ(child.exitStatus, 0) << child.stderrText;
+    // 2023, the two shown as 9 February 2070 in the order they were, then 2071.
+    EXPECT_EQ(child.stderrText, "c 2023;b 10684;d -1;a 2071;");
+    const std::string log = data.read("error.log");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log; // the line and a blank one
+    // The folder's order decides which of the two is named.
+    const bool future =
+        log.find(" - Die Datei '" + disk + "/b 10684' besitzt ein ungültiges Datum. Error5: Y10684M") !=
+        std::string::npos;
+    const bool past = log.find(" - Die Datei '" + disk + "/d -1' besitzt ein ungültiges Datum. Error5: Y-") !=
+                      std::string::npos;
+    EXPECT_TRUE(future != past) << log;
+}
+
 TEST(FileListLoader, SameFolderIsComparedExactly) {
     Fixture f;
     f.tmp.writeFile("Case/upper.bin", 1);
@@ -182,7 +233,7 @@ TEST(FileListLoader, EscapeKeepsTheRowsReadSoFar) {
 }
 
 TEST(FileListLoader, FailuresLeaveTheBusyStateAndKeepRows) {
-    TempDataFolder data;
+    TempTree data{TempTree::ProgramDataFolder};
     CountingSink sink;
     setErrorSink(&sink);
     Fixture f;

@@ -6,7 +6,6 @@
 #include "foundation/desktop/LinkInfo.h"
 #include "foundation/desktop/Trash.h"
 #include "foundation/files/EntryStat.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/files/UniqueFd.h"
 #include "foundation/settings/Translation.h"
 #include "support/ScopedEnvironment.h"
@@ -55,7 +54,7 @@ FileRow hardlinkRow(const std::string& full) {
 }
 
 TEST(FileRowActions, DeletesFromTheLastSelectedRowUpAndKeepsTheOneThatStays) {
-    TempDataFolder data;
+    TempTree data{TempTree::ProgramDataFolder};
     TempTree t;
     t.writeFile("a.bin", 10);
     t.makeFolder("b.bin/inner"); // a folder where the row shows a file: refused
@@ -94,7 +93,7 @@ TEST(FileRowActions, DeletesFromTheLastSelectedRowUpAndKeepsTheOneThatStays) {
 // The question named one file; meanwhile the list was filled with another folder's files. The
 // deletion acts on the named file only, and the rows of the other folder stay.
 TEST(FileRowActions, TheNamedFilesGoWhateverTheListShowsByThen) {
-    TempDataFolder data;
+    TempTree data{TempTree::ProgramDataFolder};
     TempTree t;
     t.writeFile("one/a1.dat", 1);
     t.writeFile("one/a2.dat", 2);
@@ -134,7 +133,7 @@ TEST(FileRowActions, TheNamedFilesGoWhateverTheListShowsByThen) {
 }
 
 TEST(FileRowActions, TrashKeepsTheFileInTheTrash) {
-    TempDataFolder data;
+    TempTree data{TempTree::ProgramDataFolder};
     TempTree t;
     ScopedEnvironment home("XDG_DATA_HOME", t.path("share"));
     t.writeFile("docs/report.txt", 12);
@@ -250,7 +249,7 @@ TEST(FileRowActions, HardlinkGroupsAlternateFromWhite) {
 // The list's file actions on a path where a folder was swapped for a link to another place after
 // the scan, and on a file replaced by another: refused, nothing changes there, the rows stay.
 TEST(FileRowActions, ActionsRefuseWhatWasSwappedSinceTheScan) {
-    TempDataFolder data;
+    TempTree data{TempTree::ProgramDataFolder};
     TempTree t;
     ScopedEnvironment home("XDG_DATA_HOME", t.path("share"));
     t.writeText("scan/a/f", "mine");
@@ -301,7 +300,7 @@ TEST(FileRowActions, ActionsRefuseWhatWasSwappedSinceTheScan) {
 
 // A file whose path is longer than a path may be: deleted, trashed and renamed like any other.
 TEST(FileRowActions, PathsBeyondTheLongestPathWork) {
-    TempDataFolder data;
+    TempTree data{TempTree::ProgramDataFolder};
     TempTree t;
     ScopedEnvironment home("XDG_DATA_HOME", t.path("share"));
     // The chain is made and looked at through descriptors: its path is too long for path calls.

@@ -1,8 +1,8 @@
 #include "options/Options.h"
 
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
 #include "scan/ScanOptions.h"
+#include "support/TempTree.h"
 
 #include <cstdio>
 #include <fstream>
@@ -14,13 +14,13 @@ namespace {
 
 class OptionsTest : public ::testing::Test {
 protected:
-    std::string ini() const { return m_data.path() + "Quolmar.ini"; }
+    std::string ini() const { return m_data.path("Quolmar.ini"); }
     void writeIni(const std::string& text) {
         std::ofstream(ini(), std::ios::binary | std::ios::trunc) << text;
     }
     std::string readIni() const { return m_data.read("Quolmar.ini"); }
 
-    TempDataFolder m_data;
+    TempTree m_data{TempTree::ProgramDataFolder};
 };
 
 TEST_F(OptionsTest, NoSettingsFileGivesEveryDefault) {
@@ -130,7 +130,7 @@ TEST_F(OptionsTest, ADateFormatThatShowsNothingGivesWayToTheDefault) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        std::remove((m_data.path() + "debug.log").c_str());
+        std::remove((m_data.path("debug.log")).c_str());
         writeIni(std::string("[Optionen]\nDateFormat=") + c.stored + "\n");
         for (bool onlyDateFormat : {false, true}) {
             Options o;

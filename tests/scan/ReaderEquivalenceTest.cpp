@@ -6,7 +6,6 @@
 #include "scan/ParallelDirectoryReader.h"
 
 #include "export/TreeExport.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Translation.h"
 #include "scan/ScanSession.h"
 #include "scan/ScanTestSupport.h"
@@ -303,14 +302,14 @@ protected:
     // Every parallel variant against the one-thread reader.
     void expectSameAsSerial(const ScanOptions& options, const std::vector<std::string>& queue,
                             int stopAfter = 0) {
-        const auto serial = scanLines(ReaderKind::Serial, options, queue, data.path(), stopAfter);
+        const auto serial = scanLines(ReaderKind::Serial, options, queue, data.folder(), stopAfter);
         ASSERT_GT(serial.size(), 10u);
         for (ReaderKind kind : {ReaderKind::OneWorker, ReaderKind::FourWorkers, ReaderKind::TightLimits,
                                 ReaderKind::RunsShort}) {
             SCOPED_TRACE(kindName(kind));
             long readInVain = 0;
             EXPECT_TRUE(
-                sameLines(serial, scanLines(kind, options, queue, data.path(), stopAfter, &readInVain)));
+                sameLines(serial, scanLines(kind, options, queue, data.folder(), stopAfter, &readInVain)));
             // Reading ahead follows the walk's own rules of what it enters (links, loops, the
             // files-only walk); only a stop leaves folders read that the walk never opened.
             if (stopAfter == 0) {
@@ -320,7 +319,7 @@ protected:
     }
 
     TempTree t;
-    TempDataFolder data;
+    TempTree data{TempTree::ProgramDataFolder};
 };
 
 TEST_F(ReaderEquivalence, SameResultsForEveryOptionThatChangesTheWalk) {
@@ -376,10 +375,9 @@ TEST_F(ReaderEquivalence, UnreadableFolderGivesTheSameErrorRowAndLogLine) {
     const bool asNobody = runningAsRoot();
     if (asNobody) {
         t.chmod("", 0755);
-        ::chmod(data.path().c_str(), 0777);
+        ::chmod(data.folder().c_str(), 0777);
     }
-    const std::string serialFile = data.path() + "serial.lines",
-                      parallelFile = data.path() + "parallel.lines";
+    const std::string serialFile = data.path("serial.lines"), parallelFile = data.path("parallel.lines");
     const pid_t pid = asNobody ? ::fork() : 0;
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -389,7 +387,7 @@ TEST_F(ReaderEquivalence, UnreadableFolderGivesTheSameErrorRowAndLogLine) {
         for (auto [kind, file] :
              {std::pair{ReaderKind::Serial, serialFile}, std::pair{ReaderKind::TightLimits, parallelFile}}) {
             std::ofstream out(file, std::ios::binary);
-            for (const auto& line : scanLines(kind, options, queue, data.path()))
+            for (const auto& line : scanLines(kind, options, queue, data.folder()))
                 out << line << '\n';
         }
         if (asNobody) ::_exit(0);

@@ -79,7 +79,8 @@ private:
     int m_k;
 };
 
-// Writes each hook call as one line: "busy 1", "status /x/", "caption ...".
+// Writes each hook call as one line: "busy 1", "status /x/", "caption ..."; keeps the last status
+// text and whether the figures were last said to be incomplete.
 class RecordingHost final : public ScanHost {
 public:
     std::vector<std::string> calls;
@@ -98,8 +99,10 @@ public:
     void fillFileList(const std::string& folder) override { calls.push_back("files " + folder); }
     void setTopListCaption(const std::string& caption) override { calls.push_back("caption " + caption); }
     std::string typeName(std::string_view name) override { return "type of " + std::string(name); }
+    void setFiguresIncomplete(bool on) override { figuresIncomplete = on; }
 
     std::string lastStatus;
+    bool figuresIncomplete = false;
 };
 
 // The row reached from `from` by the names of a relative path ("a/b"); kNoNode when missing.

@@ -2,17 +2,19 @@
 
 #include "foundation/desktop/LinkInfo.h"
 #include "foundation/files/EntryStat.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Translation.h"
 #include "scan/ScanTestSupport.h"
 #include "scan/SerialDirectoryReader.h"
 #include "scan/StopStatus.h"
+#include "support/ChildProcess.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,7 +45,7 @@ protected:
     std::vector<std::string> log() { return logTexts(data.read("Quolmar.log")); }
 
     TempTree t;
-    TempDataFolder data;
+    TempTree data{TempTree::ProgramDataFolder};
     ScanResults results;
     ScanOptions options;
     RecordingHost host;
@@ -301,7 +303,7 @@ TEST_F(ScanWalk, UnreadableFolderByPermission) {
     const bool asNobody = runningAsRoot();
     if (asNobody) {
         t.chmod("", 0755);
-        ::chmod(data.path().c_str(), 0777);
+        ::chmod(data.folder().c_str(), 0777);
     }
     const pid_t pid = asNobody ? ::fork() : 0;
     ASSERT_GE(pid, 0);
@@ -497,7 +499,9 @@ TEST_F(ScanWalk, StopKeepsPartialSumsLogsTheAbortAndDropsTheQueue) {
     EXPECT_EQ(node(root, "a").size, 1);
     EXPECT_EQ(node(root, "a").percent, 100);
     EXPECT_EQ(StopStatus().load(), StopNone);
-    EXPECT_EQ(host.lastStatus, "OK.");
+    // Not "OK.": the figures are incomplete, until the next walk ends.
+    EXPECT_EQ(host.lastStatus, "Einlesen abgebrochen: die Zahlen sind unvollständig.");
+    EXPECT_TRUE(host.figuresIncomplete);
     ASSERT_EQ(results.topList.size(), 1u) << "the lists are finished with what was found";
 
     const std::vector<std::string> expected{
@@ -509,6 +513,11 @@ TEST_F(ScanWalk, StopKeepsPartialSumsLogsTheAbortAndDropsTheQueue) {
         "Der Vorgang wurde vom Anwender abgebrochen!",
     };
     EXPECT_EQ(log(), expected);
+
+    session.queue() = {t.path("second")};
+    session.Ordnerliste_Abarbeiten();
+    EXPECT_EQ(host.lastStatus, "OK.");
+    EXPECT_FALSE(host.figuresIncomplete);
 }
 
 TEST_F(ScanWalk, LogLinesOfAFullScan) {
@@ -521,6 +530,43 @@ TEST_F(ScanWalk, LogLinesOfAFullScan) {
         "Dateianzahl: 1",     "Dateigröße: 3.00 MB (3,146,240 Bytes)",
     };
     EXPECT_EQ(log(), expected);
+}
+
+// Times beyond the date range (the years 10684 and -1; a tmpfs keeps them) show a substitute date;
+// the walk writes one line for them into the error log, naming the first such file it gave a row,
+// however many there are.
+TEST_F(ScanWalk, FileTimesBeyondTheDateRangeAreLoggedOncePerWalk) {
+    const std::string disk = t.makeFolder("disk");
+    const ChildOutcome child = runInChild([&] {
+        if (const std::string why = mountPrivateTmpfs(disk); !why.empty()) {
+            std::fputs(why.c_str(), stderr);
+            return 77;
+        }
+        const auto file = [&](const std::string& name, std::int64_t access, std::int64_t write) {
+            t.writeFile("disk/" + name, 10);
+            const timespec times[2] = {{access, 0}, {write, 0}};
+            return ::utimensat(AT_FDCWD, t.path("disk/" + name).c_str(), times, 0) == 0;
+        };
+        if (!file("a future", 1700000000, 275000000000) || !file("b past", -62200000000, 1700000000) ||
+            !file("c now", 1700000000, 1700000000))
+            return 1;
+        read("disk");
+        read("disk");
+        return 0;
+    });
+    if (child.exitStatus == 77) GTEST_SKIP() << child.stderrText;
+    ASSERT_EQ(child.exitStatus, 0) << child.stderrText;
+    const std::string log = data.read("error.log");
+    std::vector<std::string> lines;
+    for (std::size_t at = log.find(" - Die Datei"); at != std::string::npos;
+         at = log.find(" - Die Datei", at + 1))
+        lines.push_back(log.substr(at + 3, log.find('\n', at) - at - 3));
+    ASSERT_EQ(lines.size(), 2u) << log; // one a walk
+    for (const std::string& line : lines)
+        EXPECT_EQ(
+            line.rfind("Die Datei '" + disk + "/a future' besitzt ein ungültiges Datum. Error5: Y10684M", 0),
+            0u)
+            << line;
 }
 
 TEST_F(ScanWalk, OwnFilesOnlyLeavesTheListsAlone) {

@@ -4,7 +4,6 @@
 // tree follows the disk), and the rows that are never deleted.
 #include "scan/TreeChanges.h"
 
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Translation.h"
 #include "scan/ScanSession.h"
 #include "scan/ScanTestSupport.h"
@@ -45,7 +44,7 @@ void writeExample(TempTree& t) {
 
 class TreeChanges : public ::testing::Test {
 protected:
-    TempDataFolder data;
+    TempTree data{TempTree::ProgramDataFolder};
     TempTree t;
     ScanResults results;
     ScanOptions options;
@@ -288,8 +287,8 @@ TEST_F(TreeChanges, DeletingAFolderMovesTheAncestors) {
             Report_Rescan(*session, root(), true);
             ASSERT_EQ(totals(root()), (Totals{1000, 10, 8}));
         }
-        std::filesystem::create_directories(data.path() + "share");
-        ScopedEnvironment home("XDG_DATA_HOME", data.path() + "share");
+        std::filesystem::create_directories(data.path("share"));
+        ScopedEnvironment home("XDG_DATA_HOME", data.path("share"));
         const FolderDeletion d = deleteFolderRow(*session, row("del"), toTrash);
         EXPECT_EQ(d.code, 0) << d.message;
         EXPECT_FALSE(t.exists("del"));
@@ -297,8 +296,8 @@ TEST_F(TreeChanges, DeletingAFolderMovesTheAncestors) {
         EXPECT_EQ(totals(root()), (Totals{600, 8, 4}));
         expectPercentsRight();
         // Only the trash iteration put a "del" there; the permanent one added none beside it.
-        EXPECT_TRUE(std::filesystem::exists(data.path() + "share/Trash/files/del"));
-        EXPECT_FALSE(std::filesystem::exists(data.path() + "share/Trash/files/del.2"));
+        EXPECT_TRUE(std::filesystem::exists(data.path("share/Trash/files/del")));
+        EXPECT_FALSE(std::filesystem::exists(data.path("share/Trash/files/del.2")));
         const auto log = logTexts(data.read("Quolmar.log"));
         EXPECT_EQ(log.back(), (toTrash ? "PAPIERKORB: " : "GELÖSCHT: ") + t.path("del"));
     }
@@ -358,11 +357,11 @@ TEST_F(TreeChanges, AStoppedDeletionKeepsWhatIsLeftAndTheTreeFollowsTheDisk) {
     Report_Rescan(*session, root(), true);
     pumps = 0;
     stopAt = 1;
-    std::filesystem::create_directories(data.path() + "share");
-    ScopedEnvironment home("XDG_DATA_HOME", data.path() + "share");
+    std::filesystem::create_directories(data.path("share"));
+    ScopedEnvironment home("XDG_DATA_HOME", data.path("share"));
     EXPECT_EQ(deleteFolderRow(paced, row("trash me"), true, &host).code, 0);
     EXPECT_EQ(row("trash me"), kNoNode);
-    EXPECT_TRUE(std::filesystem::exists(data.path() + "share/Trash/files/trash me/x/y"));
+    EXPECT_TRUE(std::filesystem::exists(data.path("share/Trash/files/trash me/x/y")));
     EXPECT_EQ(host.lastStatus, "Papierkorb: 1 Einträge gezählt (" + t.path("trash me") + ")");
     // The rest goes with the next deletion.
     StopStatus() = StopNone;
@@ -451,8 +450,8 @@ TEST_F(TreeChanges, ActionsRefuseWhatWasSwappedSinceTheScan) {
     std::filesystem::remove_all(t.path("scan/c"));
     t.writeFile("scan/c", 5); // a file where the folder was
 
-    std::filesystem::create_directories(data.path() + "share");
-    ScopedEnvironment home("XDG_DATA_HOME", data.path() + "share");
+    std::filesystem::create_directories(data.path("share"));
+    ScopedEnvironment home("XDG_DATA_HOME", data.path("share"));
     for (bool toTrash : {false, true}) {
         SCOPED_TRACE(toTrash ? "trash" : "permanent");
         for (NodeId swapped : {b, c}) {
@@ -466,8 +465,8 @@ TEST_F(TreeChanges, ActionsRefuseWhatWasSwappedSinceTheScan) {
     EXPECT_EQ(t.read("victim/b/f"), std::string(7, 'x'));
     EXPECT_TRUE(t.exists("victim/b/deep/h"));
     EXPECT_EQ(t.read("scan/c"), std::string(5, 'x'));
-    EXPECT_FALSE(std::filesystem::exists(data.path() + "share/Trash/files/b"));
-    EXPECT_FALSE(std::filesystem::exists(data.path() + "share/Trash/files/c"));
+    EXPECT_FALSE(std::filesystem::exists(data.path("share/Trash/files/b")));
+    EXPECT_FALSE(std::filesystem::exists(data.path("share/Trash/files/c")));
     EXPECT_EQ(tree().rowCount(), rows0);
     EXPECT_EQ(totals(scanRoot), root0);
 

@@ -1,7 +1,11 @@
 #include "support/ChildProcess.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,4 +43,12 @@ ChildOutcome runInChild(const std::function<int()>& body) {
 
 bool becomeNobody() {
     return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+}
+
+std::string mountPrivateTmpfs(const std::string& folder) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return std::string("no private mount namespace: ") + std::strerror(errno);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4m,mode=0755") != 0)
+        return std::string("no tmpfs: ") + std::strerror(errno);
+    return {};
 }

@@ -16,3 +16,9 @@ ChildOutcome runInChild(const std::function<int()>& body);
 
 // Switches the calling process to user and group nobody (65534); false when that is not allowed.
 bool becomeNobody();
+
+// For a child of runInChild: leaves the machine's mount namespace for a private one, so mounts made
+// after it are seen by this child alone, and mounts a tmpfs of a few megabytes on folder (a
+// file system that keeps any time, years before 1 and after 9999 too). "" when done, else why not
+// (it needs root).
+std::string mountPrivateTmpfs(const std::string& folder);

@@ -59,7 +59,16 @@ TempTree::TempTree() {
     m_root = pattern;
 }
 
+TempTree::TempTree(Use) : TempTree() {
+    m_previousDataFolders = dataFolders();
+    DataFolders f;
+    f.appPath = f.configPath = f.dataPath = folder();
+    f.iniFile = path("Quolmar.ini");
+    setDataFolders(f);
+}
+
 TempTree::~TempTree() {
+    if (m_previousDataFolders) setDataFolders(*m_previousDataFolders);
     removeAllAt(AT_FDCWD, m_root.c_str());
 }
 
@@ -143,4 +152,11 @@ std::string TempTree::read(std::string_view relative) const {
 bool TempTree::exists(std::string_view relative) const {
     struct stat st;
     return ::lstat(path(relative).c_str(), &st) == 0;
+}
+
+std::set<std::string> TempTree::entries(std::string_view relative) const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(path(relative)))
+        names.insert(e.path().filename().string());
+    return names;
 }

@@ -1,15 +1,28 @@
 #pragma once
 // A temporary folder for one test: made under $TMPDIR (or /tmp), removed with everything in it
 // when the object goes (folders are made accessible first; symbolic links are never followed).
-// Helpers take paths relative to the root and return the full path.
+// Helpers take paths relative to the root and return the full path. When the folder cannot be made
+// the constructor throws, which fails the test: there is no fall-back to a shared folder. It is the
+// tests' one maker of temporary folders.
+#include "foundation/settings/ProgramGlobals.h"
+
 #include <cstdint>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
 
 class TempTree {
 public:
+    enum Use {
+        // Also the program's data folder while the object lives: the settings file "Quolmar.ini",
+        // the logs and the error reports go here; the data folders before come back at the end.
+        ProgramDataFolder,
+    };
+
     TempTree();
+    explicit TempTree(Use use);
     ~TempTree();
     TempTree(const TempTree&) = delete;
     TempTree& operator=(const TempTree&) = delete;
@@ -18,6 +31,8 @@ public:
     const std::string& root() const { return m_root; }
     // root + "/" + relative ("" gives the root).
     std::string path(std::string_view relative) const;
+    // The root with "/" at the end, as the program names folders.
+    std::string folder() const { return m_root + "/"; }
 
     // A file of `size` bytes of `fill`; missing parent folders are made.
     std::string writeFile(std::string_view relative, std::int64_t size = 0, char fill = 'x');
@@ -40,11 +55,14 @@ public:
     std::string read(std::string_view relative) const;
     // Whether an entry (also a dangling link) exists.
     bool exists(std::string_view relative) const;
+    // The names in a folder of the tree ("" the root).
+    std::set<std::string> entries(std::string_view relative = "") const;
 
 private:
     void makeParents(const std::string& full);
 
     std::string m_root;
+    std::optional<DataFolders> m_previousDataFolders; // set while this is the program's data folder
 };
 
 // True when the tests run with root rights, where permission checks do not apply.

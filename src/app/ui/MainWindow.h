@@ -12,6 +12,7 @@
 #include "app/ui/PaneLayout.h"
 #include "app/ui/WindowPanes.h"
 #include "app/ui/WindowScan.h"
+#include "foundation/desktop/Drives.h"
 #include "options/Options.h"
 #include "scan/ScanOptions.h"
 #include "scan/ScanResults.h"
@@ -60,6 +61,8 @@ struct MainWindowSetup {
     std::optional<bool> portable;         // title suffix; unset: whether the data sit beside the program
     std::int64_t pacingIntervalMs = 1500; // longest time between two pumps of a long loop
     std::optional<Options> options;       // read already by the start; unset: the load reads them
+    // The drives of the drive table and the folder box; null: this machine's (listDrives).
+    std::function<std::vector<DriveInfo>()> drives;
 };
 
 class frmMain : public QWidget, private ScanHost {
@@ -209,6 +212,7 @@ private:
     // The scan's host: the window around a run.
     void setBusy(bool on) override;
     void setStatusText(std::string_view text) override;
+    void setFiguresIncomplete(bool on) override;
     ScanRootEntry folderBoxAddOrSelect(const std::string& folder, int image, int selectedImage) override;
     void selectTreeRow(NodeId row) override;
     void fillFileList(const std::string& folder) override;

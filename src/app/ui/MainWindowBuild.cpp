@@ -425,6 +425,7 @@ void frmMain::setUpLists() {
     m_drives = std::make_unique<DriveTableController>(*m_panes.lvwDiskinfo, m_options, m_setup.iniFile,
                                                       &folderBoxIcon);
     m_drives->bindBar(*m_bars.cbrDrives);
+    if (m_setup.drives) m_drives->setDriveLister(m_setup.drives);
     m_drives->setBusyTest([this] { return m_isBusy; });
     m_drives->Drives_ChangeSizeFormat();
     connect(m_drives.get(), &DriveTableController::fontWanted, this,

@@ -77,7 +77,7 @@ void frmMain::GetAllDrives() {
     trap({.routine = "GetAllDrives", .module = kModule}, [&] {
         const std::string& comboText = m_options.ComboText;
         // The box shows the mount point, then " [label]" when the volume has one.
-        for (const DriveInfo& d : listDrives())
+        for (const DriveInfo& d : m_setup.drives ? m_setup.drives() : listDrives())
             m_history->addDrive(d.mountPoint,
                                 d.label.empty() ? d.mountPoint : d.mountPoint + " [" + d.label + "]",
                                 d.driveType);

@@ -10,6 +10,7 @@
 #include "grid/ui/GridView.h"
 #include "lists/ui/FileListController.h"
 #include "lists/ui/TopListController.h"
+#include "scan/ScanSession.h"
 #include "scan/ui/TreeController.h"
 
 #include <QApplication>
@@ -36,6 +37,10 @@ void frmMain::setBusy(bool on) {
 
 void frmMain::setStatusText(std::string_view text) {
     m_panels->setPanel1Text(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void frmMain::setFiguresIncomplete(bool on) {
+    m_panels->setNotice(on ? QString::fromStdString(stoppedScanText()) : QString());
 }
 
 ScanRootEntry frmMain::folderBoxAddOrSelect(const std::string& folder, int image, int) {

@@ -108,11 +108,7 @@ int PaneLayout::panesMinimum(int windowWidth) const {
         if (drives)
             rightNeed += m_bars.cbrDrives->minimumDockedHeight(rightWidth) +
                          R::gridRoom(m_panes.lvwDiskinfo, R::kGridRows);
-        if (lists) {
-            if (CommandBars* bars = m_paneRules.shownListBars())
-                rightNeed += bars->minimumDockedHeight(rightWidth) +
-                             R::gridRoom(m_paneRules.shownList(), R::kGridRows);
-        }
+        if (lists) rightNeed += m_paneRules.listPaneMinimum(rightWidth);
         if (drives && lists) rightNeed += kSplitterBarSize;
         need = std::max(need, rightNeed);
     }
@@ -150,15 +146,16 @@ void PaneLayout::paneBarResize(PaneBar which) {
             return;
         ResizeGuard guard(m_paneGuard[which]);
         if (!guard) return;
-        // The bars leave the grid below them room for a few rows; the drive table's pane is as
-        // high as its rows and its bar, which keeps to one line.
+        // The bars leave the grid below them room for a few rows (a list: and the preview below it
+        // its few lines); the drive table's pane is as high as its rows and its bar, which keeps to
+        // one line.
         CommandBars* set = sets[which];
-        GridView* grids[kPaneBars] = {m_panes.tvwPL,        nullptr,
-                                      m_panes.lvwFiles,     m_panes.lvwTOP,
-                                      m_panes.lvwHardlinks, m_panes.lvwJunctions};
-        if (GridView* grid = grids[which])
-            set->setHeightLimit(std::max(1, spl.widget()->height() -
-                                                PaneVisibility::gridRoom(grid, PaneVisibility::kGridRows)));
+        if (which == ReportBar)
+            set->setHeightLimit(
+                std::max(1, spl.widget()->height() -
+                                PaneVisibility::gridRoom(m_panes.tvwPL, PaneVisibility::kGridRows)));
+        else if (listPanes[which])
+            set->setHeightLimit(std::max(1, spl.widget()->height() - m_paneRules.listAndPreviewMinimum()));
         // The bars are measured at the pane's width, which their pane gives them only once shown.
         const int paneWidth = spl.widget()->width();
         if (set->width() != paneWidth) set->resize(paneWidth, set->heightForWidth(paneWidth));

@@ -23,13 +23,17 @@ namespace {
 constexpr std::string_view kModule = "frmMain";
 constexpr int kSplitterMinSize = 21; // a splitter pane's least size unless it is given another
 
+int scrollBarHeight(const GridView& view) {
+    return view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view.horizontalScrollBar());
+}
+
 // The frame, and the horizontal scroll bar while the columns are wider than the grid: room the
 // rows cannot use, or the last row would hide behind them.
 int frameAndScrollBar(const GridView& view) {
     int height = 2 * view.frameWidth();
     if (view.horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
         view.visibleColumnsWidth() > view.viewport()->width())
-        height += view.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view.horizontalScrollBar());
+        height += scrollBarHeight(view);
     return height;
 }
 
@@ -123,6 +127,7 @@ void PaneVisibility::Change_Info_Visibility() {
         }
         updateFileListPane();
         if (shownList && m_hooks.listShown) m_hooks.listShown(shownList);
+        keepListRows();
         m_hooks.resizeTreeBar();
     });
 }
@@ -130,9 +135,7 @@ void PaneVisibility::Change_Info_Visibility() {
 void PaneVisibility::Drives_ResizeTableHeight() {
     trap({.routine = "Drives_ResizeTableHeight", .module = kModule}, [&] {
         // The list pane's minimum first: the splitter keeps it whatever position it is given.
-        const int listMinimum = listPaneMinimum();
-        m_spl.splInfo.put(SplitterDispId::Control2MinSize,
-                          std::int32_t(listMinimum > 0 ? listMinimum : kSplitterMinSize));
+        keepListRows();
         GridView* table = m_panes.lvwDiskinfo;
         const QAbstractItemModel* model = table ? table->model() : nullptr;
         if (!model || model->rowCount() == 0) return;
@@ -163,12 +166,43 @@ CommandBars* PaneVisibility::shownListBars() const {
     return nullptr;
 }
 
-int PaneVisibility::listPaneMinimum() const {
+void PaneVisibility::keepListRows() {
+    VexdalSplitter& inner = m_spl.splFilesAndPreview;
+    const bool below = previewBelowList();
+    // Side by side the minimums would be widths: the splitter's own.
+    inner.put(SplitterDispId::Control1MinSize,
+              std::int32_t(below ? gridRoom(shownList(), kGridRows) : kSplitterMinSize));
+    inner.put(SplitterDispId::Control2MinSize, std::int32_t(below ? previewMinimum() : kSplitterMinSize));
+    const int width = m_spl.splInfo.widget() ? m_spl.splInfo.widget()->width() : 0;
+    const int listMinimum = listPaneMinimum(width);
+    m_spl.splInfo.put(SplitterDispId::Control2MinSize,
+                      std::int32_t(listMinimum > 0 ? listMinimum : kSplitterMinSize));
+}
+
+bool PaneVisibility::previewBelowList() const {
+    const VexdalSplitter& inner = m_spl.splFilesAndPreview;
+    return inner.getBool(SplitterDispId::Control2Visible) &&
+           inner.getInt(SplitterDispId::SplitterOrientation) == kHorizontal;
+}
+
+int PaneVisibility::previewMinimum() const {
+    const QWidget* preview = m_spl.splFilesAndPreview.control2();
+    if (!preview) return kSplitterMinSize;
+    const auto* frame = qobject_cast<const QFrame*>(preview);
+    return kGridRows * preview->fontMetrics().lineSpacing() + 2 * (frame ? frame->frameWidth() : 2);
+}
+
+int PaneVisibility::listAndPreviewMinimum() const {
+    const int list = gridRoom(shownList(), kGridRows);
+    if (!previewBelowList()) return list;
+    return list + m_spl.splFilesAndPreview.getInt(SplitterDispId::SplitterSize) + previewMinimum();
+}
+
+int PaneVisibility::listPaneMinimum(int width) const {
     GridView* list = shownList();
     CommandBars* bars = shownListBars();
     if (!list || !bars || !m_spl.splInfo.getBool(SplitterDispId::Control2Visible)) return 0;
-    const int width = m_spl.splInfo.widget() ? m_spl.splInfo.widget()->width() : bars->width();
-    return bars->minimumDockedHeight(width) + gridRoom(list, kGridRows);
+    return bars->minimumDockedHeight(width > 0 ? width : bars->width()) + listAndPreviewMinimum();
 }
 
 int PaneVisibility::gridRoom(const GridView* view, int rows) {
@@ -178,7 +212,9 @@ int PaneVisibility::gridRoom(const GridView* view, int rows) {
     int rowHeight = model && model->rowCount() > 0 ? view->sizeHintForRow(0) : -1;
     if (rowHeight <= 0) rowHeight = std::max(view->fontMetrics().height(), 16) + 2;
     const int title = view->header()->isHidden() ? 0 : view->header()->sizeHint().height();
-    return title + rows * rowHeight + frameAndScrollBar(*view);
+    const int scrollBar =
+        view->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff ? scrollBarHeight(*view) : 0;
+    return title + rows * rowHeight + 2 * view->frameWidth() + scrollBar;
 }
 
 void PaneVisibility::applyStartOptions() {

@@ -35,17 +35,24 @@ public:
     // popups), then the panes follow.
     void fullView(std::initializer_list<int> viewsOff);
     // The drive table is as high as its rows (with its frame and a horizontal scroll bar); an
-    // empty table leaves the splitter as it is. The list pane below keeps room for its bars on one
-    // line each and a few rows: the splitter holds the table at that when its rows do not fit.
+    // empty table leaves the splitter as it is. The list pane below keeps its least height
+    // (keepListRows): the splitter holds the table at that when its rows do not fit, and the table
+    // scrolls, however many drives there are.
     void Drives_ResizeTableHeight();
-    // The least height of the list pane (0 while it is not shown): its bars on one line each and
-    // room for a few rows of the list.
-    int listPaneMinimum() const;
+    // The splitters keep the list pane at its least height and, while the preview shows below the
+    // list, the list and the preview at their few rows each.
+    void keepListRows();
+    // The least height of the list pane at a width (0 while it is not shown): its bars on one line
+    // each and listAndPreviewMinimum().
+    int listPaneMinimum(int width) const;
+    // The least height below the list's bars: room for a few rows of the list and, while the
+    // preview shows below the list, the splitter bar and a few lines of the preview.
+    int listAndPreviewMinimum() const;
     // The list in the list pane, and the bar set above it.
     GridView* shownList() const;
     CommandBars* shownListBars() const;
-    // Pixels a grid needs for its title row and that many rows (with its frame, and its
-    // horizontal scroll bar while the columns are wider than the grid).
+    // Pixels a grid needs for its title row and that many rows, with its frame and room for its
+    // horizontal scroll bar (which comes whenever the columns grow wider than the grid).
     static int gridRoom(const GridView* view, int rows);
     // Rows every grid keeps room for below the bars of its pane.
     static constexpr int kGridRows = 3;
@@ -57,6 +64,10 @@ public:
     void updateFileListPane();
 
 private:
+    // Whether the preview shows below the list (not beside it) and its least height then.
+    bool previewBelowList() const;
+    int previewMinimum() const;
+
     WindowSplitters& m_spl;
     const WindowPanes& m_panes;
     const WindowBars& m_bars;

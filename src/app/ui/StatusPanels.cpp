@@ -10,14 +10,16 @@ StatusPanels::StatusPanels(QStatusBar& bar) : QObject(&bar) {
     m_layout = new QHBoxLayout(m_panels);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(2);
-    for (ElidedLabel** panel : {&m_panel1, &m_panel2}) {
+    for (ElidedLabel** panel : {&m_panel1, &m_notice, &m_panel2}) {
         *panel = new ElidedLabel;
         (*panel)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         m_layout->addWidget(*panel);
     }
     m_panel1->setObjectName(QStringLiteral("sbrPanel1"));
     m_panel2->setObjectName(QStringLiteral("sbrPanel2"));
-    m_layout->setStretch(1, 1);
+    m_notice->setObjectName(QStringLiteral("sbrNotice"));
+    m_notice->hide();
+    m_layout->setStretch(2, 1);
     bar.addWidget(m_panels, 1);
 }
 
@@ -65,6 +67,16 @@ ElidedLabel* StatusPanels::panel(int panel) const {
 void StatusPanels::setPanel1Text(const QString& text) {
     m_panel1->setText(text);
     if (m_mode == Panel1Mode::Contents) fitPanel1ToText();
+    showNotice();
+}
+
+void StatusPanels::setNotice(const QString& text) {
+    m_notice->setText(text);
+    showNotice();
+}
+
+void StatusPanels::showNotice() {
+    m_notice->setVisible(!m_notice->text().isEmpty() && m_notice->text() != m_panel1->text());
 }
 
 void StatusPanels::setPanel2Text(const QString& text) {

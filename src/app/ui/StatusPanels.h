@@ -1,6 +1,8 @@
 #pragma once
 // The two text panels of the main window's status bar. Panel 1 shows the picked folder's path,
-// a run's progress and "OK."; panel 2 the lists' status texts.
+// a run's progress and "OK."; panel 2 the lists' status texts. Between them a notice that stays
+// until it is taken back (a stopped scan's figures are incomplete) shows while panel 1 says
+// something else.
 //
 // Panel 1 is as wide as the folder tree while the tree shows, sized to its text while the tree is
 // hidden, and takes the whole bar during a run (panel 2 is hidden then). Panel 2 takes the rest.
@@ -34,21 +36,26 @@ public:
     // The text of panel 1 or 2; "" for any other number.
     QString text(int panel) const;
     ElidedLabel* panel(int panel) const;
+    ElidedLabel* noticePanel() const { return m_notice; }
 
 public slots:
     void setPanel1Text(const QString& text);
     void setPanel2Text(const QString& text);
+    // The notice; "" takes it away.
+    void setNotice(const QString& text);
     // A folder was renamed (full paths without "/" at the end): a path in panel 1 that names it or
     // something inside it follows the new name.
     void folderRenamed(const std::string& oldPath, const std::string& newPath);
 
 private:
     void fitPanel1ToText();
+    void showNotice();
 
     QWidget* m_panels = nullptr;
     QHBoxLayout* m_layout = nullptr;
     ElidedLabel* m_panel1 = nullptr;
     ElidedLabel* m_panel2 = nullptr;
+    ElidedLabel* m_notice = nullptr;
     QWidget* m_tree = nullptr;
     Panel1Mode m_mode = Panel1Mode::TreeWidth;
 };

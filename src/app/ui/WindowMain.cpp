@@ -100,7 +100,6 @@ int runWindow(int argc, char** argv) {
     auto instance = std::make_unique<SingleInstance>();
     if (instance->start(start) != SingleInstance::Outcome::OwnWindow) return 0; // another window took over
 
-    setReportLanguageProvider([] { return LanguageId(); });
     setReportStopProvider([] { return StopStatus().load(); });
     setCrashStopSource(&StopStatus()); // read by the crash report at the fault itself
     // Reports during the load have no window yet to stand over.
@@ -128,7 +127,6 @@ int runWindow(int argc, char** argv) {
         instance.reset();
         if (restart) restartProgram();
     }
-    setReportLanguageProvider(nullptr);
     setReportStopProvider(nullptr);
     setCrashStopSource(nullptr);
     return status;

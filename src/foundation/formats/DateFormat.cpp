@@ -14,6 +14,9 @@
 #include <utility>
 
 static_assert(sizeof(std::time_t) == 8, "file times need a 64-bit time_t");
+// 2 January 100 and 30 December 9999, 00:00 UTC, as Python's datetime counts them.
+static_assert(date_detail::kSurelyDatedFrom == -59011372800 &&
+              date_detail::kSurelyDatedBefore == 253402128000);
 
 namespace {
 
@@ -212,6 +215,25 @@ const DateSeparators& programDateSeparators() {
 
 DateTimeValue invalidDateSubstitute() {
     return DateTimeValue{2070, 2, 9, 20, 59, 59, false};
+}
+
+std::int64_t invalidDateSubstituteSeconds() {
+    const DateTimeValue d = invalidDateSubstitute();
+    std::tm tm{};
+    tm.tm_year = d.year - 1900;
+    tm.tm_mon = d.month - 1;
+    tm.tm_mday = d.day;
+    tm.tm_hour = d.hour;
+    tm.tm_min = d.minute;
+    tm.tm_sec = d.second;
+    tm.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&tm));
+}
+
+bool date_detail::givesValidDateNearTheEnds(const FileTime& time) {
+    DateFault fault;
+    toLocalDateTime(time, &fault);
+    return fault.step == 0;
 }
 
 DateTimeValue toLocalDateTime(const FileTime& time, DateFault* fault) {

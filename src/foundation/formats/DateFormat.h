@@ -84,6 +84,35 @@ struct DateFault {
 
 // 9 February 2070, 20:59:59: what a time that gives no valid date shows.
 DateTimeValue invalidDateSubstitute();
+// The same date as seconds since the epoch, in local time: what such a time sorts by.
+std::int64_t invalidDateSubstituteSeconds();
+
+namespace date_detail {
+// Days from 1 January 1970 to a day of the Gregorian calendar.
+constexpr std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
+    year -= month <= 2;
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t yearOfEra = year - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+// Times from the first to before the second give a date of the years 100 to 9999 in every time
+// zone: no zone lies a day away from UTC.
+inline constexpr std::int64_t kSurelyDatedFrom = daysFromCivil(100, 1, 2) * 86400;
+inline constexpr std::int64_t kSurelyDatedBefore = daysFromCivil(9999, 12, 30) * 86400;
+bool givesValidDateNearTheEnds(const FileTime& time);
+} // namespace date_detail
+
+// Whether the time gives a valid date (a time the file system does not keep does: it shows the
+// empty date). Two comparisons for a time more than a day inside the range; only times nearer its
+// ends or beyond them ask the calendar, so a walk can check every entry.
+inline bool givesValidDate(const FileTime& time) {
+    return !time.valid ||
+           (time.seconds >= date_detail::kSurelyDatedFrom &&
+            time.seconds < date_detail::kSurelyDatedBefore) ||
+           date_detail::givesValidDateNearTheEnds(time);
+}
 
 // The time as a local date, milliseconds dropped. A time the file system does not keep gives the
 // empty date; a time that gives no valid date (outside years 100 to 9999 or beyond the calendar)

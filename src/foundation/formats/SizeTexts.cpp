@@ -244,6 +244,17 @@ DateTimeValue xFileTimeToDate3(const EntryInfo& entry, std::string_view fileName
                     "Die Datei '%1' besitzt ein ungültiges Datum. Error7: %2", "xFileTimeToDate3");
 }
 
+void InvalidDateNote::log() {
+    if (!m_noted) return;
+    m_noted = false;
+    if (!givesValidDate(m_entry.writeTime))
+        xFileTimeToDate2(m_entry, m_path);
+    else if (!givesValidDate(m_entry.birthTime))
+        xFileTimeToDate(m_entry, m_path);
+    else
+        xFileTimeToDate3(m_entry, m_path);
+}
+
 std::string xFormatFileAttribute(std::uint32_t attributes) {
     return trapWith(
         ErrorSite{.routine = "xFormatFileAttribute", .module = "z_Filesystem"}, std::string(),

@@ -70,6 +70,29 @@ DateTimeValue xFileTimeToDate(const EntryInfo& entry, std::string_view fileName)
 DateTimeValue xFileTimeToDate2(const EntryInfo& entry, std::string_view fileName);
 DateTimeValue xFileTimeToDate3(const EntryInfo& entry, std::string_view fileName);
 
+// The first entry of a walk whose times give no valid date, so that the walk writes one line for
+// it, not one per such entry: note() every entry whose dates are shown (two comparisons a time for
+// dates of this era), log() when the walk ends. The line is the date function's for the first of
+// the last write, creation and last access times that gives no date, naming the entry's full path.
+class InvalidDateNote {
+public:
+    void note(const EntryInfo& entry, std::string_view folder) {
+        if (m_noted || (givesValidDate(entry.writeTime) && givesValidDate(entry.birthTime) &&
+                        givesValidDate(entry.accessTime)))
+            return;
+        m_noted = true;
+        m_entry = entry;
+        m_path.assign(folder).append(entry.name);
+    }
+    // Writes the line of the entry noted, if any, and forgets it.
+    void log();
+
+private:
+    bool m_noted = false;
+    EntryInfo m_entry;
+    std::string m_path;
+};
+
 // Attribute letters in the order A S H R E L T C O I P, one per set bit (FileAttribute); other bits
 // give no letter. 0xFFFFFFFF (-1: nothing known) gives "".
 std::string xFormatFileAttribute(std::uint32_t attributes);

@@ -91,7 +91,11 @@ SystemFacts gatherReportFacts() {
     });
     fact(f.dataPath, [] { return DataPath(); });
     fact(f.admin, [] { return AdminRightsAvailable(); });
-    if (lang) fact(f.lang, lang);
+    // The language of this run, whichever road it took; a registered query stands in for it.
+    if (lang)
+        fact(f.lang, lang);
+    else
+        fact(f.lang, [] { return LanguageId(); });
     if (stop) fact(f.stopStatus, stop);
     return f;
 }

@@ -27,7 +27,8 @@ void setErrorSink(ErrorSink* sink);
 int ErrCount();
 
 // Values the report reads from subsystems above the foundation. Each owner registers its own;
-// an unset provider gives 0 or an empty text.
+// an unset provider gives 0 or an empty text. The language ("Lang: ") is the translation layer's,
+// on every road; a registered query replaces it.
 void setReportLanguageProvider(std::function<int()> provider);       // "Lang: " (language id)
 void setReportStopProvider(std::function<int()> provider);           // "Stop:" (StopStatus)
 void setReportScreenProvider(std::function<std::string()> provider); // "Screen: " value

@@ -511,7 +511,9 @@ void TreeController::Report_Rescan(bool full) {
             // The folder row is picked, also when the rescan started from its own-files row.
             selectRow(out.folder);
             emit statusTextChanged(QString::fromStdString(
-                out.gone ? TL(4402, "Der Ordner '%1' existiert nicht mehr.", {out.path}) : TL(3525, "OK.")));
+                out.gone          ? TL(4402, "Der Ordner '%1' existiert nicht mehr.", {out.path})
+                : stopRequested() ? stoppedScanText()
+                                  : TL(3525, "OK.")));
             if (!m_session->queue().empty())
                 emit queueWanted();
             else if (!out.gone)

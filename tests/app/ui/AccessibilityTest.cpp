@@ -12,10 +12,11 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "grid/ui/GridView.h"
+#include "support/FixedDrives.h"
+#include "support/TempTree.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -48,8 +49,7 @@ void reachable(QAccessibleInterface* at, std::set<QObject*>& seen, int depth = 0
 }
 
 std::string langFolder() {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind("/tests/")) + "/lang/";
+    return QUOLMAR_SOURCE_DIR "/lang/";
 }
 
 } // namespace
@@ -57,7 +57,7 @@ std::string langFolder() {
 class AccessibilityTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_data;
 
     // The window in a language (7 German, 9 English), shown.
     std::unique_ptr<frmMain> window(int language) {
@@ -68,6 +68,7 @@ class AccessibilityTest : public QObject {
         setup.arguments = std::vector<std::string>{};
         Init_Sprache("", "", false, setup);
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         auto w = std::make_unique<frmMain>(s);
         w->resize(1200, 800);
@@ -77,7 +78,7 @@ class AccessibilityTest : public QObject {
     }
 
 private slots:
-    void init() { m_data = std::make_unique<TempDataFolder>(); }
+    void init() { m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder); }
     void cleanup() {
         m_data.reset();
         FreeLanguageDll();

@@ -25,7 +25,6 @@
 #include "export/ui/ListSaveDialog.h"
 #include "export/ui/PrintDialog.h"
 #include "export/ui/SaveDialog.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/ApplicationChooser.h"
@@ -154,8 +153,7 @@ public:
 // Catalogues
 
 std::string langFolder() {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind("/tests/")) + "/lang/";
+    return QUOLMAR_SOURCE_DIR "/lang/";
 }
 
 std::map<int, std::map<int, std::string>> loadCatalogues() {
@@ -401,7 +399,7 @@ private slots:
 
     void everyShownTextIsTheCataloguesInEveryLanguage() {
         QFETCH(int, language);
-        TempDataFolder data;
+        TempTree data{TempTree::ProgramDataFolder};
         std::unique_ptr<TempTree> ownTree;
         std::string fixture;
         if (!g_sandbox.folder.empty()) {

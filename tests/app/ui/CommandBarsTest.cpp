@@ -7,9 +7,10 @@
 #include "commandbars/CommandBarsLayout.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/files/TempDataFolder.h"
+#include "foundation/errors/ErrorReport.h"
 #include "foundation/report/Reporting.h"
 #include "support/SmallTmpfs.h"
+#include "support/TempTree.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -67,7 +68,7 @@ struct RecordingSink : ErrorSink {
 
 class CommandBarsTest : public QObject {
     Q_OBJECT
-    TempDataFolder m_folder; // error.log and debug.log of the cases that report
+    TempTree m_folder{TempTree::ProgramDataFolder}; // error.log and debug.log of the cases that report
     RecordingSink m_sink;
 
 private slots:
@@ -580,14 +581,14 @@ private slots:
     }
 
     void layoutFileRoundTrip() {
-        const std::string path = m_folder.path() + "Toolbar.dat";
+        const std::string path = m_folder.path("Toolbar.dat");
         ThreeBars saved;
         saved.set.bar(1)->setVisible(false);
         saved.set.bar(3)->setPlacement(1, 1); // beside "Commands"
         saved.set.recalcLayout();
         saved.set.bar(2)->findControl(1)->setChecked(true);
         QVERIFY(saveCommandBarsLayout(path, {&saved.set}));
-        QVERIFY(QDir(QString::fromStdString(m_folder.path()))
+        QVERIFY(QDir(QString::fromStdString(m_folder.folder()))
                     .entryList({QStringLiteral(".Toolbar*")}, QDir::Hidden | QDir::Files)
                     .isEmpty());
         const std::string text = m_folder.read("Toolbar.dat");
@@ -611,7 +612,7 @@ private slots:
         QCOMPARE(loadCommandBarsLayout(path, {&again.set}), 1);
         QVERIFY(again.set.bar(1)->isVisible());
 
-        QVERIFY(!saveCommandBarsLayout(m_folder.path() + "no/such/folder/Toolbar.dat", {&saved.set}));
+        QVERIFY(!saveCommandBarsLayout(m_folder.path("no/such/folder/Toolbar.dat"), {&saved.set}));
     }
 
     // The window closing on a full disk: the old layout stays whole and error.log says why in one
@@ -645,7 +646,7 @@ private slots:
     }
 
     void missingOrForeignLayoutLeavesBarsAsBuilt() {
-        const std::string path = m_folder.path() + "Foreign.dat";
+        const std::string path = m_folder.path("Foreign.dat");
         const std::string good = "[TB]\nLayout=Quolmar 1\n[cbrTest]\nBars=3\n"
                                  "Bar1.Visible=0\nBar1.Row=0\nBar1.Position=0\n"
                                  "Bar2.Visible=1\nBar2.Row=1\nBar2.Position=0\n"
@@ -681,7 +682,7 @@ private slots:
             QVERIFY2(t.set.bar(2)->isVisible() && t.set.bar(3)->isVisible(), c.name);
         }
         ThreeBars t;
-        QCOMPARE(loadCommandBarsLayout(m_folder.path() + "missing.dat", {&t.set}), 0);
+        QCOMPARE(loadCommandBarsLayout(m_folder.path("missing.dat"), {&t.set}), 0);
         QVERIFY(t.set.bar(1)->isVisible());
     }
 };

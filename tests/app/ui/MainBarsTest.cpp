@@ -8,8 +8,9 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/files/TempDataFolder.h"
+#include "foundation/errors/ErrorReport.h"
 #include "foundation/report/Reporting.h"
+#include "support/TempTree.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -86,7 +87,7 @@ struct RecordingSink : ErrorSink {
 
 class MainBarsTest : public QObject {
     Q_OBJECT
-    TempDataFolder m_folder;
+    TempTree m_folder{TempTree::ProgramDataFolder};
     RecordingSink m_sink;
 
 private slots:
@@ -419,7 +420,7 @@ private slots:
     void barOptionsComeFromTheOptionsRecord() {
         // The builders read no key themselves: the record holds each key as read once, by the
         // settings' number rule ("1.0" is 1, "0.4" is 0) and by any case of the key's name.
-        const std::string ini = m_folder.path() + "Bars.ini";
+        const std::string ini = m_folder.path("Bars.ini");
         std::ofstream(ini) << "[Optionen]\nSymbolText=1.0\nbigicons=0.4\nFilePreviewTOP=1\nTOPmaxcount=250\n"
                               "HardlinksTile=1\nFilelistTile=2\nShowIconsTop=1\nFileSizeFormatHardlinks=1\n";
         Options record;
@@ -552,9 +553,9 @@ private slots:
     }
 
     void layoutFileOfTheWindow() {
-        const std::string path = m_folder.path() + "Toolbar.dat";
+        const std::string path = m_folder.path("Toolbar.dat");
         std::remove(path.c_str());
-        QCOMPARE(toolbarLayoutFile(), m_folder.path() + "Toolbar.dat");
+        QCOMPARE(toolbarLayoutFile(), m_folder.path("Toolbar.dat"));
         {
             Built b;
             b.bars.cbrReport->bar(1)->setVisible(false);

@@ -11,7 +11,6 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
 #include "grid/ui/GridDelegate.h"
 #include "grid/ui/GridRoles.h"
@@ -20,9 +19,11 @@
 #include "lists/ui/DriveTableController.h"
 #include "lists/ui/FileListController.h"
 #include "scan/StopStatus.h"
+#include "support/FixedDrives.h"
 #include "support/TempTree.h"
 // GUI tests are one file each; the fixture's code comes along.
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -110,10 +111,11 @@ std::vector<std::string> rootTexts(const frmMain& w) {
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_data;
 
     std::unique_ptr<frmMain> window(std::vector<std::string> args = {}, std::int64_t pacingMs = 1500) {
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.arguments = std::move(args);
         s.portable = true;
         s.pacingIntervalMs = pacingMs;
@@ -132,7 +134,7 @@ class MainWindowTest : public QObject {
 
 private slots:
     void init() {
-        m_data = std::make_unique<TempDataFolder>();
+        m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
         StopStatus() = StopNone;
     }
     void cleanup() {
@@ -474,7 +476,7 @@ private slots:
         fillTree(t, 2);
         for (const auto& c : cases) {
             m_data.reset(); // the old folder gives the data folders back before the new one takes them
-            m_data = std::make_unique<TempDataFolder>();
+            m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
             if (c.stored)
                 for (const char* key : keys)
                     writeIni("Optionen", key, c.stored);
@@ -776,7 +778,25 @@ private slots:
         QVERIFY(w->Ordnerliste().empty());
         QCOMPARE(StopStatus().load(), int(StopNone));
         QVERIFY(!w->isBusy());
+        // The status says the figures are incomplete, also once a folder is picked, until the next
+        // scan runs to its end.
+        const QString stopped = QStringLiteral("Einlesen abgebrochen: die Zahlen sind unvollständig.");
+        ElidedLabel* notice = w->statusPanels()->noticePanel();
+        QCOMPARE(w->panelText(1), stopped);
+        QVERIFY(!notice->isVisibleTo(w.get())); // said once
+        w->show();
+        QTRY_VERIFY(w->folderHistory().size() > 0);
+        GridView* tree = w->panes().tvwPL;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                          tree->visualRect(w->treeModel()->index(0, 0)).center());
+        QCOMPARE(w->panelText(1), QString::fromStdString(a.root() + "/"));
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), stopped);
+        QCOMPARE(QAccessible::queryAccessibleInterface(notice)->text(QAccessible::Name), stopped);
+        w->handOver({b.root()});
+        QTRY_VERIFY(!w->isBusy());
         QCOMPARE(w->panelText(1), QStringLiteral("OK."));
+        QVERIFY(!notice->isVisible());
     }
 
     void closeDuringARunStopsItAndKeepsTheWindow() {
@@ -910,9 +930,9 @@ private slots:
         QCOMPARE(ini("Optionen", "SomethingElse"), std::string("kept"));
         QCOMPARE(ini("DriveFolders", "F0"), std::string("/mnt/share/")); // an added folder ends in "/"
         QVERIFY(ini("Form", "Width") != "<missing>");
-        QVERIFY(std::filesystem::exists(m_data->path() + "Toolbar.dat"));
+        QVERIFY(std::filesystem::exists(m_data->path("Toolbar.dat")));
         // One file replaced the settings: no copy is left beside it.
-        for (const auto& e : std::filesystem::directory_iterator(m_data->path()))
+        for (const auto& e : std::filesystem::directory_iterator(m_data->folder()))
             QVERIFY2(e.path().filename().string().find(".batch-") == std::string::npos, e.path().c_str());
     }
 

@@ -9,11 +9,13 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
 #include "grid/ui/GridView.h"
 #include "lists/ui/DriveTableController.h"
+#include "lists/ui/FileListController.h"
 #include "scan/StopStatus.h"
+#include "support/FixedDrives.h"
+#include "support/TempTree.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -26,6 +28,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 using namespace vexdal;
@@ -124,19 +127,25 @@ void checkBarPane(const VexdalSplitter& s, const CommandBars* bars, const char* 
 class WindowLayoutTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_data;
 
-    // A window with big icons and captions below them, shown and activated (the drive table has
-    // its rows).
-    std::unique_ptr<frmMain> bigIconWindow() {
-        writeIni("Optionen", "BigIcons", "1");
-        writeIni("Optionen", "Symboltext", "1");
+    // A window shown and activated (the drive table has its rows), with these drives.
+    std::unique_ptr<frmMain> shownWindow(std::function<std::vector<DriveInfo>()> drives) {
         frmMain::Setup s;
+        s.drives = std::move(drives);
         s.portable = true;
         auto w = std::make_unique<frmMain>(s);
         w->show();
         if (!QTest::qWaitFor([&] { return w->folderHistory().size() > 0; })) qWarning("no first activation");
         return w;
+    }
+
+    // The same with big icons and captions below them, and the root alone as its drive (no mount
+    // of the machine moves the panes).
+    std::unique_ptr<frmMain> bigIconWindow() {
+        writeIni("Optionen", "BigIcons", "1");
+        writeIni("Optionen", "Symboltext", "1");
+        return shownWindow(rootDriveOnly);
     }
 
     // Every pane at its rule after the window has taken a size and handled what it posted.
@@ -176,7 +185,7 @@ class WindowLayoutTest : public QObject {
 
 private slots:
     void init() {
-        m_data = std::make_unique<TempDataFolder>();
+        m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
         StopStatus() = StopNone;
     }
     void cleanup() { m_data.reset(); }
@@ -315,6 +324,35 @@ private slots:
         // scroll bar came and went), both ways.
         QVERIFY(fileBarHeights.size() > 1);
         QVERIFY(drivePaneHeights.size() > 1);
+    }
+
+    // However many drives the machine has, the file list keeps its few rows and the preview below
+    // it its few lines, at every size; the drive table takes what is left and scrolls.
+    void manyDrivesNeverSqueezeTheListOrThePreview() {
+        writeIni("Optionen", "FilePreview", "1");
+        TempTree files;
+        for (int i = 0; i < 8; ++i)
+            files.writeText("f" + std::to_string(i) + ".txt", "line\n");
+        auto w = shownWindow([] { return manyDrives(40); });
+        w->fileList()->List_Files_ScanFolder(files.root(), false);
+        GridView* table = w->panes().lvwDiskinfo;
+        QCOMPARE(table->model()->rowCount(), 41);
+        QWidget* preview = w->splitters().splFilesAndPreview.control2();
+        for (QSize size : {QSize(781, 546), QSize(1000, 700), QSize(1600, 960), QSize(1000, 450)}) {
+            w->resize(size);
+            QTRY_COMPARE(w->size(), size);
+            QTest::qWait(20);
+            const QByteArray at = QByteArray::number(size.width()) + "x" + QByteArray::number(size.height());
+            QVERIFY2(rowsInView(w->panes().lvwFiles) >= 3, at);
+            QVERIFY2(preview->isVisible(), at);
+            QVERIFY2(preview->height() >= 3 * preview->fontMetrics().lineSpacing(), at);
+            QVERIFY2(preview->y() >= w->panes().lvwFiles->geometry().bottom(), at); // below the list
+            QVERIFY2(table->verticalScrollBar()->isVisible(), at);
+            const QModelIndex last = table->model()->index(40, 0);
+            table->scrollTo(last);
+            QVERIFY2(table->viewport()->rect().contains(table->visualRect(last)), at);
+            checkLayout(*w);
+        }
     }
 };
 

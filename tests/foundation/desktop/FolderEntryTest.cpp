@@ -5,7 +5,6 @@
 #include "foundation/desktop/DesktopEntry.h"
 #include "foundation/desktop/ExecFieldCodes.h"
 #include "foundation/files/FileRead.h"
-#include "foundation/files/TempDataFolder.h"
 #include "support/TempTree.h"
 
 #include <cstdlib>
@@ -47,7 +46,7 @@ bool validates(const std::string& file, std::string* output) {
 TEST(FolderEntry, WrittenValidStartsTheProgramWithTheFolderAndRemoved) {
     ASSERT_EQ(std::system("command -v desktop-file-validate >/dev/null 2>&1"), 0)
         << "desktop-file-validate (package desktop-file-utils) is needed";
-    TempDataFolder data; // the debug log goes here
+    TempTree data{TempTree::ProgramDataFolder}; // the debug log goes here
     TempTree tree;
     FakeEnv env;
     env.vars["XDG_DATA_HOME"] = tree.path("data");
@@ -115,7 +114,7 @@ TEST(FolderEntry, WrittenValidStartsTheProgramWithTheFolderAndRemoved) {
 TEST(FolderEntry, TheDesktopFindsItForFolders) {
     if (std::system("command -v update-desktop-database >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "update-desktop-database (package desktop-file-utils) is not installed";
-    TempDataFolder data;
+    TempTree data{TempTree::ProgramDataFolder};
     TempTree tree;
     FakeEnv env;
     env.vars["XDG_DATA_HOME"] = tree.path("share");
@@ -131,7 +130,7 @@ TEST(FolderEntry, TheDesktopFindsItForFolders) {
 }
 
 TEST(FolderEntry, FailuresAreLoggedNotThrown) {
-    TempDataFolder data;
+    TempTree data{TempTree::ProgramDataFolder};
     TempTree tree;
     tree.writeFile("blocked", 1); // a file where the data folder would be
     FakeEnv env;

@@ -3,6 +3,7 @@
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/SettingsTestSupport.h"
 #include "foundation/settings/Translation.h"
+#include "support/TempTree.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -81,12 +82,11 @@ TEST(DateFormat, Patterns) {
 class DateTexts : public testing::Test {
 protected:
     void useLanguage(int id) {
-        settings_test::writeFile(m_dir / "Quolmar.ini", "[Allgemein]\nLang=" + std::to_string(id) + "\n");
+        settings_test::writeFile(m_dir.path("Quolmar.ini"), "[Allgemein]\nLang=" + std::to_string(id) + "\n");
         LanguageSetup s;
-        std::string here = __FILE__;
-        s.catalogueFolder = here.substr(0, here.rfind('/')) + "/../../../lang/";
-        s.translationFolder = m_dir.path();
-        s.settingsFile = m_dir / "Quolmar.ini";
+        s.catalogueFolder = QUOLMAR_SOURCE_DIR "/lang/";
+        s.translationFolder = m_dir.folder();
+        s.settingsFile = m_dir.path("Quolmar.ini");
         s.arguments = std::vector<std::string>{};
         Init_Sprache("", "", false, s);
         ASSERT_EQ(LanguageId(), id);
@@ -101,7 +101,7 @@ protected:
         setProgramDateFormats(m_saved);
     }
 
-    settings_test::TempFolder m_dir;
+    TempTree m_dir;
     LocaleDateFormats m_saved;
 };
 
@@ -198,8 +198,8 @@ TEST_F(DateTexts, ACatalogueDateNamingItselfStaysSmallAndCheap) {
         {"dddd dddddd", "Donnerstag Donnerstag Donnerstag "},                // three deep, no more
     };
     for (const auto& c : cases) {
-        settings_test::writeFile(m_dir / "QuolmarTL.txt", "4339,\"" + c.longDate + "\"\n");
-        LoadTextFromFile(m_dir / "QuolmarTL.txt");
+        settings_test::writeFile(m_dir.path("QuolmarTL.txt"), "4339,\"" + c.longDate + "\"\n");
+        LoadTextFromFile(m_dir.path("QuolmarTL.txt"));
         ASSERT_TRUE(TranslationMode());
         int lookups = 0;
         setTextRequestObserver([&](int number, std::string_view) { lookups += number == 4339; });
@@ -283,6 +283,27 @@ TEST_F(TimeZone, TimesWithoutValidDate) {
     DateFault none;
     EXPECT_EQ(toLocalDateTime(at(253402300799), &none), (DateTimeValue{9999, 12, 31, 23, 59, 59, false}));
     EXPECT_EQ(none.step, 0);
+}
+
+// The quick test agrees with the calendar on both sides of each end of the range, in the zones
+// farthest from UTC, and such a time sorts as the substitute date it shows.
+TEST_F(TimeZone, ValidDatesAreToldWithoutTheCalendarInsideTheRange) {
+    const std::int64_t day = 86400;
+    const std::int64_t ends[] = {-59011459200, 253402300800}; // 1 January 100 and 10000, UTC
+    for (const char* zone : {"UTC0", "XXX-14", "YYY+12"}) {
+        useZone(zone);
+        for (std::int64_t end : ends)
+            for (std::int64_t offset = -2 * day; offset <= 2 * day; offset += 3600) {
+                DateFault fault;
+                toLocalDateTime(at(end + offset), &fault);
+                EXPECT_EQ(givesValidDate(at(end + offset)), fault.step == 0) << zone << " " << end + offset;
+            }
+        EXPECT_TRUE(givesValidDate(at(1700000000)));
+        EXPECT_TRUE(givesValidDate(FileTime{})); // not kept: the empty date
+        EXPECT_FALSE(givesValidDate(at(std::numeric_limits<std::int64_t>::max())));
+        const DateTimeValue shown = toLocalDateTime(at(invalidDateSubstituteSeconds()));
+        EXPECT_EQ(shown, invalidDateSubstitute()) << zone;
+    }
 }
 
 TEST(DateFormat, SeparatorsOfLocaleFormats) {

@@ -1,5 +1,5 @@
 #include "foundation/report/ErrorReportFile.h"
-#include "foundation/files/TempDataFolder.h"
+#include "support/TempTree.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -8,26 +8,26 @@
 namespace {
 
 TEST(ErrorReportFile, SavesNeverOverwritingAnOlderReport) {
-    TempDataFolder folder;
-    { std::ofstream(folder.path() + "ERR00FF.txt") << "older report"; }
+    TempTree folder{TempTree::ProgramDataFolder};
+    { std::ofstream(folder.path("ERR00FF.txt")) << "older report"; }
 
-    SavedReport first = saveErrorReportFile(folder.path(), "Time: 1\nErr: x", 0xFF);
-    EXPECT_EQ(first.path, folder.path() + "ERR0100.txt");
+    SavedReport first = saveErrorReportFile(folder.folder(), "Time: 1\nErr: x", 0xFF);
+    EXPECT_EQ(first.path, folder.path("ERR0100.txt"));
     EXPECT_EQ(folder.read("ERR00FF.txt"), "older report");
     EXPECT_EQ(folder.read("ERR0100.txt"), "Time: 1\nErr: x\n");
 
     // The numbers wrap within four digits.
-    SavedReport wrapped = saveErrorReportFile(folder.path(), "w", 0xFFFF);
-    EXPECT_EQ(wrapped.path, folder.path() + "ERRFFFF.txt");
-    SavedReport next = saveErrorReportFile(folder.path(), "n", 0xFFFF);
-    EXPECT_EQ(next.path, folder.path() + "ERR0000.txt");
+    SavedReport wrapped = saveErrorReportFile(folder.folder(), "w", 0xFFFF);
+    EXPECT_EQ(wrapped.path, folder.path("ERRFFFF.txt"));
+    SavedReport next = saveErrorReportFile(folder.folder(), "n", 0xFFFF);
+    EXPECT_EQ(next.path, folder.path("ERR0000.txt"));
 
     // Two saves in a row from the clock: two files.
-    SavedReport a = saveErrorReportFile(folder.path(), "a");
-    SavedReport b = saveErrorReportFile(folder.path(), "b");
+    SavedReport a = saveErrorReportFile(folder.folder(), "a");
+    SavedReport b = saveErrorReportFile(folder.folder(), "b");
     EXPECT_NE(a.path, b.path);
-    EXPECT_EQ(folder.read(a.path.substr(folder.path().size())), "a\n");
-    EXPECT_EQ(folder.read(b.path.substr(folder.path().size())), "b\n");
+    EXPECT_EQ(folder.read(a.path.substr(folder.folder().size())), "a\n");
+    EXPECT_EQ(folder.read(b.path.substr(folder.folder().size())), "b\n");
 }
 
 TEST(ErrorReportFile, UnwritableFolderGivesAnErrorText) {

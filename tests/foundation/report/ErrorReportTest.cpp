@@ -2,10 +2,10 @@
 #include "foundation/errors/ErrorText.h"
 #include "foundation/errors/Logs.h"
 #include "foundation/errors/Trap.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/report/ErrorReportBuilder.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/text/NumberedError.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -133,7 +133,7 @@ protected:
         setReportLanguageProvider(nullptr);
         setReportStopProvider(nullptr);
     }
-    TempDataFolder folder;
+    TempTree folder{TempTree::ProgramDataFolder};
     RecordingSink sink;
 };
 
@@ -148,7 +148,7 @@ TEST_F(ErrorReportFlow, ReportIsCountedLoggedAndShown) {
     const std::string& r = sink.shown[0];
     EXPECT_NE(r.find("\nModul: z_Log\nFunc: LogProtokoll\n"), std::string::npos);
     EXPECT_NE(r.find("\nErr: 13 - Permission denied\n"), std::string::npos);
-    EXPECT_NE(r.find("\nDatapath: " + folder.path() + "\n"), std::string::npos);
+    EXPECT_NE(r.find("\nDatapath: " + folder.path("\n")), std::string::npos);
     EXPECT_NE(
         r.find("\nErrcount: " + std::to_string(before + 1) + "\nLang: 1033\nStop:1\nDebug0: /x/Quolmar.log"),
         std::string::npos);
@@ -169,7 +169,7 @@ TEST_F(ErrorReportFlow, ErrorWithoutNumberIsReportedWithZero) {
 
     // A log that cannot be written reports the system's error with its number.
     DataFolders f = dataFolders();
-    f.dataPath = folder.path() + "missing/";
+    f.dataPath = folder.path("missing/");
     setDataFolders(f);
     resetLogFailureMemory();
     LogProtokoll("entry");

@@ -1,9 +1,10 @@
 #include "foundation/report/ExceptionFilter.h"
 #include "foundation/desktop/SystemFacts.h"
-#include "foundation/files/TempDataFolder.h"
+#include "foundation/errors/ErrorReport.h"
 #include "foundation/report/Reporting.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
+#include "support/TempTree.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -117,8 +118,8 @@ int crashInChild(const std::string& dataFolder, void (*previous)(int)) {
 }
 
 TEST(ExceptionFilter, FaultInChildIsLoggedAndEndsTheProcess) {
-    TempDataFolder folder;
-    int status = crashInChild(folder.path(), SIG_DFL);
+    TempTree folder{TempTree::ProgramDataFolder};
+    int status = crashInChild(folder.folder(), SIG_DFL);
     ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
     EXPECT_EQ(WTERMSIG(status), SIGSEGV);
 
@@ -127,15 +128,15 @@ TEST(ExceptionFilter, FaultInChildIsLoggedAndEndsTheProcess) {
     EXPECT_NE(log.find("Err: -2147220991 - An unhandled error (EXCEPTION_ACCESS_VIOLATION) \noccurred at: "),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("\nDatapath: " + folder.path() + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\nDatapath: " + folder.path("\n")), std::string::npos) << log;
     EXPECT_NE(log.find("\nDebug0: 11\n"), std::string::npos) << log;
     EXPECT_NE(log.find("\nDebug2: 0\n"), std::string::npos) << log; // the address written to
     EXPECT_TRUE(log.ends_with("\n\n"));
 }
 
 TEST(ExceptionFilter, FaultReachesThePreviousHandlerAfterTheReport) {
-    TempDataFolder folder;
-    int status = crashInChild(folder.path(), exitWith42);
+    TempTree folder{TempTree::ProgramDataFolder};
+    int status = crashInChild(folder.folder(), exitWith42);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 42);
     EXPECT_NE(folder.read("error.log").find("EXCEPTION_ACCESS_VIOLATION"), std::string::npos);
@@ -201,7 +202,7 @@ struct FixtureCrash {
 
 // Runs the crash fixture in a time zone half an hour off the hour, so that a report in UTC or in a
 // whole-hour offset shows.
-FixtureCrash crashFixture(const TempDataFolder& folder, const char* fault) {
+FixtureCrash crashFixture(const TempTree& folder, const char* fault) {
     FixtureCrash c;
     c.outcome = runInChild([&] {
         struct rlimit noCore {};
@@ -213,7 +214,7 @@ FixtureCrash crashFixture(const TempDataFolder& folder, const char* fault) {
         const std::string options =
             std::string(asan ? asan : "") + ":handle_segv=0:handle_sigfpe=0:handle_sigbus=0";
         ::setenv("ASAN_OPTIONS", options.c_str(), 1);
-        ::execl(CRASH_FIXTURE, CRASH_FIXTURE, folder.path().c_str(), fault, "one", "two words",
+        ::execl(CRASH_FIXTURE, CRASH_FIXTURE, folder.folder().c_str(), fault, "one", "two words",
                 static_cast<char*>(nullptr));
         return 126;
     });
@@ -267,14 +268,14 @@ void expectFullCrashReport(const FixtureCrash& c, int signal, const char* faultN
 // The fixture stops with status 97 at the first allocation, stdio write, or time or locale call
 // after the fault, so a report here was also written with safe calls only.
 TEST(ExceptionFilter, CrashReportHasEveryLineOfAnOrdinaryReport) {
-    TempDataFolder folder;
+    TempTree folder{TempTree::ProgramDataFolder};
     SCOPED_TRACE("access violation");
     expectFullCrashReport(crashFixture(folder, "segv"), SIGSEGV, "EXCEPTION_ACCESS_VIOLATION");
 }
 
 TEST(ExceptionFilter, CrashReportOfADivisionByZero) {
 #if defined(__x86_64__) || defined(__i386__)
-    TempDataFolder folder;
+    TempTree folder{TempTree::ProgramDataFolder};
     expectFullCrashReport(crashFixture(folder, "fpe"), SIGFPE, "EXCEPTION_INT_DIVIDE_BY_ZERO");
 #else
     GTEST_SKIP() << "an integer division by zero does not trap on this processor";
@@ -283,7 +284,7 @@ TEST(ExceptionFilter, CrashReportOfADivisionByZero) {
 
 // What the handler cannot read itself is kept; a refresh brings it up to date.
 TEST(ExceptionFilter, KeptFactsFollowARefresh) {
-    TempDataFolder folder;
+    TempTree folder{TempTree::ProgramDataFolder};
     std::string screen = "800x600xHighColor (65536)";
     int language = 16;
     setReportScreenProvider([&] { return screen; });

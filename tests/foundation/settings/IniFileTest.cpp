@@ -1,13 +1,13 @@
 #include "foundation/settings/IniFile.h"
 
 #include "SettingsTestSupport.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 using settings_test::readFile;
-using settings_test::TempFolder;
 using settings_test::writeFile;
 
 namespace {
@@ -20,33 +20,33 @@ struct Lookup {
 };
 
 TEST(IniFile, NamesIgnoreCaseAndTheFirstMatchWins) {
-    TempFolder dir;
-    writeFile(dir / "Quolmar.ini", "; settings\n"
-                                   "Stray=before any section\n"
-                                   "[Optionen]\n"
-                                   "SymbolText=1\n"
-                                   "symboltext=2\n"
-                                   "  BigIcons =  0  \t\n"
-                                   "Padded = \"  two blanks  \"\n"
-                                   "Inner=say \"hi\"\n"
-                                   "Lone=\"\n"
-                                   "Single=' one pair '\n"
-                                   "Twice=''two''\n"
-                                   "Mixed='mixed\"\n"
-                                   "Apostrophe=it's\n"
-                                   "Empty=\n"
-                                   ";Commented=1\n"
-                                   "NoEquals\n"
-                                   "[ optionen ]\n"
-                                   "Late=only in the second copy\n"
-                                   "SymbolText=3\n"
-                                   "[Form]\n"
-                                   "Left=100\n"
-                                   "[Größe]\n"
-                                   "Ärger=groß\n"
-                                   "[ΣΟΦΊΑ]\n"
-                                   "Λέξη=1\n");
-    IniFile ini(dir / "Quolmar.ini");
+    TempTree dir;
+    writeFile(dir.path("Quolmar.ini"), "; settings\n"
+                                       "Stray=before any section\n"
+                                       "[Optionen]\n"
+                                       "SymbolText=1\n"
+                                       "symboltext=2\n"
+                                       "  BigIcons =  0  \t\n"
+                                       "Padded = \"  two blanks  \"\n"
+                                       "Inner=say \"hi\"\n"
+                                       "Lone=\"\n"
+                                       "Single=' one pair '\n"
+                                       "Twice=''two''\n"
+                                       "Mixed='mixed\"\n"
+                                       "Apostrophe=it's\n"
+                                       "Empty=\n"
+                                       ";Commented=1\n"
+                                       "NoEquals\n"
+                                       "[ optionen ]\n"
+                                       "Late=only in the second copy\n"
+                                       "SymbolText=3\n"
+                                       "[Form]\n"
+                                       "Left=100\n"
+                                       "[Größe]\n"
+                                       "Ärger=groß\n"
+                                       "[ΣΟΦΊΑ]\n"
+                                       "Λέξη=1\n");
+    IniFile ini(dir.path("Quolmar.ini"));
     const Lookup cases[] = {
         {"Optionen", "Symboltext", "x", "1"},
         {"OPTIONEN", "SYMBOLTEXT", "x", "1"},
@@ -84,8 +84,8 @@ TEST(IniFile, NamesIgnoreCaseAndTheFirstMatchWins) {
 }
 
 TEST(IniFile, EditsKeepEveryOtherByte) {
-    TempFolder dir;
-    const std::string path = dir / "Quolmar.ini";
+    TempTree dir;
+    const std::string path = dir.path("Quolmar.ini");
     writeFile(path, "\xEF\xBB\xBF; Quolmar\r\n"
                     "[Optionen]\r\n"
                     "  Sprache = alt ; kein Kommentar\r\n"
@@ -120,8 +120,8 @@ TEST(IniFile, EditsKeepEveryOtherByte) {
 }
 
 TEST(IniFile, OnlySemicolonStartsAComment) {
-    TempFolder dir;
-    const std::string path = dir / "Quolmar.ini";
+    TempTree dir;
+    const std::string path = dir.path("Quolmar.ini");
     writeFile(path, "[Optionen]\n"
                     "; Farbe=kommentar\n"
                     "  ;Leer=kommentar\n"
@@ -150,19 +150,19 @@ TEST(IniFile, OnlySemicolonStartsAComment) {
 }
 
 TEST(IniFile, NewFileIsCreatedOnFirstWrite) {
-    TempFolder dir;
-    IniFile ini(dir / "Quolmar.ini");
+    TempTree dir;
+    IniFile ini(dir.path("Quolmar.ini"));
     EXPECT_EQ(ini.get("Optionen", "TOPmaxcount", "100"), "100");
     ASSERT_TRUE(ini.set("Optionen", "TOPmaxcount", "250"));
-    EXPECT_EQ(readFile(dir / "Quolmar.ini"), "[Optionen]\nTOPmaxcount=250\n");
+    EXPECT_EQ(readFile(dir.path("Quolmar.ini")), "[Optionen]\nTOPmaxcount=250\n");
 
-    IniFile nowhere(dir / "missing/Quolmar.ini"); // making the folder is the caller's job
+    IniFile nowhere(dir.path("missing/Quolmar.ini")); // making the folder is the caller's job
     EXPECT_FALSE(nowhere.set("Optionen", "A", "1"));
 }
 
 TEST(IniFile, ValuesReadBackExactly) {
-    TempFolder dir;
-    const std::string path = dir / "Quolmar.ini";
+    TempTree dir;
+    const std::string path = dir.path("Quolmar.ini");
     const std::string values[] = {
         "",
         "  leading blanks",
@@ -192,8 +192,8 @@ TEST(IniFile, ValuesReadBackExactly) {
 }
 
 TEST(IniFile, RefusedWritesChangeNothing) {
-    TempFolder dir;
-    const std::string path = dir / "Quolmar.ini";
+    TempTree dir;
+    const std::string path = dir.path("Quolmar.ini");
     const std::string original = "[Optionen]\nA=1\n";
     writeFile(path, original);
     struct Refused {
@@ -224,8 +224,8 @@ TEST(IniFile, RefusedWritesChangeNothing) {
 }
 
 TEST(IniFile, WritesReplaceTheFileAtomically) {
-    TempFolder dir;
-    const std::string path = dir / "Quolmar.ini";
+    TempTree dir;
+    const std::string path = dir.path("Quolmar.ini");
     writeFile(path, "[Optionen]\nA=1\n");
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     struct stat before {};
@@ -240,18 +240,18 @@ TEST(IniFile, WritesReplaceTheFileAtomically) {
     EXPECT_EQ(dir.entries(), std::set<std::string>{"Quolmar.ini"});
 
     // A settings file that is a link to another file: the link stays, its target is updated.
-    ASSERT_EQ(::symlink("Quolmar.ini", (dir / "link.ini").c_str()), 0);
-    IniFile viaLink(dir / "link.ini");
+    ASSERT_EQ(::symlink("Quolmar.ini", (dir.path("link.ini")).c_str()), 0);
+    IniFile viaLink(dir.path("link.ini"));
     ASSERT_TRUE(viaLink.set("Optionen", "A", "3"));
     struct stat link {};
-    ASSERT_EQ(::lstat((dir / "link.ini").c_str(), &link), 0);
+    ASSERT_EQ(::lstat((dir.path("link.ini")).c_str(), &link), 0);
     EXPECT_TRUE(S_ISLNK(link.st_mode));
     EXPECT_EQ(readFile(path), "[Optionen]\nA=3\n");
 }
 
 TEST(IniFile, UnreadableFileIsNeverOverwritten) {
-    TempFolder dir;
-    const std::string path = dir / "Quolmar.ini";
+    TempTree dir;
+    const std::string path = dir.path("Quolmar.ini");
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0); // exists, but cannot be read as a file
     IniFile ini(path);
     EXPECT_EQ(ini.get("Optionen", "A", "d"), "d");
@@ -263,8 +263,8 @@ TEST(IniFile, UnreadableFileIsNeverOverwritten) {
 }
 
 TEST(IniFile, Latin1BytesReadAsText) {
-    TempFolder dir;
-    const std::string path = dir / "Quolmar.ini";
+    TempTree dir;
+    const std::string path = dir.path("Quolmar.ini");
     writeFile(path, "[Gr\xF6\xDF"
                     "e]\n"
                     "Name=M\xFCller\n"
@@ -292,8 +292,8 @@ TEST(IniFile, Latin1BytesReadAsText) {
 }
 
 TEST(IniFile, RemoveSectionTakesEveryCopyWithItsLines) {
-    TempFolder dir;
-    const std::string path = dir / "Quolmar.ini";
+    TempTree dir;
+    const std::string path = dir.path("Quolmar.ini");
     writeFile(path, "[ComboOrdner]\n"
                     "O0=/home\n"
                     "; Verlauf\n"
@@ -317,8 +317,8 @@ TEST(IniFile, RemoveSectionTakesEveryCopyWithItsLines) {
 }
 
 TEST(IniFile, WriteStartsFromTheFileOnDisk) {
-    TempFolder dir;
-    const std::string path = dir / "Quolmar.ini";
+    TempTree dir;
+    const std::string path = dir.path("Quolmar.ini");
     IniFile early(path); // loaded while the file did not exist
     IniFile other(path);
     ASSERT_TRUE(other.set("Form", "Left", "1"));

@@ -1,8 +1,8 @@
 #include "foundation/files/FileRead.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
 #include "support/ChildProcess.h"
 #include "support/SmallTmpfs.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +28,8 @@ int filesIn(const std::string& folder) {
 }
 
 TEST(ProfileWriteBatch, WritersChangeTheFileOnlyAtTheCommit) {
-    TempDataFolder data;
-    const std::string ini = data.path() + "Quolmar.ini";
+    TempTree data{TempTree::ProgramDataFolder};
+    const std::string ini = data.path("Quolmar.ini");
     ASSERT_TRUE(ProfileSaveItem("Form", "Left", "10", ini));
     ASSERT_EQ(::chmod(ini.c_str(), 0640), 0);
     const std::string before = onDisk(ini);
@@ -46,31 +46,31 @@ TEST(ProfileWriteBatch, WritersChangeTheFileOnlyAtTheCommit) {
     struct stat st {};
     ASSERT_EQ(::stat(ini.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u) << "the file keeps its permissions";
-    EXPECT_EQ(filesIn(data.path()), 1) << "no temporary file is left";
+    EXPECT_EQ(filesIn(data.folder()), 1) << "no temporary file is left";
 }
 
 TEST(ProfileWriteBatch, WithoutACommitTheEditsAreDropped) {
-    TempDataFolder data;
-    const std::string ini = data.path() + "Quolmar.ini";
+    TempTree data{TempTree::ProgramDataFolder};
+    const std::string ini = data.path("Quolmar.ini");
     {
         ProfileWriteBatch batch(ini); // no file yet
         EXPECT_TRUE(ProfileSaveItem("Form", "Left", "20", ini));
     }
     EXPECT_FALSE(fs::exists(ini));
     EXPECT_EQ(ProfileGetItem("Form", "Left", "none", ini), "none");
-    EXPECT_EQ(filesIn(data.path()), 0);
+    EXPECT_EQ(filesIn(data.folder()), 0);
 }
 
 TEST(ProfileWriteBatch, AFileThatCannotBeWrittenFailsTheCommit) {
-    TempDataFolder data;
-    const std::string ini = data.path() + "none/Quolmar.ini"; // the folder does not exist
+    TempTree data{TempTree::ProgramDataFolder};
+    const std::string ini = data.path("none/Quolmar.ini"); // the folder does not exist
     ProfileWriteBatch batch(ini);
     EXPECT_TRUE(ProfileSaveItem("Form", "Left", "20", ini));
     EXPECT_FALSE(batch.commit());
 }
 
 TEST(ProfileWriteBatch, AFullDiskKeepsTheOldFileAndLogsOneLineWhy) {
-    TempDataFolder data; // the log lies elsewhere than the full disk
+    TempTree data{TempTree::ProgramDataFolder}; // the log lies elsewhere than the full disk
     SmallTmpfs disk;
     if (!disk.mounted()) GTEST_SKIP() << disk.why();
     const std::string ini = disk.path("Quolmar.ini");

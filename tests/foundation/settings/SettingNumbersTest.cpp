@@ -1,7 +1,7 @@
 #include "foundation/settings/SettingNumbers.h"
 
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +74,10 @@ TEST(SettingNumbers, NumericTextsRoundAsTheIntegerConversionDoes) {
 }
 
 TEST(SettingNumbers, ReaderTakesTheDefaultForMissingMalformedAndOutOfRangeValues) {
-    TempDataFolder data;
-    const std::string ini = data.path() + "Quolmar.ini";
+    TempTree data{TempTree::ProgramDataFolder};
+    const std::string ini = data.path("Quolmar.ini");
     EXPECT_EQ(readSettingNumber("Optionen", "Flag", 7, 0, 255, ini), 7) << "no file";
-    EXPECT_FALSE(std::filesystem::exists(data.path() + "debug.log")) << "a missing key is not logged";
+    EXPECT_FALSE(std::filesystem::exists(data.path("debug.log"))) << "a missing key is not logged";
 
     const struct {
         const char* value;
@@ -89,7 +89,7 @@ TEST(SettingNumbers, ReaderTakesTheDefaultForMissingMalformedAndOutOfRangeValues
         {"", 7, true},     {"nein", 7, true},  {"0x0", 7, true},  {"1,0", 7, true},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove(data.path() + "debug.log");
+        std::filesystem::remove(data.path("debug.log"));
         ASSERT_TRUE(ProfileSaveItem("Optionen", "Flag", c.value, ini));
         EXPECT_EQ(readSettingNumber("Optionen", "Flag", 7, 0, 255, ini), c.read) << c.value;
         const std::string log = data.read("debug.log");

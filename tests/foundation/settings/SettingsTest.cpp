@@ -1,23 +1,25 @@
 #include "foundation/settings/Settings.h"
 
 #include "SettingsTestSupport.h"
-#include "foundation/files/TempDataFolder.h"
+#include "foundation/settings/ProgramGlobals.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 using settings_test::readFile;
-using settings_test::TempFolder;
 using settings_test::writeFile;
 
 namespace {
 
 TEST(Settings, ReadWriteAndDeleteThroughTheFile) {
-    TempDataFolder data; // the failed write below logs a line
-    TempFolder dir;
-    const std::string ini = dir / "Quolmar.ini";
+    TempTree data{TempTree::ProgramDataFolder}; // the failed write below logs a line
+    TempTree dir;
+    const std::string ini = dir.path("Quolmar.ini");
     EXPECT_EQ(ProfileGetItem("Optionen", "SymbolText", "0", ini), "0");
     EXPECT_EQ(ProfileGetItem("Optionen", "SymbolText", "", ini), "");
     EXPECT_FALSE(std::filesystem::exists(ini)) << "reading must not create the file";
@@ -33,12 +35,12 @@ TEST(Settings, ReadWriteAndDeleteThroughTheFile) {
     EXPECT_EQ(readFile(ini), "[Optionen]\nSymbolText=1\n");
 
     EXPECT_FALSE(ProfileSaveItem("Optionen", "A", "line\nbreak", ini));
-    EXPECT_FALSE(ProfileSaveItem("Optionen", "A", "1", dir / "no/such/folder.ini"));
+    EXPECT_FALSE(ProfileSaveItem("Optionen", "A", "1", dir.path("no/such/folder.ini")));
 }
 
 TEST(Settings, SeesChangesMadeBetweenCalls) {
-    TempFolder dir;
-    const std::string ini = dir / "Quolmar.ini";
+    TempTree dir;
+    const std::string ini = dir.path("Quolmar.ini");
     ASSERT_TRUE(ProfileSaveItem("Optionen", "A", "1", ini));
     EXPECT_EQ(ProfileGetItem("Optionen", "A", "", ini), "1");
 
@@ -51,8 +53,8 @@ TEST(Settings, SeesChangesMadeBetweenCalls) {
     EXPECT_EQ(ProfileGetItem("Optionen", "A", "", ini), "2");
 
     // ... or replaces it; our next write keeps that program's keys.
-    writeFile(dir / "new.ini", "[Form]\nLeft=7\n");
-    ASSERT_EQ(::rename((dir / "new.ini").c_str(), ini.c_str()), 0);
+    writeFile(dir.path("new.ini"), "[Form]\nLeft=7\n");
+    ASSERT_EQ(::rename((dir.path("new.ini")).c_str(), ini.c_str()), 0);
     ASSERT_TRUE(ProfileSaveItem("Optionen", "B", "3", ini));
     EXPECT_EQ(readFile(ini), "[Form]\nLeft=7\n\n[Optionen]\nB=3\n");
 

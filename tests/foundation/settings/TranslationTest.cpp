@@ -4,15 +4,17 @@
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/settings/Settings.h"
+#include "support/TempTree.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <cctype>
 #include <map>
 #include <set>
 
 using settings_test::readFile;
-using settings_test::TempFolder;
 using settings_test::writeFile;
 
 namespace {
@@ -20,8 +22,7 @@ namespace {
 // The test catalogues: from the test run's environment, else beside this file's folder.
 std::string testLangDir() {
     if (const char* d = std::getenv("QUOLMAR_TEST_LANG_DIR"); d && *d) return std::string(d) + "/";
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../support/lang/";
+    return QUOLMAR_SOURCE_DIR "/tests/support/lang/";
 }
 
 EnvLookup envOf(const std::map<std::string, std::string>& vars) {
@@ -36,9 +37,9 @@ class Translation : public ::testing::Test {
 protected:
     void TearDown() override {
         LanguageSetup german;
-        german.catalogueFolder = m_dir / "none/";
-        german.translationFolder = m_dir.path();
-        german.settingsFile = m_dir / "reset.ini";
+        german.catalogueFolder = m_dir.path("none/");
+        german.translationFolder = m_dir.folder();
+        german.settingsFile = m_dir.path("reset.ini");
         german.arguments = std::vector<std::string>{};
         ProfileSaveItem("Allgemein", "Lang", "7", german.settingsFile);
         Init_Sprache("", "", false, german);
@@ -47,15 +48,15 @@ protected:
     // A setup on this test's own folder: settings file "Quolmar.ini", catalogues in "lang/".
     LanguageSetup setup(std::map<std::string, std::string> env = {}, std::vector<std::string> args = {}) {
         LanguageSetup s;
-        s.catalogueFolder = m_dir / "lang/";
-        s.translationFolder = m_dir.path();
-        s.settingsFile = m_dir / "Quolmar.ini";
+        s.catalogueFolder = m_dir.path("lang/");
+        s.translationFolder = m_dir.folder();
+        s.settingsFile = m_dir.path("Quolmar.ini");
         s.arguments = std::move(args);
         s.env = envOf(env);
         return s;
     }
 
-    TempFolder m_dir;
+    TempTree m_dir;
 };
 
 TEST(TranslationLocale, LocaleVariablesChooseTheLanguage) {
@@ -118,17 +119,18 @@ TEST_F(Translation, ChoosesLanguageFallsBackAndWritesItBack) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.lang ? c.lang : "(none)") + " " + c.locale);
-        std::filesystem::remove_all(m_dir / "lang");
-        std::filesystem::create_directory(m_dir / "lang");
+        std::filesystem::remove_all(m_dir.path("lang"));
+        std::filesystem::create_directory(m_dir.path("lang"));
         for (const auto& name : c.catalogues)
-            writeFile(m_dir / "lang/" + name, "# marker catalogue\n4072," + name + "\n");
-        std::filesystem::remove(m_dir / "Quolmar.ini");
-        if (c.lang) writeFile(m_dir / "Quolmar.ini", std::string("[Allgemein]\nLang=") + c.lang + "\n");
+            writeFile(m_dir.path("lang/") + name, "# marker catalogue\n4072," + name + "\n");
+        std::filesystem::remove(m_dir.path("Quolmar.ini"));
+        if (c.lang) writeFile(m_dir.path("Quolmar.ini"), std::string("[Allgemein]\nLang=") + c.lang + "\n");
 
         Init_Sprache("", "QuolmarTL.txt", true, setup({{"LANG", c.locale}}));
         EXPECT_EQ(LanguageId(), c.expected);
         EXPECT_EQ(TL(4072, "deutsch"), c.shown);
-        EXPECT_EQ(ProfileGetItem("Allgemein", "Lang", "", m_dir / "Quolmar.ini"), std::to_string(c.expected));
+        EXPECT_EQ(ProfileGetItem("Allgemein", "Lang", "", m_dir.path("Quolmar.ini")),
+                  std::to_string(c.expected));
         EXPECT_FALSE(TranslationMode());
     }
 }
@@ -136,16 +138,16 @@ TEST_F(Translation, ChoosesLanguageFallsBackAndWritesItBack) {
 TEST_F(Translation, WithoutWriteBackTheSettingsFileStaysUntouched) {
     Init_Sprache("", "", false, setup({{"LANG", "de_DE"}}));
     EXPECT_EQ(LanguageId(), kLanguageGerman);
-    EXPECT_FALSE(std::filesystem::exists(m_dir / "Quolmar.ini"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.path("Quolmar.ini")));
 }
 
 TEST_F(Translation, LoadsTheCatalogueFormat) {
-    writeFile(m_dir / "Quolmar.ini", "[Allgemein]\nLang=9\n");
+    writeFile(m_dir.path("Quolmar.ini"), "[Allgemein]\nLang=9\n");
     LanguageSetup s = setup();
     s.catalogueFolder = testLangDir();
     Init_Sprache("Quolmar.html", "", false, s);
     ASSERT_EQ(LanguageId(), kLanguageEnglish);
-    EXPECT_EQ(HelpFilePath(), m_dir / "Quolmar.html");
+    EXPECT_EQ(HelpFilePath(), m_dir.path("Quolmar.html"));
 
     EXPECT_EQ(TL(4071,
                  "Die Datei '%1' konnte nicht ge\xC3\xB6"
@@ -193,8 +195,7 @@ std::set<std::string> placeholders(const std::string& text) {
 }
 
 TEST(TranslationCatalogue, ShippedCataloguesAgree) {
-    std::string here = __FILE__;
-    const std::string langDir = here.substr(0, here.rfind('/')) + "/../../../lang/";
+    const std::string langDir = QUOLMAR_SOURCE_DIR "/lang/";
     const auto english = parseTextCatalogue(readFile(langDir + "eng.lng"));
     ASSERT_FALSE(english.empty());
     for (const char* name : {"dut.lng", "ita.lng", "rus.lng", "swe.lng"}) {
@@ -213,8 +214,7 @@ TEST(TranslationCatalogue, ShippedCataloguesAgree) {
 // Where Linux has its own word the texts use it: links and mount points, network folders, the file
 // manager. A line of the table is a Windows word in one of the five languages.
 TEST(TranslationCatalogue, ShippedCataloguesUseTheLinuxWords) {
-    std::string here = __FILE__;
-    const std::string langDir = here.substr(0, here.rfind('/')) + "/../../../lang/";
+    const std::string langDir = QUOLMAR_SOURCE_DIR "/lang/";
     const char* const windowsWords[] = {
         "NTFS",         "UNC",       "Junction", "junction",   "Explorer",   "Windows",
         "drive letter", "Knutpunkt", "giunzion", "соединения", "Koppelpunt",
@@ -293,10 +293,10 @@ TEST(TranslationFill, PlaceholdersAreFilledInOnePass) {
 }
 
 TEST_F(Translation, TranslationModeUsesTheFileWhenGiven) {
-    writeFile(m_dir / "Quolmar.ini", "[Allgemein]\nLang=7\n");
+    writeFile(m_dir.path("Quolmar.ini"), "[Allgemein]\nLang=7\n");
     const std::string tlFile = readFile(testLangDir() + "QuolmarTL.txt");
     ASSERT_FALSE(tlFile.empty());
-    writeFile(m_dir / "QuolmarTL.txt", tlFile);
+    writeFile(m_dir.path("QuolmarTL.txt"), tlFile);
 
     // Without "-TLMODUS" the file is not read.
     Init_Sprache("", "QuolmarTL.txt", false, setup({}, {"/home"}));
@@ -315,8 +315,8 @@ TEST_F(Translation, TranslationModeUsesTheFileWhenGiven) {
 
 // "-TLMODUS" counts wherever it stands in the command line, as written.
 TEST_F(Translation, TranslationModeFromAnywhereInTheCommandLine) {
-    writeFile(m_dir / "Quolmar.ini", "[Allgemein]\nLang=7\n");
-    writeFile(m_dir / "QuolmarTL.txt", readFile(testLangDir() + "QuolmarTL.txt"));
+    writeFile(m_dir.path("Quolmar.ini"), "[Allgemein]\nLang=7\n");
+    writeFile(m_dir.path("QuolmarTL.txt"), readFile(testLangDir() + "QuolmarTL.txt"));
     const struct {
         std::vector<std::string> args;
         bool mode;
@@ -332,12 +332,12 @@ TEST_F(Translation, TranslationModeFromAnywhereInTheCommandLine) {
 }
 
 TEST_F(Translation, TranslationModeWithoutUsableTexts) {
-    writeFile(m_dir / "Quolmar.ini", "[Allgemein]\nLang=9\n");
-    std::filesystem::create_directory(m_dir / "lang");
-    writeFile(m_dir / "lang/eng.lng", "3006,IMPORTANT NOTE\n");
+    writeFile(m_dir.path("Quolmar.ini"), "[Allgemein]\nLang=9\n");
+    std::filesystem::create_directory(m_dir.path("lang"));
+    writeFile(m_dir.path("lang/eng.lng"), "3006,IMPORTANT NOTE\n");
 
     // A file of comments only: the mode is on, but every text keeps its default.
-    writeFile(m_dir / "comments.txt", "# nothing translated yet, only notes\n,\n\n");
+    writeFile(m_dir.path("comments.txt"), "# nothing translated yet, only notes\n,\n\n");
     Init_Sprache("", "comments.txt", false, setup({}, {"-TLMODUS"}));
     EXPECT_TRUE(TranslationMode());
     EXPECT_EQ(TL(3006, "WICHTIGER HINWEIS"), "WICHTIGER HINWEIS");
@@ -357,12 +357,12 @@ TEST_F(Translation, UnreadableTranslationFileIsReported) {
     } sink;
     const DataFolders saved = dataFolders();
     DataFolders folders = saved;
-    folders.dataPath = m_dir.path(); // the report's "error.log" goes here
+    folders.dataPath = m_dir.folder(); // the report's "error.log" goes here
     setDataFolders(folders);
     setErrorSink(&sink);
 
-    std::filesystem::create_directory(m_dir / "folder.txt");
-    LoadTextFromFile(m_dir / "folder.txt");
+    std::filesystem::create_directory(m_dir.path("folder.txt"));
+    LoadTextFromFile(m_dir.path("folder.txt"));
 
     setErrorSink(nullptr);
     setDataFolders(saved);
@@ -373,9 +373,9 @@ TEST_F(Translation, UnreadableTranslationFileIsReported) {
 }
 
 TEST_F(Translation, ControlTextFromTheCatalogue) {
-    writeFile(m_dir / "Quolmar.ini", "[Allgemein]\nLang=9\n");
-    std::filesystem::create_directory(m_dir / "lang");
-    writeFile(m_dir / "lang/eng.lng", "3006,IMPORTANT NOTE\n3007,\"Saves the report.%!Press F1.\"\n");
+    writeFile(m_dir.path("Quolmar.ini"), "[Allgemein]\nLang=9\n");
+    std::filesystem::create_directory(m_dir.path("lang"));
+    writeFile(m_dir.path("lang/eng.lng"), "3006,IMPORTANT NOTE\n3007,\"Saves the report.%!Press F1.\"\n");
     Init_Sprache("", "", false, setup());
     struct Case {
         const char* number;

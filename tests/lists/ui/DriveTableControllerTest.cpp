@@ -8,7 +8,7 @@
 #include "commandbars/CommandIds.h"
 #include "commandbars/PaneBars.h"
 #include "foundation/desktop/ItemMenuEntries.h"
-#include "foundation/files/TempDataFolder.h"
+#include "foundation/errors/ErrorReport.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/ui/DesktopServices.h"
@@ -17,6 +17,7 @@
 #include "lists/DriveTable.h"
 #include "lists/ui/DriveTableModel.h"
 #include "options/Options.h"
+#include "support/TempTree.h"
 
 #include <QAction>
 #include <QApplication>
@@ -59,6 +60,7 @@ struct FakeSpace {
         DriveSpace& d = state->sizes[path];
         d.total = total;
         d.freeForUser = free;
+        d.used = total - free; // no blocks kept for root
         d.cluster = cluster;
     }
     int calls(const std::string& path) const {
@@ -118,7 +120,7 @@ class DriveTableControllerTest : public QObject {
     Q_OBJECT
 
     SilentSink m_sink;
-    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_data;
     Options m_options;
     std::unique_ptr<QWidget> m_window;
     GridView* m_view = nullptr;
@@ -168,7 +170,7 @@ private slots:
     void cleanupTestCase() { setErrorSink(nullptr); }
 
     void init() {
-        m_data = std::make_unique<TempDataFolder>();
+        m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
         m_options = Options{};
         m_window = std::make_unique<QWidget>();
         m_window->resize(900, 400);
@@ -384,27 +386,40 @@ private slots:
         QVERIFY(loadDriveFolders(INIFile()).empty()); // the foreign entry is not written back
     }
 
-    // A local folder written into the settings by hand is shown and measured, but neither the
-    // Delete key nor the close keeps it: it is gone after the next start. A saved share that is
-    // not mounted stays.
-    void aSavedLocalFolderIsShownButNotWrittenBack() {
+    // A saved folder whose share is not mounted at start, configured in the file-system table
+    // (/mnt/down) or not (/media/u/Data, as a share mounted by hand or by the desktop): shown as a
+    // network folder without sizes (the folder at its place is not the share, and the disk below
+    // is another file system), and written back at close; only the Delete key drops one.
+    void aSavedFolderWhoseShareIsNotMountedIsKept() {
         QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F0", "/media/u/Data", INIFile()));
         QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F1", "/mnt/down", INIFile()));
+        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F2", "/mnt/share/films", INIFile()));
         m_space.set("/media/u/Data/", 4 * GiB, GiB);
+        m_space.set("/mnt/share/films/", 2 * GiB, GiB);
         press(200);
-        QCOMPARE(rowTexts().mid(4), (QStringList{"/media/u/Data/", "/mnt/down/"}));
-        QCOMPARE(m_drives->table().at(4).kind, DriveRowKind::LocalFolder);
-        QCOMPARE(cell(4, kDriveTotalPosition), QStringLiteral("4.00 GB"));
-        // The share is configured, not mounted: not measured (the folder there is not the share).
-        QCOMPARE(cell(5, kDriveTypePosition), QStringLiteral("Netzlaufwerk"));
-        QCOMPARE(cell(5, kDriveTotalPosition), QString());
+        QCOMPARE(rowTexts().mid(4), (QStringList{"/media/u/Data/", "/mnt/down/", "/mnt/share/films/"}));
+        for (int row : {4, 5}) {
+            QCOMPARE(m_drives->table().at(row).kind, DriveRowKind::NetworkFolder);
+            QCOMPARE(cell(row, kDriveTypePosition), QStringLiteral("Netzlaufwerk"));
+            for (int position : {kDriveTotalPosition, kDriveFreePosition, kDriveUsedPosition,
+                                 kDriveLabelPosition, kDriveClusterPosition})
+                QCOMPARE(cell(row, position), QString());
+        }
+        QCOMPARE(cell(4, kDriveFileSystemPosition), QString());
+        QCOMPARE(cell(5, kDriveFileSystemPosition), QStringLiteral("cifs"));
+        QCOMPARE(m_space.calls("/media/u/Data/"), 0);
         QCOMPARE(m_space.calls("/mnt/down/"), 0);
+        QCOMPARE(cell(6, kDriveTotalPosition), QStringLiteral("2.00 GB")); // its share is mounted
+
+        QVERIFY(m_drives->Drives_SaveNetworkFolders());
+        QCOMPARE(loadDriveFolders(INIFile()),
+                 (std::vector<std::string>{"/media/u/Data/", "/mnt/down/", "/mnt/share/films/"}));
         m_view->setFocus();
         selectRow(4);
         QTest::keyClick(m_view, Qt::Key_Delete);
-        QCOMPARE(m_drives->table().size(), std::size_t(6));
+        QCOMPARE(rowTexts().mid(4), (QStringList{"/mnt/down/", "/mnt/share/films/"}));
         QVERIFY(m_drives->Drives_SaveNetworkFolders());
-        QCOMPARE(loadDriveFolders(INIFile()), std::vector<std::string>{"/mnt/down/"});
+        QCOMPARE(loadDriveFolders(INIFile()), (std::vector<std::string>{"/mnt/down/", "/mnt/share/films/"}));
     }
 
     void aCloseBeforeTheTableWasFilledKeepsTheSavedFolders() {
@@ -442,7 +457,7 @@ private slots:
     }
 
     void rowsFollowTheTree() {
-        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F0", "/media/u/Data", INIFile()));
+        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F0", "/mnt/share/films", INIFile()));
         press(200);
         const std::pair<const char*, int> picks[] = {
             {"/media/u/Data/x", 1}, {"/media/usb", 0}, {"/home/u", 0}, {"/media/u", 1}};
@@ -454,13 +469,13 @@ private slots:
         // A rescan below a drive's mount point does not measure it again; one of the point itself,
         // or of an added folder itself, does.
         m_space.set("/media/u", 1000 * GiB, 500 * GiB, 512);
-        m_space.set("/media/u/Data/", 4 * GiB, GiB);
+        m_space.set("/mnt/share/films/", 4 * GiB, GiB);
         m_drives->Drives_RefreshDrive("/media/u/Other");
         QCOMPARE(m_space.calls("/media/u"), 1);
         m_drives->Drives_RefreshDrive("/media/u");
         QCOMPARE(m_space.calls("/media/u"), 2);
         QCOMPARE(cell(1, kDriveFreePosition), QStringLiteral("500.00 GB"));
-        m_drives->Drives_RefreshDrive("/media/u/Data");
+        m_drives->Drives_RefreshDrive("/mnt/share/films");
         QCOMPARE(cell(4, kDriveTotalPosition), QStringLiteral("4.00 GB"));
         QCOMPARE(m_space.calls("/media/u"), 2);
     }

@@ -9,7 +9,6 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "foundation/desktop/ItemMenuEntries.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/ui/DesktopServices.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/ui/GridDelegate.h"
@@ -22,6 +21,7 @@
 #include "options/Options.h"
 #include "scan/StopStatus.h"
 #include "scan/ui/TreeController.h"
+#include "support/FixedDrives.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
@@ -121,7 +121,7 @@ std::vector<int> selected(GridView* view) {
 class ResultListsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_data;
     std::unique_ptr<TempTree> m_tree;
     std::unique_ptr<ScopedEnvironment> m_home; // the trash goes into the test's folder
     RecordingBackend m_backend;
@@ -181,7 +181,7 @@ class ResultListsTest : public QObject {
 
 private slots:
     void init() {
-        m_data = std::make_unique<TempDataFolder>();
+        m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
         StopStatus() = StopNone;
         setDesktopBackend(&m_backend);
         m_backend.opened.clear();
@@ -213,6 +213,7 @@ private slots:
         Options o;
         o.CreateListTOP = o.CreateListHardlink = o.CreateListJunction = 1;
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         s.options = o;
         m_w = std::make_unique<frmMain>(s);

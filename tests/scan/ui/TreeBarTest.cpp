@@ -5,12 +5,13 @@
 // level, the search with its wrap, rescans, deleting and trashing with the totals of every
 // ancestor, removing one source and all of them, the full view and the tree's font.
 #include "app/FolderHistory.h"
+#include "app/ui/ElidedLabel.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/StatusPanels.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "foundation/desktop/ItemMenuEntries.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/formats/SizeTexts.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/ui/FolderTreeModel.h"
@@ -19,6 +20,7 @@
 #include "lists/ui/FileListController.h"
 #include "scan/StopStatus.h"
 #include "scan/ui/TreeController.h"
+#include "support/FixedDrives.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
@@ -59,7 +61,7 @@ void fillTree(TempTree& t) {
 class TreeBarTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_data;
     std::unique_ptr<TempTree> m_fixture;
     std::unique_ptr<frmMain> m_window;
 
@@ -129,6 +131,7 @@ class TreeBarTest : public QObject {
     void usePumpingWindow(std::int64_t intervalMs = 0) {
         m_window.reset();
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         s.pacingIntervalMs = intervalMs;
         m_window = std::make_unique<frmMain>(s);
@@ -193,11 +196,12 @@ class TreeBarTest : public QObject {
 
 private slots:
     void init() {
-        m_data = std::make_unique<TempDataFolder>();
+        m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
         StopStatus() = StopNone;
         m_fixture = std::make_unique<TempTree>();
         fillTree(*m_fixture);
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         m_window = std::make_unique<frmMain>(s);
         m_window->resize(1000, 700);
@@ -462,6 +466,12 @@ private slots:
         QVERIFY(!w().isBusy());
         QVERIFY(w().panes().tvwPL->isEnabled());
         QCOMPARE(StopStatus().load(), int(StopNone));
+        // The status says so, not "OK.", and keeps saying so beside the path of a folder picked.
+        const QString stopped = QStringLiteral("Einlesen abgebrochen: die Zahlen sind unvollständig.");
+        QCOMPARE(w().panelText(1), stopped);
+        click(root());
+        QCOMPARE(w().statusPanels()->noticePanel()->text(), stopped);
+        QVERIFY(w().statusPanels()->noticePanel()->isVisible());
     }
 
     void stopHalfWayThroughADeletion() {
@@ -517,8 +527,8 @@ private slots:
         QCOMPARE(currentRow(), big);
 
         // What is left goes to the trash, busy and paced as well; the tree follows.
-        std::filesystem::create_directories(m_data->path() + "share");
-        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
+        std::filesystem::create_directories(m_data->path("share"));
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path("share"));
         progress.clear();
         busyMeanwhile = false;
         QTimer record;
@@ -540,8 +550,8 @@ private slots:
     }
 
     void trashAndDeleteFromTheFolderMenu() {
-        std::filesystem::create_directories(m_data->path() + "share");
-        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
+        std::filesystem::create_directories(m_data->path("share"));
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path("share"));
         recordDialogs();
         exec(C::cmdBytes);
         const NodeId fruit = row("fruit"), kiwi = row("fruit/kiwi1");
@@ -553,7 +563,7 @@ private slots:
         QCOMPARE(m_menus.back().items, std::vector<std::string>{fixture("fruit/plum")});
         QCOMPARE(m_menus.back().treeLevel, 2);
         QVERIFY(!onDisk("fruit/plum"));
-        QVERIFY(std::filesystem::exists(m_data->path() + "share/Trash/files/plum/f.bin"));
+        QVERIFY(std::filesystem::exists(m_data->path("share/Trash/files/plum/f.bin")));
         QVERIFY(m_questions.isEmpty());
         QCOMPARE(cell(fruit, 2), QStringLiteral("1,500"));
         QCOMPARE(tree().node(fruit).folders, std::int64_t(2));
@@ -636,8 +646,8 @@ private slots:
     // and another folder for a file: the folder menu's delete, trash, rename and rescan change
     // nothing there and say why; the rows stay as they were.
     void actionsOnSwappedFoldersAreRefused() {
-        std::filesystem::create_directories(m_data->path() + "share");
-        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
+        std::filesystem::create_directories(m_data->path("share"));
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path("share"));
         recordDialogs();
         m_answer = true;
         exec(C::cmdAufklappen);
@@ -670,7 +680,7 @@ private slots:
         QCOMPARE(tree().rowCount(), rows);
         QVERIFY(std::filesystem::exists(victim.path("kiwi11/precious.bin")));
         QVERIFY(!std::filesystem::exists(victim.path("renamed")));
-        QVERIFY(!std::filesystem::exists(m_data->path() + "share/Trash/files/kiwi11"));
+        QVERIFY(!std::filesystem::exists(m_data->path("share/Trash/files/kiwi11")));
         QVERIFY(onDisk("stone"));
         // Nor does the file list show what lies behind the link.
         click(kiwi11);
@@ -778,8 +788,8 @@ private slots:
 
     // Marked folders go from the last selected to the first, whatever their order in the tree.
     void markedFoldersGoFromTheLastSelected() {
-        std::filesystem::create_directories(m_data->path() + "share");
-        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
+        std::filesystem::create_directories(m_data->path("share"));
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path("share"));
         recordDialogs();
         exec(C::cmdAufklappen);
         click(row("fruit/kiwi1"));
@@ -795,8 +805,8 @@ private slots:
     }
 
     void markedFoldersFromTheMainBarPopup() {
-        std::filesystem::create_directories(m_data->path() + "share");
-        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
+        std::filesystem::create_directories(m_data->path("share"));
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path("share"));
         recordDialogs();
         // A real folder named like the own-files row, made after the scan.
         m_fixture->writeFile("Dateien/keep", 1);

@@ -13,13 +13,13 @@
 #include "commandbars/CommandIds.h"
 #include "foundation/desktop/DesktopEntry.h"
 #include "foundation/files/FileRead.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/DesktopServices.h"
 #include "grid/ui/GridView.h"
 #include "lists/ListColumns.h"
 #include "lists/ui/FileListController.h"
+#include "support/FixedDrives.h"
 #include "support/RecordingDesktopBackend.h"
 #include "support/TempTree.h"
 
@@ -51,8 +51,7 @@ void writeAll(const std::string& path, const std::string& text) {
 }
 
 std::string langFolder() {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind("/tests/")) + "/lang/";
+    return QUOLMAR_SOURCE_DIR "/lang/";
 }
 
 // Starts the language as a start with that "Lang" would.
@@ -85,7 +84,7 @@ template <class D> void whenModal(std::function<void(D&)> act) {
 class DialogsTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_data;
     std::unique_ptr<TempTree> m_tree;
     RecordingDesktopBackend m_backend;
 
@@ -104,6 +103,7 @@ class DialogsTest : public QObject {
     }
     std::unique_ptr<frmMain> window() {
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         auto w = std::make_unique<frmMain>(s);
         w->setFolderBrowser([](QWidget*, const std::string&, const std::string&) { return std::string(); });
@@ -117,7 +117,7 @@ class DialogsTest : public QObject {
 
 private slots:
     void init() {
-        m_data = std::make_unique<TempDataFolder>();
+        m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
         m_tree = std::make_unique<TempTree>();
         DataFolders portable = dataFolders();
         portable.portable = true;
@@ -305,7 +305,7 @@ private slots:
     // line nothing happens.
     void logCommandOpensTheLogWithTheDesktop() {
         auto w = window();
-        const std::string log = m_data->path() + "Quolmar.log";
+        const std::string log = m_data->path("Quolmar.log");
         m_backend.vars["XDG_DATA_HOME"] = m_tree->path("apps");
         m_backend.vars["XDG_DATA_DIRS"] = m_tree->path("none");
         m_backend.vars["XDG_CONFIG_HOME"] = m_tree->path("config");

@@ -3,10 +3,10 @@
 // /proc/self/maps shows is what the window loaded.
 #include "app/ui/MainWindow.h"
 #include "app/ui/preview/PreviewController.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
 #include "grid/ui/GridView.h"
 #include "lists/ui/FileListController.h"
+#include "support/FixedDrives.h"
 #include "support/TempTree.h"
 
 #include <QPainter>
@@ -32,7 +32,7 @@ class PreviewModulesTest : public QObject {
 
 private slots:
     void heavyLibrariesComeWithTheirFirstPreview() {
-        TempDataFolder data;
+        TempTree data{TempTree::ProgramDataFolder};
         TempTree files;
         files.writeText("notes.txt", "text\n");
         files.writeText("page.html", "<html><body><h1>Page</h1></body></html>");
@@ -45,6 +45,7 @@ private slots:
 
         ProfileSaveItem("Optionen", "FilePreview", "1", INIFile());
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         frmMain w(s);
         w.resize(1000, 700);

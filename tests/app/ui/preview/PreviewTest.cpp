@@ -9,14 +9,16 @@
 #include "app/ui/preview/WebPreview.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
-#include "foundation/files/TempDataFolder.h"
 #include "foundation/settings/Settings.h"
 #include "grid/ui/GridView.h"
 #include "lists/ui/FileListController.h"
+#include "support/FixedDrives.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
@@ -118,13 +120,14 @@ bool filteredWebEngineProcessOf(pid_t ancestor) {
 class PreviewTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempDataFolder> m_data;
+    std::unique_ptr<TempTree> m_data;
     std::unique_ptr<TempTree> m_files;
 
     // A window showing the fixture folder in its file list, the preview pane on.
     std::unique_ptr<frmMain> window() {
         ProfileSaveItem("Optionen", "FilePreview", "1", INIFile());
         frmMain::Setup s;
+        s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         auto w = std::make_unique<frmMain>(s);
         w->resize(1000, 700);
@@ -150,20 +153,55 @@ class PreviewTest : public QObject {
     }
 
     // Runs one test function of this program again as user nobody in a process of its own, where
-    // the web engine may start inside its sandbox; fails with its output when it fails there.
+    // the web engine may start inside its sandbox; fails with its output when it fails there. The
+    // build may lie where nobody cannot read (a checkout in root's home): nobody runs a copy of the
+    // program and of the libraries it opens from beside itself, root's and mode 755 as a library
+    // the window trusts, in a folder of this test's temporary tree that others may pass through but
+    // neither list nor change; nobody's home, temporary files and working folder are a folder of
+    // its own in that tree.
     static void runAsNobody(const char* function) {
+        TempTree tree;
+        for (std::string up = tree.root().substr(0, tree.root().rfind('/')); up.size() > 1;
+             up = up.substr(0, up.rfind('/'))) {
+            struct stat st {};
+            if (::stat(up.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH))
+                QSKIP(qPrintable(QStringLiteral("other users cannot reach the temporary folder %1")
+                                     .arg(QString::fromStdString(up))));
+        }
+        tree.chmod("", 0711);
+        std::string copy = tree.path("program-XXXXXX");
+        QVERIFY(::mkdtemp(copy.data()));
+        QCOMPARE(::chmod(copy.c_str(), 0755), 0);
+        const QDir build(QCoreApplication::applicationDirPath());
+        const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+        for (const QString& name :
+             {program, QStringLiteral("libvexdal.so"), QStringLiteral("libquolmar_preview_web.so"),
+              QStringLiteral("libquolmar_preview_pdf.so"), QStringLiteral("libquolmar_preview_media.so")}) {
+            if (!build.exists(name)) continue;
+            const QString to = QString::fromStdString(copy) + QLatin1Char('/') + name;
+            QVERIFY(QFile::copy(build.filePath(name), to));
+            QCOMPARE(::chmod(to.toLocal8Bit().constData(), 0755), 0);
+        }
+        const std::string home = tree.makeFolder("home");
+        QCOMPARE(::chown(home.c_str(), 65534, 65534), 0);
+        QCOMPARE(::chmod(home.c_str(), 0700), 0);
+
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), QStringLiteral("/tmp"));
-        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+        for (const char* name : {"HOME", "TMPDIR"})
+            env.insert(QLatin1String(name), QString::fromStdString(home));
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), QString::fromStdString(copy));
+        for (const char* name : {"XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+                                 "XDG_STATE_HOME", "QTWEBENGINE_DISABLE_SANDBOX"})
+            env.remove(QLatin1String(name));
         child.setProcessEnvironment(env);
-        child.setWorkingDirectory(QStringLiteral("/tmp"));
+        child.setWorkingDirectory(QString::fromStdString(home));
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QStringLiteral("setpriv"),
                     {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
                      QStringLiteral("--clear-groups"), QStringLiteral("--"),
-                     QCoreApplication::applicationFilePath(), QString::fromLatin1(function)});
+                     QString::fromStdString(copy) + QLatin1Char('/') + program,
+                     QString::fromLatin1(function)});
         if (!child.waitForStarted()) QSKIP("setpriv is not at hand");
         QVERIFY(child.waitForFinished(120000));
         const QByteArray out = child.readAll();
@@ -179,7 +217,7 @@ class PreviewTest : public QObject {
 
 private slots:
     void init() {
-        m_data = std::make_unique<TempDataFolder>();
+        m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
         m_files = std::make_unique<TempTree>();
         TempTree& t = *m_files;
         t.writeText("notes.txt", "first line\nzweite Zeile gr\xFC\xDF"
