@@ -491,8 +491,8 @@ TEST_F(TreeChanges, ADeletedFolderLeavesEveryRowThatShowsIt) {
     };
     const Case cases[] = {
         {"a/b", false, 3, {1001, 2, 2}}, {"a/b", true, 3, {1001, 2, 2}}, {"a", false, 2, {1000, 1, 1}}};
-    std::filesystem::create_directories(data.path() + "share");
-    ScopedEnvironment home("XDG_DATA_HOME", data.path() + "share");
+    std::filesystem::create_directories(data.path("share"));
+    ScopedEnvironment home("XDG_DATA_HOME", data.path("share"));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.deleted) + (c.toTrash ? " to the trash" : " for good"));
         TempTree place;
@@ -569,8 +569,8 @@ TEST_F(TreeChanges, ARescanReadsTheFolderItCheckedNotWhereItsPathLeadsLater) {
 // row refuses; the other folder stays as it is and never becomes the row's rows.
 TEST_F(TreeChanges, ActionsRefuseAnotherFolderMovedIntoTheRowsPlace) {
     enum class Action { Delete, Trash, Rename, Rescan };
-    std::filesystem::create_directories(data.path() + "share");
-    ScopedEnvironment home("XDG_DATA_HOME", data.path() + "share");
+    std::filesystem::create_directories(data.path("share"));
+    ScopedEnvironment home("XDG_DATA_HOME", data.path("share"));
     for (Action action : {Action::Delete, Action::Trash, Action::Rename, Action::Rescan}) {
         SCOPED_TRACE(int(action));
         TempTree place;
@@ -616,7 +616,7 @@ TEST_F(TreeChanges, ActionsRefuseAnotherFolderMovedIntoTheRowsPlace) {
             << refusal;
         EXPECT_EQ(place.read("root/big/precious"), std::string(7, 'x'));
         EXPECT_TRUE(place.exists("root/big/deeper/more"));
-        EXPECT_FALSE(std::filesystem::exists(data.path() + "share/Trash/files/big"));
+        EXPECT_FALSE(std::filesystem::exists(data.path("share/Trash/files/big")));
         if (action != Action::Rescan) {
             EXPECT_EQ(tree().rowCount(), rows0);
             EXPECT_EQ(totals(root()), root0);

@@ -701,8 +701,8 @@ private slots:
     // Only the folder's identity tells it apart: each action refuses, the other folder stays whole
     // and its contents never become the row's rows.
     void anotherFolderMovedIntoARowsPlaceIsRefused() {
-        std::filesystem::create_directories(m_data->path() + "share");
-        ScopedEnvironment home("XDG_DATA_HOME", m_data->path() + "share");
+        std::filesystem::create_directories(m_data->path("share"));
+        ScopedEnvironment home("XDG_DATA_HOME", m_data->path("share"));
         recordDialogs();
         TempTree other;
         other.writeFile("precious.bin", 3);
@@ -734,7 +734,7 @@ private slots:
         QCOMPARE(m_messages.size(), 2);
         QVERIFY2(m_messages.back().contains(refusal), qPrintable(m_messages.back()));
         QVERIFY(otherIsWhole());
-        QVERIFY(!std::filesystem::exists(m_data->path() + "share/Trash/files/stone"));
+        QVERIFY(!std::filesystem::exists(m_data->path("share/Trash/files/stone")));
 
         GridView* view = w().panes().tvwPL;
         click(stone);
