@@ -452,7 +452,9 @@ private:
                 --m_written;
                 if (top.kind == Kind::Table) --m_tables;
             }
-            m_positions[top.name].pop_back();
+            const auto at = m_positions.find(top.name);
+            at->second.pop_back();
+            if (at->second.empty()) m_positions.erase(at); // names come and go without end
             m_open.pop_back();
         }
     }

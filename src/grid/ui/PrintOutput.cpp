@@ -2,8 +2,10 @@
 
 #include "foundation/files/AtomicFileWriter.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QPdfWriter>
+#include <QPrinter>
 
 // The PDF writer's bytes into the atomic writer, which keeps the first failure.
 class PrintOutput::WriterDevice final : public QIODevice {
@@ -26,7 +28,7 @@ PrintOutput::PrintOutput(QPrinter& printer) : m_printer(printer) {
         m_device = &printer;
         return;
     }
-    m_file = std::make_unique<AtomicFileWriter>(printer.outputFileName().toStdString());
+    m_file = std::make_unique<AtomicFileWriter>(QFile::encodeName(printer.outputFileName()).toStdString());
     if (!m_file->open()) return;
     m_bytes = std::make_unique<WriterDevice>(*m_file);
     m_bytes->open(QIODevice::WriteOnly);
@@ -34,7 +36,6 @@ PrintOutput::PrintOutput(QPrinter& printer) : m_printer(printer) {
     m_pdf->setPdfVersion(printer.pdfVersion());
     m_pdf->setResolution(printer.resolution());
     m_pdf->setPageLayout(printer.pageLayout());
-    m_pdf->setPageRanges(printer.pageRanges());
     m_pdf->setCreator(printer.creator());
     m_pdf->setTitle(printer.docName());
     m_device = m_pdf.get();

@@ -11,14 +11,13 @@
 //   ... paint, output.device()->newPage(); when stopped: output.abandon() ...
 //   p.end();
 //   if (!output.finish()) ... output.error()
-#include <QPrinter>
-
 #include <memory>
 #include <string>
 
 class AtomicFileWriter;
 class QPagedPaintDevice;
 class QPdfWriter;
+class QPrinter;
 
 class PrintOutput {
 public:
