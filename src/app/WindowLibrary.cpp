@@ -1,22 +1,22 @@
 #include "app/WindowLibrary.h"
 
+#include "foundation/files/ProgramLibrary.h"
+
 #include <dlfcn.h>
 #include <iostream>
 
 int runWindowLibrary(const std::string& folder, int argc, char** argv) {
-    const std::string path = folder + kWindowLibraryName;
-    // Bound at once, so a library that does not fit this program fails here and not mid-way; never
-    // closed, since the window's libraries keep running until the process ends.
-    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    const char* why = nullptr;
+    // Bound at once, so a library that does not fit this program fails here and not mid-way.
+    const ProgramLibrary library = openProgramLibrary(folder + kWindowLibraryName);
+    std::string why = library.error;
     void* entry = nullptr;
-    if (!library)
-        why = ::dlerror();
-    else if (!(entry = ::dlsym(library, kWindowEntryName)))
-        why = ::dlerror();
+    if (library.handle && !(entry = ::dlsym(library.handle, kWindowEntryName))) {
+        const char* text = ::dlerror();
+        why = text ? text : kWindowEntryName;
+    }
     if (!entry) {
-        // The loader's text names the file and what is wrong with it.
-        std::cerr << "quolmar: cannot load the window: " << (why ? why : path.c_str()) << "\n";
+        // The text names the file and what is wrong with it.
+        std::cerr << "quolmar: cannot load the window: " << why << "\n";
         return 1;
     }
     return reinterpret_cast<WindowEntry>(entry)(argc, argv);

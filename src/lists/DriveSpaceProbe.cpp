@@ -1,5 +1,7 @@
 #include "lists/DriveSpaceProbe.h"
 
+#include "foundation/report/ExceptionFilter.h"
+
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -52,6 +54,7 @@ std::vector<std::optional<DriveSpace>> DriveSpaceProbe::measure(const std::vecto
         ++round->outstanding;
         try {
             std::thread([shared = m_shared, round, path, i] {
+                const ThreadFaultStack faultStack;
                 std::optional<DriveSpace> answer;
                 try {
                     answer = shared->query(path);

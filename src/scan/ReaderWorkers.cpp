@@ -1,6 +1,7 @@
 #include "scan/ReaderWorkers.h"
 
 #include "foundation/files/PathAt.h"
+#include "foundation/report/ExceptionFilter.h"
 #include "scan/DirectoryListing.h"
 
 #include <algorithm>
@@ -504,6 +505,7 @@ void ReaderWorkers::publish(Listing* l, int fd) {
 }
 
 void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
+    const ThreadFaultStack faultStack;
     ::pthread_setname_np(::pthread_self(), "quolmar-reader");
     std::vector<char> buffer(kDirentBufferSize);
     std::unique_lock lock(s->mutex);

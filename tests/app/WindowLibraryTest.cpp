@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <dlfcn.h>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -20,6 +21,15 @@ struct Case {
     const char* says;
 };
 
+// The stand-in window library's first bytes (all when size is 0), as the library in t, with mode.
+void copyFixture(TempTree& t, std::size_t size, mode_t mode) {
+    std::ifstream in(WINDOW_ENTRY_FIXTURE, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (size > 0) bytes.resize(size);
+    t.writeText(kWindowLibraryName, bytes);
+    t.chmod(kWindowLibraryName, mode);
+}
+
 TEST(WindowLibrary, LoadsTheEntryOrSaysInOneLineWhyNot) {
     // A real library without the entry point: the loaded maths library under the window's name.
     Dl_info maths{};
@@ -33,6 +43,11 @@ TEST(WindowLibrary, LoadsTheEntryOrSaysInOneLineWhyNot) {
          kWindowEntryName},
         {"the entry runs", [](TempTree& t) { t.symlink(WINDOW_ENTRY_FIXTURE, kWindowLibraryName); }, 42,
          "window entry: 2 /some/folder"},
+        {"a copy runs", [](TempTree& t) { copyFixture(t, 0, 0755); }, 42, "window entry: 2 /some/folder"},
+        // Mapped, a cut-off library would end the program with SIGBUS inside the loader.
+        {"cut off", [](TempTree& t) { copyFixture(t, 8000, 0755); }, 1, "not a whole library"},
+        {"written by every user", [](TempTree& t) { copyFixture(t, 0, 0757); }, 1,
+         "can be written by every user"},
     };
     for (const Case& c : cases) {
         TempTree folder;

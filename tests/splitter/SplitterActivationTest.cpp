@@ -126,6 +126,19 @@ private slots:
         QCOMPARE(hr(copy.createInstance("Vexdal.Splitter", IID_SplitterDispatch, fromCopy.putVoid())),
                  hr(S_OK));
         QVERIFY(fromCopy);
+
+        // One that every user may write is refused, like one that is missing.
+        QTemporaryDir open;
+        const QString openCopy = open.path() + QStringLiteral("/libvexdal.so");
+        QVERIFY(QFile::copy(qEnvironmentVariable("QUOLMAR_BUILD_DIR") + QStringLiteral("/libvexdal.so"),
+                            openCopy));
+        QVERIFY(QFile::setPermissions(openCopy, QFile::permissions(openCopy) | QFile::WriteOther));
+        ComActivation refused(manifestNaming("libvexdal.so"));
+        refused.setModuleFolder(open.path().toStdString());
+        QCOMPARE(hr(refused.createInstance("Vexdal.Splitter", IID_SplitterDispatch, &out)),
+                 hr(ComActivation::kModuleNotFound));
+        QVERIFY2(refused.lastError().find("can be written by every user") != std::string::npos,
+                 refused.lastError().c_str());
     }
 
     // One splitter the whole way: manifest, entry points, two panes, a drag, rebinding, the bag.

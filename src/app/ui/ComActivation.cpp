@@ -1,6 +1,7 @@
 #include "app/ui/ComActivation.h"
 
 #include "foundation/files/DataFolders.h"
+#include "foundation/files/ProgramLibrary.h"
 #include "splitter/ComPtr.h"
 
 #include <QFile>
@@ -150,15 +151,13 @@ void* ComActivation::loadModule(const std::string& file) {
     // A path with a "/" in it is opened as it stands: the loader searches no library path.
     const std::string path = m_moduleFolder + file;
     if (auto it = m_modules.find(path); it != m_modules.end()) return it->second;
-    ::dlerror();
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = ::dlerror();
-        m_lastError = path + ": " + (why ? why : "cannot be loaded");
+    const ProgramLibrary library = openProgramLibrary(path);
+    if (!library.handle) {
+        m_lastError = library.error;
         return nullptr;
     }
-    m_modules.emplace(path, handle);
-    return handle;
+    m_modules.emplace(path, library.handle);
+    return library.handle;
 }
 
 vexdal::HResult ComActivation::getClassObject(const vexdal::Guid& classId, const vexdal::Guid& iid,

@@ -15,6 +15,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <stdexcept>
+
 QLineEdit* digitsBox(const char* name, const QString& text, int maxLength) {
     auto* box = designedControl(new QLineEdit, name, nullptr, "-T-");
     box->setMaxLength(maxLength);
@@ -144,6 +146,14 @@ std::string askExportFileName(CommonDialog& dialog, bool txt, QWidget* owner) {
     request.owner = owner;
     if (!dialog.VBGetSaveFileName(request)) return {};
     return request.fileName.toStdString();
+}
+
+GridPrinter::Result endOfPrint(const GridPrinter& job, GridPrinter::Result result,
+                               const std::function<void(const QString&)>& showMessage) {
+    if (result != GridPrinter::Result::Failed) return result;
+    if (job.fileError().empty()) throw std::runtime_error("the printer could not print");
+    if (showMessage) showMessage(QString::fromStdString(job.fileError()));
+    return result;
 }
 
 bool choosePrinterByDialog(QPrinter& printer, QWidget* owner) {

@@ -2,8 +2,9 @@
 // What the export and print dialogs share: controls with their designed German caption and their
 // text numbers for TranslateForm, number boxes that take only digits, the format and delimiter
 // boxes and the tree choices of the dialogs, their buttons, the save dialog and the end of an
-// export, and the choice of a printer.
+// export, the choice of a printer and the end of a print.
 #include "export/ExportText.h"
+#include "grid/ui/GridPrinter.h"
 
 #include <QString>
 #include <QWidget>
@@ -94,6 +95,11 @@ ExportResult closeAfterExport(QDialog& dialog, const ExportResult& result,
 // The save dialog of an export: the TXT or the CSV filter and extension, the question before a
 // file is replaced. The chosen path, "" when cancelled.
 std::string askExportFileName(CommonDialog& dialog, bool txt, QWidget* owner);
+
+// The end of a print: a PDF file that could not be written is shown with its reason (the file is
+// then as it was); any other failure throws, for the routine's trap to report.
+GridPrinter::Result endOfPrint(const GridPrinter& job, GridPrinter::Result result,
+                               const std::function<void(const QString&)>& showMessage);
 
 // Chooses the printer (or a PDF file) for a print; false when cancelled. The default is the print
 // dialog; tests set up a PDF file instead.

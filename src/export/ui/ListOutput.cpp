@@ -2,13 +2,13 @@
 
 #include "export/ui/ListSaveDialog.h"
 #include "foundation/errors/Trap.h"
+#include "foundation/settings/Translation.h"
 #include "grid/ui/RedrawPause.h"
 #include "scan/Pacer.h"
 #include "scan/StopStatus.h"
 
+#include <QMessageBox>
 #include <QPrinter>
-
-#include <stdexcept>
 
 void Save_Files(const GridRows& rows, const ColumnSchema& columns, QWidget* parent) {
     trap({.routine = "Save_Files", .module = "frmMain"}, [&] {
@@ -46,8 +46,12 @@ GridPrinter::Result Print_Files(const GridRows& rows, const ColumnSchema& column
             }
         } busy{setup};
         RedrawPause wait(RedrawPause::BusyPointer);
-        const GridPrinter::Result result = job.print(printer);
-        if (result == GridPrinter::Result::Failed) throw std::runtime_error("the printer could not print");
-        return result;
+        const auto show = [&](const QString& text) {
+            if (setup.showMessage)
+                setup.showMessage(text);
+            else
+                QMessageBox::warning(setup.parent, QString::fromStdString(TL(3619, "Drucken")), text);
+        };
+        return endOfPrint(job, job.print(printer), show);
     });
 }

@@ -27,9 +27,12 @@ struct ListPrintSetup {
     // The window's busy state around the print, with Stop usable: Stop ends the print.
     std::function<void(bool busy)> busy{};
     PrinterChoice choosePrinter = choosePrinterByDialog;
+    // Shows why a PDF file could not be written; empty: a warning box over parent.
+    std::function<void(const QString&)> showMessage{};
 };
 
 // Prints the list at 100 per cent on the printer chosen in the print dialog (or into a PDF file).
-// Stopped when the print dialog was cancelled or Stop was used.
+// Stopped when the print dialog was cancelled or Stop was used; Failed when the printer failed (an
+// error report) or the PDF file could not be written (the message says why).
 GridPrinter::Result Print_Files(const GridRows& rows, const ColumnSchema& columns,
                                 const ListPrintSetup& setup);

@@ -13,12 +13,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-#include <stdexcept>
 
 namespace {
 
@@ -29,6 +28,7 @@ constexpr std::string_view kModule = "frmPrint";
 frmPrint::frmPrint(const TreePrintSource& source, QWidget* parent)
     : QDialog(parent), m_source(source), m_choosePrinter(choosePrinterByDialog) {
     setObjectName(QStringLiteral("frmPrint"));
+    m_showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
     auto* layout = new QVBoxLayout(this);
@@ -160,8 +160,7 @@ GridPrinter::Result frmPrint::OKButton_Click() {
         look.background = [&](std::size_t r) { return model.rowBackground(rows.node(r)); };
         GridPrinter printerJob(rows, model.columns(), std::move(look));
         printerJob.setStep([&] { return keepGoing({}); });
-        result = printerJob.print(printer);
-        if (result == GridPrinter::Result::Failed) throw std::runtime_error("the printer could not print");
+        result = endOfPrint(printerJob, printerJob.print(printer), m_showMessage);
     });
     if (result == GridPrinter::Result::Printed)
         accept();

@@ -44,6 +44,8 @@ public:
     QPushButton* CancelButton() const { return m_cancel; }
     // The print dialog (tests print into a PDF file instead).
     void setPrinterChoice(PrinterChoice choose) { m_choosePrinter = std::move(choose); }
+    // Shows why a PDF file could not be written (default: a warning box).
+    void setMessageHandler(std::function<void(const QString&)> show) { m_showMessage = std::move(show); }
 
     // Chooses the printer, the rows and prints them, then closes the dialog.
     GridPrinter::Result OKButton_Click();
@@ -62,6 +64,7 @@ private:
 
     TreePrintSource m_source;
     PrinterChoice m_choosePrinter;
+    std::function<void(const QString&)> m_showMessage;
     QString m_progressText;
     std::unique_ptr<TreeChoiceBoxes> m_choices;
     QLineEdit* m_txtZoom;

@@ -117,6 +117,12 @@ void refreshFacts() {
     g_filter.refreshing = false;
 }
 
+// Room for the handler: the system's least, at least 64 KiB (the report's text is not on it).
+size_t faultStackSize() {
+    const long least = ::sysconf(_SC_SIGSTKSZ);
+    return std::max<size_t>(least > 0 ? static_cast<size_t>(least) : 0, 64 * 1024);
+}
+
 int signalIndex(int signal) {
     for (size_t i = 0; i < kSignalCount; ++i)
         if (kFilteredSignals[i] == signal) return static_cast<int>(i);
@@ -332,8 +338,7 @@ bool InstallExceptionFilter() {
     refreshFacts();
 
     if (!g_filter.altStack) {
-        long min = ::sysconf(_SC_SIGSTKSZ);
-        g_filter.altStackSize = std::max<size_t>(min > 0 ? static_cast<size_t>(min) : 0, 64 * 1024);
+        g_filter.altStackSize = faultStackSize();
         g_filter.altStack = std::malloc(g_filter.altStackSize);
     }
     if (g_filter.altStack) {
@@ -366,6 +371,29 @@ void RemoveExceptionFilter() {
             ::sigaltstack(&g_filter.previousStack, nullptr);
     }
     g_filter.installed = false;
+}
+
+ThreadFaultStack::ThreadFaultStack() {
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+    const size_t size = faultStackSize();
+    m_stack = std::malloc(size);
+    if (!m_stack) return;
+    stack_t ss{};
+    ss.ss_sp = m_stack;
+    ss.ss_size = size;
+    if (::sigaltstack(&ss, nullptr) != 0) {
+        std::free(m_stack);
+        m_stack = nullptr;
+    }
+}
+
+ThreadFaultStack::~ThreadFaultStack() {
+    if (!m_stack) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    ::sigaltstack(&off, nullptr);
+    std::free(m_stack);
 }
 
 const struct sigaction* PreviousExceptionFilter(int signal) {

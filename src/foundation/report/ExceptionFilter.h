@@ -1,8 +1,10 @@
 #pragma once
 // Crash capture for processor faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP). The handler runs
-// on an alternate stack, writes a report to "error.log" (and stderr) with async-signal-safe calls
-// only, puts the previous handler back and raises the signal again, so the process ends by it.
-// A fault cannot be resumed safely, so the program never continues after one.
+// on the faulting thread's alternate stack (the installing thread gets one at installation, every
+// other thread the program starts holds a ThreadFaultStack), so a stack overflow is reported too.
+// It writes a report to "error.log" (and stderr) with async-signal-safe calls only, puts the
+// previous handler back and raises the signal again, so the process ends by it. A fault cannot be
+// resumed safely, so the program never continues after one.
 //
 // The report has every line of an ordinary error report, in the same order and the same date form.
 // What the handler cannot ask for (names, texts, the locale, the time zone, the screen) is gathered
@@ -24,6 +26,23 @@ const char* exceptionName(int signal, int code);
 // The text of the report's "Err: " line after the number:
 // "An unhandled error (<name>) \noccurred at: <address>. NOT ok to continue."
 std::string exceptionText(int signal, int code, std::uintptr_t address);
+
+// An alternate signal stack for the calling thread while the object lives: set when it is made,
+// taken away and freed when it goes. Signal handlers are process-wide but alternate stacks are per
+// thread, and a thread without one dies of a stack overflow without a report. Every thread the
+// program starts makes one first thing:
+//   std::thread([] { const ThreadFaultStack faultStack; ... });
+// A thread that has an alternate stack already keeps it.
+class ThreadFaultStack {
+public:
+    ThreadFaultStack();
+    ~ThreadFaultStack();
+    ThreadFaultStack(const ThreadFaultStack&) = delete;
+    ThreadFaultStack& operator=(const ThreadFaultStack&) = delete;
+
+private:
+    void* m_stack = nullptr; // ours to free; nullptr when the thread kept its own or none was made
+};
 
 // Installs the handlers and gathers the report's facts; a second call while installed changes
 // nothing. The log's path (DataPath() + "error.log") is taken now too. Returns true.

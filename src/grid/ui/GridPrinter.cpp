@@ -3,8 +3,8 @@
 #include "grid/ShownColumns.h"
 #include "grid/ui/ColorDrawing.h"
 #include "grid/ui/PercentBarImages.h"
+#include "grid/ui/PrintOutput.h"
 
-#include <QFile>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QHash>
@@ -46,10 +46,17 @@ GridPrinter::GridPrinter(const GridRows& rows, const ColumnSchema& columns, Grid
 
 GridPrinter::Result GridPrinter::print(QPrinter& printer) {
     m_pages = 0;
+    m_error.clear();
     const ShownColumns shown(m_columns);
     const std::size_t columns = shown.count();
     const std::size_t rows = m_rows.rowCount();
     if (columns == 0) return Result::Failed;
+    PrintOutput output(printer);
+    if (!output.device()) {
+        m_error = output.error();
+        return Result::Failed;
+    }
+    QPagedPaintDevice& device = *output.device();
 
     const double dpi = printer.resolution();
     const double base = dpi / kViewDpi; // device pixels a view pixel at 100 per cent
@@ -64,8 +71,8 @@ GridPrinter::Result GridPrinter::print(QPrinter& printer) {
     if (decoration > 0) decoration += kTextGap;
 
     // Widths at 100 per cent, in device pixels.
-    const QFont font100(inPoints(m_look.font, 1.0), &printer);
-    const QFontMetricsF fm100(font100, &printer);
+    const QFont font100(inPoints(m_look.font, 1.0), &device);
+    const QFontMetricsF fm100(font100, &device);
     std::vector<double> natural(columns);
     for (std::size_t c = 0; c < columns; ++c)
         natural[c] = fm100.horizontalAdvance(QString::fromStdString(shown.column(c).title));
@@ -86,7 +93,7 @@ GridPrinter::Result GridPrinter::print(QPrinter& printer) {
 
     // The page less the margins.
     Geometry g;
-    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
+    const QRectF page = device.pageLayout().paintRectPixels(printer.resolution());
     const double margin = kMarginTwips * dpi / kTwipsPerInch;
     g.area = QRectF(margin, margin, std::max(1.0, page.width() - 2 * margin),
                     std::max(1.0, page.height() - 2 * margin));
@@ -96,8 +103,8 @@ GridPrinter::Result GridPrinter::print(QPrinter& printer) {
     const double zoom = m_look.zoom <= 0 ? fit : std::min(m_look.zoom / 100.0, fit);
     g.unit = base * zoom;
 
-    const QFont font(inPoints(m_look.font, zoom), &printer);
-    const QFontMetricsF fm(font, &printer);
+    const QFont font(inPoints(m_look.font, zoom), &device);
+    const QFontMetricsF fm(font, &device);
     double content = fm.height();
     if (pictures) content = std::max(content, iconSize.height() * g.unit);
     if (bars) content = std::max(content, barSize.height() * g.unit);
@@ -122,7 +129,7 @@ GridPrinter::Result GridPrinter::print(QPrinter& printer) {
     if (first > last) return Result::Printed;
 
     QPainter p;
-    if (!p.begin(&printer)) return Result::Failed;
+    if (!p.begin(&device)) return Result::Failed;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setFont(font);
     p.setClipRect(g.area);
@@ -202,7 +209,7 @@ GridPrinter::Result GridPrinter::print(QPrinter& printer) {
     };
 
     for (int pageNo = first; pageNo <= last; ++pageNo) {
-        if (pageNo > first && !printer.newPage()) {
+        if (pageNo > first && !device.newPage()) {
             p.end();
             return Result::Failed;
         }
@@ -213,15 +220,17 @@ GridPrinter::Result GridPrinter::print(QPrinter& printer) {
         for (std::size_t r = from; r < to; ++r, y += g.rowHeight) {
             drawRow(r, y);
             if (!step()) {
-                printer.abort();
+                output.abandon();
                 p.end();
-                if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-                    QFile::remove(printer.outputFileName());
                 return Result::Stopped;
             }
         }
         ++m_pages;
     }
     p.end();
+    if (!output.finish()) {
+        m_error = output.error();
+        return Result::Failed;
+    }
     return Result::Printed;
 }

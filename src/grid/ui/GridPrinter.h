@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 class QPrinter;
 
@@ -38,14 +39,17 @@ public:
     GridPrinter(const GridRows& rows, const ColumnSchema& columns, GridPrintLook look);
 
     // Runs after each row measured and each row printed; false stops the print, which is then
-    // abandoned (a PDF file begun is removed).
+    // abandoned (a PDF file is left as it was before).
     void setStep(std::function<bool()> step) { m_step = std::move(step); }
 
-    // Prints every row, or the printer's page range when it has one. Failed when the printer cannot
-    // be started or a page not begun.
+    // Prints every row, or the printer's page range when it has one; a PDF file through
+    // PrintOutput, replaced only when the whole document was written. Failed when the printer
+    // cannot be started, a page not begun or the file not written.
     Result print(QPrinter& printer);
     // Pages printed by the last print.
     int pagesPrinted() const { return m_pages; }
+    // Why the last print's PDF file could not be written, with its path; "" otherwise.
+    const std::string& fileError() const { return m_error; }
 
 private:
     bool step() const { return !m_step || m_step(); }
@@ -55,4 +59,5 @@ private:
     GridPrintLook m_look;
     std::function<bool()> m_step;
     int m_pages = 0;
+    std::string m_error;
 };

@@ -1,15 +1,19 @@
 // Printing into PDF files: the tree through its dialog and a list through the list bars' command,
 // read back with pdftotext and pdfinfo: column titles on every page, row texts and sizes, page
-// breaks, the zoom, the page range and a stopped print.
+// breaks, the zoom, the page range, a stopped print, a full disk and a link at the chosen name.
 #include "export/ui/ListOutput.h"
 #include "export/ui/PrintDialog.h"
+#include "export/ui/SaveDialog.h"
 #include "grid/ListRows.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "lists/ListColumns.h"
 #include "scan/Pacer.h"
 #include "support/SilentSink.h"
+#include "support/SmallTmpfs.h"
+#include "support/TempTree.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPrinter>
@@ -22,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,6 +93,11 @@ QString lineWith(const QString& text, const QString& what) {
     for (const QString& line : text.split(QLatin1Char('\n')))
         if (line.contains(what)) return line;
     return {};
+}
+
+QByteArray bytesOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 FileRow file(int i) {
@@ -272,14 +282,111 @@ private slots:
         QVERIFY(pdfText(pdf).contains(QStringLiteral("Dateiname")));
         QVERIFY(!pdfText(pdf).contains(QStringLiteral("datei-000.bin"))); // page 2 only
 
-        // Stopped while printing: the begun file goes.
+        // Stopped while printing: the file printed before stays as it was, and nothing else is left.
+        const QByteArray before = bytesOf(pdf);
         QPrinter printer(QPrinter::HighResolution);
         intoPdf(pdf)(printer, nullptr);
         GridPrinter job(rows, columns, {.font = QFont()});
         int steps = 0;
         job.setStep([&] { return ++steps < 130; }); // 120 rows measured, then 10 printed
         QCOMPARE(job.print(printer), GridPrinter::Result::Stopped);
-        QVERIFY(!QFile::exists(pdf));
+        QCOMPARE(bytesOf(pdf), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("z.pdf")});
+    }
+
+    // A full disk: the file printed before stays whole, nothing else is left, and a message says
+    // why with the file's path (a PDF file is replaced only when the whole document was written).
+    void aFullDiskKeepsTheOldFile() {
+        SmallTmpfs disk(256 * 1024);
+        if (!disk.mounted()) QSKIP(disk.why().c_str());
+        ListTable<FileRow> list;
+        for (int i = 0; i < 300; ++i)
+            list.add(file(i));
+        ListTableRows rows(list);
+        const ColumnSchema columns = makeFileListColumns(kAllColumns, kDates);
+        const QString pdf = QString::fromStdString(disk.path("liste.pdf"));
+        ListTable<FileRow> one;
+        one.add(file(7));
+        QCOMPARE(Print_Files(ListTableRows(one), columns, {.choosePrinter = intoPdf(pdf)}),
+                 GridPrinter::Result::Printed);
+        const QByteArray before = bytesOf(pdf);
+        QVERIFY(before.startsWith("%PDF"));
+        disk.fill();
+        const std::vector<std::string> names = disk.names();
+
+        QStringList messages;
+        const GridPrinter::Result result = Print_Files(
+            rows, columns,
+            {.choosePrinter = intoPdf(pdf), .showMessage = [&](const QString& m) { messages << m; }});
+        QCOMPARE(result, GridPrinter::Result::Failed);
+        QCOMPARE(bytesOf(pdf), before);
+        QCOMPARE(disk.names(), names);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("No space left on device")) && messages[0].contains(pdf),
+                 qPrintable(messages[0]));
+    }
+
+    // A link at the chosen name is treated as the export dialogs treat it: the file it leads to is
+    // replaced (a new file, written whole before the rename), the link stays.
+    void aLinkAtTheChosenNameIsTreatedAsTheExportsTreatIt() {
+        FolderTree tree;
+        const NodeId root = tree.addRoot("/daten");
+        tree.setSizeAndFiles(root, 1234, 2);
+        FolderTreeModel model(tree, makeTreeColumns());
+        ListTable<FileRow> list;
+        list.add(file(1));
+        const ColumnSchema listColumns = makeFileListColumns(kAllColumns, kDates);
+        const struct {
+            const char* how;
+            std::function<bool(const QString& path)> write;
+            const char* content; // what the target then starts with
+        } roads[] = {
+            {"tree export",
+             [&](const QString& path) {
+                 frmSave save(TreeExportSource{.tree = tree,
+                                               .selectedRow = kNoNode,
+                                               .format = {.sizeUnit = 0, .decimals = false, .separators = {}},
+                                               .askFileName = {},
+                                               .pace = {}});
+                 return save.SPEICHERN(path.toStdString(), -1, -1).written();
+             },
+             "\"Pfad\""},
+            {"tree print",
+             [&](const QString& path) {
+                 frmPrint print(TreePrintSource{.model = model,
+                                                .selectedRow = kNoNode,
+                                                .font = QFont(),
+                                                .indentation = 20,
+                                                .pacer = nullptr});
+                 print.setPrinterChoice(intoPdf(path));
+                 return print.OKButton_Click() == GridPrinter::Result::Printed;
+             },
+             "%PDF"},
+            {"list print",
+             [&](const QString& path) {
+                 return Print_Files(ListTableRows(list), listColumns, {.choosePrinter = intoPdf(path)}) ==
+                        GridPrinter::Result::Printed;
+             },
+             "%PDF"},
+        };
+        for (const auto& road : roads) {
+            TempTree t;
+            t.writeText("elsewhere/target.pdf", "the old file");
+            t.symlink("elsewhere/target.pdf", "chosen.pdf");
+            struct stat old {};
+            QCOMPARE(::stat(t.path("elsewhere/target.pdf").c_str(), &old), 0);
+            QVERIFY2(road.write(QString::fromStdString(t.path("chosen.pdf"))), road.how);
+            struct stat link {
+            }, now{};
+            QVERIFY(::lstat(t.path("chosen.pdf").c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+            QVERIFY(::stat(t.path("elsewhere/target.pdf").c_str(), &now) == 0);
+            QVERIFY2(now.st_ino != old.st_ino, road.how); // replaced, not written over in place
+            QVERIFY2(t.read("elsewhere/target.pdf").starts_with(road.content), road.how);
+            QCOMPARE(QDir(QString::fromStdString(t.path("elsewhere")))
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("target.pdf")});
+        }
     }
 };
 

@@ -2,6 +2,9 @@
 #include "foundation/desktop/SystemFacts.h"
 #include "foundation/errors/ErrorReport.h"
 #include "foundation/report/Reporting.h"
+#include "lists/DriveSpaceProbe.h"
+#include "scan/ParallelDirectoryReader.h"
+#include "scan/ScanSession.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
@@ -13,6 +16,7 @@
 #include <regex>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -140,6 +144,65 @@ TEST(ExceptionFilter, FaultReachesThePreviousHandlerAfterTheReport) {
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 42);
     EXPECT_NE(folder.read("error.log").find("EXCEPTION_ACCESS_VIOLATION"), std::string::npos);
+}
+
+// Recurses until the thread's stack is used up.
+volatile bool g_deepEnough = false;
+__attribute__((noinline, no_sanitize("address", "undefined"))) int overflowStack(int depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (g_deepEnough) return frame[0];
+    return overflowStack(depth + 1) + frame[0];
+}
+
+// A stack overflow on any thread the program starts is reported as one on the main thread is: the
+// handler needs an alternate stack on the faulting thread.
+TEST(ExceptionFilter, StackOverflowOnTheProgramsThreadsIsReported) {
+    const struct {
+        const char* thread;
+        std::function<void()> overflow; // runs code of the test on such a thread, which overflows
+    } cases[] = {
+        {"folder reader's worker",
+         [] {
+             TempTree t;
+             for (const char* folder : {"a/x", "b/y", "c/z"})
+                 t.makeFolder(folder);
+             ParallelDirectoryReader reader(2);
+             const std::thread::id walk = std::this_thread::get_id();
+             reader.setReadHook([walk](const std::string&) {
+                 if (std::this_thread::get_id() != walk) overflowStack(0);
+             });
+             ScanResults results;
+             ScanOptions options;
+             ScanSession session(results, options, nullptr, nullptr, &reader);
+             session.queue().push_back(t.root());
+             session.Ordnerliste_Abarbeiten();
+         }},
+        {"drive-space probe",
+         [] {
+             DriveSpaceProbe probe([](const std::string&) -> std::optional<DriveSpace> {
+                 overflowStack(0);
+                 return std::nullopt;
+             });
+             probe.measure({"/"}, std::chrono::seconds(30));
+         }},
+    };
+    for (const auto& c : cases) {
+        TempTree folder{TempTree::ProgramDataFolder};
+        const ChildOutcome out = runInChild([&] {
+            struct rlimit noCore {};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            InstallExceptionFilter();
+            c.overflow();
+            return 3; // not reached
+        });
+        EXPECT_NE(out.exitStatus, 3) << c.thread;
+        const std::string log = folder.read("error.log");
+        EXPECT_NE(log.find("Err: -2147220991 - An unhandled error (EXCEPTION_ACCESS_VIOLATION)"),
+                  std::string::npos)
+            << c.thread << ": " << log << out.stderrText;
+        EXPECT_NE(out.stderrText.find("Func: AppExceptionFilter"), std::string::npos) << c.thread;
+    }
 }
 
 // ---- the report's contents ----------------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "app/ui/preview/OfflineHtmlView.h"
 
+#include "foundation/settings/Translation.h"
+#include "foundation/text/HtmlSimplifier.h"
+
 #include <QImage>
 #include <QStringDecoder>
 #include <QTextCursor>
@@ -43,11 +46,27 @@ OfflineHtmlView::OfflineHtmlView(QWidget* parent) : QTextBrowser(parent) {
     setPalette(p);
 }
 
-void OfflineHtmlView::showPage(const QByteArray& html, const QString& notice) {
+void OfflineHtmlView::showPage(const QByteArray& html, const QString& givenNotice) {
     QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
     if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(html);
-    setHtml(text);
+    const QByteArray utf8 = QString(decoder.decode(html)).toUtf8();
+    const SimplifiedHtml page =
+        simplifyHtml(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    QString notice = givenNotice;
+    const auto addLine = [&](const std::string& line) {
+        if (!notice.isEmpty()) notice += QLatin1Char('\n');
+        notice += QString::fromStdString(line);
+    };
+    const HtmlLimits limits;
+    if (page.flattened)
+        addLine(TL(5210,
+                   "[Die Seite ist tiefer verschachtelt als %1 Ebenen (Tabellen: %2); tiefere Ebenen "
+                   "werden ohne ihre Gestaltung gezeigt.]",
+                   {limits.maxDepth, limits.maxTableDepth}));
+    if (page.cut)
+        addLine(TL(5211, "[Die Seite ist für die vereinfachte Ansicht zu umfangreich; angezeigt wird nur ihr "
+                         "Anfang.]"));
+    setHtml(QString::fromUtf8(page.html.data(), static_cast<qsizetype>(page.html.size())));
     if (!notice.isEmpty()) {
         QTextCursor at(document());
         at.insertBlock();

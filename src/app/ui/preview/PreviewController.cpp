@@ -316,8 +316,7 @@ void PreviewController::showWeb(const std::string& path, const std::string& key,
             }
             std::string bytes;
             bool cut = false;
-            if (const int error =
-                    readRegularFileHead(path, kPreviewRichTextBytes, LargeFile::Cut, bytes, &cut))
+            if (const int error = readRegularFileHead(path, kPreviewTextBytes, LargeFile::Cut, bytes, &cut))
                 failErrno(error);
             viewer = m_web->ensureView(m_pane.widget());
             std::string notice =
@@ -325,7 +324,7 @@ void PreviewController::showWeb(const std::string& path, const std::string& key,
                          "Web-Ansicht kann hier nicht in ihrer Sandbox laufen (etwa als root).]");
             if (cut)
                 notice += "\n" + TL(5180, "[Die Datei ist größer als %1; angezeigt wird nur ihr Anfang.]",
-                                    {megabytes(kPreviewRichTextBytes)});
+                                    {megabytes(kPreviewTextBytes)});
             m_web->showPage(QByteArray::fromStdString(bytes), qText(notice));
             break;
         }

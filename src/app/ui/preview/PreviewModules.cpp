@@ -1,6 +1,7 @@
 #include "app/ui/preview/PreviewModules.h"
 
 #include "foundation/errors/Logs.h"
+#include "foundation/files/ProgramLibrary.h"
 
 #include <dlfcn.h>
 #include <string>
@@ -51,14 +52,13 @@ void* previewModuleEntry(PreviewModule module) {
     if (o.tried) return o.entry;
     o.tried = true;
     const ModuleFile& m = kModules[index];
-    const std::string path = folderOfThisCode() + m.file;
-    // Bound at once, so a module that does not fit fails here and not mid-way; never closed, since
-    // its viewer lives until the window goes.
-    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library) o.entry = ::dlsym(library, m.entry);
-    if (!o.entry) {
-        const char* why = ::dlerror(); // names the file and what is wrong with it
-        LogError(std::string("ERROR: ") + m.logName + ": 1 - " + (why ? why : path), true, true);
+    // Bound at once, so a module that does not fit fails here and not mid-way.
+    const ProgramLibrary library = openProgramLibrary(folderOfThisCode() + m.file);
+    std::string why = library.error; // names the file and what is wrong with it
+    if (library.handle && !(o.entry = ::dlsym(library.handle, m.entry))) {
+        const char* text = ::dlerror();
+        why = text ? text : m.entry;
     }
+    if (!o.entry) LogError(std::string("ERROR: ") + m.logName + ": 1 - " + why, true, true);
     return o.entry;
 }

@@ -9,9 +9,12 @@
 #include "support/FixedDrives.h"
 #include "support/TempTree.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTest>
+#include <QTextEdit>
 
 #include <fstream>
 #include <iterator>
@@ -23,6 +26,16 @@ bool mapped(const std::string& library) {
     std::ifstream in("/proc/self/maps");
     const std::string maps{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     return maps.find("/" + library) != std::string::npos;
+}
+
+// A copy of this program's file, of the first `size` bytes of it (all when 0), with mode.
+bool copyFile(const QString& from, const std::string& to, qint64 size, QFile::Permissions mode) {
+    QFile in(from);
+    QFile out(QString::fromStdString(to));
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) return false;
+    out.write(size > 0 ? in.read(size) : in.readAll());
+    out.close();
+    return out.setPermissions(mode);
 }
 
 } // namespace
@@ -88,6 +101,79 @@ private slots:
             QVERIFY(w.preview()->WebBrowser1());
             QVERIFY(!mapped(web.module) && !mapped(web.qt));
         }
+    }
+
+    // A module cut off (mapped, it would end the window with SIGBUS) and one that every user may
+    // write are refused as a missing one is: the pane says there is no viewer, and one error line
+    // says why. The check runs in a copy of this program whose folder holds those modules.
+    void modulesNotWholeOrWritableByOthersAreRefused() {
+        const QString slot = QStringLiteral("modulesNotWholeOrWritableByOthersAreRefused");
+        if (!qEnvironmentVariableIsSet("QUOLMAR_TEST_IN_COPY")) {
+            TempTree copy;
+            const QString build = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+            const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                    QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+            const std::string program = copy.path("PreviewModulesTest");
+            QVERIFY(copyFile(QCoreApplication::applicationFilePath(), program, 0, executable));
+            QVERIFY(
+                copyFile(build + QStringLiteral("libvexdal.so"), copy.path("libvexdal.so"), 0, executable));
+            QVERIFY(copyFile(build + QStringLiteral("libquolmar_preview_pdf.so"),
+                             copy.path("libquolmar_preview_pdf.so"), 8000, executable));
+            QVERIFY(copyFile(build + QStringLiteral("libquolmar_preview_media.so"),
+                             copy.path("libquolmar_preview_media.so"), 0, executable | QFile::WriteOther));
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QUOLMAR_TEST_IN_COPY"), QStringLiteral("1"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QString::fromStdString(program), {slot});
+            QVERIFY(child.waitForFinished(120000));
+            const QByteArray out = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+            return;
+        }
+        TempTree data{TempTree::ProgramDataFolder};
+        TempTree files;
+        files.writeText("song.wav", "not really a sound");
+        QPdfWriter pdf(QString::fromStdString(files.path("manual.pdf")));
+        {
+            QPainter painter(&pdf);
+            painter.drawText(100, 100, QStringLiteral("PDF page"));
+        }
+        ProfileSaveItem("Optionen", "FilePreview", "1", INIFile());
+        frmMain::Setup s;
+        s.portable = true;
+        frmMain w(s);
+        w.resize(1000, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.preview()->setMediaWait(100);
+        FileListController& list = *w.fileList();
+        list.List_Files_ScanFolder(files.root(), false);
+        const auto show = [&](const std::string& name) {
+            for (std::size_t r = 0; r < list.list().size(); ++r)
+                if (list.list().at(r).name == name) {
+                    list.view().setCurrentIndex(list.model().index(static_cast<int>(r), 0));
+                    w.preview()->Preview_ShowFile(true);
+                }
+        };
+        const std::string folder = QCoreApplication::applicationDirPath().toStdString() + "/";
+        show("manual.pdf");
+        QCOMPARE(w.preview()->rtfVorschau()->toPlainText(),
+                 QString::fromStdString("Die Datei '" + files.path("manual.pdf") +
+                                        "' kann nicht angezeigt werden!\n\nERROR: 0 - Für dieses Dateiformat "
+                                        "gibt es hier keinen Betrachter."));
+        show("song.wav");
+        QCOMPARE(w.preview()->PlayerKind(), 0);
+        const std::string log = data.read("error.log");
+        for (const std::string& line :
+             {"ERROR: QPdfDocument: 1 - " + folder +
+                  "libquolmar_preview_pdf.so: refused: not a whole library",
+              "ERROR: QMediaPlayer: 1 - " + folder + "libquolmar_preview_media.so: refused: " + folder +
+                  "libquolmar_preview_media.so can be written by every user"})
+            QVERIFY2(log.find(line) != std::string::npos, log.c_str());
+        QVERIFY(!mapped("libquolmar_preview_pdf.so") && !mapped("libquolmar_preview_media.so"));
+        QVERIFY(!mapped("libQt6Pdf.so") && !mapped("libQt6Multimedia.so"));
     }
 };
 

@@ -1,0 +1,243 @@
+// Shows hostile pages in the preview's rich-text view of web pages (the view root gets), offscreen,
+// each in a child process of its own with a time limit: pages nested N levels deep in tables,
+// lists, divs, blockquotes and inline elements, a page of many such nests side by side, and a flat
+// page of a given size. For each it reports the time the page took to be handed over (showPage),
+// the longest time the event loop was held in the half second afterwards (the window cannot react
+// for that long), the time a jump to the page's end takes (everything laid out at once), and the
+// child's peak memory. A child that overruns the limit or crashes is reported as such.
+//
+//   quolmar_offline_html_bench [--limit SECONDS (default 20)] [--width PIXELS (default 600)]
+//                              [--depth N] [--tables N] [--cost N] [KIND:DEPTH[:BYTES]...]
+// KIND: table, ptable (in a paragraph), list, div, blockquote, inline (one nest DEPTH deep);
+// tables, ptables, lists, divs, blockquotes, inlines (nests DEPTH deep side by side up to BYTES);
+// flat (paragraphs up to BYTES), deepflat (the same inside DEPTH divs), words (one paragraph),
+// pre (lines of preformatted text), items (one list), rows (one table), cells (one row).
+// A KIND that starts with "/" is a file holding the page.
+// With --depth, --tables or --cost the page is simplified with those limits (the others as the
+// view has them) and handed to a plain rich-text browser: for finding the limits.
+// Without cases: the nests at 10,000, 3,000 and 1,000 levels, the side-by-side ones at 4 MiB and a
+// 50 MB flat page.
+#include "app/ui/preview/OfflineHtmlView.h"
+#include "foundation/text/HtmlSimplifier.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct Nest {
+    const char* open;
+    const char* close;
+};
+
+Nest nestOf(const std::string& kind) {
+    if (kind.starts_with("ptable")) return {"<p><table><tr><td>", "</td></tr></table></p>"};
+    if (kind.starts_with("table")) return {"<table border=1><tr><td>", "</td></tr></table>"};
+    if (kind.starts_with("list")) return {"<ul><li>", "</li></ul>"};
+    if (kind.starts_with("div")) return {"<div style=\"margin-left:4px\">", "</div>"};
+    if (kind.starts_with("blockquote")) return {"<blockquote>", "</blockquote>"};
+    return {"<b><i>", "</i></b>"};
+}
+
+std::string nest(const Nest& n, long depth, const std::string& inner) {
+    std::string page;
+    page.reserve((std::strlen(n.open) + std::strlen(n.close)) * static_cast<std::size_t>(depth) +
+                 inner.size());
+    for (long i = 0; i < depth; ++i)
+        page += n.open;
+    page += inner;
+    for (long i = 0; i < depth; ++i)
+        page += n.close;
+    return page;
+}
+
+// Fills the page up to `bytes` with `piece`, numbered.
+void fill(std::string& page, long bytes, const std::string& before, const std::string& after) {
+    for (long i = 0; static_cast<long>(page.size()) < bytes; ++i)
+        page += before + std::to_string(i) + after;
+}
+
+std::string pageOf(const std::string& kind, long depth, long bytes) {
+    std::string page = "<html><body>";
+    if (kind.starts_with("/")) { // a page from a file
+        std::ifstream in(kind, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    if (kind == "flat") {
+        fill(page, bytes, "<p>Paragraph ", " with some words in it to lay out.</p>\n");
+    } else if (kind == "deepflat") { // paragraphs inside a nest of divs
+        for (long i = 0; i < depth; ++i)
+            page += "<div style=\"margin-left:1px\">";
+        fill(page, bytes, "<p>Paragraph ", " with some words in it to lay out.</p>\n");
+    } else if (kind == "words") {
+        fill(page, bytes, "word", " ");
+    } else if (kind == "pre") {
+        page += "<pre>";
+        fill(page, bytes, "line ", " of preformatted text\n");
+        page += "</pre>";
+    } else if (kind == "items") {
+        page += "<ul>";
+        fill(page, bytes, "<li>item ", "</li>");
+        page += "</ul>";
+    } else if (kind == "rows") {
+        page += "<table border=1>";
+        fill(page, bytes, "<tr><td>row ", "</td><td>second cell</td></tr>");
+        page += "</table>";
+    } else if (kind == "cells") {
+        page += "<table border=1><tr>";
+        fill(page, bytes, "<td>", "</td>");
+        page += "</tr></table>";
+    } else if (kind.ends_with("s")) { // nests side by side
+        const std::string one = nest(nestOf(kind), depth, "cell") + "\n";
+        while (static_cast<long>(page.size()) < bytes)
+            page += one;
+    } else {
+        page += nest(nestOf(kind), depth, "deepest");
+    }
+    return page + "</body></html>";
+}
+
+// Runs in the child: shows the page and writes "show longest total" in ms to fd. With limits, the
+// page is simplified with them and handed to a plain rich-text browser; without, the view does it
+// with its own.
+int measure(const std::string& page, int width, const HtmlLimits* limits, int fd) {
+    int argc = 1;
+    char name[] = "bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    OfflineHtmlView offline;
+    QTextBrowser plain;
+    QTextBrowser& view = limits ? plain : offline;
+    view.resize(width, 800);
+    view.show();
+    QApplication::processEvents();
+
+    QElapsedTimer clock;
+    clock.start();
+    if (limits) {
+        const SimplifiedHtml simple = simplifyHtml(page, *limits);
+        view.setHtml(QString::fromStdString(simple.html));
+    } else {
+        offline.showPage(QByteArray::fromStdString(page), QStringLiteral("notice"));
+    }
+    const qint64 shown = clock.elapsed();
+
+    // For half a second the loop turns at least every millisecond while it is free; a turn that
+    // comes late shows how long the window was held (by the layout going on in steps).
+    qint64 longest = 0;
+    QElapsedTimer gap;
+    gap.start();
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+    tick.start();
+    QTimer::singleShot(500, &app, &QApplication::quit);
+    app.exec();
+    longest = std::max(longest, gap.restart());
+    // Then the jump to the end (Ctrl+End, the scroll bar dragged down): everything laid out at once.
+    clock.restart();
+    view.moveCursor(QTextCursor::End);
+    view.ensureCursorVisible();
+    view.viewport()->repaint();
+    const qint64 toEnd = clock.elapsed();
+    const std::string result =
+        std::to_string(shown) + " " + std::to_string(longest) + " " + std::to_string(toEnd) + "\n";
+    [[maybe_unused]] ssize_t n = ::write(fd, result.data(), result.size());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int limit = 20, width = 600;
+    HtmlLimits limits;
+    bool ownLimits = false;
+    std::vector<std::string> cases;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--limit") && i + 1 < argc)
+            limit = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--depth") && i + 1 < argc)
+            ownLimits = true, limits.maxDepth = std::strtoul(argv[++i], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--tables") && i + 1 < argc)
+            ownLimits = true, limits.maxTableDepth = std::strtoul(argv[++i], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--cost") && i + 1 < argc)
+            ownLimits = true, limits.maxCost = std::strtoul(argv[++i], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--width") && i + 1 < argc)
+            width = std::atoi(argv[++i]);
+        else
+            cases.emplace_back(argv[i]);
+    }
+    if (cases.empty())
+        cases = {"table:10000",
+                 "table:3000",
+                 "table:1000",
+                 "list:10000",
+                 "div:10000",
+                 "blockquote:10000",
+                 "inline:10000",
+                 "tables:64:4194304",
+                 "lists:64:4194304",
+                 "divs:64:4194304",
+                 "blockquotes:64:4194304",
+                 "flat:0:52428800"};
+    std::printf("%-24s %10s %10s %10s %10s %10s\n", "page", "bytes", "show ms", "held ms", "end ms",
+                "peak MB");
+    for (const std::string& c : cases) {
+        const std::size_t colon = c.find(':');
+        const std::string kind = c.substr(0, colon);
+        const std::string rest = colon == std::string::npos ? "" : c.substr(colon + 1);
+        const long depth = std::atol(rest.c_str());
+        const std::size_t second = rest.find(':');
+        const long bytes = second == std::string::npos ? 4 << 20 : std::atol(rest.c_str() + second + 1);
+        const std::string page = pageOf(kind, depth, bytes);
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return 1;
+        std::fflush(stdout);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(pipeFds[0]);
+            ::alarm(static_cast<unsigned>(limit));
+            ::_exit(measure(page, width, ownLimits ? &limits : nullptr, pipeFds[1]));
+        }
+        ::close(pipeFds[1]);
+        char buffer[128] = {};
+        const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer - 1);
+        ::close(pipeFds[0]);
+        int status = 0;
+        struct rusage usage {};
+        ::wait4(pid, &status, 0, &usage);
+        long shown = -1, longest = -1, total = -1;
+        std::string outcome;
+        if (n > 0 && std::sscanf(buffer, "%ld %ld %ld", &shown, &longest, &total) == 3)
+            outcome = std::to_string(shown) + " " + std::to_string(longest) + " " + std::to_string(total);
+        else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+            outcome = "over " + std::to_string(limit) + " s";
+        else if (WIFSIGNALED(status))
+            outcome = std::string("crashed: ") + strsignal(WTERMSIG(status));
+        else
+            outcome = "failed";
+        if (shown >= 0)
+            std::printf("%-24s %10zu %10ld %10ld %10ld %10ld\n", c.c_str(), page.size(), shown, longest,
+                        total, usage.ru_maxrss / 1024);
+        else
+            std::printf("%-24s %10zu %s (peak %ld MB)\n", c.c_str(), page.size(), outcome.c_str(),
+                        usage.ru_maxrss / 1024);
+    }
+    return 0;
+}

@@ -1,0 +1,152 @@
+#include "foundation/text/HtmlSimplifier.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+std::string repeated(std::string_view piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+std::size_t count(const std::string& text, std::string_view piece) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
+}
+
+// The deepest nesting of start and end tags in the output, which must be well formed: every end
+// tag closes the element opened last. -1 when it is not.
+int depthOfWellFormed(const std::string& html) {
+    std::vector<std::string> open;
+    std::size_t deepest = 0;
+    for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+        const bool end = html[at + 1] == '/';
+        const std::size_t from = at + (end ? 2 : 1);
+        const std::string name = html.substr(from, html.find_first_of(" >", from) - from);
+        if (end) {
+            if (open.empty() || open.back() != name) return -1;
+            open.pop_back();
+        } else if (name != "br" && name != "hr" && name != "img") {
+            open.push_back(name);
+            deepest = std::max(deepest, open.size());
+        }
+    }
+    return open.empty() ? static_cast<int>(deepest) : -1;
+}
+
+// Every tag written anew and closed; the rich-text engine's rules for where an element goes already
+// applied; what it would show wrongly or hang on left out.
+TEST(HtmlSimplifier, WritesEveryElementPlainAndClosed) {
+    const struct {
+        const char* page;
+        const char* html;
+    } cases[] = {
+        {"<P CLASS=x Title='a \"b\"'>one<BR>two", "<p class=\"x\" title='a \"b\"'>one<br>two</p>"},
+        {"<table><td>a<td>b</table>after", "<table><tr><td>a</td><td>b</td></tr></table>after"},
+        {"<td>stray", "<table><tr><td>stray</td></tr></table>"},
+        {"<table><tr><td>a<tr><td>b</table>", "<table><tr><td>a</td></tr><tr><td>b</td></tr></table>"},
+        {"<ul><li>a<li>b</ul>", "<ul><li>a</li><li>b</li></ul>"},
+        {"<p>a<p>b", "<p>a</p><p>b</p>"},
+        {"<p><b>bold<p>plain", "<p><b>bold</b></p><p>plain</p>"},
+        {"<div><p>a<div>b<p>c", "<div><p>a<div>b<p>c</p></div></p></div>"},
+        {"<dl><dt>t<dd>d<dt>u</dl>", "<dl><dt>t<dd>d</dd></dt><dt>u</dt></dl>"},
+        {"<div><span>a</div>b</span>c", "<div><span>a</span></div>bc"},
+        {"<!-- <table> --><!DOCTYPE html><?xml x?>text", "text"},
+        {"<script>if (a<b) x();</script><title>T</title><iframe><p>x</iframe>shown", "shown"},
+        {"<style>p { margin: 123456789px }</style>", "<style>p { margin: 9999px }</style>"},
+        {"<textarea><b>x</b></textarea>", "&lt;b>x&lt;/b>"},
+        {"a < b <= c <3 </ x", "a &lt; b &lt;= c &lt;3 &lt;/ x"},
+        {"<td width=100000000 bgcolor=#1234567 style='padding:0.123456 12345px'>x",
+         "<table><tr><td width=\"9999\" bgcolor=\"#1234567\" style=\"padding:0.123456 9999px\">x</td></tr>"
+         "</table>"},
+        {"<nobr>kept</nobr><input value=x><t&#97;ble><x:y>z</x:y>", "kept<x:y>z</x:y>"},
+        {"<div/>after<br/>", "<div></div>after<br>"},
+        {"x<table border=1", "x"},
+        {"<b title=\"never closed>text", ""},
+    };
+    for (const auto& c : cases) {
+        const SimplifiedHtml out = simplifyHtml(c.page);
+        EXPECT_EQ(out.html, c.html) << c.page;
+        EXPECT_FALSE(out.flattened || out.cut) << c.page;
+    }
+}
+
+// Nests deeper than the limits are flattened: their text stays, the output is well formed, and a
+// table never ends up inside more tables than allowed, however the page tries.
+TEST(HtmlSimplifier, FlattensWhatNestsTooDeep) {
+    const HtmlLimits limits;
+    const struct {
+        const char* what;
+        std::string page;
+        std::size_t tables;   // "<table" written
+        std::size_t elements; // deepest nesting written
+    } cases[] = {
+        {"10,000 nested tables",
+         repeated("<table><tr><td>", 10000) + "deepest" + repeated("</td></tr></table>", 10000),
+         limits.maxTableDepth, 3 * limits.maxTableDepth},
+        {"unclosed tables in paragraphs", repeated("<p><table><tr><td>", 3000) + "deepest",
+         limits.maxTableDepth, 4 * limits.maxTableDepth + 1},
+        {"tables in list items", repeated("<table><tr><td><ul><li>", 3000) + "deepest", limits.maxTableDepth,
+         5 * limits.maxTableDepth},
+        {"10,000 nested lists", repeated("<ul><li>", 10000) + "deepest", 0, limits.maxDepth},
+        {"10,000 nested divs", repeated("<div>", 10000) + "deepest" + repeated("</div>", 10000), 0,
+         limits.maxDepth},
+        {"10,000 blockquotes", repeated("<blockquote>", 10000) + "deepest", 0, limits.maxDepth},
+        {"10,000 inline elements", repeated("<b><i>", 5000) + "deepest", 0, limits.maxDepth},
+    };
+    for (const auto& c : cases) {
+        const SimplifiedHtml out = simplifyHtml(c.page);
+        EXPECT_TRUE(out.flattened) << c.what;
+        EXPECT_FALSE(out.cut) << c.what;
+        EXPECT_EQ(count(out.html, "<table"), c.tables) << c.what;
+        EXPECT_EQ(depthOfWellFormed(out.html), static_cast<int>(c.elements)) << c.what;
+        EXPECT_EQ(count(out.html, "deepest"), 1u) << c.what;
+    }
+    // After a flattened nest the page goes on at its own level.
+    const SimplifiedHtml after = simplifyHtml(repeated("<div>", 1000) + repeated("</div>", 1000) +
+                                              "<table><tr><td>after</td></tr></table>");
+    EXPECT_TRUE(after.html.ends_with("<table><tr><td>after</td></tr></table>")) << after.html.substr(0, 300);
+}
+
+// A large page is cut once its cost is spent; what stands is well formed and says so. Text without
+// spaces gets places to break.
+TEST(HtmlSimplifier, CutsWhatCostsTooMuch) {
+    const struct {
+        const char* what;
+        std::string page;
+    } cases[] = {
+        {"50 MB of paragraphs",
+         repeated("<p>A paragraph with some words in it to lay out.</p>\n", 1'000'000)},
+        {"one list of 200,000 items", "<ul>" + repeated("<li>item", 200'000)},
+        {"one table of 100,000 rows", "<table>" + repeated("<tr><td>a<td>b", 100'000)},
+        {"4 MB of one word", std::string(4 << 20, 'x')},
+        {"20,000 style rules for 2,000 paragraphs",
+         "<style>" + repeated(".a p { color: red }", 20'000) + "</style>" + repeated("<p>x", 2'000)},
+        {"2,000 paragraphs, then 20,000 style rules",
+         repeated("<p>x", 2'000) + "<style>" + repeated(".a p { color: red }", 20'000) + "</style>"},
+        {"4 MB of opening tags, then of unmatched end tags",
+         repeated("<b>", 1 << 20) + repeated("</i>", 1 << 20)},
+    };
+    for (const auto& c : cases) {
+        const SimplifiedHtml out = simplifyHtml(c.page);
+        EXPECT_TRUE(out.cut) << c.what;
+        EXPECT_GE(depthOfWellFormed(out.html), 0) << c.what;
+        EXPECT_LT(out.html.size(), 2u << 20) << c.what;
+    }
+    const std::string word = simplifyHtml(std::string(1000, 'x')).html;
+    EXPECT_EQ(count(word, "\xE2\x80\x8B"), 9u); // a zero-width space every 100 bytes
+    // Not inside a character or an entity.
+    const std::string ruble = simplifyHtml(repeated("\xD0\xB6", 60) + repeated("&amp;", 30)).html;
+    EXPECT_EQ(ruble.find("\xD0\xE2"), std::string::npos);
+    EXPECT_EQ(count(ruble, "&amp;"), 30u);
+}
+
+} // namespace
