@@ -6,10 +6,28 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
+namespace {
+
+// The mounts of a test program live in a mount namespace of its own, so that a test that ends early
+// (a crash, a kill, a time-out) never leaves a tmpfs behind on the machine: the namespace goes with
+// the process. Made before main, while the program still has one thread (the kernel refuses it
+// later). Without it nothing is mounted.
+const bool g_ownMountNamespace = [] {
+    if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0) return false;
+    return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}();
+
+} // namespace
+
 SmallTmpfs::SmallTmpfs(std::size_t bytes, std::size_t inodes) {
+    if (!g_ownMountNamespace) {
+        m_why = "no mount namespace of the test's own (needs root)";
+        return;
+    }
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quolmar-tmpfs-XXXXXX";
     if (!::mkdtemp(pattern.data())) {

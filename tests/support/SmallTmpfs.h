@@ -1,8 +1,9 @@
 #pragma once
 // A tmpfs of a few kilobytes on a fresh temporary folder, for tests that need a full disk: fill()
 // takes every free byte, so the next write of a new file fails with ENOSPC. Mounting needs root
-// (CAP_SYS_ADMIN); without it mounted() is false and the test skips. The file system is unmounted
-// and the folder removed when the object goes.
+// (CAP_SYS_ADMIN) and happens in a mount namespace of the test program's own; without it mounted()
+// is false and the test skips. The file system is unmounted and the folder removed when the object
+// goes.
 #include <cstddef>
 #include <string>
 #include <string_view>
