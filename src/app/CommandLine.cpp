@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/HandOverMessage.h"
 #include "export/ExportText.h"
 #include "foundation/errors/Trap.h"
 
@@ -87,7 +88,8 @@ bool hasMisplacedExportSwitch(const std::vector<std::string>& args) {
     return false;
 }
 
-void GetFoldersFromCommand(const std::vector<std::string>& args, std::deque<std::string>& queue) {
+void GetFoldersFromCommand(const std::vector<std::string>& args, std::deque<std::string>& queue,
+                           const std::string& workingFolder) {
     trap({.routine = "GetFoldersFromCommand", .module = "frmMain"}, [&] {
         std::size_t first = 0;
         if (!args.empty() && args[0] == "-RESTART") {
@@ -96,7 +98,12 @@ void GetFoldersFromCommand(const std::vector<std::string>& args, std::deque<std:
                 args[1].find_first_not_of("0123456789") == std::string::npos)
                 first = 2;
         }
-        for (std::size_t i = first; i < args.size(); ++i)
-            queue.push_back(args[i]);
+        for (std::size_t i = first; i < args.size(); ++i) {
+            if (workingFolder.empty() || args[i].starts_with('/'))
+                queue.push_back(args[i]);
+            else
+                for (std::string& folder : absoluteArguments({args[i]}, workingFolder))
+                    queue.push_back(std::move(folder));
+        }
     });
 }

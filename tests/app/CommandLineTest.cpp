@@ -137,4 +137,13 @@ TEST(CommandLine, FoldersFromCommandTakeEachArgumentWhole) {
     }
 }
 
+// The window's own start takes relative folders against the folder it was started in, as a
+// hand-over to a running window does: a root row never reads ".".
+TEST(CommandLine, RelativeFoldersFromCommandAreTakenAgainstTheWorkingFolder) {
+    std::deque<std::string> queue;
+    GetFoldersFromCommand({"-RESTART", "4711", ".", "./my tree", "sub", "/abs"}, queue, "/home/u");
+    EXPECT_EQ(std::vector<std::string>(queue.begin(), queue.end()),
+              (std::vector<std::string>{"/home/u", "/home/u/my tree", "/home/u/sub", "/abs"}));
+}
+
 } // namespace

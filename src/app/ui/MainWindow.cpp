@@ -164,7 +164,7 @@ void frmMain::Form_Activate() {
             QApplication::restoreOverrideCursor();
             --m_waitCursors;
         }
-        GetFoldersFromCommand(m_setup.arguments, Ordnerliste());
+        GetFoldersFromCommand(m_setup.arguments, Ordnerliste(), m_setup.workingFolder);
         if (!Ordnerliste().empty()) Ordnerliste_Abarbeiten();
     });
 }

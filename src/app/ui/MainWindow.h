@@ -56,6 +56,7 @@ class TickPacer;
 // What a window starts from besides the settings file.
 struct MainWindowSetup {
     std::vector<std::string> arguments;   // the command line without the program: folders to scan
+    std::string workingFolder;            // relative folders are taken against it; "": as given
     std::string iniFile;                  // "" : the program's settings file
     std::string layoutFile;               // "" : the program's "Toolbar.dat"
     std::optional<bool> portable;         // title suffix; unset: whether the data sit beside the program

@@ -109,6 +109,7 @@ int runWindow(int argc, char** argv) {
     {
         frmMain::Setup setup;
         setup.arguments = start.arguments;
+        setup.workingFolder = start.workingFolder;
         setup.options = options;
         frmMain window(setup);
         installWindowErrorReporting(&window);
