@@ -160,13 +160,14 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) int overflowStack
 TEST(ExceptionFilter, StackOverflowOnTheProgramsThreadsIsReported) {
     const struct {
         const char* thread;
-        std::function<void()> overflow; // runs code of the test on such a thread, which overflows
+        // Runs code of the test on such a thread, which overflows; folders it needs go into `data`,
+        // which the parent removes (the child never gets to clean up).
+        std::function<void(TempTree& data)> overflow;
     } cases[] = {
         {"folder reader's worker",
-         [] {
-             TempTree t;
-             for (const char* folder : {"a/x", "b/y", "c/z"})
-                 t.makeFolder(folder);
+         [](TempTree& data) {
+             for (const char* folder : {"tree/a/x", "tree/b/y", "tree/c/z"})
+                 data.makeFolder(folder);
              ParallelDirectoryReader reader(2);
              const std::thread::id walk = std::this_thread::get_id();
              reader.setReadHook([walk](const std::string&) {
@@ -175,11 +176,11 @@ TEST(ExceptionFilter, StackOverflowOnTheProgramsThreadsIsReported) {
              ScanResults results;
              ScanOptions options;
              ScanSession session(results, options, nullptr, nullptr, &reader);
-             session.queue().push_back(t.root());
+             session.queue().push_back(data.path("tree"));
              session.Ordnerliste_Abarbeiten();
          }},
         {"drive-space probe",
-         [] {
+         [](TempTree&) {
              DriveSpaceProbe probe([](const std::string&) -> std::optional<DriveSpace> {
                  overflowStack(0);
                  return std::nullopt;
@@ -193,7 +194,7 @@ TEST(ExceptionFilter, StackOverflowOnTheProgramsThreadsIsReported) {
             struct rlimit noCore {};
             ::setrlimit(RLIMIT_CORE, &noCore);
             InstallExceptionFilter();
-            c.overflow();
+            c.overflow(folder);
             return 3; // not reached
         });
         EXPECT_NE(out.exitStatus, 3) << c.thread;

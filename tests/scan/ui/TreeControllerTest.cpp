@@ -10,6 +10,7 @@
 #include "grid/ui/GridDelegate.h"
 #include "grid/ui/GridView.h"
 #include "scan/ScanSession.h"
+#include "support/TempTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <sys/stat.h>
@@ -42,7 +42,7 @@ class TreeControllerTest : public QObject {
     Q_OBJECT
 
     SilentSink m_sink;
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TempTree> m_dir;
     std::string m_root; // the scanned folder, no "/" at the end
     std::unique_ptr<ScanResults> m_results;
     std::unique_ptr<FolderTreeModel> m_model;
@@ -78,10 +78,9 @@ private slots:
     void cleanupTestCase() { setErrorSink(nullptr); }
 
     void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-        const QString r = m_dir->path();
-        m_root = r.toStdString();
+        m_dir = std::make_unique<TempTree>();
+        const QString r = QString::fromStdString(m_dir->root());
+        m_root = m_dir->root();
         writeFile(r + "/big/sub/a.bin", 1000);
         writeFile(r + "/middle/b.bin", 100);
         writeFile(r + "/small/c.bin", 10);
