@@ -18,6 +18,15 @@ namespace {
 
 // How long the walk spins for a listing before it sleeps.
 constexpr auto kWalkSpin = std::chrono::microseconds(50);
+// How many entries ahead of the one the walk takes are fetched into its cache.
+constexpr std::size_t kPrefetchAhead = 4;
+// Asks for the memory of an entry that will soon be read.
+void prefetch(const ListedEntry& e) {
+    const char* p = reinterpret_cast<const char*>(&e);
+    for (std::size_t at = 0; at < sizeof e; at += 64)
+        __builtin_prefetch(p + at);
+}
+
 // Closed folders let go of together.
 constexpr std::size_t kCloseBatch = 16;
 // How long the destructor waits for the workers to end before it leaves them to end on their own.
@@ -108,6 +117,13 @@ const char* unpack(const char* p, ListedEntry* out, bool& described) {
     return p + keyLength + h.nameLength + h.targetLength;
 }
 
+// The walk takes the lock ahead of the workers: everything waits for the walk, and it would
+// otherwise queue behind every worker that hands over a folder.
+std::unique_lock<SpinningMutex> lockForWalk(SpinningMutex& mutex) {
+    mutex.lockAhead();
+    return {mutex, std::adopt_lock};
+}
+
 } // namespace
 
 unsigned ParallelDirectoryReader::defaultThreadCount() {
@@ -137,7 +153,7 @@ ParallelDirectoryReader::ParallelDirectoryReader(unsigned threads, const ReadAhe
 
 ParallelDirectoryReader::~ParallelDirectoryReader() {
     ReaderWorkers& s = *m_shared;
-    std::unique_lock lock(s.mutex);
+    auto lock = lockForWalk(s.mutex);
     while (!m_stack.empty()) {
         if (m_stack.back().listing) m_closed.push_back(m_stack.back().listing);
         m_stack.pop_back();
@@ -185,7 +201,7 @@ void ParallelDirectoryReader::planReadAhead(const ReadAheadPlan& plan) {
 void ParallelDirectoryReader::openRoot(const std::string& path) {
     startWorkers();
     ReaderWorkers& s = *m_shared;
-    std::unique_lock lock(s.mutex);
+    auto lock = lockForWalk(s.mutex);
     letClosedGo();
     Listing* l = s.acquire();
     l->root = true;
@@ -205,7 +221,7 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
                                         const std::string& /*path*/) {
     ready();
     ReaderWorkers& s = *m_shared;
-    std::unique_lock lock(s.mutex);
+    auto lock = lockForWalk(s.mutex);
     letClosedGo(); // a closed sibling first: it is still among parent's children
     foldAbove();
     Open& top = m_stack.back();
@@ -330,7 +346,7 @@ void ParallelDirectoryReader::close() {
     // end of a root lets everything go at once, which ends all reading ahead for it.
     if (m_stack.empty() || m_closed.size() >= kCloseBatch) {
         ReaderWorkers& s = *m_shared;
-        std::unique_lock lock(s.mutex);
+        auto lock = lockForWalk(s.mutex);
         letClosedGo();
         s.unlock(lock);
     }
@@ -368,7 +384,7 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
         spinPause();
     }
     ReaderWorkers& s = *m_shared;
-    std::unique_lock lock(s.mutex);
+    auto lock = lockForWalk(s.mutex);
     const auto isDone = [l] { return l->stage == Stage::Done && !l->readAgain(); };
     // Whether the walk must read it itself: no worker will take it, or a worker's read ran short.
     const auto readsItself = [&] {
@@ -466,6 +482,12 @@ const ListedEntry* ParallelDirectoryReader::entry(std::size_t index) {
         const std::size_t at = index % l->pieceSize;
         return piece.described[at] ? &piece.entries[at] : nullptr;
     }
+    // The entries were written on other processors: the walk would wait for each one's memory in
+    // turn, so the next ones are fetched while it looks at this one.
+    if (index == 0)
+        for (std::size_t i = 1; i < kPrefetchAhead && i < l->count; ++i)
+            prefetch(l->entries[i]);
+    if (index + kPrefetchAhead < l->count) prefetch(l->entries[index + kPrefetchAhead]);
     if (!l->described[index]) return nullptr;
     return &l->entries[index];
 }
@@ -476,7 +498,7 @@ const ParallelDirectoryReader::Piece& ParallelDirectoryReader::awaitPiece(Listin
     Piece& piece = *l->ring[p % l->ring.size()];
     if (p == l->walkPiece && piece.holds.load(std::memory_order_acquire) == p) return piece;
     ReaderWorkers& s = *m_shared;
-    std::unique_lock lock(s.mutex);
+    auto lock = lockForWalk(s.mutex);
     if (p > l->walkPiece) { // the rooms of the pieces passed are free again
         l->walkPiece = p;
         s.wakeWorker();
@@ -508,7 +530,7 @@ HardlinkKey ParallelDirectoryReader::folderKey() {
 
 void ParallelDirectoryReader::waitUntilIdle() {
     ReaderWorkers& s = *m_shared;
-    std::unique_lock lock(s.mutex);
+    auto lock = lockForWalk(s.mutex);
     letClosedGo();
     if (s.wakeWorkerDue) {
         s.unlock(lock);
