@@ -23,6 +23,8 @@ constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // Spare listings kept for reuse, and the entries their buffers may hold all together.
 constexpr std::size_t kMaxSpareListings = 512;
 constexpr std::size_t kMaxSpareEntries = 16 * 1024;
+// Places of listings let go that wait for a worker to free them.
+constexpr std::size_t kMaxUnusedPlaces = 4096;
 // How far beyond the limits the workers may read folders that the walk needs before the farthest
 // one read ahead: multiples of the limit of folders and of the limit of entries (which is what
 // takes memory).
@@ -76,7 +78,10 @@ void ReaderWorkers::release(Listing* l) {
     }
     l->parent = l->openFrom = l->pinned = nullptr;
     l->slot = l->nextChild = l->walkNext = l->count = 0;
-    l->place.reset();
+    if (serialOnly || unusedPlaces.size() >= kMaxUnusedPlaces) // no worker frees them now
+        l->place.reset();
+    else
+        unusedPlaces.push_back(std::move(l->place));
     l->root = l->followLink = l->plannedByType = l->walkDescribes = false;
     l->error = 0;
     l->key = {};
@@ -492,6 +497,7 @@ void ReaderWorkers::publish(Listing* l, int fd) {
 void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
     ::pthread_setname_np(::pthread_self(), "quolmar-reader");
     std::vector<char> buffer(kDirentBufferSize);
+    std::vector<std::shared_ptr<Position>> unusedPlaces; // freed here, outside the lock
     std::unique_lock lock(s->mutex);
     for (;;) {
         Listing* l = nullptr;
@@ -518,7 +524,9 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
         }
         if (!l) break;
         const int dirfd = l->pinned ? l->pinned->fd : -1;
+        unusedPlaces.swap(s->unusedPlaces);
         s->unlock(lock);
+        unusedPlaces.clear();
         const int fd = s->readGuarded(*l, dirfd, buffer);
         lock.lock();
         s->publish(l, fd);

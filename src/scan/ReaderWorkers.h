@@ -58,6 +58,9 @@ struct ReaderWorkers {
     std::size_t foldersRead = 0;
 
     std::vector<Listing*> spare;
+    // The places of listings let go, freed by a worker outside the lock: the walk, which lets go
+    // of most listings, is what every thread waits for.
+    std::vector<std::shared_ptr<Position>> unusedPlaces;
     std::size_t spareEntries = 0;
     std::vector<Listing*> dropScratch;
     std::vector<Listing*> pieced; // folders described in pieces that still have pieces to describe
