@@ -221,6 +221,19 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
                                         const std::string& /*path*/) {
     ready();
     ReaderWorkers& s = *m_shared;
+    if (Listing* child = m_stack.back().listing ? readChild(m_stack.back().listing, index) : nullptr) {
+        // Its listing is there: entered without the lock, which the workers would otherwise take
+        // turns with for every folder. They are told with the next call that takes it.
+        m_stack.back().after = static_cast<std::uint32_t>(index + 1);
+        m_entered.push_back(child);
+        m_stack.push_back({.listing = child, .ready = true});
+        if (m_entered.size() >= kCloseBatch) {
+            auto lock = lockForWalk(s.mutex);
+            letClosedGo();
+            s.unlock(lock);
+        }
+        return;
+    }
     auto lock = lockForWalk(s.mutex);
     letClosedGo(); // a closed sibling first: it is still among parent's children
     foldAbove();
@@ -231,10 +244,7 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
     Listing* child = parent ? childToEnter(parent, index, entry)
                             : s.makeUnplanned(nullptr, top.place, top.slots, entry, s.plan);
 
-    child->entered = true;
-    if (child == s.horizon) s.horizon = nullptr;
-    if (child->stage != Stage::Queued) --s.listingsAhead;
-    if (child->stage == Stage::Done) s.entriesAhead -= child->count;
+    markEntered(child);
     const bool done = child->stage == Stage::Done;
     if (!done) s.wanted = child;
     // One that ran short of resources is read again by awaitTop.
@@ -243,15 +253,40 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
     s.unlock(lock);
 }
 
-ParallelDirectoryReader::Listing* ParallelDirectoryReader::childToEnter(Listing* parent, std::size_t index,
-                                                                        const ListedEntry& entry) {
+void ParallelDirectoryReader::markEntered(Listing* child) {
     ReaderWorkers& s = *m_shared;
-    // Children planned before this entry that the walk passed by will not be opened any more.
+    child->entered = true;
+    if (child == s.horizon) s.horizon = nullptr;
+    if (child->stage != Stage::Queued) --s.listingsAhead;
+    if (child->stage == Stage::Done) s.entriesAhead -= child->count;
+}
+
+namespace {
+
+// The slot among parent's planned children of the entry at index (enterable.size() when it has none
+// to its right).
+std::size_t slotOf(const readahead_detail::Listing* parent, std::size_t index) {
     const auto& enterable = parent->enterable;
-    const std::size_t slot = static_cast<std::size_t>(
+    return static_cast<std::size_t>(
         std::lower_bound(enterable.begin(), enterable.end(), static_cast<std::uint32_t>(index)) -
         enterable.begin());
-    const bool planned = slot < enterable.size() && enterable[slot] == index;
+}
+
+} // namespace
+
+ParallelDirectoryReader::Listing* ParallelDirectoryReader::readChild(Listing* parent,
+                                                                     std::size_t index) const {
+    const std::size_t slot = slotOf(parent, index);
+    if (slot >= parent->enterable.size() || parent->enterable[slot] != index) return nullptr;
+    // Made by a worker under the lock; parent's listing, and so the room of its children, is there.
+    Listing* child = std::atomic_ref(parent->children[slot]).load(std::memory_order_acquire);
+    if (!child || !child->done.load(std::memory_order_acquire) || child->readAgain()) return nullptr;
+    return child;
+}
+
+void ParallelDirectoryReader::passTo(Listing* parent, std::size_t slot, bool planned) {
+    ReaderWorkers& s = *m_shared;
+    // Children planned before this entry that the walk passed by will not be opened any more.
     for (std::size_t k = parent->walkNext; k < std::min(slot, parent->nextChild); ++k) {
         if (Listing* skipped = parent->children[k]) {
             parent->children[k] = nullptr;
@@ -261,6 +296,15 @@ ParallelDirectoryReader::Listing* ParallelDirectoryReader::childToEnter(Listing*
     }
     parent->nextChild = std::max(parent->nextChild, slot);
     parent->walkNext = std::max(parent->walkNext, planned ? slot + 1 : slot);
+}
+
+ParallelDirectoryReader::Listing* ParallelDirectoryReader::childToEnter(Listing* parent, std::size_t index,
+                                                                        const ListedEntry& entry) {
+    ReaderWorkers& s = *m_shared;
+    const auto& enterable = parent->enterable;
+    const std::size_t slot = slotOf(parent, index);
+    const bool planned = slot < enterable.size() && enterable[slot] == index;
+    passTo(parent, slot, planned);
 
     Listing* child = nullptr;
     if (planned) {
@@ -353,6 +397,15 @@ void ParallelDirectoryReader::close() {
 }
 
 void ParallelDirectoryReader::letClosedGo() {
+    // The folders entered without the lock first: what the walk did, in its order.
+    for (Listing* child : m_entered) {
+        Listing* parent = child->parent; // the walk is still in it, or closed it since
+        passTo(parent, child->slot, true);
+        m_shared->continueChildren(parent);
+        markEntered(child);
+    }
+    if (!m_entered.empty()) m_shared->wakeWorker();
+    m_entered.clear();
     for (Listing* l : m_closed) { // innermost first: a parent goes after its children
         if (l->parent) {
             l->parent->children[l->slot] = nullptr;

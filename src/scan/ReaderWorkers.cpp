@@ -197,7 +197,8 @@ Listing* ReaderWorkers::makeChild(Listing* parent, std::size_t slot) {
         c->key = e.folderKey;
     }
     c->plan = parent->plan;
-    parent->children[slot] = c;
+    // The walk looks at a child without the lock once it sees parent's listing.
+    std::atomic_ref(parent->children[slot]).store(c, std::memory_order_release);
     queue(c);
     wakeWorker();
     return c;
@@ -474,6 +475,9 @@ void ReaderWorkers::publish(Listing* l, int fd) {
         --from->pins;
         settle(from);
     }
+    // The room for the children is there before the listing is: the walk looks at it without the
+    // lock once it sees the listing.
+    if (!l->dropped && !l->enterable.empty()) l->children.assign(l->enterable.size(), nullptr);
     l->stage = Stage::Done;
     l->done.store(true, std::memory_order_release);
     if (!l->retried) ++foldersRead; // a folder read once more counts once
@@ -486,10 +490,7 @@ void ReaderWorkers::publish(Listing* l, int fd) {
         pieced.push_back(l);
         wakeWorker();
     }
-    if (!l->enterable.empty()) {
-        l->children.assign(l->enterable.size(), nullptr);
-        continueChildren(l);
-    }
+    if (!l->enterable.empty()) continueChildren(l);
     settle(l);
     if (l == walkAwaits) wakeWalkDue = true;
 }
