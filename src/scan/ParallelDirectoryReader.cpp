@@ -221,7 +221,9 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
                                         const std::string& /*path*/) {
     ready();
     ReaderWorkers& s = *m_shared;
-    if (Listing* child = m_stack.back().listing ? readChild(m_stack.back().listing, index) : nullptr) {
+    Listing* child =
+        m_stack.back().listing && !foldDue() ? readChild(m_stack.back().listing, index) : nullptr;
+    if (child) {
         // Its listing is there: entered without the lock, which the workers would otherwise take
         // turns with for every folder. They are told with the next call that takes it.
         m_stack.back().after = static_cast<std::uint32_t>(index + 1);
@@ -241,8 +243,8 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
     top.after = static_cast<std::uint32_t>(index + 1);
     Listing* parent = top.listing;
     // A folded folder has entered all it planned, so this one was not planned.
-    Listing* child = parent ? childToEnter(parent, index, entry)
-                            : s.makeUnplanned(nullptr, top.place, top.slots, entry, s.plan);
+    child = parent ? childToEnter(parent, index, entry)
+                   : s.makeUnplanned(nullptr, top.place, top.slots, entry, s.plan);
 
     markEntered(child);
     const bool done = child->stage == Stage::Done;
@@ -319,6 +321,14 @@ ParallelDirectoryReader::Listing* ParallelDirectoryReader::childToEnter(Listing*
     }
     s.continueChildren(parent);
     return child;
+}
+
+bool ParallelDirectoryReader::foldDue() const {
+    if (m_stack.size() < 2) return false;
+    const Open& o = m_stack[m_stack.size() - 2];
+    const Listing* p = o.listing; // read, so what is looked at here no longer changes
+    return p && (p->enterable.empty() || p->enterable.back() < o.after) &&
+           p->count - std::min<std::size_t>(o.after, p->count) <= kFoldEntries;
 }
 
 void ParallelDirectoryReader::foldAbove() {
@@ -602,6 +612,11 @@ std::size_t ParallelDirectoryReader::foldersRead() const {
 std::size_t ParallelDirectoryReader::listingsAhead() const {
     std::lock_guard lock(m_shared->mutex);
     return m_shared->listingsAhead;
+}
+
+std::size_t ParallelDirectoryReader::listingsHeld() const {
+    return static_cast<std::size_t>(
+        std::count_if(m_stack.begin(), m_stack.end(), [](const Open& o) { return o.listing != nullptr; }));
 }
 
 std::size_t ParallelDirectoryReader::openDescriptors() const {

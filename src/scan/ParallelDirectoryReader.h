@@ -97,6 +97,7 @@ public:
     std::size_t listingsAhead() const;   // read (or being read) but not yet entered
     std::size_t openDescriptors() const; // held by listings now
     std::size_t depth() const { return m_stack.size(); }
+    std::size_t listingsHeld() const; // the walk's open folders that still hold their listing
 
 private:
     // ReadAheadListing.h and ReaderWorkers.h.
@@ -131,6 +132,8 @@ private:
     // Folds the folder above the innermost one when the walk needs no more of its listing than its
     // last few entries (under the lock).
     void foldAbove();
+    // Whether foldAbove may fold that folder now (looked at without the lock; foldAbove decides).
+    bool foldDue() const;
     // The listing of the folder at index of parent that the walk enters, planned or not (under
     // the lock).
     Listing* childToEnter(Listing* parent, std::size_t index, const ListedEntry& entry);
