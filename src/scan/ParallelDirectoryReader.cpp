@@ -232,7 +232,7 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
         if (m_entered.size() >= kCloseBatch) {
             auto lock = lockForWalk(s.mutex);
             letClosedGo();
-            s.unlock(lock);
+            s.unlockForWalk(lock);
         }
         return;
     }
@@ -252,7 +252,7 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
     // One that ran short of resources is read again by awaitTop.
     m_stack.push_back({.listing = child, .ready = done && !child->readAgain()});
     s.wakeWorker();
-    s.unlock(lock);
+    s.unlockForWalk(lock);
 }
 
 void ParallelDirectoryReader::markEntered(Listing* child) {
@@ -402,7 +402,7 @@ void ParallelDirectoryReader::close() {
         ReaderWorkers& s = *m_shared;
         auto lock = lockForWalk(s.mutex);
         letClosedGo();
-        s.unlock(lock);
+        s.unlockForWalk(lock);
     }
 }
 
@@ -474,7 +474,7 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
     }
     top.ready = isDone();
     if (top.ready && s.wanted == l) s.wanted = nullptr;
-    s.unlock(lock);
+    s.unlockForWalk(lock);
     return top.ready;
 }
 
@@ -575,7 +575,7 @@ const ParallelDirectoryReader::Piece& ParallelDirectoryReader::awaitPiece(Listin
         s.walkCv.wait(lock, [&] { return piece.holds.load(std::memory_order_acquire) == p; });
         s.walkAwaits = nullptr;
     }
-    s.unlock(lock);
+    s.unlockForWalk(lock);
     return piece;
 }
 

@@ -120,6 +120,12 @@ void ReaderWorkers::unlock(std::unique_lock<SpinningMutex>& lock) {
     if (walk) walkCv.notify_one();
 }
 
+void ReaderWorkers::unlockForWalk(std::unique_lock<SpinningMutex>& lock) {
+    if (wakeWorkerDue && idleWorkers + 2 <= liveWorkers && !(wanted && wanted->stage == Stage::Queued))
+        wakeWorkerDue = false;
+    unlock(lock);
+}
+
 void ReaderWorkers::resetPieces(Listing& l) {
     l.pieced = false;
     l.pieceSize = l.pieceCount = l.nextPiece = l.walkPiece = 0;

@@ -9,7 +9,6 @@
 #include "scan/SpinningMutex.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -26,9 +25,9 @@ struct ReaderWorkers {
     static constexpr std::size_t kDirentBufferSize = 64 * 1024; // getdents64 space of one reading thread
 
     SpinningMutex mutex;
-    std::condition_variable_any workCv; // workers: a folder may be read, or the end
-    std::condition_variable_any walkCv; // the walk: the listing it waits for is there
-    std::condition_variable_any idleCv; // workers went idle or ended
+    SpinningCondition workCv; // workers: a folder may be read, or the end
+    SpinningCondition walkCv; // the walk: the listing it waits for is there
+    SpinningCondition idleCv; // workers went idle or ended
     bool shutdown = false;
     unsigned liveWorkers = 0;
     unsigned idleWorkers = 0;
@@ -80,6 +79,10 @@ struct ReaderWorkers {
     // Releases the lock, then sends the wake-ups decided under it: a thread woken earlier would run
     // straight into the held lock.
     void unlock(std::unique_lock<SpinningMutex>& lock);
+    // unlock for the walk, which all the others wait for: a worker that is awake wakes another as
+    // it takes its next folder, so the walk wakes one only when fewer than two are awake, or for
+    // the folder it waits for itself.
+    void unlockForWalk(std::unique_lock<SpinningMutex>& lock);
 
     static void resetPieces(Listing& l);
 
