@@ -510,6 +510,7 @@ void ParallelDirectoryReader::readHere(std::unique_lock<SpinningMutex>& lock, Li
         l->order.clear();
         l->described.clear();
         l->enterable.clear();
+        l->childPlaces.clear();
         l->children.clear();
         l->count = 0;
         l->done.store(false, std::memory_order_relaxed);

@@ -102,6 +102,9 @@ struct Listing {
     std::vector<std::uint8_t> described; // 1: entries[i] holds entry i; 0: it could not be described
     std::size_t count = 0;
     std::vector<std::uint32_t> enterable; // entries the walk will open, in its order
+    // Their places, made by the worker that read it without the lock (empty for a folder of many:
+    // each is made as its listing is).
+    std::vector<std::shared_ptr<Position>> childPlaces;
     // The system ran short (descriptors, memory) while reading it: error tells which. The walk
     // reads such a folder once more on its own thread before the error stands.
     bool resourceFailed = false;

@@ -23,6 +23,9 @@ constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // Spare listings kept for reuse, and the entries their buffers may hold all together.
 constexpr std::size_t kMaxSpareListings = 512;
 constexpr std::size_t kMaxSpareEntries = 16 * 1024;
+// A folder of at most this many subfolders gets their places made by the worker that reads it, out
+// of the lock; those of more are made one by one as their listings are.
+constexpr std::size_t kChildPlacesAhead = 256;
 // Places of listings let go that wait for a worker to free them.
 constexpr std::size_t kMaxUnusedPlaces = 4096;
 // How far beyond the limits the workers may read folders that the walk needs before the farthest
@@ -89,6 +92,7 @@ void ReaderWorkers::release(Listing* l) {
     l->order.clear();
     l->described.clear();
     l->enterable.clear();
+    l->childPlaces.clear();
     l->resourceFailed = l->retried = false;
     resetPieces(*l);
     l->ring.clear(); // a large folder's room is not kept among the spares
@@ -188,17 +192,31 @@ Listing* ReaderWorkers::makeUnplanned(Listing* openFrom, const std::shared_ptr<P
     return l;
 }
 
+std::shared_ptr<Position> ReaderWorkers::placeOfChild(const Listing& parent, std::size_t slot) {
+    const std::uint32_t index = parent.enterable[slot];
+    if (parent.pieced) return below(parent.place, slot, parent.names.data() + parent.order[index], {});
+    const ListedEntry& e = parent.entries[index];
+    return below(parent.place, slot, e.info.name, e.folderKey);
+}
+
+void ReaderWorkers::makeChildPlaces(Listing& l) {
+    if (l.enterable.size() > kChildPlacesAhead) return;
+    l.childPlaces.resize(l.enterable.size());
+    for (std::size_t slot = 0; slot < l.enterable.size(); ++slot)
+        l.childPlaces[slot] = placeOfChild(l, slot);
+}
+
 Listing* ReaderWorkers::makeChild(Listing* parent, std::size_t slot) {
     const std::uint32_t index = parent->enterable[slot];
     Listing* c = acquire();
     c->parent = c->openFrom = parent;
     c->slot = slot;
+    c->place = slot < parent->childPlaces.size() ? std::move(parent->childPlaces[slot])
+                                                 : placeOfChild(*parent, slot);
     if (parent->pieced) {
-        c->place = below(parent->place, slot, parent->names.data() + parent->order[index], {});
         c->plannedByType = true;
     } else {
         const ListedEntry& e = parent->entries[index];
-        c->place = below(parent->place, slot, e.info.name, e.folderKey);
         c->followLink = e.info.kind == EntryKind::FolderLink;
         c->key = e.folderKey;
     }
@@ -375,6 +393,7 @@ int ReaderWorkers::read(Listing& l, int dirfd, std::vector<char>& buffer) {
             if (enter) l.enterable.push_back(static_cast<std::uint32_t>(i));
         }
     }
+    makeChildPlaces(l);
     std::size_t open = openFds.load(std::memory_order_relaxed);
     do {
         if (l.enterable.empty() || open >= limits.descriptors ||
@@ -410,6 +429,7 @@ int ReaderWorkers::readInPieces(Listing& l, std::size_t n, int& fd) {
         for (std::size_t i = 0; i < n; ++i)
             if (entryTypeAt(l.names, l.order[i]) == DT_DIR)
                 l.enterable.push_back(static_cast<std::uint32_t>(i));
+    makeChildPlaces(l);
     openFds.fetch_add(1, std::memory_order_relaxed);
     return std::exchange(fd, -1);
 }

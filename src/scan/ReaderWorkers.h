@@ -110,6 +110,11 @@ struct ReaderWorkers {
     static std::shared_ptr<Position> below(const std::shared_ptr<Position>& up, std::size_t slot,
                                            std::string_view name, const HardlinkKey& key);
 
+    // The place of the child in this slot of parent.
+    static std::shared_ptr<Position> placeOfChild(const Listing& parent, std::size_t slot);
+    // Makes the places of l's children ahead, on the worker that read it.
+    static void makeChildPlaces(Listing& l);
+
     // Makes the child in this slot of parent and queues it. In a folder described in pieces the
     // entry may not be described yet: the listing told it is a folder, which is all a plan without
     // links needs.
