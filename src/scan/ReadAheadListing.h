@@ -5,6 +5,7 @@
 // includes it.
 #include "scan/DirectoryReader.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,8 @@ struct Listing;
 // The walk's depth-first order of the folders waiting to be read.
 struct PendingOrder {
     bool operator()(const Listing* a, const Listing* b) const;
+    // The same, going up the chains of positions.
+    static bool byChains(const Listing* a, const Listing* b);
 };
 using PendingSet = std::pmr::set<Listing*, PendingOrder>;
 
@@ -39,6 +42,19 @@ struct Position {
     std::uint32_t depth = 0;      // a root: 0
     HardlinkKey key;              // the folder's (dev, ino), for the loop guard; a root's is set by
                                   // its read, before anything below it is made
+    // The slots from the root down to this folder, as far as kHeadSlots levels and as far as each
+    // fits (kNoHeadSlot: it does not), so that the walk's order of two folders is mostly told
+    // without going up the chains.
+    static constexpr std::uint32_t kHeadSlots = 8;
+    static constexpr std::uint16_t kNoHeadSlot = 0xFFFF;
+    std::array<std::uint16_t, kHeadSlots> head{};
+
+    // Sets the head from the one above (nullptr: a root) and the slot.
+    void makeHead(const Position* above) {
+        if (above) head = above->head;
+        if (depth < kHeadSlots)
+            head[depth] = slot < kNoHeadSlot ? static_cast<std::uint16_t>(slot) : kNoHeadSlot;
+    }
 
     // Lets go of the chain above without recursing down a deep one.
     ~Position() {

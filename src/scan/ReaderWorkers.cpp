@@ -188,6 +188,7 @@ std::shared_ptr<Position> ReaderWorkers::below(const std::shared_ptr<Position>& 
     p->name = name;
     p->slot = static_cast<std::uint32_t>(slot);
     p->depth = up->depth + 1;
+    p->makeHead(up.get());
     p->key = key;
     return p;
 }
