@@ -24,7 +24,8 @@ inline void spinPause() {
 
 class SpinningMutex {
 public:
-    static constexpr int kSpins = 2000;
+    static constexpr int kSpins = 2000;    // pauses before a thread sleeps
+    static constexpr int kMaxBackOff = 32; // pauses between two looks at the lock
 
     void lock() {
         if (m_ahead.load(std::memory_order_relaxed) || !try_lock()) lockSlow(false);
@@ -49,13 +50,17 @@ private:
     enum : int { Free = 0, Taken = 1, Sleepers = 2 };
 
     void lockSlow(bool ahead) {
-        for (int i = 0; i < kSpins; ++i) {
+        // The others look at the lock less and less often (up to every kMaxBackOff pauses), so that
+        // the holder is not slowed by their reads of it; the thread of lockAhead keeps looking.
+        for (int i = 0, backOff = 1; i < kSpins; i += backOff) {
             int expected = Free;
             if ((ahead || !m_ahead.load(std::memory_order_relaxed)) &&
                 m_state.load(std::memory_order_relaxed) == Free &&
                 m_state.compare_exchange_weak(expected, Taken, std::memory_order_acquire))
                 return;
-            spinPause();
+            for (int k = 0; k < backOff; ++k)
+                spinPause();
+            if (!ahead && backOff < kMaxBackOff) backOff *= 2;
         }
         int state = m_state.exchange(Sleepers, std::memory_order_acquire);
         while (state != Free) {
