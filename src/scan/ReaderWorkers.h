@@ -9,6 +9,7 @@
 #include "scan/SpinningMutex.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,9 +26,9 @@ struct ReaderWorkers {
     static constexpr std::size_t kDirentBufferSize = 64 * 1024; // getdents64 space of one reading thread
 
     SpinningMutex mutex;
-    SpinningCondition workCv; // workers: a folder may be read, or the end
-    SpinningCondition walkCv; // the walk: the listing it waits for is there
-    SpinningCondition idleCv; // workers went idle or ended
+    std::condition_variable_any workCv; // workers: a folder may be read, or the end
+    std::condition_variable_any walkCv; // the walk: the listing it waits for is there
+    std::condition_variable_any idleCv; // workers went idle or ended
     bool shutdown = false;
     unsigned liveWorkers = 0;
     unsigned idleWorkers = 0;
