@@ -26,8 +26,8 @@ constexpr std::size_t kMaxSpareEntries = 16 * 1024;
 // A folder of at most this many subfolders gets their places made by the worker that reads it, out
 // of the lock; those of more are made one by one as their listings are.
 constexpr std::size_t kChildPlacesAhead = 256;
-// Listings let go that wait for a worker to make them spares.
-constexpr std::size_t kMaxLetGo = 1024;
+// Places of listings let go that wait for a worker to free them.
+constexpr std::size_t kMaxUnusedPlaces = 4096;
 // How far beyond the limits the workers may read folders that the walk needs before the farthest
 // one read ahead: multiples of the limit of folders and of the limit of entries (which is what
 // takes memory).
@@ -59,8 +59,6 @@ int openatSameFileSystem(int dirfd, const char* name, int flags) {
 ReaderWorkers::~ReaderWorkers() {
     for (Listing* l : spare)
         delete l;
-    for (Listing* l : letGo)
-        delete l;
 }
 
 Listing* ReaderWorkers::acquire() {
@@ -77,43 +75,33 @@ Listing* ReaderWorkers::acquire() {
 }
 
 void ReaderWorkers::release(Listing* l) {
-    std::erase(pieced, l); // nothing refers to it any more
-    if (!serialOnly && letGo.size() < kMaxLetGo) {
-        letGo.push_back(l);
-        return;
-    }
-    reset(*l);
-    keep(l);
-}
-
-void ReaderWorkers::reset(Listing& l) {
-    l.parent = l.openFrom = l.pinned = nullptr;
-    l.slot = l.nextChild = l.walkNext = l.count = 0;
-    l.place.reset();
-    l.root = l.followLink = l.plannedByType = l.walkDescribes = false;
-    l.error = 0;
-    l.key = {};
-    l.names.clear();
-    l.order.clear();
-    l.described.clear();
-    l.enterable.clear();
-    l.childPlaces.clear();
-    l.resourceFailed = l.retried = false;
-    resetPieces(l);
-    l.ring.clear(); // a large folder's room is not kept among the spares
-    l.children.clear();
-    l.stage = Stage::Queued;
-    l.entered = l.dropped = false;
-    l.cancelled.store(false, std::memory_order_relaxed);
-    l.done.store(false, std::memory_order_relaxed);
-    l.pins = 0;
-}
-
-void ReaderWorkers::keep(Listing* l) {
     if (spare.size() >= kMaxSpareListings || spareEntries + l->entries.size() > kMaxSpareEntries) {
         delete l;
         return;
     }
+    l->parent = l->openFrom = l->pinned = nullptr;
+    l->slot = l->nextChild = l->walkNext = l->count = 0;
+    if (serialOnly || unusedPlaces.size() >= kMaxUnusedPlaces) // no worker frees them now
+        l->place.reset();
+    else
+        unusedPlaces.push_back(std::move(l->place));
+    l->root = l->followLink = l->plannedByType = l->walkDescribes = false;
+    l->error = 0;
+    l->key = {};
+    l->names.clear();
+    l->order.clear();
+    l->described.clear();
+    l->enterable.clear();
+    l->childPlaces.clear();
+    l->resourceFailed = l->retried = false;
+    resetPieces(*l);
+    l->ring.clear(); // a large folder's room is not kept among the spares
+    l->children.clear();
+    l->stage = Stage::Queued;
+    l->entered = l->dropped = false;
+    l->cancelled.store(false, std::memory_order_relaxed);
+    l->done.store(false, std::memory_order_relaxed);
+    l->pins = 0;
     spare.push_back(l); // entries keep their buffers
     spareEntries += l->entries.size();
 }
@@ -537,7 +525,7 @@ void ReaderWorkers::publish(Listing* l, int fd) {
 void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
     ::pthread_setname_np(::pthread_self(), "quolmar-reader");
     std::vector<char> buffer(kDirentBufferSize);
-    std::vector<Listing*> recycled; // listings let go, made spares here outside the lock
+    std::vector<std::shared_ptr<Position>> unusedPlaces; // freed here, outside the lock
     std::unique_lock lock(s->mutex);
     for (;;) {
         Listing* l = nullptr;
@@ -564,15 +552,11 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
         }
         if (!l) break;
         const int dirfd = l->pinned ? l->pinned->fd : -1;
-        recycled.swap(s->letGo);
+        unusedPlaces.swap(s->unusedPlaces);
         s->unlock(lock);
-        for (Listing* r : recycled)
-            reset(*r);
+        unusedPlaces.clear();
         const int fd = s->readGuarded(*l, dirfd, buffer);
         lock.lock();
-        for (Listing* r : recycled)
-            s->keep(r);
-        recycled.clear();
         s->publish(l, fd);
     }
     --s->liveWorkers;

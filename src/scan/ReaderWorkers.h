@@ -58,9 +58,9 @@ struct ReaderWorkers {
     std::size_t foldersRead = 0;
 
     std::vector<Listing*> spare;
-    // Listings let go, made spares by a worker outside the lock: the walk, which lets go of most
-    // of them, is what every thread waits for.
-    std::vector<Listing*> letGo;
+    // The places of listings let go, freed by a worker outside the lock: the walk, which lets go
+    // of most listings, is what every thread waits for.
+    std::vector<std::shared_ptr<Position>> unusedPlaces;
     std::size_t spareEntries = 0;
     std::vector<Listing*> dropScratch;
     std::vector<Listing*> pieced; // folders described in pieces that still have pieces to describe
@@ -69,13 +69,7 @@ struct ReaderWorkers {
 
     Listing* acquire();
 
-    // A listing no one needs any more goes to letGo, or (no worker takes it from there) is made a
-    // spare at once.
     void release(Listing* l);
-    // Empties a listing let go; without the lock (no one else refers to it).
-    static void reset(Listing& l);
-    // Keeps an emptied listing as a spare, or deletes it when there are enough.
-    void keep(Listing* l);
 
     // Wakes a sleeping worker when there is work for it: at once for the folder the walk waits
     // for, otherwise only while the look-ahead (or the catch-up beyond it) has room for a few
