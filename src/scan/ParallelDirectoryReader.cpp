@@ -208,7 +208,7 @@ void ParallelDirectoryReader::openRoot(const std::string& path) {
     l->place = std::make_shared<Position>();
     l->place->name = path;
     l->place->slot = s.roots++;
-    l->place->makeHead(nullptr);
+    l->headFromPlace();
     l->plan = s.plan;
     l->entered = true;
     s.queue(l);

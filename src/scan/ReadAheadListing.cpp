@@ -24,10 +24,10 @@ bool PendingOrder::operator()(const Listing* a, const Listing* b) const {
     if (x == y) return a->serial < b->serial;
     // The slot sequences compare as far as the heads hold them: most folders are that shallow.
     const std::uint32_t shallower = std::min(x->depth, y->depth);
-    const std::uint32_t compared = std::min(shallower + 1, Position::kHeadSlots);
+    const std::uint32_t compared = std::min(shallower + 1, Listing::kHeadSlots);
     for (std::uint32_t i = 0; i < compared; ++i) {
-        if (x->head[i] != y->head[i]) return x->head[i] < y->head[i];
-        if (x->head[i] == Position::kNoHeadSlot) return byChains(a, b);
+        if (a->head[i] != b->head[i]) return a->head[i] < b->head[i];
+        if (a->head[i] == Listing::kNoHeadSlot) return byChains(a, b);
     }
     if (compared == shallower + 1) { // the whole of the shallower one's sequence
         if (x->depth != y->depth) return x->depth < y->depth;

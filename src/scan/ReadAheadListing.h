@@ -42,20 +42,6 @@ struct Position {
     std::uint32_t depth = 0;      // a root: 0
     HardlinkKey key;              // the folder's (dev, ino), for the loop guard; a root's is set by
                                   // its read, before anything below it is made
-    // The slots from the root down to this folder, as far as kHeadSlots levels and as far as each
-    // fits (kNoHeadSlot: it does not), so that the walk's order of two folders is mostly told
-    // without going up the chains.
-    static constexpr std::uint32_t kHeadSlots = 8;
-    static constexpr std::uint16_t kNoHeadSlot = 0xFFFF;
-    std::array<std::uint16_t, kHeadSlots> head{};
-
-    // Sets the head from the one above (nullptr: a root) and the slot.
-    void makeHead(const Position* above) {
-        if (above) head = above->head;
-        if (depth < kHeadSlots)
-            head[depth] = slot < kNoHeadSlot ? static_cast<std::uint16_t>(slot) : kNoHeadSlot;
-    }
-
     // Lets go of the chain above without recursing down a deep one.
     ~Position() {
         std::shared_ptr<Position> p = std::move(up);
@@ -100,6 +86,26 @@ struct Listing {
     std::size_t slot = 0;            // position in parent->children
     std::uint64_t serial = 0;        // tells apart listings with the same place
     std::shared_ptr<Position> place; // where it stands; its name is the name in openFrom
+    // The slots of place from the root down, as far as kHeadSlots levels and as far as each fits
+    // (kNoHeadSlot: it does not), so that the walk's order of two folders is mostly told without
+    // going up the chains. Kept here, not in place: a deep chain holds a place per level.
+    static constexpr std::uint32_t kHeadSlots = 8;
+    static constexpr std::uint16_t kNoHeadSlot = 0xFFFF;
+    std::array<std::uint16_t, kHeadSlots> head{};
+
+    // Sets head from place, going up its whole chain (a root, a folder the walk opened unplanned).
+    void headFromPlace() {
+        for (const Position* p = place.get(); p; p = p->up.get())
+            if (p->depth < kHeadSlots) head[p->depth] = headSlot(p->slot);
+    }
+    // Sets head from the head of the folder it was planned in.
+    void headBelow(const Listing& parent) {
+        head = parent.head;
+        if (place->depth < kHeadSlots) head[place->depth] = headSlot(place->slot);
+    }
+    static std::uint16_t headSlot(std::uint32_t slot) {
+        return slot < kNoHeadSlot ? static_cast<std::uint16_t>(slot) : kNoHeadSlot;
+    }
     bool root = false;
     bool followLink = false;
     bool plannedByType = false; // planned from the type the listing gave, before it was described:

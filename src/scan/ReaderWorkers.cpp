@@ -88,6 +88,7 @@ void ReaderWorkers::release(Listing* l) {
     l->root = l->followLink = l->plannedByType = l->walkDescribes = false;
     l->error = 0;
     l->key = {};
+    l->head = {};
     l->names.clear();
     l->order.clear();
     l->described.clear();
@@ -176,7 +177,6 @@ std::shared_ptr<Position> ReaderWorkers::below(const std::shared_ptr<Position>& 
     p->name = name;
     p->slot = static_cast<std::uint32_t>(slot);
     p->depth = up->depth + 1;
-    p->makeHead(up.get());
     p->key = key;
     return p;
 }
@@ -186,6 +186,7 @@ Listing* ReaderWorkers::makeUnplanned(Listing* openFrom, const std::shared_ptr<P
     Listing* l = acquire();
     l->openFrom = openFrom;
     l->place = below(up, slot, entry.info.name, entry.folderKey);
+    l->headFromPlace();
     l->followLink = entry.info.kind == EntryKind::FolderLink;
     l->key = entry.folderKey;
     l->plan = plan;
@@ -214,6 +215,7 @@ Listing* ReaderWorkers::makeChild(Listing* parent, std::size_t slot) {
     c->slot = slot;
     c->place = slot < parent->childPlaces.size() ? std::move(parent->childPlaces[slot])
                                                  : placeOfChild(*parent, slot);
+    c->headBelow(*parent);
     if (parent->pieced) {
         c->plannedByType = true;
     } else {

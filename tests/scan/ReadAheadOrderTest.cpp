@@ -1,10 +1,12 @@
 // The order in which the parallel reader reads folders ahead: the walk's own depth-first order,
-// told from the slots kept near the top of each position and, below them or where a slot is too
-// large to keep there, from the chains of positions.
+// told from the slots each listing keeps of the top of its place and, below them or where a slot is
+// too large to keep there, from the chains of places.
 #include "scan/ReadAheadListing.h"
 #include "scan/ReaderWorkers.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <random>
@@ -28,7 +30,6 @@ std::shared_ptr<Position> positionOf(const std::vector<std::uint32_t>& slots) {
     auto p = std::make_shared<Position>();
     p->name = "/";
     p->slot = slots[0];
-    p->makeHead(nullptr);
     for (std::size_t i = 1; i < slots.size(); ++i)
         p = ReaderWorkers::below(p, slots[i], "d" + std::to_string(i), {});
     return p;
@@ -43,7 +44,7 @@ TEST(ReadAheadOrder, FollowsTheSlotPathsAtAnyDepthAndSlotSize) {
     std::vector<std::vector<std::uint32_t>> paths;
     for (int i = 0; i < 300; ++i) {
         std::vector<std::uint32_t> path;
-        const int depth = static_cast<int>(random() % (Position::kHeadSlots + 5));
+        const int depth = static_cast<int>(random() % (Listing::kHeadSlots + 5));
         for (int d = 0; d <= depth; ++d)
             path.push_back(slotChoices[random() % 4 + (random() % 8 == 0 ? 4 : 0)]);
         paths.push_back(path);
@@ -55,7 +56,19 @@ TEST(ReadAheadOrder, FollowsTheSlotPathsAtAnyDepthAndSlotSize) {
     for (const auto& path : paths) {
         Place p{path};
         p.listing->place = positionOf(path);
+        p.listing->headFromPlace();
         p.listing->serial = ++serial;
+        if (path.size() > 1) { // a planned folder takes the head of its parent's listing
+            Listing parent;
+            parent.place = positionOf({path.begin(), path.end() - 1});
+            parent.headFromPlace();
+            Listing planned;
+            planned.place = p.listing->place;
+            planned.headBelow(parent);
+            const std::size_t kept = std::min<std::size_t>(path.size(), Listing::kHeadSlots);
+            ASSERT_TRUE(
+                std::equal(planned.head.begin(), planned.head.begin() + kept, p.listing->head.begin()));
+        }
         places.push_back(std::move(p));
     }
     const PendingOrder before;
