@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Times the headless export on three tree shapes against du, ncdu and gdu in one interleaved run,
-# warm cache, and prints each tool's median, its ratios and its peak memory per shape:
+# Times the headless export on four tree shapes against du, ncdu, gdu and the floor in one interleaved
+# run, warm cache, and prints each tool's median, its ratios and its peak memory per shape:
 #   usr   /usr (many small folders)
 #   flat  one folder of FLAT empty files (default 500000)
 #   tree  the generated tree of scan-bench.sh (FILES files in about FOLDERS folders)
@@ -16,12 +16,16 @@
 #              (default /tmp)
 #              NICE      a nice value every tool runs with (for example -19 as root, so that other
 #                        work on the machine disturbs all of them less); default: none
+# The floor is bench/floor.c, built here with the C compiler: the bare walk the kernel allows (threads
+# that only list each folder and describe every entry once, no link followed, no mount crossed,
+# no tree kept). Its column tells how far every tool is from it.
 # Each round runs every tool on every shape once, one after the other, so a change in the
-# machine's load hits all of them alike. Targets: usr at most 0.8 x gdu; flat at most 0.5 x du and
-# 40 MB; tree at most 0.5 x du, at most gdu and 64 MB; deep at most 0.8 x du, with a peak below
-# ncdu's (the export writes one level there: the file of all levels of a chain holds every path
-# whole, a gigabyte at this depth, and would measure the disk).
-# The peers du (coreutils), ncdu, gdu and GNU time are installed from Debian when missing.
+# machine's load hits all of them alike. Targets: every shape at most 1.3 x the floor; usr at most
+# 0.8 x gdu; flat at most 0.5 x du and 40 MB; tree at most 0.5 x du, at most gdu and 64 MB; deep at
+# most 0.8 x du, with a peak below ncdu's (the export writes one level there: the file of all
+# levels of a chain holds every path whole, a gigabyte at this depth, and would measure the disk).
+# The peers du (coreutils), ncdu, gdu, GNU time and a C compiler are installed from Debian when
+# missing.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/trees.sh"
 
@@ -37,8 +41,10 @@ before=${BEFORE:-}
 [[ -x $quolmar ]] || { echo "quolmar: $quolmar not built"; exit 1; }
 [[ -z $before || -x $before ]] || { echo "before: $before is no program"; exit 1; }
 
-# The peers and GNU time come from Debian when missing.
-install_missing du:coreutils ncdu:ncdu gdu:gdu /usr/bin/time:time
+# The peers, GNU time and the compiler of the floor come from Debian when missing.
+install_missing du:coreutils ncdu:ncdu gdu:gdu /usr/bin/time:time cc:gcc
+floor=$work/floor
+cc -O2 -pthread -o "$floor" "$here/bench/floor.c" || { echo "floor: bench/floor.c does not build"; exit 1; }
 
 declare -A dirs
 for shape in "${shapes[@]}"; do
@@ -64,7 +70,7 @@ export QUOLMAR_HOME="$work/home"
 mkdir -p "$QUOLMAR_HOME"
 tools=(quolmar)
 [[ -n $before ]] && tools+=(before)
-tools+=(du ncdu gdu)
+tools+=(floor du ncdu gdu)
 prefix=()
 [[ -n ${NICE:-} ]] && prefix=(nice -n "$NICE")
 command_of() { # tool dir shape
@@ -72,6 +78,7 @@ command_of() { # tool dir shape
     case $1 in
     quolmar) echo "$quolmar -s$([[ $3 == deep ]] && echo 1 || echo 0) -d1 $work/out.csv $2" ;;
     before) echo "$before -s$([[ $3 == deep ]] && echo 1 || echo 0) -d1 $work/before.csv $2" ;;
+    floor) echo "$floor $2" ;;
     du) echo "du -s --apparent-size $2" ;;
     ncdu) echo "ncdu -0 -o $work/ncdu.json $2" ;;
     gdu) echo "gdu -n $2" ;;
@@ -79,7 +86,7 @@ command_of() { # tool dir shape
 }
 available=()
 for tool in "${tools[@]}"; do
-    if [[ $tool == quolmar || $tool == before ]] || command -v "$tool" > /dev/null; then
+    if [[ $tool == quolmar || $tool == before || $tool == floor ]] || command -v "$tool" > /dev/null; then
         available+=("$tool")
     else
         echo "$tool: could not be installed, skipped"
@@ -119,13 +126,13 @@ for shape in "${shapes[@]}"; do
 done
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
-printf '\n%-5s %-8s %10s %8s %8s %8s %10s' shape tool "median ms" "vs du" "vs ncdu" "vs gdu" "peak MiB"
+printf '\n%-5s %-8s %10s %8s %8s %8s %8s %10s' shape tool "median ms" "vs floor" "vs du" "vs ncdu" "vs gdu" "peak MiB"
 [[ -n $before ]] && printf ' %10s' "vs before"
 echo
 for shape in "${shapes[@]}"; do
     for tool in "${available[@]}"; do
         m=${medians[$shape.$tool]}
-        printf '%-5s %-8s %10s %8s %8s %8s %10s' "$shape" "$tool" "$m" \
+        printf '%-5s %-8s %10s %8s %8s %8s %8s %10s' "$shape" "$tool" "$m" "$(ratio "$m" "${medians[$shape.floor]}")" \
             "$(ratio "$m" "${medians[$shape.du]:-0}")" "$(ratio "$m" "${medians[$shape.ncdu]:-0}")" \
             "$(ratio "$m" "${medians[$shape.gdu]:-0}")" "$(awk -v k="${peaks[$shape.$tool]}" 'BEGIN { printf "%.1f", k / 1024 }')"
         [[ -n $before ]] && printf ' %10s' "$(ratio "$m" "${medians[$shape.before]}")"
@@ -140,6 +147,7 @@ for shape in "${shapes[@]}"; do
     p=${peaks[$shape.quolmar]}
     d=${medians[$shape.du]:-0}
     g=${medians[$shape.gdu]:-0}
+    echo "$shape: quolmar <= 1.3 x floor: $(verdict "$q <= 1.3 * ${medians[$shape.floor]}")"
     case $shape in
     usr) echo "usr:  quolmar <= 0.8 x gdu: $(verdict "$q <= 0.8 * $g")" ;;
     flat) echo "flat: quolmar <= 0.5 x du: $(verdict "$q <= 0.5 * $d"); peak <= 40 MB: $(verdict "$p <= 40960")" ;;

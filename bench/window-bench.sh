@@ -4,11 +4,16 @@
 #   idle  started without a folder: resident memory once the window is up and has settled
 #         (SETTLE seconds). QDirStat shows its folder-choosing dialog when started without a
 #         folder; it is measured with that dialog open, as it is.
+#   empty an empty folder: the window's own start, with nothing to scan
 #   tree  the generated tree of scan-bench.sh and shapes-bench.sh (FILES files in about FOLDERS
 #         folders), built once in WORK and shared with them
 #   usr   /usr
 #
-#   bench/window-bench.sh [SHAPE...]       default: idle tree usr
+#   bench/window-bench.sh [SHAPE...]       default: idle empty tree usr
+#
+# The floor (bench/floor.c, built here: the bare walk the kernel allows) is timed on tree and usr
+# in the same rounds. Target: the scan of tree at most 1.3 x (the floor's time on tree + our time
+# on empty).
 #
 # Environment: QUOLMAR   the program (default: build/quolmar of this checkout)
 #              BEFORE    an older build of ours (for example /work/before/quolmar, its window
@@ -50,18 +55,18 @@ settle=${SETTLE:-3}
 timeout=${TIMEOUT:-600}
 poll=${POLL:-0.02}
 shapes=("$@")
-((${#shapes[@]})) || shapes=(idle tree usr)
+((${#shapes[@]})) || shapes=(idle empty tree usr)
 [[ -x $quolmar ]] || { echo "quolmar: $quolmar not built"; exit 1; }
 [[ -z $before || -x $before ]] || { echo "before: $before not found"; exit 1; }
 for shape in "${shapes[@]}"; do
     case $shape in
-    idle | tree | usr) ;;
-    *) echo "unknown shape $shape (idle, tree, usr)"; exit 2 ;;
+    idle | empty | tree | usr) ;;
+    *) echo "unknown shape $shape (idle, empty, tree, usr)"; exit 2 ;;
     esac
 done
 
-# QDirStat and the virtual X server from Debian when missing.
-install_missing qdirstat:qdirstat xvfb-run:xvfb xauth:xauth
+# QDirStat, the virtual X server and the compiler of the floor from Debian when missing.
+install_missing qdirstat:qdirstat xvfb-run:xvfb xauth:xauth cc:gcc
 
 # Always a virtual X server of its own, also on a desktop: the same screen for every run.
 if [[ -z ${QUOLMAR_WINDOW_BENCH_X:-} ]]; then
@@ -70,10 +75,20 @@ if [[ -z ${QUOLMAR_WINDOW_BENCH_X:-} ]]; then
 fi
 unset QT_QPA_PLATFORM LANGUAGE
 
+work=$(mktemp -d /tmp/quolmar-window-XXXXXX)
+pid=
+trap 'if [[ -n $pid ]]; then kill -KILL "$pid" 2> /dev/null || true; fi; rm -rf "$work"' EXIT
+floor=$work/floor
+cc -O2 -pthread -o "$floor" "$here/bench/floor.c" || { echo "floor: bench/floor.c does not build"; exit 1; }
+
 declare -A dirs
 for shape in "${shapes[@]}"; do
     case $shape in
     idle) dirs[idle]= ;;
+    empty)
+        dirs[empty]=$work/empty
+        mkdir -p "${dirs[empty]}"
+        ;;
     tree)
         dirs[tree]=$base/quolmar-bench-tree
         build_tree "${dirs[tree]}" "${FILES:-400000}" "${FOLDERS:-30000}"
@@ -82,9 +97,6 @@ for shape in "${shapes[@]}"; do
     esac
 done
 
-work=$(mktemp -d /tmp/quolmar-window-XXXXXX)
-pid=
-trap 'if [[ -n $pid ]]; then kill -KILL "$pid" 2> /dev/null || true; fi; rm -rf "$work"' EXIT
 programs=(quolmar)
 [[ -n $before ]] && programs+=(before)
 programs+=(qdirstat)
@@ -213,6 +225,16 @@ run_once() { # program shape counted
     finish
 }
 
+# The floor on a shape with folders: appends its time (ms) to times unless it is the warm-up.
+time_floor() { # shape counted
+    local start
+    now_ms
+    start=$now
+    "${prefix[@]}" "$floor" "${dirs[$1]}" > /dev/null
+    now_ms
+    if (($2)); then times[$1.floor]+="$((now - start)) "; fi
+}
+
 median() { # of the numbers on stdin; nothing when there are none
     sort -n | awk 'NF { v[++n] = $1 } END { if (!n) exit; if (n % 2) print v[(n + 1) / 2]; else print int((v[n / 2] + v[n / 2 + 1]) / 2) }'
 }
@@ -223,11 +245,13 @@ for ((round = 0; round <= runs; round++)); do
         for program in "${programs[@]}"; do
             run_once "$program" "$shape" "$((round > 0))"
         done
+        if [[ $shape == tree || $shape == usr ]]; then time_floor "$shape" "$((round > 0))"; fi
     done
 done
 
 declare -A mtime mmem
 for shape in "${shapes[@]}"; do
+    mtime[$shape.floor]=$(printf '%s\n' ${times[$shape.floor]:-} | median)
     for program in "${programs[@]}"; do
         mtime[$shape.$program]=$(printf '%s\n' ${times[$shape.$program]:-} | median)
         mmem[$shape.$program]=$(printf '%s\n' ${mems[$shape.$program]:-} | median)
@@ -254,4 +278,15 @@ for shape in "${shapes[@]}"; do
         [[ -n $before ]] && row+=("$(ratio "$t" "${mtime[$shape.before]}")" "$(ratio "$m" "${mmem[$shape.before]}")")
         printf "$format\n" "${row[@]}"
     done
+    if [[ -n ${mtime[$shape.floor]} ]]; then
+        printf "$format\n" "$shape" floor "${mtime[$shape.floor]}" \
+            "$(ratio "${mtime[$shape.floor]}" "${mtime[$shape.qdirstat]}")" - -
+    fi
 done
+
+verdict() { if awk "BEGIN { exit !($1) }"; then echo met; else echo "NOT met"; fi; }
+if [[ -n ${mtime[tree.quolmar]:-} && -n ${mtime[tree.floor]:-} && -n ${mtime[empty.quolmar]:-} ]]; then
+    echo
+    echo "tree: quolmar <= 1.3 x (floor on tree + quolmar on empty):" \
+        "$(verdict "${mtime[tree.quolmar]} <= 1.3 * (${mtime[tree.floor]} + ${mtime[empty.quolmar]})")"
+fi

@@ -81,9 +81,15 @@ std::string csvQuote(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
     out += '"';
-    for (char c : text) {
-        if (c == '"') out += '"';
-        out += c;
+    for (std::size_t from = 0;;) { // whole runs between quotes: an export quotes every path
+        const std::size_t quote = text.find('"', from);
+        if (quote == std::string_view::npos) {
+            out.append(text.substr(from));
+            break;
+        }
+        out.append(text.substr(from, quote + 1 - from));
+        out += '"';
+        from = quote + 1;
     }
     out += '"';
     return out;

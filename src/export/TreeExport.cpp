@@ -96,7 +96,9 @@ std::string sizeUnitSuffix(int unit) {
 
 std::string FormatFileSizeSave(std::int64_t bytes, const TreeExportFormat& format) {
     int unit = exportUnit(format.sizeUnit);
-    if (unit == SizeBytes) return formatNumber(bytes, "########0", format.separators);
+    // The mask "########0" in bytes: the plain decimal number, no separator of any kind.
+    if (unit == SizeBytes) return std::to_string(bytes);
+    // Parsed once: an export formats a size on every line.
     static const NumberMask withDecimals("#####0.00"), whole("#####0");
     return (format.decimals ? withDecimals : whole)
         .formatBinaryFraction(bytes, std::max(0, sizeUnitShift(unit)), format.separators);
@@ -108,7 +110,8 @@ std::string formatTxtSize(std::int64_t bytes, const TreeExportFormat& format) {
 }
 
 std::string formatTxtCount(std::int64_t count, const NumberSeparators& separators) {
-    return formatNumber(count, "###,###,##0", separators);
+    static const NumberMask grouped("###,###,##0");
+    return grouped.format(count, separators);
 }
 
 TreeExportLines::TreeExportLines(const FolderTree& tree, NodeId startRow, bool txt, std::string delimiter,
@@ -148,8 +151,9 @@ std::string TreeExportLines::line(NodeId row, std::string_view path) const {
               padLeft(formatTxtCount(folders, m_format.separators), m_foldersWidth) + d;
         out += shownPath(path, true);
     } else {
-        out = csvQuote(shownPath(path, false)) + d + '"' + FormatFileSizeSave(n.size, m_format) + '"' + d +
-              std::to_string(n.files) + d + std::to_string(folders);
+        out = csvQuote(shownPath(path, false));
+        out.append(d).append(1, '"').append(FormatFileSizeSave(n.size, m_format)).append(1, '"');
+        out.append(d).append(std::to_string(n.files)).append(d).append(std::to_string(folders));
     }
     out += "\r\n";
     return out;

@@ -19,6 +19,15 @@ namespace {
 
 // How long the walk spins for a listing before it sleeps.
 constexpr auto kWalkSpin = std::chrono::microseconds(50);
+// How many entries ahead of the one the walk takes are fetched into its cache.
+constexpr std::size_t kPrefetchAhead = 4;
+// Asks for the memory of an entry that will soon be read.
+void prefetch(const ListedEntry& e) {
+    const char* p = reinterpret_cast<const char*>(&e);
+    for (std::size_t at = 0; at < sizeof e; at += 64)
+        __builtin_prefetch(p + at);
+}
+
 // Closed folders let go of together.
 constexpr std::size_t kCloseBatch = 16;
 // How long the destructor waits for the workers to end before it leaves them to end on their own.
@@ -109,6 +118,13 @@ const char* unpack(const char* p, ListedEntry* out, bool& described) {
     return p + keyLength + h.nameLength + h.targetLength;
 }
 
+// The walk takes the lock ahead of the workers: everything waits for the walk, and it would
+// otherwise queue behind every worker that hands over a folder.
+std::unique_lock<SpinningMutex> lockForWalk(SpinningMutex& mutex) {
+    mutex.lockAhead();
+    return {mutex, std::adopt_lock};
+}
+
 } // namespace
 
 unsigned ParallelDirectoryReader::defaultThreadCount() {
@@ -138,7 +154,7 @@ ParallelDirectoryReader::ParallelDirectoryReader(unsigned threads, const ReadAhe
 
 ParallelDirectoryReader::~ParallelDirectoryReader() {
     ReaderWorkers& s = *m_shared;
-    std::unique_lock lock(s.mutex);
+    auto lock = lockForWalk(s.mutex);
     while (!m_stack.empty()) {
         if (m_stack.back().listing) m_closed.push_back(m_stack.back().listing);
         m_stack.pop_back();
@@ -196,7 +212,7 @@ void ParallelDirectoryReader::openRootAt(int folderFd, const std::string& path) 
 void ParallelDirectoryReader::openRootFrom(const std::string& path, std::shared_ptr<const UniqueFd> folder) {
     startWorkers();
     ReaderWorkers& s = *m_shared;
-    std::unique_lock lock(s.mutex);
+    auto lock = lockForWalk(s.mutex);
     letClosedGo();
     Listing* l = s.acquire();
     l->root = true;
@@ -204,6 +220,7 @@ void ParallelDirectoryReader::openRootFrom(const std::string& path, std::shared_
     l->place->name = path;
     l->place->folder = std::move(folder);
     l->place->slot = s.roots++;
+    l->headFromPlace();
     l->plan = s.plan;
     l->entered = true;
     s.queue(l);
@@ -217,37 +234,74 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
                                         const std::string& /*path*/) {
     ready();
     ReaderWorkers& s = *m_shared;
-    std::unique_lock lock(s.mutex);
+    Listing* child =
+        m_stack.back().listing && !foldDue() ? readChild(m_stack.back().listing, index) : nullptr;
+    if (child) {
+        // Its listing is there: entered without the lock, which the workers would otherwise take
+        // turns with for every folder. They are told with the next call that takes it.
+        m_stack.back().after = static_cast<std::uint32_t>(index + 1);
+        m_entered.push_back(child);
+        m_stack.push_back({.listing = child, .ready = true});
+        if (m_entered.size() >= kCloseBatch) {
+            auto lock = lockForWalk(s.mutex);
+            letClosedGo();
+            s.unlockForWalk(lock);
+        }
+        return;
+    }
+    auto lock = lockForWalk(s.mutex);
     letClosedGo(); // a closed sibling first: it is still among parent's children
     foldAbove();
     Open& top = m_stack.back();
     top.after = static_cast<std::uint32_t>(index + 1);
     Listing* parent = top.listing;
     // A folded folder has entered all it planned, so this one was not planned.
-    Listing* child = parent ? childToEnter(parent, index, entry)
-                            : s.makeUnplanned(nullptr, top.place, top.slots, entry, s.plan);
+    child = parent ? childToEnter(parent, index, entry)
+                   : s.makeUnplanned(nullptr, top.place, top.slots, entry, s.plan);
 
-    child->entered = true;
-    if (child == s.horizon) s.horizon = nullptr;
-    if (child->stage != Stage::Queued) --s.listingsAhead;
-    if (child->stage == Stage::Done) s.entriesAhead -= child->count;
+    markEntered(child);
     const bool done = child->stage == Stage::Done;
     if (!done) s.wanted = child;
     // One that ran short of resources is read again by awaitTop.
     m_stack.push_back({.listing = child, .ready = done && !child->readAgain()});
     s.wakeWorker();
-    s.unlock(lock);
+    s.unlockForWalk(lock);
 }
 
-ParallelDirectoryReader::Listing* ParallelDirectoryReader::childToEnter(Listing* parent, std::size_t index,
-                                                                        const ListedEntry& entry) {
+void ParallelDirectoryReader::markEntered(Listing* child) {
     ReaderWorkers& s = *m_shared;
-    // Children planned before this entry that the walk passed by will not be opened any more.
+    child->entered = true;
+    if (child == s.horizon) s.horizon = nullptr;
+    if (child->stage != Stage::Queued) --s.listingsAhead;
+    if (child->stage == Stage::Done) s.entriesAhead -= child->count;
+}
+
+namespace {
+
+// The slot among parent's planned children of the entry at index (enterable.size() when it has none
+// to its right).
+std::size_t slotOf(const readahead_detail::Listing* parent, std::size_t index) {
     const auto& enterable = parent->enterable;
-    const std::size_t slot = static_cast<std::size_t>(
+    return static_cast<std::size_t>(
         std::lower_bound(enterable.begin(), enterable.end(), static_cast<std::uint32_t>(index)) -
         enterable.begin());
-    const bool planned = slot < enterable.size() && enterable[slot] == index;
+}
+
+} // namespace
+
+ParallelDirectoryReader::Listing* ParallelDirectoryReader::readChild(Listing* parent,
+                                                                     std::size_t index) const {
+    const std::size_t slot = slotOf(parent, index);
+    if (slot >= parent->enterable.size() || parent->enterable[slot] != index) return nullptr;
+    // Made by a worker under the lock; parent's listing, and so the room of its children, is there.
+    Listing* child = std::atomic_ref(parent->children[slot]).load(std::memory_order_acquire);
+    if (!child || !child->done.load(std::memory_order_acquire) || child->readAgain()) return nullptr;
+    return child;
+}
+
+void ParallelDirectoryReader::passTo(Listing* parent, std::size_t slot, bool planned) {
+    ReaderWorkers& s = *m_shared;
+    // Children planned before this entry that the walk passed by will not be opened any more.
     for (std::size_t k = parent->walkNext; k < std::min(slot, parent->nextChild); ++k) {
         if (Listing* skipped = parent->children[k]) {
             parent->children[k] = nullptr;
@@ -257,6 +311,15 @@ ParallelDirectoryReader::Listing* ParallelDirectoryReader::childToEnter(Listing*
     }
     parent->nextChild = std::max(parent->nextChild, slot);
     parent->walkNext = std::max(parent->walkNext, planned ? slot + 1 : slot);
+}
+
+ParallelDirectoryReader::Listing* ParallelDirectoryReader::childToEnter(Listing* parent, std::size_t index,
+                                                                        const ListedEntry& entry) {
+    ReaderWorkers& s = *m_shared;
+    const auto& enterable = parent->enterable;
+    const std::size_t slot = slotOf(parent, index);
+    const bool planned = slot < enterable.size() && enterable[slot] == index;
+    passTo(parent, slot, planned);
 
     Listing* child = nullptr;
     if (planned) {
@@ -271,6 +334,14 @@ ParallelDirectoryReader::Listing* ParallelDirectoryReader::childToEnter(Listing*
     }
     s.continueChildren(parent);
     return child;
+}
+
+bool ParallelDirectoryReader::foldDue() const {
+    if (m_stack.size() < 2) return false;
+    const Open& o = m_stack[m_stack.size() - 2];
+    const Listing* p = o.listing; // read, so what is looked at here no longer changes
+    return p && (p->enterable.empty() || p->enterable.back() < o.after) &&
+           p->count - std::min<std::size_t>(o.after, p->count) <= kFoldEntries;
 }
 
 void ParallelDirectoryReader::foldAbove() {
@@ -342,13 +413,22 @@ void ParallelDirectoryReader::close() {
     // end of a root lets everything go at once, which ends all reading ahead for it.
     if (m_stack.empty() || m_closed.size() >= kCloseBatch) {
         ReaderWorkers& s = *m_shared;
-        std::unique_lock lock(s.mutex);
+        auto lock = lockForWalk(s.mutex);
         letClosedGo();
-        s.unlock(lock);
+        s.unlockForWalk(lock);
     }
 }
 
 void ParallelDirectoryReader::letClosedGo() {
+    // The folders entered without the lock first: what the walk did, in its order.
+    for (Listing* child : m_entered) {
+        Listing* parent = child->parent; // the walk is still in it, or closed it since
+        passTo(parent, child->slot, true);
+        m_shared->continueChildren(parent);
+        markEntered(child);
+    }
+    if (!m_entered.empty()) m_shared->wakeWorker();
+    m_entered.clear();
     for (Listing* l : m_closed) { // innermost first: a parent goes after its children
         if (l->parent) {
             l->parent->children[l->slot] = nullptr;
@@ -380,7 +460,7 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
         spinPause();
     }
     ReaderWorkers& s = *m_shared;
-    std::unique_lock lock(s.mutex);
+    auto lock = lockForWalk(s.mutex);
     const auto isDone = [l] { return l->stage == Stage::Done && !l->readAgain(); };
     // Whether the walk must read it itself: no worker will take it, or a worker's read ran short.
     const auto readsItself = [&] {
@@ -407,7 +487,7 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
     }
     top.ready = isDone();
     if (top.ready && s.wanted == l) s.wanted = nullptr;
-    s.unlock(lock);
+    s.unlockForWalk(lock);
     return top.ready;
 }
 
@@ -443,6 +523,7 @@ void ParallelDirectoryReader::readHere(std::unique_lock<SpinningMutex>& lock, Li
         l->order.clear();
         l->described.clear();
         l->enterable.clear();
+        l->childPlaces.clear();
         l->children.clear();
         l->count = 0;
         l->done.store(false, std::memory_order_relaxed);
@@ -478,6 +559,12 @@ const ListedEntry* ParallelDirectoryReader::entry(std::size_t index) {
         const std::size_t at = index % l->pieceSize;
         return piece.described[at] ? &piece.entries[at] : nullptr;
     }
+    // The entries were written on other processors: the walk would wait for each one's memory in
+    // turn, so the next ones are fetched while it looks at this one.
+    if (index == 0)
+        for (std::size_t i = 1; i < kPrefetchAhead && i < l->count; ++i)
+            prefetch(l->entries[i]);
+    if (index + kPrefetchAhead < l->count) prefetch(l->entries[index + kPrefetchAhead]);
     if (!l->described[index]) return nullptr;
     return &l->entries[index];
 }
@@ -488,7 +575,7 @@ const ParallelDirectoryReader::Piece& ParallelDirectoryReader::awaitPiece(Listin
     Piece& piece = *l->ring[p % l->ring.size()];
     if (p == l->walkPiece && piece.holds.load(std::memory_order_acquire) == p) return piece;
     ReaderWorkers& s = *m_shared;
-    std::unique_lock lock(s.mutex);
+    auto lock = lockForWalk(s.mutex);
     if (p > l->walkPiece) { // the rooms of the pieces passed are free again
         l->walkPiece = p;
         s.wakeWorker();
@@ -502,7 +589,7 @@ const ParallelDirectoryReader::Piece& ParallelDirectoryReader::awaitPiece(Listin
         s.walkCv.wait(lock, [&] { return piece.holds.load(std::memory_order_acquire) == p; });
         s.walkAwaits = nullptr;
     }
-    s.unlock(lock);
+    s.unlockForWalk(lock);
     return piece;
 }
 
@@ -520,7 +607,7 @@ HardlinkKey ParallelDirectoryReader::folderKey() {
 
 void ParallelDirectoryReader::waitUntilIdle() {
     ReaderWorkers& s = *m_shared;
-    std::unique_lock lock(s.mutex);
+    auto lock = lockForWalk(s.mutex);
     letClosedGo();
     if (s.wakeWorkerDue) {
         s.unlock(lock);
@@ -539,6 +626,11 @@ std::size_t ParallelDirectoryReader::foldersRead() const {
 std::size_t ParallelDirectoryReader::listingsAhead() const {
     std::lock_guard lock(m_shared->mutex);
     return m_shared->listingsAhead;
+}
+
+std::size_t ParallelDirectoryReader::listingsHeld() const {
+    return static_cast<std::size_t>(
+        std::count_if(m_stack.begin(), m_stack.end(), [](const Open& o) { return o.listing != nullptr; }));
 }
 
 std::size_t ParallelDirectoryReader::openDescriptors() const {

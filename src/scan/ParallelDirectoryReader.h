@@ -87,6 +87,7 @@ public:
     std::size_t listingsAhead() const;   // read (or being read) but not yet entered
     std::size_t openDescriptors() const; // held by listings now
     std::size_t depth() const { return m_stack.size(); }
+    std::size_t listingsHeld() const; // the walk's open folders that still hold their listing
 
 private:
     // ReadAheadListing.h and ReaderWorkers.h.
@@ -109,7 +110,9 @@ private:
 
     void startWorkers();
     void openRootFrom(const std::string& path, std::shared_ptr<const UniqueFd> folder);
-    void letClosedGo();                 // under the lock
+    // Tells the workers what the walk did without the lock (under the lock): the folders it entered,
+    // then those it closed.
+    void letClosedGo();
     bool awaitTop(int timeoutMs) const; // timeoutMs < 0: no limit
     // Reads the listing on the walk's thread (under the lock, which it lets go while reading): a
     // folder no worker will take, or one whose read ran short of resources.
@@ -120,9 +123,18 @@ private:
     // Folds the folder above the innermost one when the walk needs no more of its listing than its
     // last few entries (under the lock).
     void foldAbove();
+    // Whether foldAbove may fold that folder now (looked at without the lock; foldAbove decides).
+    bool foldDue() const;
     // The listing of the folder at index of parent that the walk enters, planned or not (under
     // the lock).
     Listing* childToEnter(Listing* parent, std::size_t index, const ListedEntry& entry);
+    // The planned child at index of parent when a worker read it and it is to be entered as it is,
+    // looked at without the lock; else nullptr.
+    Listing* readChild(Listing* parent, std::size_t index) const;
+    // The walk has come to the slot of parent's planned children (under the lock): the children
+    // before it that it passed by go.
+    void passTo(Listing* parent, std::size_t slot, bool planned);
+    void markEntered(Listing* child); // under the lock
     const ListedEntry* foldedEntry(const Open& o, std::size_t index);
     // The piece of a folder described in pieces that holds entry index, once it is described
     // (by this thread when no worker has taken it).
@@ -133,6 +145,7 @@ private:
     std::vector<std::thread> m_threads;
     mutable std::vector<Open> m_stack;      // the walk's open folders, innermost last
     std::vector<Listing*> m_closed;         // closed by the walk, not yet let go
+    std::vector<Listing*> m_entered;        // entered by the walk without the lock, not yet told
     mutable std::vector<char> m_walkBuffer; // getdents64 space for reads on the walk's thread
     std::vector<char> m_tails;              // the entries folded folders keep, outermost first
     ListedEntry m_unpacked;                 // the folded entry last handed out

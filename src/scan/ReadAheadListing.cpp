@@ -1,5 +1,7 @@
 #include "scan/ReadAheadListing.h"
 
+#include <algorithm>
+
 namespace readahead_detail {
 
 namespace {
@@ -20,6 +22,23 @@ bool PendingOrder::operator()(const Listing* a, const Listing* b) const {
     const Position* x = a->place.get();
     const Position* y = b->place.get();
     if (x == y) return a->serial < b->serial;
+    // The slot sequences compare as far as the heads hold them: most folders are that shallow.
+    const std::uint32_t shallower = std::min(x->depth, y->depth);
+    const std::uint32_t compared = std::min(shallower + 1, Listing::kHeadSlots);
+    for (std::uint32_t i = 0; i < compared; ++i) {
+        if (a->head[i] != b->head[i]) return a->head[i] < b->head[i];
+        if (a->head[i] == Listing::kNoHeadSlot) return byChains(a, b);
+    }
+    if (compared == shallower + 1) { // the whole of the shallower one's sequence
+        if (x->depth != y->depth) return x->depth < y->depth;
+        return a->serial < b->serial;
+    }
+    return byChains(a, b);
+}
+
+bool PendingOrder::byChains(const Listing* a, const Listing* b) {
+    const Position* x = a->place.get();
+    const Position* y = b->place.get();
     const Position* px = x;
     const Position* py = y;
     while (px->depth > py->depth)

@@ -6,6 +6,7 @@
 #include "foundation/files/UniqueFd.h"
 #include "scan/DirectoryReader.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,8 @@ struct Listing;
 // The walk's depth-first order of the folders waiting to be read.
 struct PendingOrder {
     bool operator()(const Listing* a, const Listing* b) const;
+    // The same, going up the chains of positions.
+    static bool byChains(const Listing* a, const Listing* b);
 };
 using PendingSet = std::pmr::set<Listing*, PendingOrder>;
 
@@ -88,6 +91,26 @@ struct Listing {
     std::size_t slot = 0;            // position in parent->children
     std::uint64_t serial = 0;        // tells apart listings with the same place
     std::shared_ptr<Position> place; // where it stands; its name is the name in openFrom
+    // The slots of place from the root down, as far as kHeadSlots levels and as far as each fits
+    // (kNoHeadSlot: it does not), so that the walk's order of two folders is mostly told without
+    // going up the chains. Kept here, not in place: a deep chain holds a place per level.
+    static constexpr std::uint32_t kHeadSlots = 8;
+    static constexpr std::uint16_t kNoHeadSlot = 0xFFFF;
+    std::array<std::uint16_t, kHeadSlots> head{};
+
+    // Sets head from place, going up its whole chain (a root, a folder the walk opened unplanned).
+    void headFromPlace() {
+        for (const Position* p = place.get(); p; p = p->up.get())
+            if (p->depth < kHeadSlots) head[p->depth] = headSlot(p->slot);
+    }
+    // Sets head from the head of the folder it was planned in.
+    void headBelow(const Listing& parent) {
+        head = parent.head;
+        if (place->depth < kHeadSlots) head[place->depth] = headSlot(place->slot);
+    }
+    static std::uint16_t headSlot(std::uint32_t slot) {
+        return slot < kNoHeadSlot ? static_cast<std::uint16_t>(slot) : kNoHeadSlot;
+    }
     bool root = false;
     bool followLink = false;
     bool plannedByType = false; // planned from the type the listing gave, before it was described:
@@ -106,6 +129,9 @@ struct Listing {
     std::vector<std::uint8_t> described; // 1: entries[i] holds entry i; 0: it could not be described
     std::size_t count = 0;
     std::vector<std::uint32_t> enterable; // entries the walk will open, in its order
+    // Their places, made by the worker that read it without the lock (empty for a folder of many:
+    // each is made as its listing is).
+    std::vector<std::shared_ptr<Position>> childPlaces;
     // The system ran short (descriptors, memory) while reading it: error tells which. The walk
     // reads such a folder once more on its own thread before the error stands.
     bool resourceFailed = false;

@@ -24,6 +24,11 @@ constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // Spare listings kept for reuse, and the entries their buffers may hold all together.
 constexpr std::size_t kMaxSpareListings = 512;
 constexpr std::size_t kMaxSpareEntries = 16 * 1024;
+// A folder of at most this many subfolders gets their places made by the worker that reads it, out
+// of the lock; those of more are made one by one as their listings are.
+constexpr std::size_t kChildPlacesAhead = 256;
+// Places of listings let go that wait for a worker to free them.
+constexpr std::size_t kMaxUnusedPlaces = 4096;
 // How far beyond the limits the workers may read folders that the walk needs before the farthest
 // one read ahead: multiples of the limit of folders and of the limit of entries (which is what
 // takes memory).
@@ -91,14 +96,19 @@ void ReaderWorkers::release(Listing* l) {
     }
     l->parent = l->openFrom = l->pinned = nullptr;
     l->slot = l->nextChild = l->walkNext = l->count = 0;
-    l->place.reset();
+    if (serialOnly || unusedPlaces.size() >= kMaxUnusedPlaces) // no worker frees them now
+        l->place.reset();
+    else
+        unusedPlaces.push_back(std::move(l->place));
     l->root = l->followLink = l->plannedByType = l->walkDescribes = false;
     l->error = 0;
     l->key = {};
+    l->head = {};
     l->names.clear();
     l->order.clear();
     l->described.clear();
     l->enterable.clear();
+    l->childPlaces.clear();
     l->resourceFailed = l->retried = false;
     resetPieces(*l);
     l->ring.clear(); // a large folder's room is not kept among the spares
@@ -128,6 +138,12 @@ void ReaderWorkers::unlock(std::unique_lock<SpinningMutex>& lock) {
     lock.unlock();
     if (worker) workCv.notify_one();
     if (walk) walkCv.notify_one();
+}
+
+void ReaderWorkers::unlockForWalk(std::unique_lock<SpinningMutex>& lock) {
+    if (wakeWorkerDue && idleWorkers + 2 <= liveWorkers && !(wanted && wanted->stage == Stage::Queued))
+        wakeWorkerDue = false;
+    unlock(lock);
 }
 
 void ReaderWorkers::resetPieces(Listing& l) {
@@ -185,6 +201,7 @@ Listing* ReaderWorkers::makeUnplanned(Listing* openFrom, const std::shared_ptr<P
     Listing* l = acquire();
     l->openFrom = openFrom;
     l->place = below(up, slot, entry.info.name, entry.folderKey);
+    l->headFromPlace();
     l->followLink = entry.info.kind == EntryKind::FolderLink;
     l->key = entry.folderKey;
     l->plan = plan;
@@ -192,22 +209,38 @@ Listing* ReaderWorkers::makeUnplanned(Listing* openFrom, const std::shared_ptr<P
     return l;
 }
 
+std::shared_ptr<Position> ReaderWorkers::placeOfChild(const Listing& parent, std::size_t slot) {
+    const std::uint32_t index = parent.enterable[slot];
+    if (parent.pieced) return below(parent.place, slot, parent.names.data() + parent.order[index], {});
+    const ListedEntry& e = parent.entries[index];
+    return below(parent.place, slot, e.info.name, e.folderKey);
+}
+
+void ReaderWorkers::makeChildPlaces(Listing& l) {
+    if (l.enterable.size() > kChildPlacesAhead) return;
+    l.childPlaces.resize(l.enterable.size());
+    for (std::size_t slot = 0; slot < l.enterable.size(); ++slot)
+        l.childPlaces[slot] = placeOfChild(l, slot);
+}
+
 Listing* ReaderWorkers::makeChild(Listing* parent, std::size_t slot) {
     const std::uint32_t index = parent->enterable[slot];
     Listing* c = acquire();
     c->parent = c->openFrom = parent;
     c->slot = slot;
+    c->place = slot < parent->childPlaces.size() ? std::move(parent->childPlaces[slot])
+                                                 : placeOfChild(*parent, slot);
+    c->headBelow(*parent);
     if (parent->pieced) {
-        c->place = below(parent->place, slot, parent->names.data() + parent->order[index], {});
         c->plannedByType = true;
     } else {
         const ListedEntry& e = parent->entries[index];
-        c->place = below(parent->place, slot, e.info.name, e.folderKey);
         c->followLink = e.info.kind == EntryKind::FolderLink;
         c->key = e.folderKey;
     }
     c->plan = parent->plan;
-    parent->children[slot] = c;
+    // The walk looks at a child without the lock once it sees parent's listing.
+    std::atomic_ref(parent->children[slot]).store(c, std::memory_order_release);
     queue(c);
     wakeWorker();
     return c;
@@ -378,6 +411,7 @@ int ReaderWorkers::read(Listing& l, int dirfd, std::vector<char>& buffer) {
             if (enter) l.enterable.push_back(static_cast<std::uint32_t>(i));
         }
     }
+    makeChildPlaces(l);
     std::size_t open = openFds.load(std::memory_order_relaxed);
     do {
         if (l.enterable.empty() || open >= limits.descriptors ||
@@ -413,6 +447,7 @@ int ReaderWorkers::readInPieces(Listing& l, std::size_t n, int& fd) {
         for (std::size_t i = 0; i < n; ++i)
             if (entryTypeAt(l.names, l.order[i]) == DT_DIR)
                 l.enterable.push_back(static_cast<std::uint32_t>(i));
+    makeChildPlaces(l);
     openFds.fetch_add(1, std::memory_order_relaxed);
     return std::exchange(fd, -1);
 }
@@ -484,6 +519,9 @@ void ReaderWorkers::publish(Listing* l, int fd) {
         --from->pins;
         settle(from);
     }
+    // The room for the children is there before the listing is: the walk looks at it without the
+    // lock once it sees the listing.
+    if (!l->dropped && !l->enterable.empty()) l->children.assign(l->enterable.size(), nullptr);
     l->stage = Stage::Done;
     l->done.store(true, std::memory_order_release);
     if (!l->retried) ++foldersRead; // a folder read once more counts once
@@ -496,10 +534,7 @@ void ReaderWorkers::publish(Listing* l, int fd) {
         pieced.push_back(l);
         wakeWorker();
     }
-    if (!l->enterable.empty()) {
-        l->children.assign(l->enterable.size(), nullptr);
-        continueChildren(l);
-    }
+    if (!l->enterable.empty()) continueChildren(l);
     settle(l);
     if (l == walkAwaits) wakeWalkDue = true;
 }
@@ -508,6 +543,7 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
     const ThreadFaultStack faultStack;
     ::pthread_setname_np(::pthread_self(), "quolmar-reader");
     std::vector<char> buffer(kDirentBufferSize);
+    std::vector<std::shared_ptr<Position>> unusedPlaces; // freed here, outside the lock
     std::unique_lock lock(s->mutex);
     for (;;) {
         Listing* l = nullptr;
@@ -534,7 +570,9 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
         }
         if (!l) break;
         const int dirfd = l->pinned ? l->pinned->fd : -1;
+        unusedPlaces.swap(s->unusedPlaces);
         s->unlock(lock);
+        unusedPlaces.clear();
         const int fd = s->readGuarded(*l, dirfd, buffer);
         lock.lock();
         s->publish(l, fd);

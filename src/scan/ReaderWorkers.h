@@ -58,6 +58,9 @@ struct ReaderWorkers {
     std::size_t foldersRead = 0;
 
     std::vector<Listing*> spare;
+    // The places of listings let go, freed by a worker outside the lock: the walk, which lets go
+    // of most listings, is what every thread waits for.
+    std::vector<std::shared_ptr<Position>> unusedPlaces;
     std::size_t spareEntries = 0;
     std::vector<Listing*> dropScratch;
     std::vector<Listing*> pieced; // folders described in pieces that still have pieces to describe
@@ -77,6 +80,10 @@ struct ReaderWorkers {
     // Releases the lock, then sends the wake-ups decided under it: a thread woken earlier would run
     // straight into the held lock.
     void unlock(std::unique_lock<SpinningMutex>& lock);
+    // unlock for the walk, which all the others wait for: a worker that is awake wakes another as
+    // it takes its next folder, so the walk wakes one only when fewer than two are awake, or for
+    // the folder it waits for itself.
+    void unlockForWalk(std::unique_lock<SpinningMutex>& lock);
 
     static void resetPieces(Listing& l);
 
@@ -103,6 +110,11 @@ struct ReaderWorkers {
     // The position of a folder in this slot of the folder at up.
     static std::shared_ptr<Position> below(const std::shared_ptr<Position>& up, std::size_t slot,
                                            std::string_view name, const HardlinkKey& key);
+
+    // The place of the child in this slot of parent.
+    static std::shared_ptr<Position> placeOfChild(const Listing& parent, std::size_t slot);
+    // Makes the places of l's children ahead, on the worker that read it.
+    static void makeChildPlaces(Listing& l);
 
     // Makes the child in this slot of parent and queues it. In a folder described in pieces the
     // entry may not be described yet: the listing told it is a folder, which is all a plan without

@@ -530,6 +530,41 @@ TEST_F(ReaderEquivalence, ChainOfFewEntriesKeepsWhatFollowsEachSubfolder) {
     EXPECT_EQ(session.lastTotals().folders, 240 + 240 / 7 + 1); // the links to the ancestor too
 }
 
+// The walk goes down a chain whose folders were all read ahead of it, as when it runs behind the
+// workers: the folders above, where nothing is left after the subfolder, still give their listings
+// back, so a deep walk holds few of them however far down it is.
+TEST_F(ReaderEquivalence, ChainReadAheadOfTheWalkIsFoldedAsItGoesDown) {
+    constexpr int kLevels = 300;
+    std::string level = "read-ahead-chain";
+    for (int i = 0; i < kLevels; ++i) {
+        t.writeFile(level + "/a", i); // before the subfolder: nothing follows it
+        level += "/d";
+    }
+    t.writeFile(level + "/leaf", 1);
+    ParallelDirectoryReader reader(2, {.listings = 2 * kLevels});
+    reader.planReadAhead({});
+    std::string path = t.path("read-ahead-chain") + "/";
+    reader.openRoot(path);
+    ASSERT_TRUE(reader.waitListing(-1));
+    reader.waitUntilIdle();
+    ASSERT_EQ(reader.foldersRead(), kLevels + 1u) << "the whole chain is read before the walk moves";
+    for (int i = 0; i < kLevels; ++i) {
+        ASSERT_EQ(reader.entryCount(), 2u) << "level " << i;
+        const ListedEntry sub = *reader.entry(1);
+        ASSERT_EQ(sub.info.name, "d");
+        path += "d/";
+        reader.openChild(1, sub, path);
+        ASSERT_TRUE(reader.waitListing(-1));
+    }
+    EXPECT_EQ(reader.entry(0)->info.name, "leaf");
+    EXPECT_EQ(reader.depth(), kLevels + 1u);
+    EXPECT_LE(reader.listingsHeld(), 3u) << "the levels above are folded";
+    for (int i = 0; i <= kLevels; ++i)
+        reader.close();
+    reader.waitUntilIdle();
+    EXPECT_EQ(reader.listingsAhead(), 0u);
+}
+
 // A folder that cannot be read however often it is tried, for want of memory or descriptors, is not
 // an unreadable folder but a scan that could not be carried out: the outcome says so.
 TEST_F(ReaderEquivalence, LastingShortageMakesTheScanFail) {

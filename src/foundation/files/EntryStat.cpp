@@ -42,10 +42,9 @@ bool statEntry(int dirfd, const char* name, EntryInfo& out, int& err) {
         err = errno;
         return false;
     }
-    std::string keep = std::move(out.name); // its buffer is reused: no allocation per entry
-    out = EntryInfo{};
-    out.name = std::move(keep);
+    // Field by field, every one of them below: the name's buffer is reused, no allocation per entry.
     out.name.assign(name);
+    out.kind = EntryKind::File;
     const unsigned mode = sx.stx_mode;
     std::uint32_t attr = 0;
 
