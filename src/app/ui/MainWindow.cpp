@@ -78,7 +78,7 @@ frmMain::frmMain(Setup setup, QWidget* parent) : QWidget(parent), m_setup(std::m
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             *lastInputPump = TickPacer::steadyMilliseconds();
         },
-        [lastInputPump] { return TickPacer::steadyMilliseconds() - *lastInputPump >= kPacingInputMs; },
+        [lastInputPump](std::int64_t now) { return now - *lastInputPump >= kPacingInputMs; },
         TickPacer::Clock{}, m_setup.pacingIntervalMs);
     m_scan = std::make_unique<WindowScan>(m_results, m_scanOptions, static_cast<ScanHost&>(*this), *m_pacer);
 
