@@ -28,6 +28,9 @@ void prefetch(const ListedEntry& e) {
         __builtin_prefetch(p + at);
 }
 
+// The walk tells the workers of the folders it entered in batches of so many: it is what every
+// thread waits for, and the counts of the look-ahead are what all of them change.
+constexpr std::uint32_t kEnterBatch = 16;
 // How long the destructor waits for the workers to end before it leaves them to end on their own.
 constexpr auto kWorkerEndWait = std::chrono::milliseconds(200);
 // A folder is folded only when at most this many entries are left after the folder the walk
@@ -245,11 +248,18 @@ void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& en
 }
 
 void ParallelDirectoryReader::enter(Listing* child) {
-    ReaderWorkers& s = *m_shared;
     const std::uint32_t before = child->state.fetch_or(kEntered, std::memory_order_acq_rel);
     if (before & kEntered) return; // claimed by the walk itself
-    if (child->countedAhead) s.listingsAhead.fetch_sub(1, std::memory_order_seq_cst);
-    if (before & kDone) s.entriesAhead.fetch_sub(child->count, std::memory_order_seq_cst);
+    if (child->countedAhead) ++m_leftAhead.listings;
+    if (before & kDone) m_leftAhead.entries += child->count;
+    if (++m_leftAhead.folders >= kEnterBatch) handOverLeftAhead();
+}
+
+void ParallelDirectoryReader::handOverLeftAhead() const {
+    ReaderWorkers& s = *m_shared;
+    if (m_leftAhead.listings) s.listingsAhead.fetch_sub(m_leftAhead.listings, std::memory_order_seq_cst);
+    if (m_leftAhead.entries) s.entriesAhead.fetch_sub(m_leftAhead.entries, std::memory_order_seq_cst);
+    m_leftAhead = {};
     // Room in the look-ahead: workers that stopped at its limits go on, but not for every folder.
     if (s.idleWorkers.load(std::memory_order_seq_cst) > 0 && s.frontierWork.load(std::memory_order_relaxed) &&
         s.listingsAhead.load(std::memory_order_relaxed) + s.wakeRoom <= s.limits.listings &&
@@ -397,6 +407,7 @@ void ParallelDirectoryReader::close() {
         top.place.reset();
     }
     m_stack.pop_back();
+    if (m_stack.empty()) handOverLeftAhead();
 }
 
 bool ParallelDirectoryReader::waitListing(int timeoutMs) {
@@ -407,6 +418,7 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
     if (m_stack.empty()) return true;
     Open& top = m_stack.back();
     if (top.ready) return true;
+    handOverLeftAhead(); // the workers may wait for room in the look-ahead
     Listing* l = top.listing;
     // A listing being read now is usually there within microseconds: spin a little before sleeping.
     const auto spinEnd = std::chrono::steady_clock::now() + kWalkSpin;
@@ -610,6 +622,7 @@ HardlinkKey ParallelDirectoryReader::folderKey() {
 
 void ParallelDirectoryReader::waitUntilIdle() {
     ReaderWorkers& s = *m_shared;
+    handOverLeftAhead();
     for (;;) {
         auto lock = lockForWalk(s.mutex);
         const bool work = s.hasWork();

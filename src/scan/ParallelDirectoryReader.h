@@ -8,10 +8,10 @@
 // walk seldom waits; a worker that finds subfolders goes on with the first of them itself while the
 // look-ahead has room. The workers' lock is held only to claim a folder and to offer the subfolders
 // of one just read; a listing is handed over by its state alone, the walk enters a claimed folder
-// without the lock, and it sleeps on the one listing it waits for. Only so many folders and entries are read before the walk enters them
-// (ReadAheadLimits); the folder the walk waits for is read beyond that, and so are folders found
-// late that the walk needs before the farthest one read ahead (up to a few times the limits), so
-// what is read ahead is always the walk's next folders and memory stays flat however large the
+// without the lock, and it sleeps on the one listing it waits for. Only so many folders and entries are read
+// before the walk enters them (ReadAheadLimits); the folder the walk waits for is read beyond that, and so
+// are folders found late that the walk needs before the farthest one read ahead (up to a few times the
+// limits), so what is read ahead is always the walk's next folders and memory stays flat however large the
 // tree. Closing a folder drops whatever was read ahead below it, and a worker reading a
 // dropped folder gives up at its next entry.
 //
@@ -132,8 +132,11 @@ private:
     // Claims, under the lock, the planned child at slot that no worker claimed, or makes the
     // unplanned one (planned false), for a worker to read at once.
     Listing* claimForWalk(Listing* parent, std::size_t slot, bool planned, const ListedEntry& entry);
-    // The walk opens child: it no longer counts as read ahead.
+    // The walk opens child: it no longer counts as read ahead (told to the workers in batches).
     void enter(Listing* child);
+    // Tells the workers of the folders entered since the last time, and wakes one when that made
+    // room enough in the look-ahead.
+    void handOverLeftAhead() const;
     const ListedEntry* foldedEntry(const Open& o, std::size_t index);
     // The piece of a folder described in pieces that holds entry index, once it is described
     // (by this thread when no worker has taken it).
@@ -147,6 +150,12 @@ private:
     mutable std::vector<char> m_walkBuffer; // getdents64 space for reads on the walk's thread
     std::vector<char> m_tails;              // the entries folded folders keep, outermost first
     ListedEntry m_unpacked;                 // the folded entry last handed out
-    mutable bool m_shed = false;            // shedDescriptors ran
-    bool m_started = false;                 // startWorkers ran
+    // Entered since the workers were last told: folders, those of them read ahead, their entries.
+    mutable struct {
+        std::uint32_t folders = 0;
+        std::size_t listings = 0;
+        std::size_t entries = 0;
+    } m_leftAhead;
+    mutable bool m_shed = false; // shedDescriptors ran
+    bool m_started = false;      // startWorkers ran
 };

@@ -171,9 +171,6 @@ void ReaderWorkers::recycle(SpareCache& cache, Listing* l) {
         delete l;
         return;
     }
-    // Its places go now: a spare would keep them, and the chains above them, until it is reused.
-    l->place.reset();
-    l->childPlaces.clear();
     cache.push_back(l);
     if (heldEntries(*l) > kMaxCachedEntries)
         returnSpares(cache, cache.size() - 1);
