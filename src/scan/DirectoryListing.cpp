@@ -41,7 +41,7 @@ struct KeyedName {
     std::uint32_t offset;
 };
 
-constexpr std::size_t kKeyedSortFrom = 64; // fewer names: strcmp alone is as fast
+constexpr std::size_t kKeyedSortFrom = 16; // fewer names: strcmp alone is as fast
 
 KeyedName keyOf(const char* text, std::uint32_t offset) {
     const auto* name = reinterpret_cast<const unsigned char*>(text + offset);

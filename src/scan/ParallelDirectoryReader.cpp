@@ -324,6 +324,7 @@ ParallelDirectoryReader::Listing* ParallelDirectoryReader::claimForWalk(Listing*
             }
             child->state.store(kEntered, std::memory_order_relaxed);
             s.pin(child);
+            if (planned) s.describeClaim(child);
             s.wanted = child;
             s.noteFrontierWork();
         }

@@ -208,7 +208,8 @@ struct Listing {
     // opened from it. Closed by the one that lets go of it last.
     std::atomic<int> fd{-1};
     std::atomic<int> fdUsers{0};
-    Listing* pinned = nullptr; // the folder whose descriptor its reader opens it from (held by it)
+    Listing* pinned = nullptr; // the folder it is opened from, held from its claim or take until read
+    bool pinnedFd = false;     // and that folder's descriptor with it
 
     Rank rank() const { return {place.get(), &head, serial}; }
     bool has(std::uint32_t bits) const { return (state.load(std::memory_order_acquire) & bits) != 0; }

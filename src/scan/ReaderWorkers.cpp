@@ -78,6 +78,7 @@ int openatSameFileSystem(int dirfd, const char* name, int flags) {
 // Clears what a listing held for its last folder; its buffers stay for the next one.
 void reset(Listing& l) {
     l.parent = l.openFrom = l.pinned = nullptr;
+    l.pinnedFd = false;
     l.slot = l.count = 0;
     l.place.reset();
     l.head = {};
@@ -349,14 +350,6 @@ Listing* ReaderWorkers::claimChild(Listing* fresh, Listing* parent, std::size_t 
     c->place = slot < parent->childPlaces.size() ? std::move(parent->childPlaces[slot])
                                                  : placeOfChild(*parent, slot);
     c->headBelow(*parent);
-    if (parent->pieced) {
-        c->plannedByType = true;
-    } else {
-        const ListedEntry& e = parent->entries[parent->enterable[slot]];
-        c->followLink = e.info.kind == EntryKind::FolderLink;
-        c->key = e.folderKey;
-    }
-    c->plan = parent->plan;
     c->owners.store(1, std::memory_order_relaxed); // the walk's, until it lets go of it
     // The walk looks at a child without the lock once it sees parent's listing.
     std::atomic_ref(parent->children[slot]).store(c, std::memory_order_release);
@@ -364,6 +357,18 @@ Listing* ReaderWorkers::claimChild(Listing* fresh, Listing* parent, std::size_t 
         std::max(parent->nextChild.load(std::memory_order_relaxed), static_cast<std::uint32_t>(slot + 1)),
         std::memory_order_release);
     return c;
+}
+
+void ReaderWorkers::describeClaim(Listing* c) {
+    const Listing& parent = *c->pinned; // the walk may cut c off from its parent meanwhile
+    if (parent.pieced) {
+        c->plannedByType = true;
+    } else {
+        const ListedEntry& e = parent.entries[parent.enterable[c->slot]];
+        c->followLink = e.info.kind == EntryKind::FolderLink;
+        c->key = e.folderKey;
+    }
+    c->plan = parent.plan;
 }
 
 Listing* ReaderWorkers::makeUnplanned(Listing* fresh, Listing* openFrom, const std::shared_ptr<Position>& up,
@@ -382,9 +387,10 @@ Listing* ReaderWorkers::makeUnplanned(Listing* fresh, Listing* openFrom, const s
 
 void ReaderWorkers::pin(Listing* l) {
     Listing* from = l->openFrom;
-    if (!from || l->pinned || useFd(from) < 0) return;
+    if (!from || l->pinned) return;
     from->owners.fetch_add(1, std::memory_order_relaxed);
     l->pinned = from;
+    l->pinnedFd = useFd(from) >= 0;
 }
 
 int ReaderWorkers::take(Listing* l) {
@@ -392,13 +398,13 @@ int ReaderWorkers::take(Listing* l) {
     l->owners.fetch_add(1, std::memory_order_relaxed); // the reading thread's
     l->walkDescribes = l->has(kEntered) || listingsAhead.load(std::memory_order_relaxed) <= kWalkCloseBehind;
     pin(l); // a folder the walk claimed holds it since
-    return l->pinned ? l->pinned->fd.load(std::memory_order_relaxed) : -1;
+    return l->pinnedFd ? l->pinned->fd.load(std::memory_order_relaxed) : -1;
 }
 
 void ReaderWorkers::unpin(SpareCache& cache, Listing* l) {
     Listing* from = std::exchange(l->pinned, nullptr);
     if (!from) return;
-    unuseFd(from);
+    if (std::exchange(l->pinnedFd, false)) unuseFd(from);
     letGo(cache, from);
 }
 
@@ -414,7 +420,7 @@ void ReaderWorkers::setHorizon(const Listing& l) {
     horizon.serial = l.serial;
 }
 
-Listing* ReaderWorkers::pick(Listing*& fresh, int& dirfd) {
+Listing* ReaderWorkers::pick(Listing*& fresh, int& dirfd, bool& claimed) {
     if (serialOnly) return nullptr;
     if (wanted && !wanted->has(kTaken)) {
         Listing* l = std::exchange(wanted, nullptr);
@@ -426,6 +432,7 @@ Listing* ReaderWorkers::pick(Listing*& fresh, int& dirfd) {
     Listing* parent = frontier.back();
     const std::size_t slot = parent->nextChild.load(std::memory_order_relaxed);
     Listing* c = claimChild(std::exchange(fresh, nullptr), parent, slot);
+    claimed = true;
     c->countedAhead = true;
     listingsAhead.fetch_add(1, std::memory_order_seq_cst);
     if (!horizon.place || comesBefore(horizon.rank(), c->rank())) setHorizon(*c);
@@ -649,6 +656,7 @@ bool ReaderWorkers::publish(SpareCache& cache, Listing* l, int fd, Listing*& fre
         next->countedAhead = true;
         listingsAhead.fetch_add(1, std::memory_order_seq_cst);
         nextDirfd = take(next);
+        describeClaim(next);
     }
     // Its entries count as read ahead until the walk enters it, which it may do from here on.
     const bool ahead = !l->has(kEntered);
@@ -761,8 +769,9 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
         Listing* piece = nullptr;
         Listing* l = std::exchange(next, nullptr);
         int dirfd = nextDirfd;
+        bool claimed = false; // from the frontier: describeClaim is still to do
         if (!l && !s->shutdown.load(std::memory_order_relaxed) && !(piece = s->pickPiece()))
-            l = s->pick(fresh, dirfd);
+            l = s->pick(fresh, dirfd, claimed);
         // Work left for another: one sleeping worker is woken, which wakes the next in turn.
         const bool more = (piece || l) && s->idleWorkers.load(std::memory_order_seq_cst) > 0 && s->hasWork();
         if (piece) s->describeHere(lock, piece, piece->nextPiece++);
@@ -778,6 +787,7 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
             published = nullptr;
         }
         if (!fresh) fresh = s->acquire(cache);
+        if (claimed) s->describeClaim(l); // it holds the parent, whose listing no longer changes
         for (; l; l = std::exchange(next, nullptr)) {
             const int fd = s->readGuarded(*l, dirfd, buffer);
             if (s->publish(cache, l, fd, fresh, next, nextDirfd)) {

@@ -157,17 +157,22 @@ struct ReaderWorkers {
     }
 
     // Makes fresh the child in this slot of parent and claims it (under the lock): the slots before
-    // it are passed. In a folder described in pieces the entry may not be described yet: the listing
-    // told it is a folder, which is all a plan without links needs.
+    // it are passed. What the walk's order needs is set here; describeClaim sets the rest.
     Listing* claimChild(Listing* fresh, Listing* parent, std::size_t slot);
+    // Sets what a claimed child takes from its entry in the parent: its kind, its key, the plan. The
+    // thread that claimed it does so once it holds the parent (pin), before anyone else looks at
+    // them (a worker after the lock). In a folder described in pieces the entry may not be described yet: the
+    // listing told it is a folder, which is all a plan without links needs.
+    void describeClaim(Listing* c);
 
     // Makes fresh a folder the walk enters that no plan holds: the entry in this slot of the folder
     // at up, read from openFrom's descriptor when it has one (nullptr: by path). Under the lock.
     Listing* makeUnplanned(Listing* fresh, Listing* openFrom, const std::shared_ptr<Position>& up,
                            std::size_t slot, const ListedEntry& entry, const ReadAheadPlan& plan);
 
-    // Holds the folder l is opened from, and its descriptor, until l is read (under the lock): taken
-    // when l is claimed, so that the folder does not let go of its descriptor before l is opened.
+    // Holds the folder l is opened from, and its descriptor if it keeps one, until l is read (under
+    // the lock): taken when l is claimed, so that the folder does not let go of its descriptor before
+    // l is opened.
     void pin(Listing* l);
     // The calling thread takes l to read it (under the lock) and holds the folder it is opened from.
     // Returns that folder's descriptor, or -1 (l is then opened by path).
@@ -184,9 +189,10 @@ struct ReaderWorkers {
     Listing* pickPiece();
 
     // A worker takes the folder the walk waits for, else claims the next child in the walk's order
-    // (made from fresh, which it then takes) while the limits allow, and takes it: dirfd gets what
-    // take gives. nullptr when there is nothing to do now. Under the lock.
-    Listing* pick(Listing*& fresh, int& dirfd);
+    // (made from fresh, which it then takes) while the limits allow (claimed then true: describeClaim
+    // follows after the lock), and takes it: dirfd gets what take gives. nullptr when there is
+    // nothing to do now. Under the lock.
+    Listing* pick(Listing*& fresh, int& dirfd, bool& claimed);
 
     // Reads the folder; runs without the lock. dirfd: the descriptor of l->openFrom, or -1 to open
     // it by path. Returns the folder's descriptor when children will be opened from it, else -1.

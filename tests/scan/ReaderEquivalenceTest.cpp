@@ -916,6 +916,7 @@ TEST(ReadAheadLimits, AFolderGivenUpWhileReadLeavesNothingBelowItRead) {
         EXPECT_FALSE(path.size() > held.size() && path.rfind(held, 0) == 0) << path << " was read";
     EXPECT_EQ(reader.listingsAhead(), 0u);
     EXPECT_EQ(reader.openDescriptors(), 0u);
+    StopStatus() = StopNone;
 }
 
 // A root opened from a descriptor is that very folder all the way down. After the open it is moved
