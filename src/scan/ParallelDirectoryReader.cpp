@@ -217,7 +217,7 @@ void ParallelDirectoryReader::openRootFrom(const std::string& path, std::shared_
     Listing* l = s.acquire(m_spares);
     {
         auto lock = lockForWalk(s.mutex);
-        l->serial = ++s.serials;
+        l->serial = s.serials.fetch_add(1, std::memory_order_relaxed) + 1;
         l->root = true;
         l->place = std::make_shared<Position>();
         l->place->name = path;
@@ -313,7 +313,7 @@ ParallelDirectoryReader::Listing* ParallelDirectoryReader::claimForWalk(Listing*
         if (planned) child = parent->children[slot];
         if (!child) {
             if (planned) {
-                child = s.claimChild(std::exchange(fresh, nullptr), parent, slot);
+                child = s.claimChild(std::exchange(fresh, nullptr), parent, slot, false);
             } else { // the walk enters a folder the plan left out: read it now, before everything else
                 const Open& top = m_stack.back();
                 if (parent && parent->nextChild.load(std::memory_order_relaxed) < slot)

@@ -342,9 +342,10 @@ bool ReaderWorkers::leaveFrontier(Listing* l) {
     return std::exchange(l->frontierHoldsFd, false);
 }
 
-Listing* ReaderWorkers::claimChild(Listing* fresh, Listing* parent, std::size_t slot) {
+Listing* ReaderWorkers::claimChild(Listing* fresh, Listing* parent, std::size_t slot, bool ahead) {
     Listing* c = fresh;
-    c->serial = ++serials;
+    c->serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
+    c->countedAhead = ahead;
     c->parent = c->openFrom = parent;
     c->slot = slot;
     c->place = slot < parent->childPlaces.size() ? std::move(parent->childPlaces[slot])
@@ -374,7 +375,7 @@ void ReaderWorkers::describeClaim(Listing* c) {
 Listing* ReaderWorkers::makeUnplanned(Listing* fresh, Listing* openFrom, const std::shared_ptr<Position>& up,
                                       std::size_t slot, const ListedEntry& entry, const ReadAheadPlan& plan) {
     Listing* l = fresh;
-    l->serial = ++serials;
+    l->serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
     l->openFrom = openFrom;
     l->place = below(up, slot, entry.info.name, entry.folderKey);
     l->headFromPlace();
@@ -431,9 +432,8 @@ Listing* ReaderWorkers::pick(Listing*& fresh, int& dirfd, bool& claimed) {
     if (!mayReadAhead()) return nullptr;
     Listing* parent = frontier.back();
     const std::size_t slot = parent->nextChild.load(std::memory_order_relaxed);
-    Listing* c = claimChild(std::exchange(fresh, nullptr), parent, slot);
+    Listing* c = claimChild(std::exchange(fresh, nullptr), parent, slot, true);
     claimed = true;
-    c->countedAhead = true;
     listingsAhead.fetch_add(1, std::memory_order_seq_cst);
     if (!horizon.place || comesBefore(horizon.rank(), c->rank())) setHorizon(*c);
     dirfd = take(c);
@@ -626,13 +626,19 @@ int ReaderWorkers::readGuarded(Listing& l, int dirfd, std::vector<char>& buffer)
 
 bool ReaderWorkers::publish(SpareCache& cache, Listing* l, int fd, Listing*& fresh, Listing*& next,
                             int& nextDirfd) {
-    if (l->resourceFailed) { // read again by the walk, or the error stands: no children from it
+    const bool failed = l->resourceFailed;
+    if (failed) { // read again by the walk, or the error stands: no children from it
         l->enterable.clear();
         if (fd >= 0) {
             ::close(fd);
             openFds.fetch_sub(1, std::memory_order_relaxed);
             fd = -1;
         }
+        // The workers take no folder from here on: the walk reads each one itself (this one again,
+        // from the moment it is handed over).
+        std::lock_guard lock(mutex);
+        serialOnly = true;
+        keepNoDescriptors.store(true, std::memory_order_relaxed);
     }
     unpin(cache, l);
     // The room for the children is there before the listing is: the walk looks at it without the
@@ -652,19 +658,25 @@ bool ReaderWorkers::publish(SpareCache& cache, Listing* l, int fd, Listing*& fre
         !keepNoDescriptors.load(std::memory_order_relaxed) &&
         listingsAhead.load(std::memory_order_relaxed) + claimAloneRoom <= limits.listings &&
         entriesAhead.load(std::memory_order_relaxed) + claimAloneRoom * 16 <= limits.entries) {
-        next = claimChild(std::exchange(fresh, nullptr), l, 0);
-        next->countedAhead = true;
+        next = claimChild(std::exchange(fresh, nullptr), l, 0, true);
         listingsAhead.fetch_add(1, std::memory_order_seq_cst);
         nextDirfd = take(next);
         describeClaim(next);
     }
+    // What is needed of the listing from here on is taken now: once it is handed over, the walk may
+    // read it once more (when its read ran short) and change it.
+    const std::size_t count = l->count;
+    const std::size_t children = l->enterable.size();
+    const bool piecesForWorkers = l->pieced && (l->pieceCount > 1 || !l->walkDescribes);
     // Its entries count as read ahead until the walk enters it, which it may do from here on.
     const bool ahead = !l->has(kEntered);
-    if (ahead) entriesAhead.fetch_add(l->count, std::memory_order_relaxed);
+    if (ahead) entriesAhead.fetch_add(count, std::memory_order_relaxed);
     const std::uint32_t before = l->state.fetch_or(kDone, std::memory_order_seq_cst);
-    if (ahead && (before & (kEntered | kDropped)))
-        entriesAhead.fetch_sub(l->count, std::memory_order_relaxed);
-    wakeWalkFor(l);
+    if (ahead && (before & (kEntered | kDropped))) entriesAhead.fetch_sub(count, std::memory_order_relaxed);
+    if (failed)
+        wakeWalk(); // it may wait for a folder no worker takes now
+    else
+        wakeWalkFor(l);
     if (next && (before & kDropped)) { // dropped before the walk could see it: so is its child
         std::atomic_ref(l->children[0]).store(nullptr, std::memory_order_relaxed);
         next->state.fetch_or(kDropped, std::memory_order_relaxed);
@@ -674,9 +686,8 @@ bool ReaderWorkers::publish(SpareCache& cache, Listing* l, int fd, Listing*& fre
         letGo(cache, next); // the walk's
         next = nullptr;
     }
-    const bool piecesForWorkers = l->pieced && (l->pieceCount > 1 || !l->walkDescribes);
-    const bool childrenLeft = l->nextChild.load(std::memory_order_relaxed) < l->enterable.size();
-    if (!(before & kDropped) && (l->resourceFailed || piecesForWorkers || childrenLeft)) return true;
+    const bool childrenLeft = l->nextChild.load(std::memory_order_relaxed) < children;
+    if (!(before & kDropped) && (piecesForWorkers || childrenLeft)) return true;
     // Nothing for the lock to do: no descriptor to keep but for the pieces the walk describes.
     if (fd >= 0) unuseFd(l);
     if (before & kDropped) releasePiecesFd(l);
@@ -689,11 +700,7 @@ bool ReaderWorkers::publishLocked(Listing* l, const Listing* claimedAlone) {
     // The child this thread claimed alone may be the farthest ahead.
     if (claimedAlone && (!horizon.place || comesBefore(horizon.rank(), claimedAlone->rank())))
         setHorizon(*claimedAlone);
-    if (l->resourceFailed) {
-        serialOnly = true;
-        keepNoDescriptors.store(true, std::memory_order_relaxed);
-        wakeWalk(); // it may wait for a folder no worker takes now
-    } else if (!l->has(kDropped)) {
+    if (!l->has(kDropped)) {
         if (l->pieced && (l->pieceCount > 1 || !l->walkDescribes)) {
             l->owners.fetch_add(1, std::memory_order_relaxed); // the list's
             pieced.push_back(l);

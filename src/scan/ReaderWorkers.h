@@ -75,7 +75,7 @@ struct ReaderWorkers {
         Rank rank() const { return {place.get(), &head, serial}; }
     } horizon;
     std::atomic<std::size_t> openFds{0}; // descriptors kept in listings
-    std::uint64_t serials = 0;           // under the lock
+    std::atomic<std::uint64_t> serials{0};
     // Workers take no folder any more: the walk reads each one itself, when it enters it. Set when
     // no worker could be started, or when the system ran short while a worker read (under the lock).
     bool serialOnly = false;
@@ -156,9 +156,10 @@ struct ReaderWorkers {
         frontierWork.store(!frontier.empty() || wanted != nullptr, std::memory_order_seq_cst);
     }
 
-    // Makes fresh the child in this slot of parent and claims it (under the lock): the slots before
-    // it are passed. What the walk's order needs is set here; describeClaim sets the rest.
-    Listing* claimChild(Listing* fresh, Listing* parent, std::size_t slot);
+    // Makes fresh the child in this slot of parent and claims it (under the lock, or before parent is
+    // handed over): the slots before it are passed. ahead: claimed by a worker, so it counts as read
+    // ahead. What the walk sees of it and its order needs is set here; describeClaim sets the rest.
+    Listing* claimChild(Listing* fresh, Listing* parent, std::size_t slot, bool ahead);
     // Sets what a claimed child takes from its entry in the parent: its kind, its key, the plan. The
     // thread that claimed it does so once it holds the parent (pin), before anyone else looks at
     // them (a worker after the lock). In a folder described in pieces the entry may not be described yet: the
@@ -231,8 +232,8 @@ struct ReaderWorkers {
     // lock has more to do with it (publishLocked, then unuseFd when it says so and letGo); else the
     // reading thread's references are let go here.
     bool publish(SpareCache& cache, Listing* l, int fd, Listing*& fresh, Listing*& next, int& nextDirfd);
-    // What needs the lock: the frontier, the pieces, a shortage, and the horizon for the child the
-    // thread claimed alone (nullptr: none). True when the reading thread's use of l's descriptor is
+    // What needs the lock: the frontier, the pieces, and the horizon for the child the thread
+    // claimed alone (nullptr: none). True when the reading thread's use of l's descriptor is
     // to be let go (it was not handed to the frontier).
     bool publishLocked(Listing* l, const Listing* claimedAlone);
 
