@@ -12,6 +12,6 @@ struct ReadAheadLimits {
     // walk goes through it: several workers describe pieces at once, and only piecesAhead pieces
     // are held (at least 2).
     std::size_t splitEntries = 1024;
-    std::size_t pieceEntries = 256;
-    std::size_t piecesAhead = 16;
+    std::size_t pieceEntries = 512;
+    std::size_t piecesAhead = 32;
 };
