@@ -108,7 +108,7 @@ private:
         std::uint32_t slots = 0; // the folders it had planned (the slot of one entered unplanned)
         int error = 0;
         std::size_t tail = 0;
-        std::shared_ptr<Position> place;
+        std::shared_ptr<Position> place{};
     };
 
     void startWorkers();
