@@ -4,6 +4,7 @@
 #include "foundation/errors/Trap.h"
 #include "foundation/files/EntryStat.h"
 #include "foundation/files/FileOperations.h"
+#include "foundation/files/FolderNames.h"
 #include "foundation/files/PathAt.h"
 #include "foundation/formats/SizeTexts.h"
 #include "foundation/settings/Translation.h"
@@ -23,10 +24,6 @@ constexpr std::string_view kModule = "frmMain";
 FileListHost& hostOrNone(FileListHost* host) {
     static FileListHost none;
     return host ? *host : none;
-}
-
-bool isDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 // True when `folder` ("/" at the end) is the folder `path` (not empty) or lies inside it.

@@ -1,6 +1,7 @@
 #include "app/ui/ComActivation.h"
 
 #include "foundation/files/DataFolders.h"
+#include "foundation/files/FolderNames.h"
 #include "foundation/files/ProgramLibrary.h"
 #include "splitter/ComPtr.h"
 
@@ -20,7 +21,7 @@ namespace {
 
 // A file the manifest names must be a plain name: no folder part, nothing that leaves the folder.
 bool isPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+    return !name.empty() && !isDotOrDotDot(name) && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/desktop/CheckedPath.h"
 
 #include "foundation/files/FileOperations.h"
+#include "foundation/files/FolderNames.h"
 #include "foundation/settings/Translation.h"
 
 #include <cerrno>
@@ -23,7 +24,7 @@ bool splitAbsolute(std::string_view path, std::vector<std::string_view>& parts) 
         std::size_t end = path.find('/', pos);
         if (end == std::string_view::npos) end = path.size();
         const std::string_view part = path.substr(pos, end - pos);
-        if (part == "." || part == "..") return false;
+        if (isDotOrDotDot(part)) return false;
         parts.push_back(part);
         pos = end;
     }

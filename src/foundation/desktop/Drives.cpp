@@ -3,6 +3,7 @@
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileOperations.h"
 #include "foundation/files/FileRead.h"
+#include "foundation/files/FolderNames.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/text/Utf8Text.h"
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -105,19 +105,6 @@ std::string firstLine(const std::string& path) {
     return line;
 }
 
-std::vector<std::string> folderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(std::move(name));
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // --- sysfs ---------------------------------------------------------------------------------------
 
 // The sysfs folder of the block device behind a mount (links resolved); "" when there is none.
@@ -156,7 +143,7 @@ bool isRamBlockDevice(const std::string& disk) {
 bool isRemovableDisk(const std::string& disk, int depth = 0) {
     if (firstLine(disk + "/removable") == "1") return true;
     if (depth >= 8) return false;
-    const std::vector<std::string> parts = folderNames(disk + "/slaves");
+    const std::vector<std::string> parts = sortedFolderNames(disk + "/slaves");
     if (parts.empty()) return false;
     for (const auto& part : parts) {
         const std::string folder = realPath(disk + "/slaves/" + part);
@@ -176,7 +163,7 @@ struct LabelLink {
 
 std::vector<LabelLink> readLabelLinks(const std::string& byLabelFolder) {
     std::vector<LabelLink> links;
-    for (const auto& name : folderNames(byLabelFolder)) {
+    for (const auto& name : sortedFolderNames(byLabelFolder)) {
         const std::string linkPath = byLabelFolder + "/" + name;
         const std::string text = readLink(linkPath);
         if (text.empty()) continue;

@@ -6,6 +6,7 @@
 #include "foundation/files/AtomicFileWriter.h"
 #include "foundation/files/FileOperations.h"
 #include "foundation/files/FileRead.h"
+#include "foundation/files/FolderNames.h"
 #include "foundation/files/FolderStack.h"
 #include "foundation/files/MountTable.h"
 #include "foundation/files/PathAt.h"
@@ -277,7 +278,7 @@ TrashResult swappedFailure(const std::string& path) {
 // here); only that entry may go.
 TrashResult trashItemAt(int dirfd, const std::string& itemName, const std::string& original,
                         const std::string& path, const TrashSetup& setup, const struct stat* checked) {
-    if (itemName.empty() || itemName == "." || itemName == ".." || original.empty() || original[0] != '/')
+    if (itemName.empty() || isDotOrDotDot(itemName) || original.empty() || original[0] != '/')
         return itemFailure(EINVAL, path);
     struct stat item, holder;
     if (::fstatat(dirfd, itemName.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return itemFailure(errno, path);

@@ -2,6 +2,7 @@
 
 #include "foundation/errors/Trap.h"
 #include "foundation/files/CrossDeviceMove.h"
+#include "foundation/files/FolderNames.h"
 #include "foundation/files/FolderStack.h"
 #include "foundation/files/MountTable.h"
 #include "foundation/files/PathAt.h"
@@ -42,9 +43,6 @@ std::string refusedName(const char* reason) {
 
 bool isPermissionError(int err) {
     return err == EACCES || err == EPERM;
-}
-bool isDotName(std::string_view n) {
-    return n == "." || n == "..";
 }
 
 // Owner write permission that the force retry gave a folder, and the mode it gets back.
@@ -353,7 +351,7 @@ bool xExistFolder_W(const std::string& path) {
 
 std::string validateNewName(std::string_view name) {
     if (name.empty()) return refusedName("empty name");
-    if (isDotName(name)) return refusedName("\".\" and \"..\" are no names");
+    if (isDotOrDotDot(name)) return refusedName("\".\" and \"..\" are no names");
     if (name.find('/') != std::string_view::npos) return refusedName("a name must not hold \"/\"");
     if (name.find('\0') != std::string_view::npos) return refusedName("a name must not hold NUL");
     return {};
@@ -486,7 +484,7 @@ int xDeleteFolder_W(const std::string& path, std::string& errorText, bool reserv
 int RemoveDirectoryForce_W(const std::string& path) {
     return trap({.routine = "RemoveDirectoryForce_W", .module = kModule}, 0, [&] {
         PathAt at(path);
-        if (!at.ok() || isDotName(at.nameText())) return 0;
+        if (!at.ok() || isDotOrDotDot(at.nameText())) return 0;
         WidenableFolder holder(at.dirfd());
         RemoveResult r = removeEntry(holder, at.name(), AT_REMOVEDIR, true);
         holder.restore();
