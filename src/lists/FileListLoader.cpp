@@ -163,15 +163,7 @@ void FileListLoader::List_Files_ScanFolderR(const std::string& path) {
                 if (!statEntry(fd, e->d_name, info, err)) continue;
                 if (info.kind != EntryKind::File) continue; // folders, folder links, mount points
                 invalidDates.note(info, path);
-                FileRow row;
-                row.name = std::move(info.name);
-                row.size = info.size;
-                row.writeTime = info.writeTime;
-                row.birthTime = info.birthTime;
-                row.accessTime = info.accessTime;
-                row.attributes = info.attributes;
-                row.dev = info.dev;
-                row.ino = info.ino;
+                FileRow row = fileRowFrom(std::move(info));
                 row.type = host.typeName(row.name);
                 m_sizeSum += row.size;
                 rows.push_back(std::move(row));

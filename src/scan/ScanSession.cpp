@@ -253,17 +253,9 @@ void ScanSession::finishTopList() {
 }
 
 FileRow ScanSession::makeFileRow(const EntryInfo& info, bool withType) {
-    FileRow row;
-    row.name = info.name;
+    FileRow row = fileRowFrom(info);
     row.path = m_path;
-    row.size = info.size;
-    row.writeTime = info.writeTime;
-    row.birthTime = info.birthTime;
-    row.accessTime = info.accessTime;
-    row.attributes = info.attributes;
-    row.dev = info.dev;
-    row.ino = info.ino;
-    if (withType) row.type = host().typeName(info.name);
+    if (withType) row.type = host().typeName(row.name);
     m_invalidDates.note(info, m_path);
     return row;
 }
