@@ -9,6 +9,7 @@
 #include "foundation/desktop/ItemMenuEntries.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileOperations.h"
+#include "foundation/files/ScopeExit.h"
 #include "foundation/formats/SizeTexts.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/ActionGate.h"
@@ -499,10 +500,7 @@ void TreeController::Report_Rescan(bool full) {
         {
             // The busy state ends on every path, also after an error.
             setBusy(true);
-            struct Release {
-                TreeController& tree;
-                ~Release() { tree.setBusy(false); }
-            } release{*this};
+            const ScopeExit idle([this] { setBusy(false); });
             selectRow(folderOf(tree, row));
             out = ::Report_Rescan(*m_session, row, full);
         }
@@ -593,10 +591,7 @@ void TreeController::deleteRows(const std::vector<NamedFolderRow>& named, bool t
     {
         // The busy state ends on every path, also after an error.
         setBusy(true);
-        struct Release {
-            TreeController& tree;
-            ~Release() { tree.setBusy(false); }
-        } release{*this};
+        const ScopeExit idle([this] { setBusy(false); });
         StopStatus() = StopNone;
         // From the last selected row to the first; a row inside one deleted before is gone with it
         // (and its handle may be another row's by now).
