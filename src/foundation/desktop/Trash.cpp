@@ -13,6 +13,7 @@
 #include "foundation/files/UniqueFd.h"
 #include "foundation/files/XdgFolders.h"
 #include "foundation/settings/Translation.h"
+#include "foundation/text/TextLines.h"
 #include "foundation/text/Utf8Text.h"
 
 #include <cerrno>
@@ -221,12 +222,7 @@ void updateDirectorySizes(const TrashPlace& place, const std::string& name, std:
     std::string old;
     std::string kept;
     if (readRegularFile(cachePath, old) == 0) {
-        size_t pos = 0;
-        while (pos < old.size()) {
-            size_t end = old.find('\n', pos);
-            if (end == std::string::npos) end = old.size();
-            std::string_view line(old.data() + pos, end - pos);
-            pos = end + 1;
+        for (std::string_view line : TextLines(old)) {
             size_t a = line.find(' ');
             size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
             if (b == std::string_view::npos) continue;

@@ -1,6 +1,7 @@
 #include "foundation/files/MountTable.h"
 
 #include "foundation/files/FileRead.h"
+#include "foundation/text/TextLines.h"
 
 #include <array>
 #include <cerrno>
@@ -86,13 +87,9 @@ std::string unescapeMountField(std::string_view field) {
 
 MountTable MountTable::parse(std::string_view text) {
     std::vector<MountEntry> entries;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
+    for (std::string_view line : TextLines(text)) {
         MountEntry e;
-        if (parseLine(text.substr(pos, end - pos), e)) entries.push_back(std::move(e));
-        pos = end + 1;
+        if (parseLine(line, e)) entries.push_back(std::move(e));
     }
     return MountTable(std::move(entries));
 }
@@ -110,12 +107,7 @@ MountTable MountTable::current(bool* ok) {
 
 MountTable MountTable::parseFstab(std::string_view text) {
     std::vector<MountEntry> entries;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    for (std::string_view line : TextLines(text)) {
         // Fields are separated by blanks or tabs; blanks inside a field are written "\040".
         std::vector<std::string_view> f;
         size_t at = 0;
