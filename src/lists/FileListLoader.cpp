@@ -27,12 +27,6 @@ FileListHost& hostOrNone(FileListHost* host) {
     return host ? *host : none;
 }
 
-// True when `folder` ("/" at the end) is the folder `path` (not empty) or lies inside it.
-bool atOrBelow(const std::string& folder, const std::string& path) {
-    const std::string prefix = xAddBackslashNotEmpty(path);
-    return folder.size() >= prefix.size() && folder.compare(0, prefix.size(), prefix) == 0;
-}
-
 // The folder at path opened for reading; nullptr when it cannot be. With the scanned roots, only the
 // folder reached from its root without following a link.
 DIR* openListing(const std::string& path, const ScannedRoots* roots) {
@@ -150,12 +144,12 @@ bool FileListLoader::List_Files_Refresh() {
 }
 
 void FileListLoader::folderRenamed(const std::string& oldPath, const std::string& newPath) {
-    if (oldPath.empty() || newPath.empty() || !atOrBelow(m_folder, oldPath)) return;
+    if (oldPath.empty() || newPath.empty() || !isAtOrBelow(m_folder, oldPath)) return;
     m_folder = xAddBackslashNotEmpty(newPath) + m_folder.substr(xAddBackslashNotEmpty(oldPath).size());
 }
 
 void FileListLoader::folderGone(const std::string& path) {
-    if (path.empty() || !atOrBelow(m_folder, path)) return;
+    if (path.empty() || !isAtOrBelow(m_folder, path)) return;
     m_folder.clear();
     m_list.clear();
 }

@@ -56,10 +56,8 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
     : m_shownPath(shownPath) {
     const ScannedRoot* root = roots.holding(shownPath);
     // The resolved path: the root's real folder and the names below it as shown.
-    std::string real =
-        root ? joinPath(root->real, std::string_view(shownPath).substr(root->shown.size())) : shownPath;
-    while (real.size() > 1 && real.back() == '/')
-        real.pop_back();
+    const std::string real = xRemoveBackslash(
+        root ? joinPath(root->real, std::string_view(shownPath).substr(root->shown.size())) : shownPath);
     m_realPath = real;
     // A root's row may know its folder itself: when the same path was read as a root again since,
     // the folder that row was read from counts, not the later one.

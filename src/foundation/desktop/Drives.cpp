@@ -80,16 +80,6 @@ std::string lexicallyNormal(std::string_view path) {
     return out.empty() ? std::string("/") : out;
 }
 
-std::string baseName(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string parentFolder(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 bool exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
@@ -113,7 +103,7 @@ std::string sysBlockFolder(const MountEntry& mount, const std::string& sysfsRoot
         // "/dev/mapper/x" and "/dev/disk/by-uuid/..." are links to the kernel's device name.
         std::string device = realPath(mount.source);
         if (device.empty()) device = mount.source;
-        std::string folder = realPath(sysfsRoot + "/class/block/" + baseName(device));
+        std::string folder = realPath(sysfsRoot + "/class/block/" + std::string(lastPathComponent(device)));
         if (!folder.empty()) return folder;
     }
     if (mount.devMajor != 0) // 0 is the anonymous major of file systems without a block device
@@ -124,15 +114,15 @@ std::string sysBlockFolder(const MountEntry& mount, const std::string& sysfsRoot
 
 // A partition's facts (removable, device type) live on its disk, the folder above it.
 std::string diskFolderOf(const std::string& blockFolder) {
-    return exists(blockFolder + "/partition") ? parentFolder(blockFolder) : blockFolder;
+    return exists(blockFolder + "/partition") ? parentPath(blockFolder) : blockFolder;
 }
 
 bool isOpticalDisk(const std::string& disk) {
-    return firstLine(disk + "/device/type") == "5" || baseName(disk).starts_with("sr");
+    return firstLine(disk + "/device/type") == "5" || lastPathComponent(disk).starts_with("sr");
 }
 
 bool isRamBlockDevice(const std::string& disk) {
-    const std::string name = baseName(disk);
+    const std::string name(lastPathComponent(disk));
     if (name.starts_with("zram")) return true;
     return name.size() > 3 && name.starts_with("ram") &&
            std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
