@@ -107,8 +107,9 @@ std::string xGetExtension(std::string_view fileName);
 std::string xGetDrive(const std::string& path);
 std::string xGetDrive(const std::string& path, const MountTable& mounts);
 
-// A path inside the program names a folder without a "/" at its end ("/" itself is the root); the
-// "/" is added only where a folder's path is shown or written. These two are the one way to add and
+// A folder's path as the program works with it (the tree's rows, the scanned roots, the mount table,
+// the paths handed between them) has no "/" at its end; "/" itself is the root. The "/" is added
+// where a folder is shown or written (see docs/ARCHITECTURE.md). These are the one way to add and
 // to drop it.
 //
 // Appends "/" when the path does not end in one; "" becomes "/". Changes the caller's variable and
