@@ -1,5 +1,6 @@
 #include "lists/DriveTable.h"
 
+#include "foundation/files/FileOperations.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "grid/SizeUnits.h"
@@ -15,22 +16,6 @@ constexpr const char* kNoLabel = "(no label)";
 
 bool isAbsolute(std::string_view path) {
     return !path.empty() && path.front() == '/';
-}
-
-// A folder path without its "/" at the end ("/" stays "/").
-std::string_view withoutSlash(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    return path;
-}
-
-// True when mountPoint is folder or one of its parents, per path component.
-bool holds(std::string_view mountPoint, std::string_view folder) {
-    if (!isAbsolute(folder) || !isAbsolute(mountPoint)) return false;
-    mountPoint = withoutSlash(mountPoint);
-    if (mountPoint == "/") return true;
-    if (!folder.starts_with(mountPoint)) return false;
-    return folder.size() == mountPoint.size() || folder[mountPoint.size()] == '/';
 }
 
 } // namespace
@@ -111,7 +96,7 @@ DriveRow folderRowOf(const std::string& path, const MountFacts& mounts, const Dr
     // is mounted now.
     row.kind = DriveRowKind::NetworkFolder;
     row.driveType = kDriveTypeNetwork;
-    if (row.path.back() != '/') row.path += '/';
+    xAddBackslash(row.path); // saved and shown with its "/"
     const MountEntry* mount = mounts.mounted.holding(path);
     if (!(mount && isNetworkFsType(mount->fsType))) {
         // Its share is not mounted now (configured or not): what stands at its place is not the
@@ -139,8 +124,8 @@ long driveRowHolding(const ListTable<DriveRow>& table, const std::string& folder
     std::size_t bestLength = 0;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const DriveRow& row = table.at(i);
-        if (row.kind != DriveRowKind::Drive || !holds(row.path, folder)) continue;
-        const std::size_t length = withoutSlash(row.path).size();
+        if (row.kind != DriveRowKind::Drive || !isAtOrBelow(folder, row.path)) continue;
+        const std::size_t length = xRemoveBackslash(row.path).size();
         if (best < 0 || length > bestLength) {
             best = static_cast<long>(i);
             bestLength = length;
@@ -151,10 +136,10 @@ long driveRowHolding(const ListTable<DriveRow>& table, const std::string& folder
 
 long rowOfFolder(const ListTable<DriveRow>& table, const std::string& folder) {
     if (!isAbsolute(folder)) return -1;
-    const std::string_view wanted = withoutSlash(folder);
+    const std::string wanted = xRemoveBackslash(folder);
     for (std::size_t i = 0; i < table.size(); ++i) {
         const DriveRow& row = table.at(i);
-        if (row.kind != DriveRowKind::ForeignEntry && withoutSlash(row.path) == wanted)
+        if (row.kind != DriveRowKind::ForeignEntry && xRemoveBackslash(row.path) == wanted)
             return static_cast<long>(i);
     }
     return -1;

@@ -19,6 +19,7 @@
 #include "export/ui/PrintDialog.h"
 #include "export/ui/SaveDialog.h"
 #include "foundation/errors/Trap.h"
+#include "foundation/files/ScopeExit.h"
 #include "foundation/report/ExceptionFilter.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/Settings.h"
@@ -317,16 +318,13 @@ void frmMain::ChangeFontSize(bool bigger) {
     trap({.routine = "ChangeFontSize", .module = kModule}, [&] {
         CommandControl* smaller = m_bars.cbrMain->findControl(cmdId(MainCommand::cmdKleiner));
         CommandControl* larger = m_bars.cbrMain->findControl(cmdId(MainCommand::cmdGroesser));
-        // The two commands come back on every path, also after an error.
-        struct Reenable {
-            CommandControl *a, *b;
-            ~Reenable() {
-                if (a) a->setEnabled(true);
-                if (b) b->setEnabled(true);
-            }
-        } reenable{smaller, larger};
         if (smaller) smaller->setEnabled(false);
         if (larger) larger->setEnabled(false);
+        // The two commands come back on every path, also after an error.
+        const ScopeExit reenable([&] {
+            if (smaller) smaller->setEnabled(true);
+            if (larger) larger->setEnabled(true);
+        });
         {
             std::vector<std::unique_ptr<RedrawPause>> locks;
             const std::vector<GridView*> views = {m_panes.tvwPL,  m_panes.lvwDiskinfo,  m_panes.lvwFiles,

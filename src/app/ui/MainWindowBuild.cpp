@@ -171,7 +171,7 @@ void frmMain::createControls() {
         if (picked == kNoNode) return;
         // The own-files row lists its parent folder; the list skips the folder it shows.
         const NodeId row = TreeController::folderOf(m_results.tree, picked);
-        if (row != kNoNode) m_files->List_Files_ScanFolder(m_results.tree.fullPath(row, false), true);
+        if (row != kNoNode) m_files->List_Files_ScanFolder(m_results.tree.fullPath(row), true);
     };
     m_paneRules =
         std::make_unique<PaneVisibility>(m_spl, m_panes, m_bars, m_options, *m_panels, std::move(hooks));
@@ -439,12 +439,12 @@ void frmMain::setUpLists() {
             });
     connect(m_tree.get(), &TreeController::driveRowWanted, m_drives.get(), [this](NodeId row) {
         const NodeId folder = TreeController::folderOf(m_results.tree, row);
-        if (folder != kNoNode) m_drives->Drives_SelectDrive(m_results.tree.fullPath(folder, false));
+        if (folder != kNoNode) m_drives->Drives_SelectDrive(m_results.tree.fullPath(folder));
     });
     // After a rescan or a deletion the drive of the row's source is measured again.
     connect(m_tree.get(), &TreeController::driveRefreshWanted, m_drives.get(), [this](NodeId row) {
         const NodeId root = rootOf(m_results.tree, row);
-        if (root != kNoNode) m_drives->Drives_RefreshDrive(m_results.tree.fullPath(root, false));
+        if (root != kNoNode) m_drives->Drives_RefreshDrive(m_results.tree.fullPath(root));
     });
 }
 

@@ -8,6 +8,7 @@
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
 #include "foundation/errors/Trap.h"
+#include "foundation/files/ScopeExit.h"
 #include "grid/ui/GridView.h"
 
 #include <QStatusBar>
@@ -32,22 +33,6 @@ int twips(int pixels) {
     return pixels * ::kTwipsPerPixel;
 }
 
-// A resize handler's re-entry guard: taken when free, released when the scope ends.
-class ResizeGuard {
-public:
-    explicit ResizeGuard(bool& flag) : m_flag(flag), m_taken(!flag) { m_flag = true; }
-    ~ResizeGuard() {
-        if (m_taken) m_flag = false;
-    }
-    ResizeGuard(const ResizeGuard&) = delete;
-    ResizeGuard& operator=(const ResizeGuard&) = delete;
-    explicit operator bool() const { return m_taken; }
-
-private:
-    bool& m_flag;
-    bool m_taken;
-};
-
 std::string splitterText(const VexdalSplitter& s, DispId id) {
     const Variant v = s.get(id);
     const auto* text = std::get_if<std::string>(&v);
@@ -64,8 +49,8 @@ PaneLayout::PaneLayout(QWidget& window, const WindowBars& bars, WindowSplitters&
 
 void PaneLayout::cbrMain_Resize() {
     if (!m_bars.cbrMain || !m_spl.splMain) return;
-    ResizeGuard guard(m_mainGuard);
-    if (!guard) return;
+    if (std::exchange(m_mainGuard, true)) return; // a resize while this one runs
+    const ScopeExit done([this] { m_mainGuard = false; });
     // Each step on its own: a failing step is passed over and the next one still runs.
     const int w = m_window.width(), h = m_window.height();
     int top = 0, statusHeight = 0;
@@ -144,8 +129,8 @@ void PaneLayout::paneBarResize(PaneBar which) {
         if (listPanes[which] && splitterText(m_spl.splFiles, SplitterDispId::Control1Name) !=
                                     listPanes[which]->objectName().toStdString())
             return;
-        ResizeGuard guard(m_paneGuard[which]);
-        if (!guard) return;
+        if (std::exchange(m_paneGuard[which], true)) return; // a resize while this one runs
+        const ScopeExit done([&] { m_paneGuard[which] = false; });
         // The bars leave the grid below them room for a few rows (a list: and the preview below it
         // its few lines); the drive table's pane is as high as its rows and its bar, which keeps to
         // one line.
@@ -169,8 +154,8 @@ void PaneLayout::paneBarResize(PaneBar which) {
 
 void PaneLayout::splInfo_AfterResize() {
     trap({.routine = "splInfo_AfterResize", .module = kModule}, [&] {
-        ResizeGuard guard(m_infoGuard);
-        if (!guard) return;
+        if (std::exchange(m_infoGuard, true)) return; // a resize while this one runs
+        const ScopeExit done([&] { m_infoGuard = false; });
         for (int i = 0; i < kPaneBars; ++i)
             paneBarResize(PaneBar(i));
         // With the lists shown, their icons follow the new size (they come with the lists).

@@ -5,6 +5,7 @@
 #include "commandbars/PaneBars.h"
 #include "foundation/desktop/ItemMenuEntries.h"
 #include "foundation/errors/Trap.h"
+#include "foundation/files/ScopeExit.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/ActionGate.h"
 #include "foundation/ui/DesktopServices.h"
@@ -141,10 +142,7 @@ void FileRowListController::deleteFiles(bool toRecycleBin) {
         SelectionDeletion done;
         {
             m_deleting = true;
-            struct Release {
-                bool& flag;
-                ~Release() { flag = false; }
-            } release{m_deleting};
+            const ScopeExit deleted([this] { m_deleting = false; });
             done = deleteNamedFiles(
                 m_list, files, listFolder(), scannedRoots(), toRecycleBin,
                 [this](const std::string& message) { showMessage(QString::fromStdString(message)); });

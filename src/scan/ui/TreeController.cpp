@@ -9,6 +9,7 @@
 #include "foundation/desktop/ItemMenuEntries.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileOperations.h"
+#include "foundation/files/ScopeExit.h"
 #include "foundation/formats/SizeTexts.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/ActionGate.h"
@@ -124,7 +125,7 @@ void TreeController::showPickedFolder(NodeId row) {
     const FolderTree& tree = m_model.tree();
     if (!tree.isValid(row)) return;
     emit driveRowWanted(row);
-    emit fileListWanted(tree.fullPath(folderOf(tree, row), false));
+    emit fileListWanted(tree.fullPath(folderOf(tree, row)));
     emit statusTextChanged(panelPathText(row));
     emit previewWanted(false);
     m_view.setFocus();
@@ -132,7 +133,7 @@ void TreeController::showPickedFolder(NodeId row) {
 
 QString TreeController::panelPathText(NodeId row) const {
     const FolderTree& tree = m_model.tree();
-    std::string path = tree.fullPath(folderOf(tree, row), false);
+    std::string path = tree.fullPath(folderOf(tree, row));
     // The path as the file list leaves it: with "/" while the list is shown.
     if (!m_fileListShown || m_fileListShown()) xAddBackslash(path);
     return QString::fromStdString(path);
@@ -149,8 +150,7 @@ void TreeController::Report_MouseClick(NodeId row, Qt::MouseButton button, const
         showPickedFolder(row);
         const FolderTree& tree = m_model.tree();
         if (button == Qt::RightButton && tree.cell(row, "IsFolder") == CellValue(1))
-            Report_ShellContextMenu(row, tree.fullPath(row, false),
-                                    m_view.viewport()->mapToGlobal(viewportPos));
+            Report_ShellContextMenu(row, tree.fullPath(row), m_view.viewport()->mapToGlobal(viewportPos));
     });
 }
 
@@ -230,17 +230,18 @@ void TreeController::renameRow(NodeId row, const QString& newName) {
             // unchanged must not rename the folder to the altered text.
             if (newName == QString::fromStdString(oldName)) return;
             newText = newName.toStdString();
-            const std::string parent = tree.fullPath(row, true, true);
+            const std::string parent = tree.fullPath(tree.node(row).parent);
+            const std::string oldPath = joinPath(parent, oldName);
             // Only the folder the row shows, reached from its root without following a link.
             const std::string error =
-                renameShownEntry(scannedRoots(), parent + oldName, shownFolderEntry(tree, row), newText);
+                renameShownEntry(scannedRoots(), oldPath, shownFolderEntry(tree, row), newText);
             if (!error.empty()) {
                 if (m_showMessage) m_showMessage(QString::fromStdString(error));
                 m_view.setEditState(QModelIndex(), GridView::EditCancel);
                 return;
             }
             tree.setText(row, newText);
-            emit folderRenamed(parent + oldName, parent + newText);
+            emit folderRenamed(oldPath, joinPath(parent, newText));
         });
 }
 
@@ -499,10 +500,7 @@ void TreeController::Report_Rescan(bool full) {
         {
             // The busy state ends on every path, also after an error.
             setBusy(true);
-            struct Release {
-                TreeController& tree;
-                ~Release() { tree.setBusy(false); }
-            } release{*this};
+            const ScopeExit idle([this] { setBusy(false); });
             selectRow(folderOf(tree, row));
             out = ::Report_Rescan(*m_session, row, full);
         }
@@ -593,10 +591,7 @@ void TreeController::deleteRows(const std::vector<NamedFolderRow>& named, bool t
     {
         // The busy state ends on every path, also after an error.
         setBusy(true);
-        struct Release {
-            TreeController& tree;
-            ~Release() { tree.setBusy(false); }
-        } release{*this};
+        const ScopeExit idle([this] { setBusy(false); });
         StopStatus() = StopNone;
         // From the last selected row to the first; a row inside one deleted before is gone with it
         // (and its handle may be another row's by now).

@@ -16,6 +16,7 @@
 #include "foundation/settings/Translation.h"
 #include "grid/ui/GridView.h"
 #include "support/FixedDrives.h"
+#include "support/SourceFolder.h"
 #include "support/TempTree.h"
 
 #include <QAbstractButton>
@@ -48,10 +49,6 @@ void reachable(QAccessibleInterface* at, std::set<QObject*>& seen, int depth = 0
         reachable(at->child(i), seen, depth + 1);
 }
 
-std::string langFolder() {
-    return QUOLMAR_SOURCE_DIR "/lang/";
-}
-
 } // namespace
 
 class AccessibilityTest : public QObject {
@@ -64,7 +61,7 @@ class AccessibilityTest : public QObject {
         if (!ProfileSaveItem("Allgemein", "Lang", std::to_string(language), INIFile()))
             qWarning("no settings");
         LanguageSetup setup;
-        setup.catalogueFolder = langFolder();
+        setup.catalogueFolder = programCatalogueFolder();
         setup.arguments = std::vector<std::string>{};
         Init_Sprache("", "", false, setup);
         frmMain::Setup s;

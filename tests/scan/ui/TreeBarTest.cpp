@@ -179,7 +179,7 @@ class TreeBarTest : public QObject {
     }
     // Every folder row below n against the disk: the same subfolders, the same totals.
     void expectRowsLikeTheDisk(NodeId n) {
-        const std::string path = tree().fullPath(n, false);
+        const std::string path = tree().fullPath(n);
         const DiskTotals d = diskTotals(path);
         QCOMPARE(tree().node(n).size, d.size);
         QCOMPARE(tree().node(n).files, d.files);

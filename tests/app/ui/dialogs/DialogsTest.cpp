@@ -21,6 +21,7 @@
 #include "lists/ui/FileListController.h"
 #include "support/FixedDrives.h"
 #include "support/RecordingDesktopBackend.h"
+#include "support/SourceFolder.h"
 #include "support/TempTree.h"
 
 #include <QCheckBox>
@@ -50,15 +51,11 @@ void writeAll(const std::string& path, const std::string& text) {
     std::fclose(f);
 }
 
-std::string langFolder() {
-    return QUOLMAR_SOURCE_DIR "/lang/";
-}
-
 // Starts the language as a start with that "Lang" would.
 void useLanguage(int id, const std::string& ini) {
     QVERIFY(ProfileSaveItem("Allgemein", "Lang", std::to_string(id), ini));
     LanguageSetup setup;
-    setup.catalogueFolder = langFolder();
+    setup.catalogueFolder = programCatalogueFolder();
     setup.settingsFile = ini;
     setup.arguments = std::vector<std::string>{};
     Init_Sprache("", "", false, setup);
