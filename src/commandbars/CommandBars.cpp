@@ -269,6 +269,13 @@ void CommandBars::setOverflowText(const QString& text) {
         if (b->toolBar()) b->toolBar()->setOverflowText(text);
 }
 
+bool CommandBars::focusControl() {
+    if (!isVisible()) return false;
+    for (CommandBar* b : m_order)
+        if (b->isVisible() && b->toolBar()->focusControl()) return true;
+    return false;
+}
+
 void CommandBars::addKeyBinding(int modifierFlags, int keyCode, int id) {
     m_keyBindings.push_back({modifierFlags, keyCode, id});
     auto* shortcut = new QShortcut(keySequence(modifierFlags, keyCode), this);

@@ -109,6 +109,15 @@ void CommandControl::execute() {
     if (CommandBars* set = commandBars()) emit set->execute(this);
 }
 
+bool CommandControl::takeFocus() {
+    QWidget* shown = m_hosted ? m_hosted.data() : nullptr;
+    if (!shown)
+        if (FlowToolBar* bar = m_bar->toolBar()) shown = bar->widgetForAction(m_action);
+    if (!shown || !shown->isVisible() || !shown->isEnabled()) return false;
+    shown->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 bool CommandControl::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         if (CommandBars* set = commandBars())

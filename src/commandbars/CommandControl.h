@@ -86,6 +86,9 @@ public:
 
     // Raises Execute for this control on its bar set, as a click would (the mark is not turned).
     void execute();
+    // Gives the keyboard focus to the widget that shows the control; false when it is not shown
+    // in its bar or cannot be used.
+    bool takeFocus();
 
     // Re-reads the picture from the bar set's image list (after a new list was attached).
     void refreshIcon();

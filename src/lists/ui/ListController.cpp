@@ -130,6 +130,9 @@ ListController::ListController(Kind kind, GridView& view, QObject* parent)
     m_view.setTreeMode(false);
     connect(&m_view, &GridView::keyReleased, this, &ListController::onKeyReleased);
     connect(&m_view, &GridView::mouseReleased, this, &ListController::onMouseReleased);
+    // The menu key opens the current row's menu as a right click on that row would.
+    connect(&m_view, &GridView::menuKeyPressed, this,
+            [this](const QPoint& at) { onMouseReleased(Qt::RightButton, Qt::NoModifier, at); });
     connect(&m_view, &GridView::gridDoubleClicked, this, &ListController::onDoubleClicked);
     connect(&m_view, &GridView::cellEdited, this, &ListController::onCellEdited);
     connect(&m_view, &GridView::titleClicked, this, &ListController::sortByTitle);
