@@ -304,7 +304,10 @@ void CommandBars::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     for (size_t i = 0; i < m_bars.size(); ++i) {
         CommandBar* b = m_bars[i];
-        QAction* a = menu.addAction(b->title().isEmpty() ? QString::number(i + 1) : b->title());
+        // A bar is offered by the name it has for the user where it has one.
+        QString name = b->toolBar()->accessibleName();
+        if (name.isEmpty()) name = b->title().isEmpty() ? QString::number(i + 1) : b->title();
+        QAction* a = menu.addAction(name);
         a->setCheckable(true);
         a->setChecked(b->isVisible());
         a->setEnabled(!(b->isVisible() && shown == 1));

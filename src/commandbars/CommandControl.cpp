@@ -1,5 +1,6 @@
 #include "commandbars/CommandControl.h"
 
+#include "commandbars/BarButton.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/FlowToolBar.h"
@@ -190,6 +191,12 @@ void CommandControl::setChecked(bool checked) {
     applyCheckState();
 }
 
+void CommandControl::setRadioGroup(int group) {
+    m_radioGroup = group;
+    setBarRadioGroup(m_action, group);
+    applyCheckState();
+}
+
 void CommandControl::applyCheckState() {
     if (m_checkBox) {
         m_checkBox->setChecked(m_checked);
@@ -201,10 +208,10 @@ void CommandControl::applyCheckState() {
         return;
     }
     // A button shows its mark only while it has one, so unmarked buttons and menu entries look
-    // like plain commands.
-    if (m_checked) {
+    // like plain commands; a button of a radio group is always one of its choices.
+    if (m_checked || m_radioGroup != 0) {
         m_action->setCheckable(true);
-        m_action->setChecked(true);
+        m_action->setChecked(m_checked);
     } else {
         m_action->setChecked(false);
         m_action->setCheckable(false);

@@ -21,6 +21,7 @@
 #include "foundation/report/ExceptionFilter.h"
 #include "foundation/settings/SettingNumbers.h"
 #include "foundation/settings/Translation.h"
+#include "foundation/ui/ComboBoxNames.h"
 #include "foundation/ui/SystemImageList.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
@@ -100,6 +101,7 @@ void showBar(VexdalSplitter& s) {
 void frmMain::createControls() {
     m_bars = createWindowBars(this);
 
+    nameComboBoxesByTheirLabels(); // the folder box is named as such, not by the folder in it
     m_cboOrdner = new QComboBox;
     m_cboOrdner->setObjectName(QStringLiteral("cboOrdner"));
     m_cboOrdner->setEditable(true);

@@ -16,6 +16,8 @@ public:
 
     // The bar pictures to draw (nullptr: PercentBarImages::shared()).
     void setPercentBarImages(PercentBarImages* images) { m_bars = images; }
+    // What assistive technology calls an editor while it is open ("Rename folder").
+    void setEditorName(const QString& name) { m_editorName = name; }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
@@ -37,6 +39,7 @@ private:
     PercentBarImages& bars() const;
 
     PercentBarImages* m_bars = nullptr;
+    QString m_editorName;
     mutable QPointer<QWidget> m_editor;
     mutable QPersistentModelIndex m_editIndex;
 };

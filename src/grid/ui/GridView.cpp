@@ -101,6 +101,10 @@ QModelIndex GridView::hitTest(const QPoint& viewportPos) const {
     return hit.isValid() ? hit.siblingAtColumn(0) : QModelIndex();
 }
 
+void GridView::setEditorName(const QString& name) {
+    m_delegate->setEditorName(name);
+}
+
 void GridView::setEditState(const QModelIndex& cell, int state) {
     QWidget* editor = m_delegate->editor();
     switch (state) {

@@ -29,6 +29,8 @@ public:
     // The row (its index in column 0) at a point of the viewport in pixels; invalid on no row.
     QModelIndex hitTest(const QPoint& viewportPos) const;
 
+    // The name of the in-place editor for assistive technology (what an edit does: "Rename file").
+    void setEditorName(const QString& name);
     // 2 begins editing the cell, 1 ends the edit keeping the typed text, 3 cancels it (the cell is
     // then ignored: the open edit is meant).
     void setEditState(const QModelIndex& cell, int state);

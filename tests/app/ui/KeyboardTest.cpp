@@ -302,8 +302,9 @@ private slots:
     }
 
     // Within a bar the arrows move from usable control to usable control, an edit box keeps them
-    // for its text but at its ends, Home and End go to the ends; the focused button looks
-    // different; Escape goes back to the pane, and Tab comes back to the bar's last button.
+    // for its text but at its ends, Up and Down go round the unit buttons without choosing one,
+    // Home and End go to the ends; the focused button looks different; Escape goes back to the
+    // pane, and Tab comes back to the bar's last button.
     void arrowsMoveWithinABar() {
         auto w = window();
         CommandBars* set = w->bars().cbrReport;
@@ -325,6 +326,18 @@ private slots:
         const QImage withFocus = button->grab().toImage();
         key(w.get(), Qt::Key_Right);
         QVERIFY(button->grab().toImage() != withFocus);
+
+        QVERIFY(reach(*w, set, cmdId(ReportCommand::cmdKilobytes)));
+        const int unit = w->options().FileSizeFormat;
+        const ReportCommand round[] = {ReportCommand::cmdMegabytes, ReportCommand::cmdGigabytes,
+                                       ReportCommand::cmdBytes, ReportCommand::cmdKilobytes};
+        for (ReportCommand next : round) {
+            key(w.get(), Qt::Key_Down);
+            QCOMPARE(focused(), at(next));
+        }
+        key(w.get(), Qt::Key_Up);
+        QCOMPARE(focused(), at(ReportCommand::cmdBytes));
+        QCOMPARE(w->options().FileSizeFormat, unit);
 
         QVERIFY(reach(*w, set, cmdId(ReportCommand::cmdSuchtext)));
         QTest::keyClicks(focused(), QStringLiteral("ab"));
