@@ -14,13 +14,13 @@
 // caption (the window title), or by its accessible name where one is set.
 //
 // Keys: the bar is one stop of the Tab chain (the button that had the focus last, else the first
-// usable one; edit boxes and hosted controls are stops of their own). Within the bar Left and Right move
-// the focus to the previous and next control that can be used (an edit box lets them go at the
-// start and the end of its text), Home and End to the first and last; Up and Down move within a
-// radio group, and Down opens the drop-down of a split button. Enter and Space press a button;
-// Escape asks to leave the bar (leaveRequested).
-// Controls that did not fit are reached through the overflow button, the last stop. When the
-// control with the focus is disabled or hidden, the focus goes to its nearest usable neighbour.
+// usable one; edit boxes and hosted controls are stops of their own). Within the bar Left and
+// Right move the focus to the previous and next control that can be used (an edit box lets them go
+// at the start and the end of its text), Home and End to the first and last; Up and Down move
+// within a radio group, and Down opens the drop-down of a split button. Enter and Space press a
+// button; Escape asks to leave the bar (leaveRequested). Controls that did not fit are reached
+// through the overflow button, the last stop. When the control with the focus is disabled or
+// hidden, the focus goes to its nearest usable neighbour.
 #include <QPointer>
 #include <QRect>
 #include <QSize>
