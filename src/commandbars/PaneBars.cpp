@@ -247,6 +247,7 @@ void buildListBar(CommandBars& set, const ListBarSetup& setup, const ListBarOpti
                 c->setChecked(o.split == 1);
                 break;
             case Role::Decimals:
+                groupUnitButtons(set, cmdId(ListCommand::cmdBytes));
                 checkUnitButton(set, cmdId(ListCommand::cmdBytes), o.sizeFormat);
                 break;
             }
@@ -340,6 +341,7 @@ void Init_Toolbar_Folders(CommandBars& cbrReport, const ReportBarOptions& o) {
         add(T::Button, ReportCommand::cmdGigabytes, giga, 12, false, giga);
         add(T::Button, ReportCommand::cmdDezimal, TL(3691, "Dezimal"), 38, false,
             TL(3653, "Nachkommastellen anzeigen"));
+        groupUnitButtons(cbrReport, cmdId(ReportCommand::cmdBytes));
         checkUnitButton(cbrReport, cmdId(ReportCommand::cmdBytes), o.FileSizeFormat);
         if (CommandControl* search = add(T::Edit, ReportCommand::cmdSuchtext, "", kNoIcon, true, "")) {
             search->setWidth(100);
@@ -374,6 +376,7 @@ void Init_Toolbar_Drives(CommandBars& cbrDrives, int FileSizeFormatDrive) {
         add(DrivesCommand::cmdMegabytes, mega, 11, false, mega);
         add(DrivesCommand::cmdGigabytes, giga, 12, false, giga);
         add(DrivesCommand::cmdDezimal, TL(3691, "Dezimal"), 38, false, TL(3653, "Nachkommastellen anzeigen"));
+        groupUnitButtons(cbrDrives, cmdId(DrivesCommand::cmdBytes));
         checkUnitButton(cbrDrives, cmdId(DrivesCommand::cmdBytes), FileSizeFormatDrive);
         cbrDrives.recalcLayout();
     });

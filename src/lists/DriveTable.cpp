@@ -12,7 +12,10 @@ namespace {
 // The marker of a missing key; no saved path can be this text.
 constexpr const char* kMissing = "!(nix].-.";
 
-constexpr const char* kNoLabel = "(no label)";
+// The label cell of a volume that has none, in the program's language.
+std::string noLabelText() {
+    return TL(4434, "(ohne Bezeichnung)");
+}
 
 bool isAbsolute(std::string_view path) {
     return !path.empty() && path.front() == '/';
@@ -80,7 +83,7 @@ DriveRow driveRowOf(const DriveInfo& drive) {
     row.path = drive.mountPoint;
     row.kind = DriveRowKind::Drive;
     row.driveType = drive.driveType;
-    row.label = drive.label.empty() ? kNoLabel : drive.label;
+    row.label = drive.label.empty() ? noLabelText() : drive.label;
     row.fileSystem = drive.fsType;
     return row;
 }
@@ -108,7 +111,7 @@ DriveRow folderRowOf(const std::string& path, const MountFacts& mounts, const Dr
     }
     row.driveType = driveTypeOf(*mount, sources.sysfsRoot);
     const std::string label = volumeLabelOf(*mount, sources.byLabelFolder);
-    row.label = label.empty() ? kNoLabel : label;
+    row.label = label.empty() ? noLabelText() : label;
     row.fileSystem = mount->fsType;
     return row;
 }

@@ -46,6 +46,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <utility>
+
 using namespace vexdal;
 
 namespace {
@@ -420,6 +422,13 @@ void frmMain::Form_Resize() {
 
 void frmMain::DisableControls(bool keepStopDisabled) {
     trap({.routine = "DisableControls", .module = kModule}, [&] {
+        // Disabled one by one, the controls would hand the keyboard focus on from one to the
+        // next: it leaves them first, waits on Stop while Stop can be used and comes back after.
+        if (!m_isBusy) {
+            QWidget* focus = QApplication::focusWidget();
+            m_focusBeforeBusy = focus && isAncestorOf(focus) ? focus : nullptr;
+            if (m_focusBeforeBusy) m_focusBeforeBusy->clearFocus();
+        }
         m_isBusy = true;
         // Each view is painted once in its disabled look, then its painting stays off for the run
         // (what a view shows meanwhile is that last picture).
@@ -429,6 +438,9 @@ void frmMain::DisableControls(bool keepStopDisabled) {
             v->setUpdatesEnabled(false);
         }
         disableBarControls(m_bars, keepStopDisabled);
+        if (m_focusBeforeBusy && !keepStopDisabled)
+            if (CommandControl* stop = m_bars.cbrMain->findControl(cmdId(MainCommand::cmdStop)))
+                stop->takeFocus();
         QCoreApplication::processEvents();
     });
 }
@@ -442,11 +454,16 @@ void frmMain::setControlsDisabled(bool on, bool keepStopDisabled) {
 
 void frmMain::EnableControls() {
     trap({.routine = "EnableControls", .module = kModule}, [&] {
+        const QPointer<QWidget> back = std::exchange(m_focusBeforeBusy, nullptr);
+        if (back)
+            if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+                focus->clearFocus();
         for (QAbstractItemView* v : grids())
             v->setUpdatesEnabled(true);
         for (QAbstractItemView* v : grids())
             v->setEnabled(true);
         enableBarControls(m_bars);
+        if (back && back->isVisible() && back->isEnabled()) back->setFocus(Qt::OtherFocusReason);
     });
     m_isBusy = false;
 }

@@ -18,6 +18,7 @@
 #include "scan/ScanResults.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -261,5 +262,6 @@ private:
     bool m_closed = false;
     bool m_filterInstalled = false;
     int m_waitCursors = 0;                // override cursors this window set and has not restored yet
+    QPointer<QWidget> m_focusBeforeBusy;  // the control with the keyboard focus when the busy state began
     std::unique_ptr<PaneLayout> m_layout; // made with the controls; refers to the members above
 };

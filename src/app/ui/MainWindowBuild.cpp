@@ -13,6 +13,7 @@
 #include "app/ui/WindowPlacementUi.h"
 #include "app/ui/preview/PicturePreview.h"
 #include "app/ui/preview/PreviewController.h"
+#include "commandbars/BarKeyboard.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "export/ui/ListOutput.h"
@@ -20,6 +21,7 @@
 #include "foundation/report/ExceptionFilter.h"
 #include "foundation/settings/SettingNumbers.h"
 #include "foundation/settings/Translation.h"
+#include "foundation/ui/ComboBoxNames.h"
 #include "foundation/ui/SystemImageList.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
@@ -99,6 +101,7 @@ void showBar(VexdalSplitter& s) {
 void frmMain::createControls() {
     m_bars = createWindowBars(this);
 
+    nameComboBoxesByTheirLabels(); // the folder box is named as such, not by the folder in it
     m_cboOrdner = new QComboBox;
     m_cboOrdner->setObjectName(QStringLiteral("cboOrdner"));
     m_cboOrdner->setEditable(true);
@@ -215,6 +218,23 @@ void frmMain::Form_Load() {
 
     // Bar layout.
     restoreToolbarLayout(m_bars, m_setup.layoutFile);
+
+    // F10, F6 and Escape: the parts of the window in the order they lie, each list's bar before
+    // the list and the preview last (the hidden ones are passed over).
+    const auto sets = m_bars.all();
+    new BarKeyboard(*this, {sets.begin(), sets.end()}, [this] {
+        const Panes& p = m_panes;
+        const WindowBars& b = m_bars;
+        return std::vector<QWidget*>{
+            b.cbrMain,      b.cbrReport,
+            p.tvwPL,        b.cbrDrives,
+            p.lvwDiskinfo,  b.cbrFiles,
+            b.cbrTOP,       b.cbrHardlinks,
+            b.cbrJunctions, p.lvwFiles,
+            p.lvwTOP,       p.lvwHardlinks,
+            p.lvwJunctions, m_spl.splFilesAndPreview.control2(),
+        };
+    });
 
     // Bind the panes.
     Splitters& s = m_spl;

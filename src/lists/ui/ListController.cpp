@@ -6,6 +6,7 @@
 #include "foundation/errors/Logs.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileOperations.h"
+#include "foundation/settings/Translation.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/ListTableModelBase.h"
@@ -124,8 +125,12 @@ ListController::ListController(Kind kind, GridView& view, QObject* parent)
         return ShowPopupMenu(&m_view, request, at);
     };
     m_view.setTreeMode(false);
+    m_view.setEditorName(QString::fromStdString(TL(3716, "Datei umbenennen")));
     connect(&m_view, &GridView::keyReleased, this, &ListController::onKeyReleased);
     connect(&m_view, &GridView::mouseReleased, this, &ListController::onMouseReleased);
+    // The menu key opens the current row's menu as a right click on that row would.
+    connect(&m_view, &GridView::menuKeyPressed, this,
+            [this](const QPoint& at) { onMouseReleased(Qt::RightButton, Qt::NoModifier, at); });
     connect(&m_view, &GridView::gridDoubleClicked, this, &ListController::onDoubleClicked);
     connect(&m_view, &GridView::cellEdited, this, &ListController::onCellEdited);
     connect(&m_view, &GridView::titleClicked, this, &ListController::sortByTitle);

@@ -52,7 +52,11 @@ TreeController::TreeController(GridView& view, FolderTreeModel& model, LevelSort
     m_menu = [this](const ItemMenuRequest& request, const QPoint& at) {
         return ShowPopupMenu(&m_view, request, at);
     };
+    m_view.setEditorName(QString::fromStdString(TL(3718, "Ordner umbenennen")));
     connect(&m_view, &GridView::mouseReleased, this, &TreeController::tvwPL_MouseUp);
+    // The menu key opens the current row's menu as a right click on that row would.
+    connect(&m_view, &GridView::menuKeyPressed, this,
+            [this](const QPoint& at) { tvwPL_MouseUp(Qt::RightButton, Qt::NoModifier, at); });
     connect(&m_view, &GridView::keyReleased, this, &TreeController::tvwPL_KeyUp);
     connect(&m_view, &GridView::gridDoubleClicked, this, &TreeController::tvwPL_DblClick);
     connect(&m_view, &GridView::cellEdited, this, &TreeController::tvwPL_GridCellAfterEditing);
