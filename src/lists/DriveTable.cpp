@@ -24,42 +24,9 @@ bool isAbsolute(std::string_view path) {
 } // namespace
 
 ColumnSchema makeDriveTableColumns() {
-    struct Spec {
-        const char* key;
-        int titleNumber;
-        const char* german;
-    };
-    static constexpr Spec specs[kDriveTablePositions] = {
-        {"", 0, ""},
-        {"", 3575, "Laufwerk"},
-        {"Gsize", 3581, "Gesamt"},
-        {"Fsize", 3580, "Frei"},
-        {"FsizeP", 3580, "Frei"},
-        {"Bsize", 3579, "Belegt"},
-        {"BsizeP", 3579, "Belegt"},
-        {"label", 3576, "Name"},
-        {"fs", 3577, "Dateisystem"},
-        {"type", 3578, "Typ"},
-        {"cluster", 3700, "Cluster"},
-    };
-    ColumnSchema s(kDriveTablePositions);
-    s.at(0).leftMargin = s.at(0).rightMargin = 0;
-    for (int p = 1; p < kDriveTablePositions; ++p) {
-        Column& c = s.at(p);
-        const Spec& spec = specs[p];
-        c.key = spec.key;
-        c.titleNumber = spec.titleNumber;
-        c.title = TL(spec.titleNumber, spec.german);
-        c.leftMargin = p == kDriveNamePosition ? 0 : 3; // the row picture stands in the first
-        c.rightMargin = 4;
-    }
-    for (int p : {kDriveTotalPosition, kDriveFreePosition, kDriveUsedPosition, kDriveFreeBarPosition,
-                  kDriveUsedBarPosition}) {
-        s.at(p).align = ColumnAlign::Right;
-        s.at(p).numeric = true;
-    }
-    for (int p : {kDriveFreeBarPosition, kDriveUsedBarPosition})
-        s.at(p).format = "*##0*%;;;";
+    ColumnSchema s = makeColumns(kDriveTablePane);
+    for (int p = kDriveNamePosition + 1; p < s.count(); ++p)
+        s.at(p).leftMargin = 3; // the row picture stands in the first
     applyDriveSizeUnit(s, 0, false);
     return s;
 }

@@ -30,6 +30,7 @@
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
+#include "lists/Panes.h"
 #include "lists/ui/DriveTableController.h"
 #include "lists/ui/FileListController.h"
 #include "lists/ui/HardlinkListController.h"
@@ -106,14 +107,15 @@ frmMain::~frmMain() {
     m_top.reset();
     m_files.reset();
     m_tree.reset();
-    for (QAbstractItemView* v : grids())
+    for (GridView* v : grids())
         if (v) v->setModel(nullptr);
 }
 
-std::vector<QAbstractItemView*> frmMain::grids() const {
-    // The busy state's order.
-    return {m_panes.lvwFiles, m_panes.tvwPL,        m_panes.lvwDiskinfo,
-            m_panes.lvwTOP,   m_panes.lvwHardlinks, m_panes.lvwJunctions};
+std::vector<GridView*> frmMain::grids() const {
+    std::vector<GridView*> grids;
+    for (const PaneDescriptor* pane : kPanes)
+        grids.push_back(m_panes.grid(pane->pane));
+    return grids;
 }
 
 QAbstractItemModel* frmMain::treeModel() const {
@@ -263,17 +265,11 @@ void frmMain::handOver(const std::vector<std::string>& folders) {
 Options frmMain::optionsFromMarks() const {
     Options o = m_options;
     OptionMarks::read(m_bars, o);
-    auto font = [](const GridView* view, std::string& size, std::string& name) {
-        if (!view) return;
-        size = std::to_string(std::max(1, view->font().pointSize()));
-        name = view->font().family().toStdString();
-    };
-    font(m_panes.tvwPL, o.FontSize, o.FontName);
-    font(m_panes.lvwDiskinfo, o.FontSizeDisk, o.FontNameDisk);
-    font(m_panes.lvwFiles, o.FontSizeFiles, o.FontNameFiles);
-    font(m_panes.lvwTOP, o.FontSizeTOP, o.FontNameTOP);
-    font(m_panes.lvwHardlinks, o.FontSizeHardlinks, o.FontNameHardlinks);
-    font(m_panes.lvwJunctions, o.FontSizeJunctions, o.FontNameJunctions);
+    for (const PaneDescriptor* pane : kPanes)
+        if (const GridView* view = m_panes.grid(pane->pane)) {
+            o.font(pane->pane).size = std::to_string(std::max(1, view->font().pointSize()));
+            o.font(pane->pane).name = view->font().family().toStdString();
+        }
     if (m_cboOrdner) o.ComboText = m_cboOrdner->currentText().toStdString();
     return o;
 }
@@ -289,8 +285,7 @@ void frmMain::ChangeFontAll() {
     trap({.routine = "ChangeFontAll", .module = kModule}, [&] {
         QFont font = m_panes.tvwPL->font();
         if (!chooseGridFont(font, this)) return;
-        for (GridView* v : {m_panes.tvwPL, m_panes.lvwDiskinfo, m_panes.lvwFiles, m_panes.lvwTOP,
-                            m_panes.lvwHardlinks, m_panes.lvwJunctions})
+        for (GridView* v : grids())
             v->setFont(font);
         for (ListController* list : listControllers())
             list->resizeColumns(true);
@@ -329,8 +324,7 @@ void frmMain::ChangeFontSize(bool bigger) {
         });
         {
             std::vector<std::unique_ptr<RedrawPause>> locks;
-            const std::vector<GridView*> views = {m_panes.tvwPL,  m_panes.lvwDiskinfo,  m_panes.lvwFiles,
-                                                  m_panes.lvwTOP, m_panes.lvwHardlinks, m_panes.lvwJunctions};
+            const std::vector<GridView*> views = grids();
             for (GridView* v : views)
                 locks.push_back(std::make_unique<RedrawPause>(v));
             for (GridView* v : views) {
@@ -358,7 +352,7 @@ void frmMain::Change_ToolbarIconSize() {
     trap({.routine = "Change_ToolbarIconSize", .module = kModule}, [&] {
         applyToolbarIconSize(m_bars);
         Drives_ResizeTableHeight();
-        for (QAbstractItemView* v : grids())
+        for (GridView* v : grids())
             v->viewport()->update();
     });
 }
@@ -394,7 +388,7 @@ void frmMain::cbrMain_Resize() {
     if (m_layout) m_layout->cbrMain_Resize();
 }
 
-void frmMain::paneBarResize(PaneLayout::PaneBar which) {
+void frmMain::paneBarResize(Pane which) {
     if (m_layout) m_layout->paneBarResize(which);
 }
 
@@ -432,7 +426,7 @@ void frmMain::DisableControls(bool keepStopDisabled) {
         m_isBusy = true;
         // Each view is painted once in its disabled look, then its painting stays off for the run
         // (what a view shows meanwhile is that last picture).
-        for (QAbstractItemView* v : grids()) {
+        for (GridView* v : grids()) {
             v->setEnabled(false);
             if (v->isVisible()) v->repaint();
             v->setUpdatesEnabled(false);
@@ -458,9 +452,9 @@ void frmMain::EnableControls() {
         if (back)
             if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
                 focus->clearFocus();
-        for (QAbstractItemView* v : grids())
+        for (GridView* v : grids())
             v->setUpdatesEnabled(true);
-        for (QAbstractItemView* v : grids())
+        for (GridView* v : grids())
             v->setEnabled(true);
         enableBarControls(m_bars);
         if (back && back->isVisible() && back->isEnabled()) back->setFocus(Qt::OtherFocusReason);

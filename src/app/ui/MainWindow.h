@@ -181,7 +181,7 @@ private:
 
     // Resize handling: PaneLayout's, once the controls are made.
     void cbrMain_Resize();
-    void paneBarResize(PaneLayout::PaneBar which);
+    void paneBarResize(Pane which);
     void Form_Resize();
 
     // Folder box.
@@ -195,7 +195,8 @@ private:
     void setTreeWidth(int pixels);
     void applyFonts();
     void Report_Resize_Columns(bool suspendRedraw);
-    std::vector<QAbstractItemView*> grids() const;
+    // The six grids, by Pane.
+    std::vector<GridView*> grids() const;
 
     // The preview.
     void Init_FilePreview();

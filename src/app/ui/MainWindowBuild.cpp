@@ -26,7 +26,7 @@
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
-#include "lists/ListColumns.h"
+#include "lists/Panes.h"
 #include "lists/ui/DriveTableController.h"
 #include "lists/ui/FileListController.h"
 #include "lists/ui/HardlinkListController.h"
@@ -119,26 +119,12 @@ void frmMain::createControls() {
             [this](int index) { m_history->select(index); });
 
     Panes& p = m_panes;
-    p.picReport = makeBarPane("picReport", m_bars.cbrReport);
-    p.picDrives = makeBarPane("picDrives", m_bars.cbrDrives);
-    p.picFiles = makeBarPane("picFiles", m_bars.cbrFiles);
-    p.picTOP = makeBarPane("picTOP", m_bars.cbrTOP);
-    p.picHardlinks = makeBarPane("picHardlinks", m_bars.cbrHardlinks);
-    p.picJunctions = makeBarPane("picJunctions", m_bars.cbrJunctions);
-    p.tvwPL = makeGrid("tvwPL");
-    p.lvwDiskinfo = makeGrid("lvwDiskinfo");
-    p.lvwFiles = makeGrid("lvwFiles");
-    p.lvwTOP = makeGrid("lvwTOP");
-    p.lvwHardlinks = makeGrid("lvwHardlinks");
-    p.lvwJunctions = makeGrid("lvwJunctions");
-    // Each grid is named as its pane's heading.
-    const std::pair<GridView*, std::string> gridNames[] = {
-        {p.tvwPL, TL(3640, "Ordner")},           {p.lvwDiskinfo, TL(3642, "Laufwerke")},
-        {p.lvwFiles, TL(3644, "Dateien")},       {p.lvwTOP, TL(3721, "Größten Dateien")},
-        {p.lvwHardlinks, TL(3740, "Hardlinks")}, {p.lvwJunctions, TL(3748, "Links")},
-    };
-    for (const auto& [grid, name] : gridNames)
-        grid->setAccessibleName(QString::fromStdString(name));
+    for (const PaneDescriptor* pane : kPanes) {
+        p.barPane(pane->pane) = makeBarPane(pane->barPaneName, m_bars.of(pane->pane));
+        GridView* grid = p.grid(pane->pane) = makeGrid(pane->gridName);
+        // Each grid is named as its pane's heading.
+        grid->setAccessibleName(QString::fromStdString(pane->heading.text()));
+    }
     // Outermost first, so each splitter can be given to its parent's pane.
     m_spl.splMain = makeSplitter(this, "splMain", kVertical);
     m_spl.splReport = makeSplitter(nullptr, "splReport", kHorizontal);
@@ -161,7 +147,7 @@ void frmMain::createControls() {
     m_commands = std::make_unique<MainCommands>(*this, m_options, m_setup.iniFile);
     PaneVisibility::Hooks hooks;
     hooks.busy = [this] { return m_isBusy; };
-    hooks.resizeTreeBar = [this] { paneBarResize(PaneLayout::ReportBar); };
+    hooks.resizeTreeBar = [this] { paneBarResize(Pane::Tree); };
     hooks.fileListShown = [this](bool shown) {
         if (m_files) m_files->setPaneShown(shown);
     };
@@ -209,12 +195,9 @@ void frmMain::Form_Load() {
     for (CommandBars* set : m_bars.all())
         set->installEventFilter(this);
     // A pane bar's commands go to its pane's controller, bound when the controller is made.
-    const CommandBars* paneSets[PaneLayout::kPaneBars] = {m_bars.cbrReport,    m_bars.cbrDrives,
-                                                          m_bars.cbrFiles,     m_bars.cbrTOP,
-                                                          m_bars.cbrHardlinks, m_bars.cbrJunctions};
-    for (int i = 0; i < PaneLayout::kPaneBars; ++i)
-        connect(paneSets[i], &CommandBars::resized, this,
-                [this, i] { paneBarResize(PaneLayout::PaneBar(i)); });
+    for (const PaneDescriptor* pane : kPanes)
+        connect(m_bars.of(pane->pane), &CommandBars::resized, this,
+                [this, which = pane->pane] { paneBarResize(which); });
 
     // Bar layout.
     restoreToolbarLayout(m_bars, m_setup.layoutFile);
@@ -223,17 +206,17 @@ void frmMain::Form_Load() {
     // the list and the preview last (the hidden ones are passed over).
     const auto sets = m_bars.all();
     new BarKeyboard(*this, {sets.begin(), sets.end()}, [this] {
-        const Panes& p = m_panes;
-        const WindowBars& b = m_bars;
-        return std::vector<QWidget*>{
-            b.cbrMain,      b.cbrReport,
-            p.tvwPL,        b.cbrDrives,
-            p.lvwDiskinfo,  b.cbrFiles,
-            b.cbrTOP,       b.cbrHardlinks,
-            b.cbrJunctions, p.lvwFiles,
-            p.lvwTOP,       p.lvwHardlinks,
-            p.lvwJunctions, m_spl.splFilesAndPreview.control2(),
-        };
+        std::vector<QWidget*> parts = {m_bars.cbrMain};
+        for (Pane pane : {Pane::Tree, Pane::DriveTable}) {
+            parts.push_back(m_bars.of(pane));
+            parts.push_back(m_panes.grid(pane));
+        }
+        for (Pane pane : kListPanes)
+            parts.push_back(m_bars.of(pane));
+        for (Pane pane : kListPanes)
+            parts.push_back(m_panes.grid(pane));
+        parts.push_back(m_spl.splFilesAndPreview.control2());
+        return parts;
     });
 
     // Bind the panes.
@@ -311,9 +294,7 @@ void frmMain::layOutPanes() {
 
 void frmMain::setUpTree() {
     const Options& o = m_options;
-    m_treeModel = std::make_unique<FolderTreeModel>(
-        m_results.tree,
-        makeTreeColumns({o.ColPercentVisible != 0, o.ColFileVisible != 0, o.ColFolderVisible != 0}));
+    m_treeModel = std::make_unique<FolderTreeModel>(m_results.tree, makeColumns(kTreePane, o.TreeColumn));
     // Root rows show the folder box's picture of their source, other rows the bars' pictures.
     m_treeModel->setPictureProvider([](int picture, FolderRowKind kind) {
         return kind == FolderRowKind::Root ? folderBoxIcon(picture) : toolbarIcon(picture);
@@ -357,31 +338,26 @@ void frmMain::setUpTree() {
 }
 
 void frmMain::setUpLists() {
-    const Options& o = m_options;
-    m_files = std::make_unique<FileListController>(
-        *m_panes.lvwFiles, makeFileListColumns(o.FileColumn, o.DateFormat), m_images.get(), m_pacer.get());
-    m_top = std::make_unique<TopListController>(
-        *m_panes.lvwTOP, m_results.topList, makeTopListColumns(o.TopColumn, o.DateFormat), m_images.get());
-    m_hardlinks = std::make_unique<HardlinkListController>(
-        *m_panes.lvwHardlinks, m_results.hardlinkList,
-        makeHardlinkListColumns(o.HardlinkColumn, o.DateFormat), m_images.get());
+    // Each list's columns as its descriptor and the options' shown columns and date format give them.
+    const auto columns = [this](const PaneDescriptor& pane) {
+        return makeColumns(pane, m_options.shownColumns(pane.pane), m_options.DateFormat);
+    };
+    m_files = std::make_unique<FileListController>(*m_panes.lvwFiles, columns(kFileListPane), m_images.get(),
+                                                   m_pacer.get());
+    m_top = std::make_unique<TopListController>(*m_panes.lvwTOP, m_results.topList,
+                                                columns(kLargestFilesPane), m_images.get());
+    m_hardlinks = std::make_unique<HardlinkListController>(*m_panes.lvwHardlinks, m_results.hardlinkList,
+                                                           columns(kHardlinkPane), m_images.get());
     m_junctions = std::make_unique<JunctionListController>(*m_panes.lvwJunctions, m_results.junctionList,
-                                                           makeJunctionListColumns());
+                                                           columns(kLinkListPane));
     m_junctions->setRowPictures(&toolbarIcon);
     for (FileRowListController* list :
          std::initializer_list<FileRowListController*>{m_files.get(), m_top.get(), m_hardlinks.get()})
         list->setScannedRoots(&m_results.roots);
 
-    const std::pair<ListController*, CommandBars*> bound[] = {{m_files.get(), m_bars.cbrFiles},
-                                                              {m_top.get(), m_bars.cbrTOP},
-                                                              {m_hardlinks.get(), m_bars.cbrHardlinks},
-                                                              {m_junctions.get(), m_bars.cbrJunctions}};
-    const PaneLayout::PaneBar paneBars[] = {PaneLayout::FilesBar, PaneLayout::TopBar,
-                                            PaneLayout::HardlinksBar, PaneLayout::JunctionsBar};
-    for (std::size_t i = 0; i < std::size(bound); ++i) {
-        ListController* list = bound[i].first;
-        const PaneLayout::PaneBar which = paneBars[i];
-        list->bindBar(*bound[i].second);
+    for (ListController* list : listControllers()) {
+        const Pane which = list->pane().pane;
+        list->bindBar(*m_bars.of(which));
         list->setOptions(&m_options);
         list->setBusyTest([this] { return m_isBusy; });
         connect(list, &ListController::statusTextChanged, m_panels, &StatusPanels::setPanel2Text);
@@ -478,24 +454,12 @@ void frmMain::setTreeWidth(int pixels) {
 }
 
 void frmMain::applyFonts() {
-    const Options& o = m_options;
-    struct Entry {
-        GridView* view;
-        const std::string& size;
-        const std::string& name;
-        const char* key;
-    };
-    const Entry entries[] = {
-        {m_panes.tvwPL, o.FontSize, o.FontName, "FontSize"},
-        {m_panes.lvwDiskinfo, o.FontSizeDisk, o.FontNameDisk, "FontSizeDisk"},
-        {m_panes.lvwFiles, o.FontSizeFiles, o.FontNameFiles, "FontSizeFiles"},
-        {m_panes.lvwTOP, o.FontSizeTOP, o.FontNameTOP, "FontSizeTOP"},
-        {m_panes.lvwHardlinks, o.FontSizeHardlinks, o.FontNameHardlinks, "FontSizeHardlinks"},
-        {m_panes.lvwJunctions, o.FontSizeJunctions, o.FontNameJunctions, "FontSizeJunctions"}};
-    for (const Entry& e : entries) {
-        QFont f = e.view->font();
-        f.setPointSize(fontSizeOf(e.size, e.key));
-        if (!e.name.empty()) f.setFamily(QString::fromStdString(e.name));
-        e.view->setFont(f);
+    for (const PaneDescriptor* pane : kPanes) {
+        const GridFont& font = m_options.font(pane->pane);
+        GridView* view = m_panes.grid(pane->pane);
+        QFont f = view->font();
+        f.setPointSize(fontSizeOf(font.size, pane->fontSizeKey));
+        if (!font.name.empty()) f.setFamily(QString::fromStdString(font.name));
+        view->setFont(f);
     }
 }

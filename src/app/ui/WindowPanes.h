@@ -9,6 +9,10 @@
 //   splFiles           bar pane of the current list | splFilesAndPreview   pane 1 fixed
 //   splFilesAndPreview the current list | picVorschau         stacked, or side by side (tile)
 #include "app/ui/VexdalSplitter.h"
+#include "grid/PaneDescriptor.h"
+
+#include <array>
+#include <cstddef>
 
 class GridView;
 class QWidget;
@@ -22,4 +26,19 @@ struct WindowPanes {
             *picHardlinks = nullptr, *picJunctions = nullptr, *picVorschau = nullptr;
     GridView *tvwPL = nullptr, *lvwDiskinfo = nullptr, *lvwFiles = nullptr, *lvwTOP = nullptr,
              *lvwHardlinks = nullptr, *lvwJunctions = nullptr;
+
+    // A pane's grid, and the widget that holds its bar set.
+    GridView*& grid(Pane pane) { return *grids()[static_cast<std::size_t>(pane)]; }
+    GridView* grid(Pane pane) const { return const_cast<WindowPanes*>(this)->grid(pane); }
+    QWidget*& barPane(Pane pane) { return *barPanes()[static_cast<std::size_t>(pane)]; }
+    QWidget* barPane(Pane pane) const { return const_cast<WindowPanes*>(this)->barPane(pane); }
+
+private:
+    // By Pane.
+    std::array<GridView**, kPaneCount> grids() {
+        return {&tvwPL, &lvwDiskinfo, &lvwFiles, &lvwTOP, &lvwHardlinks, &lvwJunctions};
+    }
+    std::array<QWidget**, kPaneCount> barPanes() {
+        return {&picReport, &picDrives, &picFiles, &picTOP, &picHardlinks, &picJunctions};
+    }
 };

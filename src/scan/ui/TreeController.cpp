@@ -14,6 +14,7 @@
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/ActionGate.h"
 #include "foundation/ui/ItemMenu.h"
+#include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
@@ -33,11 +34,6 @@
 namespace {
 
 constexpr std::string_view kModule = "frmMain";
-
-// Schema positions of the columns the bar shows and hides.
-constexpr int kPercentColumn = 3;
-constexpr int kFilesColumn = 4;
-constexpr int kFoldersColumn = 5;
 
 } // namespace
 
@@ -339,6 +335,10 @@ void TreeController::executeBarCommand(CommandControl& control) {
         Report_ExpandFolderLevels(id - cmdId(C::cmdEbene1));
         return;
     }
+    if (const int position = columnOfToggle(Pane::Tree, id); kTreePane.toggleOfPosition(position) >= 0) {
+        Report_ChangeColVisible(position, toggleBarMark(id));
+        return;
+    }
     switch (static_cast<C>(id)) {
     case C::cmdAktualisieren:
         Report_Rescan(true);
@@ -366,15 +366,6 @@ void TreeController::executeBarCommand(CommandControl& control) {
     }
     case C::cmdDezimal:
         setSizeFormat(m_unit, toggleBarMark(id));
-        break;
-    case C::cmdSpalteProzent:
-        Report_ChangeColVisible(kPercentColumn, toggleBarMark(id));
-        break;
-    case C::cmdSpalteDateien:
-        Report_ChangeColVisible(kFilesColumn, toggleBarMark(id));
-        break;
-    case C::cmdSpalteOrdner:
-        Report_ChangeColVisible(kFoldersColumn, toggleBarMark(id));
         break;
     case C::cmdZuklappen:
         Report_ExpandAllFolders(false);

@@ -194,7 +194,7 @@ private slots:
         auto w = window(language);
         FolderTree tree;
         const NodeId root = tree.addRoot("/data");
-        FolderTreeModel model(tree, makeTreeColumns());
+        FolderTreeModel model(tree, makeColumns(kTreePane));
         frmSave save({.tree = tree, .selectedRow = root, .format = {}, .askFileName = {}, .pace = {}});
         frmPrint print(
             {.model = model, .selectedRow = root, .font = QFont(), .indentation = 20, .pacer = nullptr});

@@ -477,10 +477,10 @@ private slots:
         // The dialogs, also where no command can open them here.
         FolderTree tree;
         tree.addRoot("/walk");
-        FolderTreeModel treeModel(tree, makeTreeColumns());
+        FolderTreeModel treeModel(tree, makeColumns(kTreePane));
         ListTable<JunctionRow> links;
         const ListTableRows linkRows(links);
-        const ColumnSchema linkColumns = makeJunctionListColumns();
+        const ColumnSchema linkColumns = makeColumns(kLinkListPane);
         for (QWidget* dialog : std::initializer_list<QWidget*>{
                  new frmSave(TreeExportSource{
                      .tree = tree, .selectedRow = kNoNode, .format = {}, .askFileName = {}, .pace = {}}),

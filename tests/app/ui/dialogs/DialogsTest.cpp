@@ -238,7 +238,7 @@ private slots:
             const ColumnSchema& columns = w->fileList()->model().columns();
             for (int p = 0; p < columns.count(); ++p)
                 if (columns.at(p).key.rfind("date", 0) == 0)
-                    QCOMPARE(columns.at(p).format, listDateFormat(c.used));
+                    QCOMPARE(columns.at(p).format, "*" + std::string(c.used) + " *;;;");
         }
         // The folder entry followed the dialog (not switched on: nothing written).
         QVERIFY(!std::filesystem::exists(entryFile()));
