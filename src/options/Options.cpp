@@ -194,23 +194,41 @@ std::span<const std::uint8_t> Options::shownColumns(Pane pane) const {
 ListOptionFields listOptionFields(Options& o, Pane pane) {
     switch (pane) {
     case Pane::FileList:
-        return {&o.FileSizeFormatFiles, &o.SizeFormatNachkommastellenFiles,
-                &o.ShowIcons,           &o.FilePreview,
-                &o.FilelistTile,        o.FileColumn};
+        return {.shown = &o.FilelistVisible,
+                .unit = &o.FileSizeFormatFiles,
+                .decimals = &o.SizeFormatNachkommastellenFiles,
+                .icons = &o.ShowIcons,
+                .preview = &o.FilePreview,
+                .split = &o.FilelistTile,
+                .columns = o.FileColumn};
     case Pane::LargestFiles:
-        return {&o.FileSizeFormatTop, &o.SizeFormatNachkommastellenTop,
-                &o.ShowIconsTop,      &o.FilePreviewTOP,
-                &o.FilelistTileTOP,   o.TopColumn};
+        return {.shown = &o.ToplistVisible,
+                .unit = &o.FileSizeFormatTop,
+                .decimals = &o.SizeFormatNachkommastellenTop,
+                .icons = &o.ShowIconsTop,
+                .preview = &o.FilePreviewTOP,
+                .split = &o.FilelistTileTOP,
+                .columns = o.TopColumn};
     case Pane::Hardlinks:
-        return {&o.FileSizeFormatHardlinks, &o.SizeFormatNachkommastellenHardlinks,
-                &o.ShowIconsHardlinks,      &o.HardlinkPreview,
-                &o.HardlinksTile,           o.HardlinkColumn};
+        return {.shown = &o.HardlinksVisible,
+                .unit = &o.FileSizeFormatHardlinks,
+                .decimals = &o.SizeFormatNachkommastellenHardlinks,
+                .icons = &o.ShowIconsHardlinks,
+                .preview = &o.HardlinkPreview,
+                .split = &o.HardlinksTile,
+                .columns = o.HardlinkColumn};
+    case Pane::Links:
+        return {.shown = &o.JunctionsVisible, .columns = {}};
     case Pane::Tree:
     case Pane::DriveTable:
-    case Pane::Links:
         break;
     }
     return {};
+}
+
+ListOptionFieldsOf<const std::uint8_t> listOptionFields(const Options& o, Pane pane) {
+    const ListOptionFields f = listOptionFields(const_cast<Options&>(o), pane);
+    return {f.shown, f.unit, f.decimals, f.icons, f.preview, f.split, f.columns};
 }
 
 int topListCount(const Options& o) {

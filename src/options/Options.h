@@ -92,17 +92,21 @@ struct Options {
     const GridFont& font(Pane pane) const { return fonts[static_cast<std::size_t>(pane)]; }
 };
 
-// The values a result list's bar commands set: unit, decimals, icons, preview, split and the shown
-// columns. Null (empty) for what the list does not have.
-struct ListOptionFields {
-    std::uint8_t* unit = nullptr;
-    std::uint8_t* decimals = nullptr;
-    std::uint8_t* icons = nullptr;
-    std::uint8_t* preview = nullptr;
-    std::uint8_t* split = nullptr;
-    std::span<std::uint8_t> columns;
+// A result list's values: whether it is the list in the list pane (its view mark), and what its
+// bar commands set: unit, decimals, icons, preview, split and the shown columns. Null (empty) for
+// what the list does not have.
+template <class Byte> struct ListOptionFieldsOf {
+    Byte* shown = nullptr;
+    Byte* unit = nullptr;
+    Byte* decimals = nullptr;
+    Byte* icons = nullptr;
+    Byte* preview = nullptr;
+    Byte* split = nullptr;
+    std::span<Byte> columns;
 };
+using ListOptionFields = ListOptionFieldsOf<std::uint8_t>;
 ListOptionFields listOptionFields(Options& options, Pane pane);
+ListOptionFieldsOf<const std::uint8_t> listOptionFields(const Options& options, Pane pane);
 
 // Reads section "Optionen" of the settings file, each key once, numbers by the one rule of
 // SettingNumbers.h ("0.4" gives 0, "2.5" gives 2). A missing key, or a value that is no number or

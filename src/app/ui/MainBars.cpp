@@ -90,9 +90,8 @@ WindowBarOptions windowBarOptions(const Options& o) {
     bo.report.columns.assign(o.TreeColumn.begin(), o.TreeColumn.end());
     bo.report.FileSizeFormat = o.FileSizeFormat;
     bo.FileSizeFormatDrive = o.FileSizeFormatDrive;
-    Options values = o;
     for (Pane pane : kListPanes) {
-        const ListOptionFields fields = listOptionFields(values, pane);
+        const auto fields = listOptionFields(o, pane);
         ListBarOptions& l = bo.list(pane);
         auto value = [](const std::uint8_t* field, int none) { return field ? int(*field) : none; };
         l.sizeFormat = value(fields.unit, l.sizeFormat);

@@ -395,11 +395,7 @@ void frmMain::paneBarResize(Pane which) {
 void frmMain::Form_Resize() {
     if (!m_isBusy) return; // outside a run the splitters lay themselves out
     trap({.routine = "Form_Resize", .module = kModule}, [&] {
-        GridView* list = m_options.FilelistVisible == 1    ? m_panes.lvwFiles
-                         : m_options.ToplistVisible == 1   ? m_panes.lvwTOP
-                         : m_options.HardlinksVisible == 1 ? m_panes.lvwHardlinks
-                                                           : nullptr;
-        std::vector<GridView*> views = {list, m_panes.tvwPL};
+        std::vector<GridView*> views = {shownFileList(), m_panes.tvwPL};
         if (m_options.DiskinfoVisible == 1) views.push_back(m_panes.lvwDiskinfo);
         for (GridView* v : views) {
             if (!v) continue;
@@ -556,6 +552,12 @@ std::vector<ListController*> frmMain::listControllers() const {
     return lists;
 }
 
+GridView* frmMain::shownFileList() const {
+    for (FileRowListController* list : fileRowLists())
+        if (*listOptionFields(m_options, list->pane().pane).shown == 1) return &list->view();
+    return nullptr;
+}
+
 ListController* frmMain::listControllerOf(const QAbstractItemView* view) const {
     for (ListController* list : listControllers())
         if (&list->view() == view) return list;
@@ -581,13 +583,13 @@ void frmMain::listFolderFilesDeleted(const std::string& folder) {
 
 void frmMain::Init_FilePreview() {
     // The lists the preview shows a file of, in the order it asks them; the links list has none.
-    const auto source = [](const std::uint8_t& visible, FileRowListController* list) {
-        return PreviewController::Source{[&visible] { return visible == 1; }, &list->view(),
-                                         [list](int row) { return list->rowPath(row); }};
-    };
-    m_preview->setSources({source(m_options.FilelistVisible, m_files.get()),
-                           source(m_options.ToplistVisible, m_top.get()),
-                           source(m_options.HardlinksVisible, m_hardlinks.get())});
+    std::vector<PreviewController::Source> sources;
+    for (FileRowListController* list : fileRowLists()) {
+        const std::uint8_t& visible = *listOptionFields(m_options, list->pane().pane).shown;
+        sources.push_back({[&visible] { return visible == 1; }, &list->view(),
+                           [list](int row) { return list->rowPath(row); }});
+    }
+    m_preview->setSources(std::move(sources));
     m_preview->Init_FilePreview();
 }
 

@@ -205,6 +205,9 @@ private:
     std::vector<ListController*> listControllers() const;
     std::vector<FileRowListController*> fileRowLists() const;
     ListController* listControllerOf(const QAbstractItemView* view) const;
+    // The grid of the list of files in the list pane (the first whose view option is 1); nullptr
+    // for none.
+    GridView* shownFileList() const;
     // After files of the listed folder were deleted: the tree's row of that folder reads its own
     // files again (its ancestors follow), the list shows them anew, the preview empties.
     void listFolderFilesDeleted(const std::string& folder);

@@ -386,18 +386,15 @@ void frmMain::setUpLists() {
                          .busy = [this](bool on) { setControlsDisabled(on, false); }});
         });
     };
-    output(m_files.get(), m_files->list());
-    output(m_top.get(), m_top->list());
-    output(m_hardlinks.get(), m_hardlinks->list());
+    for (FileRowListController* list : fileRowLists())
+        output(list, list->list());
     output(m_junctions.get(), m_junctions->list());
     // A list's status text goes to panel 2 only while that list is in the list pane.
     const auto shownWhen = [this](const std::uint8_t& flag) {
         return [this, &flag] { return flag == 1 && m_paneRules && m_paneRules->listPaneShown(); };
     };
-    m_files->setShownTest(shownWhen(m_options.FilelistVisible));
-    m_top->setShownTest(shownWhen(m_options.ToplistVisible));
-    m_hardlinks->setShownTest(shownWhen(m_options.HardlinksVisible));
-    m_junctions->setShownTest(shownWhen(m_options.JunctionsVisible));
+    for (ListController* list : listControllers())
+        list->setShownTest(shownWhen(*listOptionFields(m_options, list->pane().pane).shown));
 
     // Units and icons as the options hold them (the bars' marks follow).
     for (FileRowListController* list : fileRowLists())

@@ -316,7 +316,7 @@ private slots:
             GridView* v = view(k);
             const auto* m = static_cast<const ListTableModelBase*>(v->model());
             QSignalSpy save(l, &ListController::saveWanted), print(l, &ListController::printWanted);
-            const ListOptionFields fields = listOptionFields(const_cast<Options&>(o), k);
+            const auto fields = listOptionFields(o, k);
             for (CommandControl* c : bar(k)->allControls()) {
                 if (c->id() == 0) continue; // the heading
                 const QString caption = c->caption();
