@@ -170,16 +170,19 @@ bool OptionenSpeichernMain(const Options& o, const std::string& file) {
     });
 }
 
-std::span<std::uint8_t> Options::shownColumns(Pane pane) {
+namespace {
+
+// Options and const Options alike: Byte is std::uint8_t or const std::uint8_t.
+template <class Byte, class Record> std::span<Byte> shownColumnsOf(Record& o, Pane pane) {
     switch (pane) {
     case Pane::Tree:
-        return TreeColumn;
+        return o.TreeColumn;
     case Pane::FileList:
-        return FileColumn;
+        return o.FileColumn;
     case Pane::LargestFiles:
-        return TopColumn;
+        return o.TopColumn;
     case Pane::Hardlinks:
-        return HardlinkColumn;
+        return o.HardlinkColumn;
     case Pane::DriveTable:
     case Pane::Links:
         break;
@@ -187,11 +190,7 @@ std::span<std::uint8_t> Options::shownColumns(Pane pane) {
     return {};
 }
 
-std::span<const std::uint8_t> Options::shownColumns(Pane pane) const {
-    return const_cast<Options*>(this)->shownColumns(pane);
-}
-
-ListOptionFields listOptionFields(Options& o, Pane pane) {
+template <class Byte, class Record> ListOptionFieldsOf<Byte> listOptionFieldsOf(Record& o, Pane pane) {
     switch (pane) {
     case Pane::FileList:
         return {.shown = &o.FilelistVisible,
@@ -226,9 +225,22 @@ ListOptionFields listOptionFields(Options& o, Pane pane) {
     return {};
 }
 
+} // namespace
+
+std::span<std::uint8_t> Options::shownColumns(Pane pane) {
+    return shownColumnsOf<std::uint8_t>(*this, pane);
+}
+
+std::span<const std::uint8_t> Options::shownColumns(Pane pane) const {
+    return shownColumnsOf<const std::uint8_t>(*this, pane);
+}
+
+ListOptionFields listOptionFields(Options& o, Pane pane) {
+    return listOptionFieldsOf<std::uint8_t>(o, pane);
+}
+
 ListOptionFieldsOf<const std::uint8_t> listOptionFields(const Options& o, Pane pane) {
-    const ListOptionFields f = listOptionFields(const_cast<Options&>(o), pane);
-    return {f.shown, f.unit, f.decimals, f.icons, f.preview, f.split, f.columns};
+    return listOptionFieldsOf<const std::uint8_t>(o, pane);
 }
 
 int topListCount(const Options& o) {

@@ -351,8 +351,7 @@ void frmMain::setUpLists() {
     m_junctions = std::make_unique<JunctionListController>(*m_panes.lvwJunctions, m_results.junctionList,
                                                            columns(kLinkListPane));
     m_junctions->setRowPictures(&toolbarIcon);
-    for (FileRowListController* list :
-         std::initializer_list<FileRowListController*>{m_files.get(), m_top.get(), m_hardlinks.get()})
+    for (FileRowListController* list : fileRowLists())
         list->setScannedRoots(&m_results.roots);
 
     for (ListController* list : listControllers()) {

@@ -11,7 +11,6 @@
 #include "app/ui/VexdalSplitter.h"
 #include "grid/PaneDescriptor.h"
 
-#include <array>
 #include <cstddef>
 
 class GridView;
@@ -28,17 +27,29 @@ struct WindowPanes {
              *lvwHardlinks = nullptr, *lvwJunctions = nullptr;
 
     // A pane's grid, and the widget that holds its bar set.
-    GridView*& grid(Pane pane) { return *grids()[static_cast<std::size_t>(pane)]; }
-    GridView* grid(Pane pane) const { return const_cast<WindowPanes*>(this)->grid(pane); }
-    QWidget*& barPane(Pane pane) { return *barPanes()[static_cast<std::size_t>(pane)]; }
-    QWidget* barPane(Pane pane) const { return const_cast<WindowPanes*>(this)->barPane(pane); }
-
-private:
-    // By Pane.
-    std::array<GridView**, kPaneCount> grids() {
-        return {&tvwPL, &lvwDiskinfo, &lvwFiles, &lvwTOP, &lvwHardlinks, &lvwJunctions};
-    }
-    std::array<QWidget**, kPaneCount> barPanes() {
-        return {&picReport, &picDrives, &picFiles, &picTOP, &picHardlinks, &picJunctions};
-    }
+    GridView*& grid(Pane pane);
+    GridView* grid(Pane pane) const;
+    QWidget*& barPane(Pane pane);
+    QWidget* barPane(Pane pane) const;
 };
+
+// The grids and the bar panes by Pane.
+inline constexpr GridView* WindowPanes::*kPaneGrids[kPaneCount] = {
+    &WindowPanes::tvwPL,  &WindowPanes::lvwDiskinfo,  &WindowPanes::lvwFiles,
+    &WindowPanes::lvwTOP, &WindowPanes::lvwHardlinks, &WindowPanes::lvwJunctions};
+inline constexpr QWidget* WindowPanes::*kPaneBarPanes[kPaneCount] = {
+    &WindowPanes::picReport, &WindowPanes::picDrives,    &WindowPanes::picFiles,
+    &WindowPanes::picTOP,    &WindowPanes::picHardlinks, &WindowPanes::picJunctions};
+
+inline GridView*& WindowPanes::grid(Pane pane) {
+    return this->*kPaneGrids[static_cast<std::size_t>(pane)];
+}
+inline GridView* WindowPanes::grid(Pane pane) const {
+    return this->*kPaneGrids[static_cast<std::size_t>(pane)];
+}
+inline QWidget*& WindowPanes::barPane(Pane pane) {
+    return this->*kPaneBarPanes[static_cast<std::size_t>(pane)];
+}
+inline QWidget* WindowPanes::barPane(Pane pane) const {
+    return this->*kPaneBarPanes[static_cast<std::size_t>(pane)];
+}
