@@ -12,11 +12,6 @@ namespace {
 // Returned for a missing key: no path can look like it.
 constexpr std::string_view kMissing = "!(nix].-.";
 
-std::string withSlash(std::string path) {
-    if (path.empty() || path.back() != '/') path += '/';
-    return path;
-}
-
 } // namespace
 
 void FolderHistory::select(int index) {
@@ -60,13 +55,13 @@ int FolderHistory::drivePicture(int driveType) {
 int FolderHistory::addDrive(const std::string& mountPoint, const std::string& text, int driveType) {
     const int picture = drivePicture(driveType);
     if (picture < 0 || mountPoint.empty()) return -1;
-    const std::string key = withSlash(mountPoint);
+    const std::string key = xAddBackslashNotEmpty(mountPoint); // shown and saved with its "/"
     return add({.key = key, .text = text, .image = picture, .selectedImage = picture, .tag = key});
 }
 
 int FolderHistory::addFolder(std::string path, int selectedImage) {
     if (path.empty()) return -1;
-    path = withSlash(std::move(path));
+    xAddBackslash(path);
     int index = indexOf(path);
     if (index < 0)
         index = add({.key = path,
@@ -117,7 +112,7 @@ void FolderHistory::load(const std::string& iniFile, std::string_view comboText,
             continue;
         }
         if (!exists(value)) continue; // gone since: drops out at the next save
-        std::string path = withSlash(value);
+        std::string path = xAddBackslashNotEmpty(value);
         // A folder saved twice keeps its newer place.
         if (std::any_of(saved.begin(), saved.end(), [&](const Saved& s) { return s.path == path; })) continue;
         saved.push_back({value, std::move(path)});

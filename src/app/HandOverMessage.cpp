@@ -1,5 +1,7 @@
 #include "app/HandOverMessage.h"
 
+#include "foundation/files/FileOperations.h"
+
 #include <algorithm>
 
 namespace {
@@ -40,12 +42,7 @@ std::vector<std::string> absoluteArguments(const std::vector<std::string>& argum
                 rest.remove_prefix(1);
         }
         if (rest == ".") rest = {};
-        std::string path = workingFolder;
-        if (!rest.empty()) {
-            if (path.back() != '/') path += '/';
-            path += rest;
-        }
-        result.push_back(std::move(path));
+        result.push_back(rest.empty() ? workingFolder : joinPath(workingFolder, rest));
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include "foundation/errors/Logs.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileOperations.h"
+#include "foundation/files/ScopeExit.h"
 #include "foundation/report/ExceptionFilter.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
@@ -16,6 +17,7 @@
 
 #include <iostream>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -81,36 +83,6 @@ private:
     mutable std::mutex m_mutex;
     int m_count = 0;
     std::string m_first;
-};
-
-// What the road sets up for its run and puts back at its end: the crash handler, the one-line
-// error sink and the reporter of log failures.
-class RoadGuard {
-public:
-    explicit RoadGuard(std::ostream& messages) {
-        InstallExceptionFilter();
-        setErrorSink(&m_sink);
-        setLogFailureReporter([this, &messages](const std::string& line) {
-            std::lock_guard lock(m_mutex);
-            if (m_logFailureSaid) return; // one line, however many logs fail
-            m_logFailureSaid = true;
-            say(messages, line);
-        });
-    }
-    ~RoadGuard() {
-        setLogFailureReporter(nullptr);
-        setErrorSink(nullptr);
-        RemoveExceptionFilter();
-    }
-    RoadGuard(const RoadGuard&) = delete;
-    RoadGuard& operator=(const RoadGuard&) = delete;
-
-    const OneLineErrorSink& sink() const { return m_sink; }
-
-private:
-    OneLineErrorSink m_sink;
-    std::mutex m_mutex;
-    bool m_logFailureSaid = false;
 };
 
 int exportRoad(const std::vector<std::string>& args, const std::string& iniFile, std::ostream& messages,
@@ -202,11 +174,27 @@ void scanFoldersHeadless(ScanResults& results, const ScanOptions& options,
 
 int runHeadlessExport(const std::vector<std::string>& args, const std::string& iniFile,
                       std::ostream& messages, const HeadlessScan& scan) {
-    RoadGuard guard(messages);
+    // What the road sets up for its run and puts back at its end: the crash handler, the one-line
+    // error sink and the reporter of log failures.
+    OneLineErrorSink sink;
+    std::mutex logFailureMutex;
+    bool logFailureSaid = false;
+    InstallExceptionFilter();
+    setErrorSink(&sink);
+    setLogFailureReporter([&](const std::string& line) {
+        std::lock_guard lock(logFailureMutex);
+        if (std::exchange(logFailureSaid, true)) return; // one line, however many logs fail
+        say(messages, line);
+    });
+    const ScopeExit putBack([] {
+        setLogFailureReporter(nullptr);
+        setErrorSink(nullptr);
+        RemoveExceptionFilter();
+    });
     const int status = trap({.routine = "Form_Load", .module = "frmMain"}, static_cast<int>(ExitFailed),
-                            [&] { return exportRoad(args, iniFile, messages, scan, guard.sink()); });
+                            [&] { return exportRoad(args, iniFile, messages, scan, sink); });
     if (status == ExitFailed)
-        message(messages, "the export failed: " + guard.sink().first() + "; the report is in error.log");
+        message(messages, "the export failed: " + sink.first() + "; the report is in error.log");
     return status;
 }
 

@@ -1,6 +1,7 @@
 #include "app/InstanceLock.h"
 
 #include "foundation/errors/Logs.h"
+#include "foundation/files/FileOperations.h"
 
 #include <cerrno>
 #include <climits>
@@ -64,18 +65,12 @@ bool isOwnFolder(const std::string& path, struct stat& st) {
 std::string instanceFolder(const EnvLookup& env, const std::string& fallbackBase) {
     struct stat st {};
     if (const char* runtime = env("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        std::string folder = runtime;
-        while (folder.size() > 1 && folder.back() == '/')
-            folder.pop_back();
+        const std::string folder = xRemoveBackslash(runtime);
         if (isOwnFolder(folder, st)) return folder;
         LogDebug("XDG_RUNTIME_DIR unusable", {folder});
     }
 
-    std::string folder = fallbackBase;
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    if (folder != "/") folder += '/';
-    folder += "quolmar-" + std::to_string(::getuid());
+    const std::string folder = joinPath(fallbackBase, "quolmar-" + std::to_string(::getuid()));
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         LogDebug("instanceFolder mkdir", {folder, errno});
         return {};
@@ -98,11 +93,11 @@ std::string instanceFolder() {
 }
 
 std::string instanceLockPath(const std::string& folder, std::string_view programName) {
-    return folder + "/" + std::string(programName) + ".lock";
+    return joinPath(folder, std::string(programName) + ".lock");
 }
 
 std::string instanceSocketPath(const std::string& folder, std::string_view programName) {
-    return folder + "/" + std::string(programName) + ".socket";
+    return joinPath(folder, std::string(programName) + ".socket");
 }
 
 bool socketPathFits(std::string_view path) {
@@ -116,7 +111,7 @@ std::string programFileName() {
     std::string path(buf, static_cast<size_t>(n));
     // A replaced executable reads as "path (deleted)".
     if (path.ends_with(" (deleted)")) path.resize(path.size() - 10);
-    std::string name = path.substr(path.rfind('/') + 1);
+    const std::string name(lastPathComponent(path));
     return name.empty() ? "quolmar" : name;
 }
 

@@ -3,6 +3,8 @@
 #include "commandbars/AddControl.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
+#include "commandbars/CommandControl.h"
+#include "commandbars/FlowToolBar.h"
 #include "foundation/settings/SettingNumbers.h"
 #include "foundation/settings/Translation.h"
 
@@ -25,7 +27,15 @@ CommandBar* initPaneBar(CommandBars& set, const std::string& paneName, const std
     addBarControl(heading, CommandControlType::Label, 0, upperCased(paneName), kNoIcon, false, "");
     CommandBar* commands = set.addBar(QString::fromStdString(bar2Name));
     commands->setDockingFlags(bar2DockingFlags);
+    // The bars' titles are names of the layout; what a screen reader says names the pane.
+    heading->toolBar()->setAccessibleName(QString::fromStdString(TL(4430, "%1: Überschrift", {paneName})));
+    commands->toolBar()->setAccessibleName(QString::fromStdString(TL(4431, "%1: Befehle", {paneName})));
     return commands;
+}
+
+void groupUnitButtons(CommandBars& set, int firstUnitId) {
+    for (int id = firstUnitId; id < firstUnitId + 4; ++id)
+        if (CommandControl* c = set.findControl(id)) c->setRadioGroup(firstUnitId);
 }
 
 void checkUnitButton(CommandBars& set, int firstUnitId, int unit) {

@@ -18,9 +18,12 @@ CommandControl* addBarControl(CommandBar* bar, CommandControlType type, int id, 
 
 // The pane bar scheme: bar 1 gets the title "Überschrift" and the heading (a label, id 0, the
 // pane's name upper-cased); a second bar named bar2Name with its docking flags is added and
-// returned for the pane's commands.
+// returned for the pane's commands. Assistive technology hears both bars by the pane's name.
 CommandBar* initPaneBar(CommandBars& set, const std::string& paneName, const std::string& bar2Name,
                         int bar2DockingFlags);
+
+// Makes the four unit buttons from firstUnitId one radio group.
+void groupUnitButtons(CommandBars& set, int firstUnitId);
 
 // Checks the unit button firstUnitId + unit. A unit outside 0 to 3 names no unit button and
 // checks nothing (the next id is another command).

@@ -12,6 +12,7 @@ CommandBar::CommandBar(CommandBars* set, Kind kind, const QString& title, int id
       m_kind(kind), m_title(title), m_id(id), m_parentControl(parentControl) {
     if (kind == Kind::Bar) {
         m_toolBar = new FlowToolBar(title, set);
+        QObject::connect(m_toolBar, &FlowToolBar::leaveRequested, set, &CommandBars::leaveRequested);
         m_toolBar->setIconSize(set->iconSize());
         m_toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     } else {

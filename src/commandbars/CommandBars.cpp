@@ -269,6 +269,13 @@ void CommandBars::setOverflowText(const QString& text) {
         if (b->toolBar()) b->toolBar()->setOverflowText(text);
 }
 
+bool CommandBars::focusControl() {
+    if (!isVisible()) return false;
+    for (CommandBar* b : m_order)
+        if (b->isVisible() && b->toolBar()->focusControl()) return true;
+    return false;
+}
+
 void CommandBars::addKeyBinding(int modifierFlags, int keyCode, int id) {
     m_keyBindings.push_back({modifierFlags, keyCode, id});
     auto* shortcut = new QShortcut(keySequence(modifierFlags, keyCode), this);
@@ -297,7 +304,10 @@ void CommandBars::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     for (size_t i = 0; i < m_bars.size(); ++i) {
         CommandBar* b = m_bars[i];
-        QAction* a = menu.addAction(b->title().isEmpty() ? QString::number(i + 1) : b->title());
+        // A bar is offered by the name it has for the user where it has one.
+        QString name = b->toolBar()->accessibleName();
+        if (name.isEmpty()) name = b->title().isEmpty() ? QString::number(i + 1) : b->title();
+        QAction* a = menu.addAction(name);
         a->setCheckable(true);
         a->setChecked(b->isVisible());
         a->setEnabled(!(b->isVisible() && shown == 1));

@@ -7,7 +7,7 @@
 //
 // Events: execute(control) when the user chooses a control (or presses Enter in an edit box, or a
 // bound key); resized() when the docked bars may need another height; controlNotify(control,
-// code) for edit boxes (CommandNotifyCode).
+// code) for edit boxes (CommandNotifyCode); leaveRequested() for Escape in a bar.
 #include "commandbars/CommandControlType.h"
 #include "commandbars/KeyBinding.h"
 
@@ -84,6 +84,10 @@ public:
     // Name and tooltip of every bar's overflow button.
     void setOverflowText(const QString& text);
 
+    // Gives the keyboard focus to a control of the shown bars (the one that had it last in its
+    // bar, else the first usable one, bars in their order); false when none can take it.
+    bool focusControl();
+
     // Binds a key to a command id; the key runs the control of that id while it is enabled.
     void addKeyBinding(int modifierFlags, int keyCode, int id);
     const std::vector<KeyBinding>& keyBindings() const { return m_keyBindings; }
@@ -97,6 +101,8 @@ signals:
     void execute(CommandControl* control);
     void resized();
     void controlNotify(CommandControl* control, int code);
+    // Escape in a control of one of the bars.
+    void leaveRequested();
 
 protected:
     bool event(QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "commandbars/CommandControl.h"
 
+#include "commandbars/BarButton.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/FlowToolBar.h"
@@ -109,6 +110,15 @@ void CommandControl::execute() {
     if (CommandBars* set = commandBars()) emit set->execute(this);
 }
 
+bool CommandControl::takeFocus() {
+    QWidget* shown = m_hosted ? m_hosted.data() : nullptr;
+    if (!shown)
+        if (FlowToolBar* bar = m_bar->toolBar()) shown = bar->widgetForAction(m_action);
+    if (!shown || !shown->isVisible() || !shown->isEnabled()) return false;
+    shown->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
 bool CommandControl::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_edit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         if (CommandBars* set = commandBars())
@@ -181,6 +191,12 @@ void CommandControl::setChecked(bool checked) {
     applyCheckState();
 }
 
+void CommandControl::setRadioGroup(int group) {
+    m_radioGroup = group;
+    setBarRadioGroup(m_action, group);
+    applyCheckState();
+}
+
 void CommandControl::applyCheckState() {
     if (m_checkBox) {
         m_checkBox->setChecked(m_checked);
@@ -192,10 +208,10 @@ void CommandControl::applyCheckState() {
         return;
     }
     // A button shows its mark only while it has one, so unmarked buttons and menu entries look
-    // like plain commands.
-    if (m_checked) {
+    // like plain commands; a button of a radio group is always one of its choices.
+    if (m_checked || m_radioGroup != 0) {
         m_action->setCheckable(true);
-        m_action->setChecked(true);
+        m_action->setChecked(m_checked);
     } else {
         m_action->setChecked(false);
         m_action->setCheckable(false);

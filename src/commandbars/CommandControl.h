@@ -55,6 +55,11 @@ public:
     void setVisible(bool visible);
     bool isChecked() const { return m_checked; }
     void setChecked(bool checked);
+    // A button of a radio group (the size units of a view): the buttons with the same non-zero
+    // group are one choice, for assistive technology and for the arrow keys. The program still
+    // sets each mark; a group button can always carry one. 0: no group.
+    int radioGroup() const { return m_radioGroup; }
+    void setRadioGroup(int group);
 
     QString category() const { return m_category; }
     void setCategory(const QString& category) { m_category = category; }
@@ -84,6 +89,9 @@ public:
 
     // Raises Execute for this control on its bar set, as a click would (the mark is not turned).
     void execute();
+    // Gives the keyboard focus to the widget that shows the control; false when it is not shown
+    // in its bar or cannot be used.
+    bool takeFocus();
 
     // Re-reads the picture from the bar set's image list (after a new list was attached).
     void refreshIcon();
@@ -109,6 +117,7 @@ private:
     bool m_enabled = true;
     bool m_visible = true;
     bool m_checked = false;
+    int m_radioGroup = 0;
     int m_extraValue = 0;
     int m_width = 0;
 

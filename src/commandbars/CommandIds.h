@@ -1,7 +1,10 @@
 #pragma once
 // Command ids of the window's bar sets. An id means a command only on its own set: 328 is the font
-// command on several sets, and 300 and 317 to 327 mean different things on different list bars.
-// The heading label of every pane bar has id 0.
+// command on several sets, 33 is one command on the main bar and another on the tree's. The four
+// list bars share one enum: an id means the same command on every list bar that has it. The
+// heading label of every pane bar has id 0. The buttons that show and hide columns have ids of
+// their own, a block per pane above every other command (columnToggleId).
+#include "grid/PaneDescriptor.h"
 
 // cbrMain, its drop-downs and its context popup.
 enum class MainCommand : int {
@@ -40,7 +43,7 @@ enum class MainCommand : int {
     cmdContextmenu = 100,
     cmdOrdnerLoeschen = 101,
     cmdOrdnerPapierkorb = 102,
-    // View buttons of the four lists (the same ids as the lists' own commands elsewhere).
+    // View buttons of the four lists.
     cmdDateiliste = 306,
     cmdGroessteDateien = 307,
     cmdHardlinks = 308,
@@ -60,15 +63,12 @@ enum class ReportCommand : int {
     cmdKilobytes = 11,
     cmdMegabytes = 12,
     cmdGigabytes = 13,
-    cmdSpalteDateien = 22,
-    cmdSpalteOrdner = 23,
     cmdZuklappen = 24,
     cmdAufklappen = 25,
     cmdOptimieren = 26,
     cmdSuchtext = 29,
     cmdSuchen = 30,
     cmdDezimal = 33,
-    cmdSpalteProzent = 35,
     // Drop-down of cmdAufklappen: entry n (1 to 10) is 99 + n and expands n levels of subfolders.
     cmdEbene1 = 100,
     cmdEbene10 = 109,
@@ -91,42 +91,47 @@ enum class DrivesCommand : int {
     cmdSchriftart = 328,
 };
 
-// cbrFiles, cbrTOP, cbrHardlinks and cbrJunctions. Names without a bar prefix are the file list's
-// ids, shared by the other bars that have the command; cmdTop... and cmdHardlinks... are the ids
-// that differ on those bars.
+// cbrFiles, cbrTOP, cbrHardlinks and cbrJunctions; each bar has the commands its list's
+// descriptor names (PaneDescriptor::barCommands).
 enum class ListCommand : int {
     cmdUeberschrift = 0,
     cmdAktualisieren = 300, // cbrFiles
-    cmdAnalysieren = 300,   // cbrHardlinks
     cmdBytes = 301,         // 301 + size unit code, up to cmdGigabytes
     cmdKilobytes = 302,
     cmdMegabytes = 303,
     cmdGigabytes = 304,
     cmdSymbole = 305,
+    cmdAnalysieren = 306, // cbrHardlinks
     cmdSuchtext = 307,
     cmdSuchen = 308,
     cmdDezimal = 309,
-    cmdSpalte = 310, // column toggle of element i of the bar's column option array: 310 + i
     cmdOptimieren = 317,
     cmdVorschau = 318,
     cmdTeilung = 319,
     cmdLoeschen = 320,
     cmdPapierkorb = 321,
+    cmdTopAnzahl = 322, // cbrTOP
     cmdVollansicht = 323,
     cmdSpeichern = 324,
     cmdDrucken = 325,
     cmdSchriftart = 328,
-    // cbrTOP
-    cmdTopAnzahl = 322,
-    cmdTopOptimieren = 324,
-    cmdTopSpeichern = 325,
-    cmdTopDrucken = 326,
-    // cbrHardlinks
-    cmdHardlinksVorschau = 322,
-    cmdHardlinksTeilung = 323,
-    cmdHardlinksOptimieren = 326,
-    cmdHardlinksVollansicht = 327,
 };
+
+// The column toggles: every pane has a block of kColumnToggleBlockSize ids of its own, all of them
+// above the commands of the enums here; the toggle of the column at schema position p of a pane is
+// the block's first id + p. A pane can grow to that many columns before its toggles would reach
+// the next block (PaneBars.cpp checks every pane's columns against it).
+inline constexpr int kFirstColumnToggleId = 1000;
+inline constexpr int kColumnToggleBlockSize = 100;
+
+constexpr int columnToggleId(Pane pane, int position) {
+    return kFirstColumnToggleId + static_cast<int>(pane) * kColumnToggleBlockSize + position;
+}
+// The schema position whose toggle on this pane's bar the id is; -1 for any other id.
+constexpr int columnOfToggle(Pane pane, int id) {
+    const int position = id - columnToggleId(pane, 0);
+    return position > 0 && position < kColumnToggleBlockSize ? position : -1;
+}
 
 constexpr int cmdId(MainCommand c) {
     return static_cast<int>(c);
@@ -140,3 +145,9 @@ constexpr int cmdId(DrivesCommand c) {
 constexpr int cmdId(ListCommand c) {
     return static_cast<int>(c);
 }
+
+// The font command (328) is the highest id of every enum above: the toggles' blocks lie above them all.
+static_assert(cmdId(MainCommand::cmdSchriftart) < kFirstColumnToggleId &&
+              cmdId(ReportCommand::cmdSchriftart) < kFirstColumnToggleId &&
+              cmdId(DrivesCommand::cmdSchriftart) < kFirstColumnToggleId &&
+              cmdId(ListCommand::cmdSchriftart) < kFirstColumnToggleId);

@@ -1,9 +1,15 @@
 #include "commandbars/FlowToolBar.h"
 
+#include "commandbars/BarButton.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QActionEvent>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
@@ -72,10 +78,9 @@ FlowToolBar::FlowToolBar(const QString& title, QWidget* parent) : QWidget(parent
     // The lent widgets come back once the menu has closed, not while it is still closing.
     connect(m_overflowMenu, &QMenu::aboutToHide, this,
             [this] { QTimer::singleShot(0, this, &FlowToolBar::takeBackWidgets); });
-    m_overflowButton = new QToolButton(this);
+    m_overflowButton = new BarButton(this);
     m_overflowButton->setObjectName(QStringLiteral("overflow"));
-    m_overflowButton->setAutoRaise(true);
-    m_overflowButton->setFocusPolicy(Qt::NoFocus);
+    watch(m_overflowButton);
     m_overflowButton->setIcon(
         style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, nullptr, this));
     m_overflowButton->hide();
@@ -150,10 +155,13 @@ void FlowToolBar::addItem(QAction* action, QAction* before) {
         item.widget = widgetAction->requestWidget(this);
         item.borrowed = true;
     }
-    if (!item.widget) {
-        auto* button = new QToolButton(this);
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::NoFocus);
+    if (item.widget) {
+        watch(item.widget);
+        for (QWidget* child : item.widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            watch(child);
+    } else {
+        auto* button = new BarButton(this);
+        watch(button);
         button->setIconSize(m_iconSize);
         button->setToolButtonStyle(m_style);
         button->setDefaultAction(action);
@@ -174,6 +182,8 @@ void FlowToolBar::removeItem(QAction* action) {
     if (item.lent) {
         m_overflowMenu->removeAction(action); // the menu gives the widget back to its action
     } else if (item.borrowed) {
+        // The widget may be gone already (a widget action deletes it before it leaves the bar):
+        // it is not touched. Its events no longer concern this bar.
         if (auto* widgetAction = qobject_cast<QWidgetAction*>(item.action))
             widgetAction->releaseWidget(item.widget);
     } else {
@@ -334,6 +344,7 @@ void FlowToolBar::apply(const Plan& p) {
         m_overflowButton->show();
         m_overflowButton->raise();
     }
+    updateTabStop();
 }
 
 int FlowToolBar::heightForWidth(int width) const {
@@ -439,4 +450,171 @@ void FlowToolBar::takeBackWidgets() {
         any = true;
     }
     if (any) relayout();
+}
+
+// ---- keys -------------------------------------------------------------------------------------
+
+void FlowToolBar::watch(QWidget* target) {
+    target->installEventFilter(this);
+}
+
+QWidget* FlowToolBar::focusTarget(std::size_t stop) const {
+    if (stop == m_items.size()) return m_overflowButton;
+    if (stop > m_items.size()) return nullptr;
+    const Item& item = m_items[stop];
+    if (item.separator || !item.widget) return nullptr;
+    if (!item.borrowed || (item.widget->focusPolicy() & Qt::TabFocus)) return item.widget;
+    // A hosted control sits in a container of its own.
+    for (QWidget* w : item.widget->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus) return w;
+    return nullptr;
+}
+
+bool FlowToolBar::usable(std::size_t stop) const {
+    const QWidget* target = focusTarget(stop);
+    return target && target->isEnabled() && target->isVisibleTo(this) &&
+           (stop == m_items.size() || m_items[stop].action->isVisible());
+}
+
+int FlowToolBar::stopOf(const QWidget* widget) const {
+    if (!widget) return -1;
+    for (std::size_t stop = 0; stop <= m_items.size(); ++stop) {
+        const QWidget* target = focusTarget(stop);
+        if (target && (target == widget || target->isAncestorOf(widget))) return int(stop);
+    }
+    return -1;
+}
+
+bool FlowToolBar::focusStop(std::size_t stop) {
+    QWidget* target = focusTarget(stop);
+    if (!target) return false;
+    target->setFocus(Qt::TabFocusReason);
+    return true;
+}
+
+bool FlowToolBar::moveFocus(int from, int step, int group) {
+    const int stops = int(m_items.size()) + 1;
+    for (int k = 1; k <= stops; ++k) {
+        const int stop = ((from + step * k) % stops + stops) % stops;
+        if (group != 0 && (stop == stops - 1 || barRadioGroup(m_items[size_t(stop)].action) != group))
+            continue;
+        if (usable(size_t(stop))) return focusStop(size_t(stop));
+    }
+    return false;
+}
+
+bool FlowToolBar::focusControl() {
+    if (!isVisible()) return false;
+    const int current = stopOf(m_current);
+    if (current >= 0 && usable(size_t(current))) return focusStop(size_t(current));
+    return moveFocus(-1, 1);
+}
+
+void FlowToolBar::updateTabStop() {
+    // Buttons are ours: one of them is the bar's stop. Edit boxes and hosted controls keep theirs.
+    const int current = stopOf(m_current);
+    auto isButton = [this](std::size_t stop) {
+        return stop == m_items.size() || (stop < m_items.size() && !m_items[stop].borrowed &&
+                                          !m_items[stop].separator && m_items[stop].widget);
+    };
+    if (current >= 0 && isButton(size_t(current)) && usable(size_t(current))) m_tabStop = m_current;
+    const int kept = stopOf(m_tabStop);
+    int chosen = kept >= 0 && isButton(size_t(kept)) && usable(size_t(kept)) ? kept : -1;
+    for (std::size_t stop = 0; chosen < 0 && stop <= m_items.size(); ++stop)
+        if (isButton(stop) && usable(stop)) chosen = int(stop);
+    for (std::size_t stop = 0; stop <= m_items.size(); ++stop)
+        if (isButton(stop))
+            focusTarget(stop)->setFocusPolicy(int(stop) == chosen ? Qt::TabFocus : Qt::NoFocus);
+}
+
+bool FlowToolBar::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ChildAdded: {
+        // A control hosted after its container was added to the bar.
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        const bool container =
+            std::any_of(m_items.begin(), m_items.end(), [&](const Item& i) { return i.widget == watched; });
+        if (container && child->isWidgetType()) watch(static_cast<QWidget*>(child));
+        break;
+    }
+    case QEvent::FocusIn:
+        if (auto* w = qobject_cast<QWidget*>(watched); w && stopOf(w) >= 0) {
+            m_current = focusTarget(size_t(stopOf(w)));
+            updateTabStop();
+        }
+        break;
+    case QEvent::KeyPress:
+        if (auto* w = qobject_cast<QWidget*>(watched)) {
+            const int stop = stopOf(w);
+            if (stop >= 0 && handleKey(focusTarget(size_t(stop)), stop, static_cast<QKeyEvent*>(event)))
+                return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool FlowToolBar::handleKey(QWidget* target, int stop, QKeyEvent* key) {
+    const Qt::KeyboardModifiers mods =
+        key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (mods != Qt::NoModifier && !(mods == Qt::AltModifier && key->key() == Qt::Key_Down)) return false;
+    auto* combo = qobject_cast<QComboBox*>(target);
+    QLineEdit* text = qobject_cast<QLineEdit*>(target);
+    if (combo && combo->isEditable()) text = combo->lineEdit();
+    auto* button = qobject_cast<QAbstractButton*>(target);
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const int stops = int(m_items.size()) + 1;
+
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const bool forward = (key->key() == Qt::Key_Right) != rightToLeft;
+        // An edit box keeps the arrows for its text until its cursor stands at an end.
+        if (text && (text->hasSelectedText() ||
+                     (forward ? text->cursorPosition() < text->text().size() : text->cursorPosition() > 0)))
+            return false;
+        moveFocus(stop, forward ? 1 : -1);
+        return true;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        if (text) return false;
+        key->key() == Qt::Key_Home ? moveFocus(-1, 1) : moveFocus(stops, -1);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if (!button) return false; // a box's own list
+        const int group = stop < stops - 1 ? barRadioGroup(m_items[size_t(stop)].action) : 0;
+        if (group != 0 && mods == Qt::NoModifier) {
+            moveFocus(stop, key->key() == Qt::Key_Down ? 1 : -1, group);
+        } else if (key->key() == Qt::Key_Down) {
+            if (target == m_overflowButton)
+                showOverflowMenu();
+            else if (auto* tool = qobject_cast<QToolButton*>(target);
+                     tool && tool->defaultAction() && tool->defaultAction()->menu())
+                tool->showMenu();
+        }
+        return true; // a plain button would otherwise hand the focus out of the bar
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!button) return false;
+        button->click();
+        return true;
+    case Qt::Key_Escape:
+        emit leaveRequested();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FlowToolBar::focusNextPrevChild(bool next) {
+    // The control with the focus was just disabled or hidden: its neighbour in the bar takes the
+    // focus rather than some other part of the window.
+    const int stop = stopOf(QApplication::focusWidget());
+    if (stop >= 0 && !usable(size_t(stop)) && moveFocus(stop, next ? 1 : -1)) return true;
+    return QWidget::focusNextPrevChild(next);
 }

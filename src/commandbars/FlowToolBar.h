@@ -8,18 +8,29 @@
 // the whole bar is the only thing that can be cut.
 //
 // It keeps the tool bar's interface that the command bars use: actions are added and inserted as
-// on any widget; each plain action gets a button, a widget action shows its default widget, a
-// separator action a separator (never at the start or the end of a line); icon size and button
-// style apply to every button. Assistive technology sees it as a tool bar named by its caption
-// (the window title), or by its accessible name where one is set.
+// on any widget; each plain action gets a button (BarButton), a widget action shows its default
+// widget, a separator action a separator (never at the start or the end of a line); icon size and
+// button style apply to every button. Assistive technology sees it as a tool bar named by its
+// caption (the window title), or by its accessible name where one is set.
+//
+// Keys: the bar is one stop of the Tab chain (the button that had the focus last, else the first
+// usable one; edit boxes and hosted controls are stops of their own). Within the bar Left and
+// Right move the focus to the previous and next control that can be used (an edit box lets them go
+// at the start and the end of its text), Home and End to the first and last; Up and Down move
+// within a radio group, and Down opens the drop-down of a split button. Enter and Space press a
+// button; Escape asks to leave the bar (leaveRequested). Controls that did not fit are reached
+// through the overflow button, the last stop. When the control with the focus is disabled or
+// hidden, the focus goes to its nearest usable neighbour.
 #include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <vector>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QToolButton;
 
@@ -67,10 +78,20 @@ public:
     // The overflow button's name for assistive technology, also its tooltip.
     void setOverflowText(const QString& text);
 
+    // Gives the keyboard focus to the control that had it last in this bar, or else to the first
+    // usable one; false when no control can take it (all disabled, hidden or labels).
+    bool focusControl();
+
+signals:
+    // Escape in a control of the bar: the keyboard is to go back to where it came from.
+    void leaveRequested();
+
 protected:
     void actionEvent(QActionEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct Item {
@@ -104,6 +125,22 @@ private:
     void fillOverflowMenu();
     // The widgets lent to the overflow menu come back to their places in the bar.
     void takeBackWidgets();
+
+    // Keyboard stops: the items in order, then the overflow button (index m_items.size()).
+    // The widget that takes the focus for a stop (nullptr: a separator, a label, a lent widget).
+    QWidget* focusTarget(std::size_t stop) const;
+    bool usable(std::size_t stop) const;
+    // The stop whose target is or holds the widget; -1 for none.
+    int stopOf(const QWidget* widget) const;
+    // Focuses the next usable stop from `from` in direction step (+1, -1), wrapping once; only
+    // stops of the radio group when group is not 0. False when there is none.
+    bool moveFocus(int from, int step, int group = 0);
+    bool focusStop(std::size_t stop);
+    // One button at most is a Tab stop: the one that had the focus last, else the first usable one.
+    void updateTabStop();
+    bool handleKey(QWidget* target, int stop, QKeyEvent* key);
+    void watch(QWidget* target);
+
     int margin() const;
     int spacing() const;
 
@@ -112,6 +149,8 @@ private:
     Qt::ToolButtonStyle m_style = Qt::ToolButtonIconOnly;
     int m_maxLines = 0;
     QToolButton* m_overflowButton = nullptr; // child
+    QPointer<QWidget> m_current;             // the control that had the focus last
+    QPointer<QWidget> m_tabStop;             // the button that had the focus last
     QMenu* m_overflowMenu = nullptr;         // child
     std::vector<QPointer<QMenu>> m_subMenus; // split buttons' submenus of the overflow menu
 };

@@ -7,9 +7,9 @@
 #include "commandbars/CommandIds.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/settings/Translation.h"
+#include "lists/Panes.h"
 
 #include <QLineEdit>
-#include <algorithm>
 
 namespace {
 
@@ -17,266 +17,78 @@ using T = CommandControlType;
 
 constexpr int kFileDockingFlags = 0x100001;
 
+// Every pane's toggles fit into its block of ids.
+static_assert([] {
+    for (const PaneDescriptor* pane : kPanes)
+        if (pane->columns.size() >= kColumnToggleBlockSize) return false;
+    return true;
+}());
+
 // What a list-bar row does besides being added.
 enum class Role { Plain, CountBox, Icons, Preview, Split, Decimals };
 
-enum ListBarIndex { kFiles, kTop, kHardlinks, kJunctions };
-
-// One row of the list bars' command table: the id on cbrFiles, cbrTOP, cbrHardlinks and
-// cbrJunctions (0: the bar lacks the command).
+// One row of the list bars' command table. A bar has the row when its list's descriptor offers
+// what the row needs (ListBarCommands; 0: every list bar has it).
 struct ListRow {
     T type;
     int caption;
     const char* captionDe;
     int tip;
     const char* tipDe;
-    const char* tipDeTop; // cbrTOP's German tooltip where it differs, else nullptr
     int icon;
     bool group;
-    int ids[4];
+    ListCommand id;
+    unsigned needs;
     Role role;
 };
 
+using L = ListCommand;
+
 // The commands before the column toggles, in the order the bars show them.
 constexpr ListRow kListRows[] = {
-    {T::Button,
-     3535,
-     "Aktualisieren",
-     3636,
-     "Dateiliste neu einlesen",
-     nullptr,
-     37,
-     true,
-     {300, 0, 0, 0},
-     Role::Plain},
-    {T::Edit, 0, "", 0, "", nullptr, kNoIcon, true, {0, 322, 0, 0}, Role::CountBox},
-    {T::Button,
-     3758,
-     "Analysieren",
-     3757,
-     "Hardlinks sortieren und farblich abgrenzen",
-     nullptr,
-     66,
-     true,
-     {0, 0, 300, 0},
-     Role::Plain},
-    {T::Button,
-     3692,
-     "Löschen",
-     3654,
-     "Ausgewählte Datei(en) löschen",
-     nullptr,
-     52,
-     true,
-     {320, 320, 320, 0},
-     Role::Plain},
-    {T::Button,
-     3693,
-     "Papierkorb",
-     3655,
-     "Ausgewählte Datei(en) in den Papierkorb verschieben",
-     nullptr,
-     53,
-     false,
-     {321, 321, 321, 0},
-     Role::Plain},
-    {T::Button,
-     3637,
-     "Symbole",
-     3638,
-     "Dateisymbole anzeigen",
-     nullptr,
-     35,
-     true,
-     {305, 305, 305, 0},
+    {T::Button, 3535, "Aktualisieren", 3636, "Dateiliste neu einlesen", 37, true, L::cmdAktualisieren,
+     kRefreshCommand, Role::Plain},
+    {T::Edit, 0, "", 0, "", kNoIcon, true, L::cmdTopAnzahl, kCountBox, Role::CountBox},
+    {T::Button, 3758, "Analysieren", 3757, "Hardlinks sortieren und farblich abgrenzen", 66, true,
+     L::cmdAnalysieren, kAnalyseCommand, Role::Plain},
+    {T::Button, 3692, "Löschen", 3654, "Ausgewählte Datei(en) löschen", 52, true, L::cmdLoeschen,
+     kFileCommands, Role::Plain},
+    {T::Button, 3693, "Papierkorb", 3655, "Ausgewählte Datei(en) in den Papierkorb verschieben", 53, false,
+     L::cmdPapierkorb, kFileCommands, Role::Plain},
+    {T::Button, 3637, "Symbole", 3638, "Dateisymbole anzeigen", 35, true, L::cmdSymbole, kFileCommands,
      Role::Icons},
-    {T::Button,
-     3720,
-     "Vollansicht",
-     3719,
-     "Alle anderen Liste ausblenden",
-     nullptr,
-     60,
-     true,
-     {323, 323, 327, 323},
+    {T::Button, 3720, "Vollansicht", 3719, "Alle anderen Liste ausblenden", 60, true, L::cmdVollansicht, 0,
      Role::Plain},
-    {T::Button,
-     3679,
-     "Vorschau",
-     3668,
-     "Dateivorschau einblenden",
-     nullptr,
-     50,
-     false,
-     {318, 318, 322, 0},
+    {T::Button, 3679, "Vorschau", 3668, "Dateivorschau einblenden", 50, false, L::cmdVorschau, kFileCommands,
      Role::Preview},
-    {T::Button,
-     3680,
-     "Teilung",
-     3669,
-     "Fensterteilung umschalten",
-     nullptr,
-     48,
-     false,
-     {319, 319, 323, 0},
+    {T::Button, 3680, "Teilung", 3669, "Fensterteilung umschalten", 48, false, L::cmdTeilung, kFileCommands,
      Role::Split},
-    {T::Button,
-     3675,
-     "Optimieren",
-     3564,
-     "Spaltenbreite optimieren",
-     nullptr,
-     30,
-     true,
-     {317, 324, 326, 317},
+    {T::Button, 3675, "Optimieren", 3564, "Spaltenbreite optimieren", 30, true, L::cmdOptimieren, 0,
      Role::Plain},
-    {T::Button,
-     3768,
-     "Schriftart",
-     3769,
-     "Schriftart festlegen",
-     nullptr,
-     67,
-     false,
-     {328, 328, 328, 328},
+    {T::Button, 3768, "Schriftart", 3769, "Schriftart festlegen", 67, false, L::cmdSchriftart, 0,
      Role::Plain},
-    {T::Button,
-     3537,
-     "Speichern",
-     3744,
-     "Liste in eine Textdatei speichern",
-     "Dateiliste in eine Textdatei speichern",
-     17,
-     true,
-     {324, 325, 324, 324},
+    {T::Button, 3537, "Speichern", 3744, "Liste in eine Textdatei speichern", 17, true, L::cmdSpeichern, 0,
      Role::Plain},
-    {T::Button,
-     3541,
-     "Drucken",
-     3745,
-     "Liste drucken",
-     "Dateiliste drucken",
-     19,
-     true,
-     {325, 326, 325, 325},
-     Role::Plain},
-    {T::Button, 3567, "Bytes", 3567, "Bytes", nullptr, 9, true, {301, 301, 301, 0}, Role::Plain},
-    {T::Button, 3568, "Kilobytes", 3568, "Kilobytes", nullptr, 10, false, {302, 302, 302, 0}, Role::Plain},
-    {T::Button, 3569, "Megabytes", 3569, "Megabytes", nullptr, 11, false, {303, 303, 303, 0}, Role::Plain},
-    {T::Button, 3570, "Gigabytes", 3570, "Gigabytes", nullptr, 12, false, {304, 304, 304, 0}, Role::Plain},
-    {T::Button,
-     3691,
-     "Dezimal",
-     3653,
-     "Nachkommastellen anzeigen",
-     nullptr,
-     38,
-     false,
-     {309, 309, 309, 0},
+    {T::Button, 3541, "Drucken", 3745, "Liste drucken", 19, true, L::cmdDrucken, 0, Role::Plain},
+    {T::Button, 3567, "Bytes", 3567, "Bytes", 9, true, L::cmdBytes, kFileCommands, Role::Plain},
+    {T::Button, 3568, "Kilobytes", 3568, "Kilobytes", 10, false, L::cmdKilobytes, kFileCommands, Role::Plain},
+    {T::Button, 3569, "Megabytes", 3569, "Megabytes", 11, false, L::cmdMegabytes, kFileCommands, Role::Plain},
+    {T::Button, 3570, "Gigabytes", 3570, "Gigabytes", 12, false, L::cmdGigabytes, kFileCommands, Role::Plain},
+    {T::Button, 3691, "Dezimal", 3653, "Nachkommastellen anzeigen", 38, false, L::cmdDezimal, kFileCommands,
      Role::Decimals},
 };
 
-// Column toggles: the id on cbrFiles, cbrTOP and cbrHardlinks (0: none). Toggle 310 + i shows
-// element i of the bar's column option array.
-struct ColumnRow {
-    int caption;
-    const char* captionDe;
-    int tip;
-    const char* tipDe;
-    int icon;
-    int ids[3];
-};
-
-constexpr ColumnRow kColumnRows[] = {
-    {3764, "ID", 3765, "Spalte 'ID'", 64, {0, 0, 310}},
-    {3766, "Hardlinks", 3767, "Spalte 'Hardlinks'", 65, {0, 0, 311}},
-    {3746, "Ordner", 3747, "Spalte 'Ordner'", 23, {0, 0, 312}},
-    {3681, "Größe", 3658, "Spalte 'Größe'", 44, {310, 310, 313}},
-    {3728, "Pfad", 3729, "Spalte 'Pfad'", 23, {0, 311, 0}},
-    {3682, "Endung", 3659, "Spalte 'Endung'", 46, {311, 312, 314}},
-    {3683, "Typ", 3660, "Spalte 'Typ'", 47, {312, 313, 315}},
-    {3684, "Attribute", 3661, "Spalte 'Attribute'", 45, {313, 314, 316}},
-    {3685, "Änderung", 3662, "Spalte 'Änderungsdatum'", 41, {314, 315, 317}},
-    {3686, "Erstellt", 3663, "Spalte 'Erstellungsdatum'", 42, {315, 316, 318}},
-    {3687, "Zugriff", 3664, "Spalte 'Zugriffsdatum'", 43, {316, 317, 319}},
-};
-
-// Number of column toggles per file bar (the length of its column option array).
-constexpr int kColumnCount[3] = {7, 8, 10};
-
-struct ListBarSetup {
-    ListBarIndex index;
-    const char* routine;
-    int heading;
-    const char* headingDe;
-    const char* bar2Name;
-};
-
-// Every list bar: heading, command rows, unit check after the decimals button, column toggles
-// with their marks, search box and find button.
-void buildListBar(CommandBars& set, const ListBarSetup& setup, const ListBarOptions& o) {
-    trap({.routine = setup.routine, .module = "frmMain"}, [&] {
-        CommandBar* bar =
-            initPaneBar(set, TL(setup.heading, setup.headingDe), setup.bar2Name, kFileDockingFlags);
-        const int b = setup.index;
-        for (const ListRow& row : kListRows) {
-            const int id = row.ids[b];
-            if (id == 0) continue;
-            const std::string caption = row.caption ? TL(row.caption, row.captionDe) : std::string();
-            const char* tipDe = b == kTop && row.tipDeTop ? row.tipDeTop : row.tipDe;
-            const std::string tip = row.tip ? TL(row.tip, tipDe) : std::string();
-            CommandControl* c = addBarControl(bar, row.type, id, caption, row.icon, row.group, tip);
-            if (!c) continue;
-            switch (row.role) {
-            case Role::Plain:
-                break;
-            case Role::CountBox:
-                c->setWidth(50);
-                if (QLineEdit* box = c->editWidget())
-                    box->setAccessibleName(QString::fromStdString(TL(4422, "Anzahl der größten Dateien")));
-                c->setDigitsOnly(true);
-                c->setText(QString::fromStdString(topCountText(o.topMaxCount)));
-                break;
-            case Role::Icons:
-                c->setChecked(o.showIcons == 1);
-                break;
-            case Role::Preview:
-                c->setChecked(o.preview == 1);
-                break;
-            case Role::Split:
-                c->setChecked(o.split == 1);
-                break;
-            case Role::Decimals:
-                checkUnitButton(set, cmdId(ListCommand::cmdBytes), o.sizeFormat);
-                break;
-            }
-        }
-        if (b != kJunctions) {
-            bool first = true;
-            for (const ColumnRow& col : kColumnRows) {
-                const int id = col.ids[b];
-                if (id == 0) continue;
-                addBarControl(bar, T::Button, id, TL(col.caption, col.captionDe), col.icon, first,
-                              TL(col.tip, col.tipDe));
-                first = false;
-            }
-            // Only the bar's own toggles: a longer array must not mark the commands after them.
-            const int n = std::min<int>(kColumnCount[b], static_cast<int>(o.columns.size()));
-            for (int i = 0; i < n; ++i)
-                if (o.columns[size_t(i)] == 1)
-                    if (CommandControl* c = set.findControl(cmdId(ListCommand::cmdSpalte) + i))
-                        c->setChecked(true);
-        }
-        if (CommandControl* search =
-                addBarControl(bar, T::Edit, cmdId(ListCommand::cmdSuchtext), "", kNoIcon, true, "")) {
-            search->setWidth(100);
-            if (QLineEdit* box = search->editWidget())
-                box->setAccessibleName(QString::fromStdString(TL(4421, "In der Liste suchen")));
-        }
-        addBarControl(bar, T::Button, cmdId(ListCommand::cmdSuchen), TL(3678, "Suchen"), 34, false,
-                      TL(3639, "Suche starten"));
-        set.recalcLayout();
-    });
+// The pane's column toggles, one button for each column that can be hidden, in column order; only
+// the first begins a group. Toggle i is checked when element i of shown is 1.
+void addColumnToggles(CommandBar* bar, const PaneDescriptor& pane, const std::vector<int>& shown) {
+    for (int i = 0; i < pane.toggleCount(); ++i) {
+        const int position = pane.positionOfToggle(i);
+        const ColumnToggle& toggle = pane.columns[static_cast<std::size_t>(position - 1)].toggle;
+        const bool checked =
+            static_cast<std::size_t>(i) < shown.size() && shown[static_cast<std::size_t>(i)] == 1;
+        addBarControl(bar, T::Button, columnToggleId(pane.pane, position), toggle.caption.text(), toggle.icon,
+                      i == 0, toggle.tip.text(), true, checked);
+    }
 }
 
 } // namespace
@@ -290,8 +102,9 @@ void syncSizeFormatMarks(CommandBars& set, int firstUnitId, int unit, int decima
 }
 
 void Init_Toolbar_Folders(CommandBars& cbrReport, const ReportBarOptions& o) {
-    trap({.routine = "Init_Toolbar_Folders", .module = "frmMain"}, [&] {
-        CommandBar* bar = initPaneBar(cbrReport, TL(3640, "Ordner"), "Folders", 0x100001);
+    const PaneDescriptor& pane = kTreePane;
+    trap({.routine = pane.barRoutine, .module = "frmMain"}, [&] {
+        CommandBar* bar = initPaneBar(cbrReport, pane.heading.text(), pane.commandBarName, 0x100001);
         auto add = [&](T type, ReportCommand cmd, const std::string& caption, int icon, bool group,
                        const std::string& tip, bool checked = false) {
             return addBarControl(bar, type, cmdId(cmd), caption, icon, group, tip, true, checked);
@@ -322,12 +135,7 @@ void Init_Toolbar_Folders(CommandBars& cbrReport, const ReportBarOptions& o) {
             TL(3538, "Ordnerliste in eine Textdatei speichern"));
         add(T::Button, ReportCommand::cmdDrucken, TL(3541, "Drucken"), 19, true,
             TL(3542, "Ordnerliste drucken"));
-        add(T::Button, ReportCommand::cmdSpalteProzent, TL(3698, "Prozent"), 13, true,
-            TL(3699, "Spalte 'Prozent' anzeigen"), o.ColPercentVisible == 1);
-        add(T::Button, ReportCommand::cmdSpalteDateien, TL(3676, "Dateien"), 28, false,
-            TL(3565, "Spalte 'Dateianzahl' anzeigen"), o.ColFileVisible == 1);
-        add(T::Button, ReportCommand::cmdSpalteOrdner, TL(3677, "Ordner"), 56, false,
-            TL(3566, "Spalte 'Ordneranzahl' anzeigen"), o.ColFolderVisible == 1);
+        addColumnToggles(bar, kTreePane, o.columns);
         add(T::Button, ReportCommand::cmdOptimieren, TL(3675, "Optimieren"), 30, false,
             TL(3564, "Spaltenbreite optimieren"));
         add(T::Button, ReportCommand::cmdSchriftart, TL(3768, "Schriftart"), 67, false,
@@ -340,6 +148,7 @@ void Init_Toolbar_Folders(CommandBars& cbrReport, const ReportBarOptions& o) {
         add(T::Button, ReportCommand::cmdGigabytes, giga, 12, false, giga);
         add(T::Button, ReportCommand::cmdDezimal, TL(3691, "Dezimal"), 38, false,
             TL(3653, "Nachkommastellen anzeigen"));
+        groupUnitButtons(cbrReport, cmdId(ReportCommand::cmdBytes));
         checkUnitButton(cbrReport, cmdId(ReportCommand::cmdBytes), o.FileSizeFormat);
         if (CommandControl* search = add(T::Edit, ReportCommand::cmdSuchtext, "", kNoIcon, true, "")) {
             search->setWidth(100);
@@ -352,8 +161,9 @@ void Init_Toolbar_Folders(CommandBars& cbrReport, const ReportBarOptions& o) {
 }
 
 void Init_Toolbar_Drives(CommandBars& cbrDrives, int FileSizeFormatDrive) {
-    trap({.routine = "Init_Toolbar_Drives", .module = "frmMain"}, [&] {
-        CommandBar* bar = initPaneBar(cbrDrives, TL(3642, "Laufwerke"), "Drives", 0x21);
+    const PaneDescriptor& pane = kDriveTablePane;
+    trap({.routine = pane.barRoutine, .module = "frmMain"}, [&] {
+        CommandBar* bar = initPaneBar(cbrDrives, pane.heading.text(), pane.commandBarName, 0x21);
         auto add = [&](DrivesCommand cmd, const std::string& caption, int icon, bool group,
                        const std::string& tip) {
             return addBarControl(bar, T::Button, cmdId(cmd), caption, icon, group, tip);
@@ -374,25 +184,56 @@ void Init_Toolbar_Drives(CommandBars& cbrDrives, int FileSizeFormatDrive) {
         add(DrivesCommand::cmdMegabytes, mega, 11, false, mega);
         add(DrivesCommand::cmdGigabytes, giga, 12, false, giga);
         add(DrivesCommand::cmdDezimal, TL(3691, "Dezimal"), 38, false, TL(3653, "Nachkommastellen anzeigen"));
+        groupUnitButtons(cbrDrives, cmdId(DrivesCommand::cmdBytes));
         checkUnitButton(cbrDrives, cmdId(DrivesCommand::cmdBytes), FileSizeFormatDrive);
         cbrDrives.recalcLayout();
     });
 }
 
-void Init_Toolbar_Files(CommandBars& cbrFiles, const ListBarOptions& options) {
-    buildListBar(cbrFiles, {kFiles, "Init_Toolbar_Files", 3644, "Dateien", "Files"}, options);
-}
-
-void Init_Toolbar_TOP(CommandBars& cbrTOP, const ListBarOptions& options) {
-    buildListBar(cbrTOP, {kTop, "Init_Toolbar_TOP", 3721, "Größten Dateien", "Files"}, options);
-}
-
-void Init_Toolbar_Hardlinks(CommandBars& cbrHardlinks, const ListBarOptions& options) {
-    buildListBar(cbrHardlinks, {kHardlinks, "Init_Toolbar_Hardlinks", 3740, "Hardlinks", "Hardlinks"},
-                 options);
-}
-
-void Init_Toolbar_Junctions(CommandBars& cbrJunctions) {
-    buildListBar(cbrJunctions, {kJunctions, "Init_Toolbar_Junctions", 3748, "Links", "Junctions"},
-                 ListBarOptions{});
+void buildListBar(CommandBars& set, const PaneDescriptor& pane, const ListBarOptions& o) {
+    trap({.routine = pane.barRoutine, .module = "frmMain"}, [&] {
+        CommandBar* bar = initPaneBar(set, pane.heading.text(), pane.commandBarName, kFileDockingFlags);
+        for (const ListRow& row : kListRows) {
+            if ((pane.barCommands & row.needs) != row.needs) continue;
+            const std::string caption = row.caption ? TL(row.caption, row.captionDe) : std::string();
+            const std::string tip = row.tip ? TL(row.tip, row.tipDe) : std::string();
+            CommandControl* c =
+                addBarControl(bar, row.type, cmdId(row.id), caption, row.icon, row.group, tip);
+            if (!c) continue;
+            switch (row.role) {
+            case Role::Plain:
+                break;
+            case Role::CountBox:
+                c->setWidth(50);
+                if (QLineEdit* box = c->editWidget())
+                    box->setAccessibleName(QString::fromStdString(TL(4422, "Anzahl der größten Dateien")));
+                c->setDigitsOnly(true);
+                c->setText(QString::fromStdString(topCountText(o.topMaxCount)));
+                break;
+            case Role::Icons:
+                c->setChecked(o.showIcons == 1);
+                break;
+            case Role::Preview:
+                c->setChecked(o.preview == 1);
+                break;
+            case Role::Split:
+                c->setChecked(o.split == 1);
+                break;
+            case Role::Decimals:
+                groupUnitButtons(set, cmdId(ListCommand::cmdBytes));
+                checkUnitButton(set, cmdId(ListCommand::cmdBytes), o.sizeFormat);
+                break;
+            }
+        }
+        addColumnToggles(bar, pane, o.columns);
+        if (CommandControl* search =
+                addBarControl(bar, T::Edit, cmdId(ListCommand::cmdSuchtext), "", kNoIcon, true, "")) {
+            search->setWidth(100);
+            if (QLineEdit* box = search->editWidget())
+                box->setAccessibleName(QString::fromStdString(TL(4421, "In der Liste suchen")));
+        }
+        addBarControl(bar, T::Button, cmdId(ListCommand::cmdSuchen), TL(3678, "Suchen"), 34, false,
+                      TL(3639, "Suche starten"));
+        set.recalcLayout();
+    });
 }

@@ -1,27 +1,29 @@
 #pragma once
 // The bars above the panes: the folder tree (cbrReport), the drive table (cbrDrives) and the four
 // result lists (cbrFiles, cbrTOP, cbrHardlinks, cbrJunctions). Each has its heading on bar 1 and
-// its commands on bar 2. Option values check a button only when they are exactly 1.
+// its commands on bar 2; heading, bar names and column toggles come from the pane's descriptor
+// (lists/Panes.h). Option values check a button only when they are exactly 1.
 #include <string>
 #include <vector>
 
 class CommandBars;
+struct PaneDescriptor;
 
+// The tree bar's values. The column toggles are the tree descriptor's; element i of columns (the
+// options' TreeColumn) checks toggle i when it is 1.
 struct ReportBarOptions {
-    int ColPercentVisible = 1;
-    int ColFileVisible = 1;
-    int ColFolderVisible = 1;
+    std::vector<int> columns;
     int FileSizeFormat = 0; // size unit code 0-3: checks button 10 + code
 };
 
-// One file list's values (cbrFiles, cbrTOP or cbrHardlinks).
+// One list's values (the options' listOptionFields of its pane; the links list has none of them).
 struct ListBarOptions {
-    int sizeFormat = 2;       // FileSizeFormatFiles / ...Top / ...Hardlinks: checks button 301 + code
-    int showIcons = 0;        // ShowIcons / ShowIconsTop / ShowIconsHardlinks: checks button 305
-    std::vector<int> columns; // FileColumn / TopColumn / HardlinkColumn: element i checks toggle 310 + i
-    int preview = 0;          // FilePreview / FilePreviewTOP / HardlinkPreview
-    int split = 0;            // FilelistTile / FilelistTileTOP / HardlinksTile
-    std::string topMaxCount = "100"; // cbrTOP only: "TOPmaxcount" as read
+    int sizeFormat = 2;              // checks button 301 + code
+    int showIcons = 0;               // checks button 305
+    std::vector<int> columns;        // element i checks the list's column toggle i when it is 1
+    int preview = 0;                 // checks the preview button
+    int split = 0;                   // checks the split button
+    std::string topMaxCount = "100"; // the largest files' count box: "TOPmaxcount" as read
 };
 
 // The bar half of a view's unit routine: unchecks the four unit buttons from firstUnitId, checks
@@ -31,7 +33,7 @@ void syncSizeFormatMarks(CommandBars& set, int firstUnitId, int unit, int decima
 
 void Init_Toolbar_Folders(CommandBars& cbrReport, const ReportBarOptions& options);
 void Init_Toolbar_Drives(CommandBars& cbrDrives, int FileSizeFormatDrive);
-void Init_Toolbar_Files(CommandBars& cbrFiles, const ListBarOptions& options);
-void Init_Toolbar_TOP(CommandBars& cbrTOP, const ListBarOptions& options);
-void Init_Toolbar_Hardlinks(CommandBars& cbrHardlinks, const ListBarOptions& options);
-void Init_Toolbar_Junctions(CommandBars& cbrJunctions);
+// A result list's bar as its pane describes it: the heading, the commands its descriptor offers
+// (ListBarCommands), a toggle for each column that can be hidden (ids of the pane's block,
+// columnToggleId), the search box and the find button.
+void buildListBar(CommandBars& set, const PaneDescriptor& pane, const ListBarOptions& options);

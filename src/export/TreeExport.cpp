@@ -1,6 +1,7 @@
 #include "export/TreeExport.h"
 
 #include "foundation/errors/Trap.h"
+#include "foundation/files/FileOperations.h"
 #include "foundation/formats/SizeTexts.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/text/Utf8Text.h"
@@ -33,11 +34,6 @@ void fitTitle(std::string& title, std::size_t& width) {
     std::size_t w = utf8Length(title);
     if (w > width) width = w;
     title = padRight(std::move(title), width);
-}
-
-void appendJoined(std::string& path, std::string_view name) {
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += name;
 }
 
 // The level count of the dialog's choices; false when the count box holds no number.
@@ -191,11 +187,11 @@ void TreeViewSpeichernR(const FolderTree& tree, NodeId row, int levels, const st
         }
         current.resize(f.pathLen);
         if (c.kind == FolderRowKind::OwnFiles) {
-            appendJoined(current, "[" + c.text + "]");
+            appendToPath(current, "[" + c.text + "]");
             out(lines.line(child, current));
             continue;
         }
-        appendJoined(current, exportedFolderName(c.text, ownFilesText));
+        appendToPath(current, exportedFolderName(c.text, ownFilesText));
         out(lines.line(child, current));
         bool descend = !c.children.empty() && (levels != 0 || c.expanded);
         if (descend) {

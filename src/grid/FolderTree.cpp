@@ -1,5 +1,6 @@
 #include "grid/FolderTree.h"
 
+#include "foundation/files/FileOperations.h"
 #include "grid/RowOrder.h"
 #include "grid/SizeCells.h"
 
@@ -295,17 +296,13 @@ long FolderTree::find(std::string_view text, std::size_t from, std::size_t to) c
     return -1;
 }
 
-std::string FolderTree::fullPath(NodeId node, bool trailingSlash, bool withoutOwnName) const {
+std::string FolderTree::fullPath(NodeId node) const {
     if (!isValid(node)) return {};
     std::vector<const std::string*> parts;
-    if (!withoutOwnName) parts.push_back(&m_nodes[node].text);
-    for (NodeId p = m_nodes[node].parent; p != kNoNode; p = m_nodes[p].parent)
+    for (NodeId p = node; p != kNoNode; p = m_nodes[p].parent)
         parts.push_back(&m_nodes[p].text);
     std::string out;
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        if (!out.empty() && out.back() != '/') out += '/';
-        out += **it;
-    }
-    if (trailingSlash && (out.empty() || out.back() != '/')) out += '/';
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        appendToPath(out, **it);
     return out;
 }

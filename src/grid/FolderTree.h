@@ -129,8 +129,9 @@ public:
     // Depth-first index of the first row in [from, to] whose text matches; -1 when none.
     long find(std::string_view text, std::size_t from, std::size_t to) const;
 
-    // Full path of a row: ancestors' texts joined with "/" (never "//").
-    std::string fullPath(NodeId node, bool trailingSlash, bool withoutOwnName = false) const;
+    // Full path of a row: the texts from its root down to its own, joined with "/" (never "//"),
+    // without a "/" at the end (a root "/" is "/"); "" for kNoNode.
+    std::string fullPath(NodeId node) const;
 
     void setObserver(FolderTreeObserver* observer) { m_observer = observer; }
 

@@ -47,6 +47,19 @@ CellValue FileRow::cell(std::string_view key) const {
     return {};
 }
 
+FileRow fileRowFrom(EntryInfo info) {
+    FileRow row;
+    row.name = std::move(info.name);
+    row.size = info.size;
+    row.writeTime = info.writeTime;
+    row.birthTime = info.birthTime;
+    row.accessTime = info.accessTime;
+    row.attributes = info.attributes;
+    row.dev = info.dev;
+    row.ino = info.ino;
+    return row;
+}
+
 CellValue JunctionRow::cell(std::string_view key) const {
     if (key.empty()) return CellValue(path);
     if (key == "target") return CellValue(target);

@@ -1,6 +1,7 @@
 #pragma once
 // The typed rows of the result lists. Cells are derived from the fields by key; a row keeps no
 // map of cells.
+#include "foundation/files/EntryInfo.h"
 #include "grid/CellValue.h"
 
 #include <cstdint>
@@ -29,6 +30,10 @@ struct FileRow {
     CellValue cell(std::string_view key) const;
     const std::string& text() const { return name; }
 };
+
+// The row of a file as it was read: name, size, times, attributes and identity. The folder, the
+// type name and the list's own fields are the caller's to fill.
+FileRow fileRowFrom(EntryInfo info);
 
 // A symbolic link to a folder or a mount point met by the scan.
 struct JunctionRow {

@@ -1,6 +1,7 @@
 #include "grid/SizeUnits.h"
 
 #include "foundation/settings/Translation.h"
+#include "grid/TreeColumns.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void applyListSizeUnit(ColumnSchema& columns, int position, int unit, bool decim
 }
 
 void applyUnitToTree(ColumnSchema& columns, int unit, bool decimals) {
-    applyListSizeUnit(columns, kSizeColumnOfTree, unit, decimals);
-    if (kTreePercentPosition < columns.count())
-        columns.at(kTreePercentPosition).format = percentMask(decimals);
+    applyListSizeUnit(columns, kTreePane.positionOf("size"), unit, decimals);
+    constexpr int percent = kTreePane.positionOf("percent");
+    if (percent < columns.count()) columns.at(percent).format = percentMask(decimals);
 }

@@ -9,13 +9,6 @@
 
 #include <string>
 
-// Positions of the size columns in the schemas of the views.
-inline constexpr int kSizeColumnOfTree = 2;
-inline constexpr int kTreePercentPosition = 3;
-inline constexpr int kFileListSizePosition = 2;
-inline constexpr int kTopListSizePosition = 2;
-inline constexpr int kHardlinkListSizePosition = 5;
-
 // "size", "sizeK", "sizeM", "sizeG"; "" for other codes.
 std::string sizeKeyOfUnit(int unit);
 // The drive table's keys: the base ("Gsize", "Fsize", "Bsize") with the unit's ending.

@@ -23,7 +23,8 @@ struct DriveRow {
     std::string path; // row text
     DriveRowKind kind = DriveRowKind::Drive;
     int driveType = 0;      // 2 removable, 3 fixed, 4 network, 5 optical, 6 RAM disk; else unknown
-    std::string label;      // "(no label)" for a volume without one; "" when unknown
+    std::string label;      // "(ohne Bezeichnung)" in the program's language for a volume without
+                            // one; "" when unknown
     std::string fileSystem; // "ext4", "nfs4", ...; "" when unknown
     // A network folder whose share is not mounted now: the folder at its place is not the share,
     // so it is not measured.

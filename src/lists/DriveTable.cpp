@@ -1,5 +1,6 @@
 #include "lists/DriveTable.h"
 
+#include "foundation/files/FileOperations.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "grid/SizeUnits.h"
@@ -11,67 +12,21 @@ namespace {
 // The marker of a missing key; no saved path can be this text.
 constexpr const char* kMissing = "!(nix].-.";
 
-constexpr const char* kNoLabel = "(no label)";
+// The label cell of a volume that has none, in the program's language.
+std::string noLabelText() {
+    return TL(4434, "(ohne Bezeichnung)");
+}
 
 bool isAbsolute(std::string_view path) {
     return !path.empty() && path.front() == '/';
 }
 
-// A folder path without its "/" at the end ("/" stays "/").
-std::string_view withoutSlash(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    return path;
-}
-
-// True when mountPoint is folder or one of its parents, per path component.
-bool holds(std::string_view mountPoint, std::string_view folder) {
-    if (!isAbsolute(folder) || !isAbsolute(mountPoint)) return false;
-    mountPoint = withoutSlash(mountPoint);
-    if (mountPoint == "/") return true;
-    if (!folder.starts_with(mountPoint)) return false;
-    return folder.size() == mountPoint.size() || folder[mountPoint.size()] == '/';
-}
-
 } // namespace
 
 ColumnSchema makeDriveTableColumns() {
-    struct Spec {
-        const char* key;
-        int titleNumber;
-        const char* german;
-    };
-    static constexpr Spec specs[kDriveTablePositions] = {
-        {"", 0, ""},
-        {"", 3575, "Laufwerk"},
-        {"Gsize", 3581, "Gesamt"},
-        {"Fsize", 3580, "Frei"},
-        {"FsizeP", 3580, "Frei"},
-        {"Bsize", 3579, "Belegt"},
-        {"BsizeP", 3579, "Belegt"},
-        {"label", 3576, "Name"},
-        {"fs", 3577, "Dateisystem"},
-        {"type", 3578, "Typ"},
-        {"cluster", 3700, "Cluster"},
-    };
-    ColumnSchema s(kDriveTablePositions);
-    s.at(0).leftMargin = s.at(0).rightMargin = 0;
-    for (int p = 1; p < kDriveTablePositions; ++p) {
-        Column& c = s.at(p);
-        const Spec& spec = specs[p];
-        c.key = spec.key;
-        c.titleNumber = spec.titleNumber;
-        c.title = TL(spec.titleNumber, spec.german);
-        c.leftMargin = p == kDriveNamePosition ? 0 : 3; // the row picture stands in the first
-        c.rightMargin = 4;
-    }
-    for (int p : {kDriveTotalPosition, kDriveFreePosition, kDriveUsedPosition, kDriveFreeBarPosition,
-                  kDriveUsedBarPosition}) {
-        s.at(p).align = ColumnAlign::Right;
-        s.at(p).numeric = true;
-    }
-    for (int p : {kDriveFreeBarPosition, kDriveUsedBarPosition})
-        s.at(p).format = "*##0*%;;;";
+    ColumnSchema s = makeColumns(kDriveTablePane);
+    for (int p = kDriveNamePosition + 1; p < s.count(); ++p)
+        s.at(p).leftMargin = 3; // the row picture stands in the first
     applyDriveSizeUnit(s, 0, false);
     return s;
 }
@@ -95,7 +50,7 @@ DriveRow driveRowOf(const DriveInfo& drive) {
     row.path = drive.mountPoint;
     row.kind = DriveRowKind::Drive;
     row.driveType = drive.driveType;
-    row.label = drive.label.empty() ? kNoLabel : drive.label;
+    row.label = drive.label.empty() ? noLabelText() : drive.label;
     row.fileSystem = drive.fsType;
     return row;
 }
@@ -111,7 +66,7 @@ DriveRow folderRowOf(const std::string& path, const MountFacts& mounts, const Dr
     // is mounted now.
     row.kind = DriveRowKind::NetworkFolder;
     row.driveType = kDriveTypeNetwork;
-    if (row.path.back() != '/') row.path += '/';
+    xAddBackslash(row.path); // saved and shown with its "/"
     const MountEntry* mount = mounts.mounted.holding(path);
     if (!(mount && isNetworkFsType(mount->fsType))) {
         // Its share is not mounted now (configured or not): what stands at its place is not the
@@ -123,7 +78,7 @@ DriveRow folderRowOf(const std::string& path, const MountFacts& mounts, const Dr
     }
     row.driveType = driveTypeOf(*mount, sources.sysfsRoot);
     const std::string label = volumeLabelOf(*mount, sources.byLabelFolder);
-    row.label = label.empty() ? kNoLabel : label;
+    row.label = label.empty() ? noLabelText() : label;
     row.fileSystem = mount->fsType;
     return row;
 }
@@ -139,8 +94,8 @@ long driveRowHolding(const ListTable<DriveRow>& table, const std::string& folder
     std::size_t bestLength = 0;
     for (std::size_t i = 0; i < table.size(); ++i) {
         const DriveRow& row = table.at(i);
-        if (row.kind != DriveRowKind::Drive || !holds(row.path, folder)) continue;
-        const std::size_t length = withoutSlash(row.path).size();
+        if (row.kind != DriveRowKind::Drive || !isAtOrBelow(folder, row.path)) continue;
+        const std::size_t length = xRemoveBackslash(row.path).size();
         if (best < 0 || length > bestLength) {
             best = static_cast<long>(i);
             bestLength = length;
@@ -151,10 +106,10 @@ long driveRowHolding(const ListTable<DriveRow>& table, const std::string& folder
 
 long rowOfFolder(const ListTable<DriveRow>& table, const std::string& folder) {
     if (!isAbsolute(folder)) return -1;
-    const std::string_view wanted = withoutSlash(folder);
+    const std::string wanted = xRemoveBackslash(folder);
     for (std::size_t i = 0; i < table.size(); ++i) {
         const DriveRow& row = table.at(i);
-        if (row.kind != DriveRowKind::ForeignEntry && withoutSlash(row.path) == wanted)
+        if (row.kind != DriveRowKind::ForeignEntry && xRemoveBackslash(row.path) == wanted)
             return static_cast<long>(i);
     }
     return -1;

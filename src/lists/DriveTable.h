@@ -8,8 +8,10 @@
 #include "foundation/desktop/Drives.h"
 #include "grid/ColumnSchema.h"
 #include "grid/ListTable.h"
+#include "grid/PaneDescriptor.h"
 #include "lists/DriveRow.h"
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +29,45 @@ enum DriveTablePosition : int {
     kDriveClusterPosition = 10,
     kDriveTablePositions = 11,
 };
+
+// The drive table's pane; its columns stand at the positions above. The total, free and used
+// columns take their keys and masks from the unit (applyDriveSizeUnit); none can be hidden.
+inline constexpr ColumnDescriptor kDriveTableColumns[] = {
+    {.key = "", .title = {3575, "Laufwerk"}},
+    {.key = "Gsize", .title = {3581, "Gesamt"}, .look = ColumnLook::Number},
+    {.key = "Fsize", .title = {3580, "Frei"}, .look = ColumnLook::Number},
+    {.key = "FsizeP", .title = {3580, "Frei"}, .look = ColumnLook::Number, .mask = "*##0*%;;;"},
+    {.key = "Bsize", .title = {3579, "Belegt"}, .look = ColumnLook::Number},
+    {.key = "BsizeP", .title = {3579, "Belegt"}, .look = ColumnLook::Number, .mask = "*##0*%;;;"},
+    {.key = "label", .title = {3576, "Name"}},
+    {.key = "fs", .title = {3577, "Dateisystem"}},
+    {.key = "type", .title = {3578, "Typ"}},
+    {.key = "cluster", .title = {3700, "Cluster"}},
+};
+
+inline constexpr PaneDescriptor kDriveTablePane{
+    .pane = Pane::DriveTable,
+    .gridName = "lvwDiskinfo",
+    .barSetName = "cbrDrives",
+    .commandBarName = "Drives",
+    .barPaneName = "picDrives",
+    .heading = {3642, "Laufwerke"},
+    .barRoutine = "Init_Toolbar_Drives",
+    .columns = kDriveTableColumns,
+    .fontSizeKey = "FontSizeDisk",
+    .fontNameKey = "FontNameDisk",
+};
+
+static_assert(kDriveTablePane.positionOf("Gsize") == kDriveTotalPosition &&
+              kDriveTablePane.positionOf("Fsize") == kDriveFreePosition &&
+              kDriveTablePane.positionOf("FsizeP") == kDriveFreeBarPosition &&
+              kDriveTablePane.positionOf("Bsize") == kDriveUsedPosition &&
+              kDriveTablePane.positionOf("BsizeP") == kDriveUsedBarPosition &&
+              kDriveTablePane.positionOf("label") == kDriveLabelPosition &&
+              kDriveTablePane.positionOf("fs") == kDriveFileSystemPosition &&
+              kDriveTablePane.positionOf("type") == kDriveTypePosition &&
+              kDriveTablePane.positionOf("cluster") == kDriveClusterPosition &&
+              std::size(kDriveTableColumns) + 1 == kDriveTablePositions);
 
 // The section of the settings file that keeps the added folders as "F0", "F1", ... without gaps.
 inline constexpr const char* kDriveFoldersSection = "DriveFolders";

@@ -4,7 +4,9 @@
 #include "foundation/errors/Trap.h"
 #include "foundation/files/EntryStat.h"
 #include "foundation/files/FileOperations.h"
+#include "foundation/files/FolderNames.h"
 #include "foundation/files/PathAt.h"
+#include "foundation/files/ScopeExit.h"
 #include "foundation/formats/SizeTexts.h"
 #include "foundation/settings/Translation.h"
 #include "scan/StopStatus.h"
@@ -25,76 +27,26 @@ FileListHost& hostOrNone(FileListHost* host) {
     return host ? *host : none;
 }
 
-bool isDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+// The folder at path opened for reading; nullptr when it cannot be. With the scanned roots, only the
+// folder reached from its root without following a link.
+DIR* openListing(const std::string& path, const ScannedRoots* roots) {
+    int fd = -1;
+    if (roots) {
+        const CheckedPath at(*roots, xRemoveBackslash(path), {ShownEntry::Folder});
+        if (!at.ok()) return nullptr;
+        fd = ::openat(at.dirfd(), at.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } else {
+        // Opened part by part, so that a path beyond PATH_MAX can be listed too.
+        const int pathFd = openFolderPath(path);
+        if (pathFd < 0) return nullptr;
+        fd = ::openat(pathFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(pathFd);
+    }
+    if (fd < 0) return nullptr;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) ::close(fd);
+    return dir;
 }
-
-// True when `folder` ("/" at the end) is the folder `path` (not empty) or lies inside it.
-bool atOrBelow(const std::string& folder, const std::string& path) {
-    const std::string prefix = xAddBackslashNotEmpty(path);
-    return folder.size() >= prefix.size() && folder.compare(0, prefix.size(), prefix) == 0;
-}
-
-// Sets a flag for the lifetime of the guard; also on an early return or an exception.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagGuard() { m_flag = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& m_flag;
-};
-
-// Enters the host's busy state and leaves it on every path.
-class BusyGuard {
-public:
-    BusyGuard(FileListHost& host, bool on) : m_host(host), m_on(on) {
-        if (m_on) m_host.setBusy(true);
-    }
-    ~BusyGuard() {
-        if (m_on) m_host.setBusy(false);
-    }
-    BusyGuard(const BusyGuard&) = delete;
-    BusyGuard& operator=(const BusyGuard&) = delete;
-
-private:
-    FileListHost& m_host;
-    bool m_on;
-};
-
-// An open folder for reading, closed on every path.
-class FolderStream {
-public:
-    FolderStream(const std::string& path, const ScannedRoots* roots) {
-        int fd = -1;
-        if (roots) {
-            const CheckedPath at(*roots, xRemoveBackslash(path), {ShownEntry::Folder});
-            if (!at.ok()) return;
-            fd = ::openat(at.dirfd(), at.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        } else {
-            // Opened part by part, so that a path beyond PATH_MAX can be listed too.
-            const int pathFd = openFolderPath(path);
-            if (pathFd < 0) return;
-            fd = ::openat(pathFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            ::close(pathFd);
-        }
-        if (fd < 0) return;
-        m_dir = ::fdopendir(fd);
-        if (!m_dir) ::close(fd);
-    }
-    ~FolderStream() {
-        if (m_dir) ::closedir(m_dir);
-    }
-    FolderStream(const FolderStream&) = delete;
-    FolderStream& operator=(const FolderStream&) = delete;
-
-    DIR* dir() const { return m_dir; }
-
-private:
-    DIR* m_dir = nullptr;
-};
 
 bool stopAsked() {
     const int status = StopStatus().load(std::memory_order_relaxed);
@@ -125,19 +77,21 @@ FileListLoader::Outcome FileListLoader::List_Files_ScanFolder(std::string& path,
             if (path == m_folder) return Outcome::Unchanged;
             m_folder = path;
             host.pumpEvents();
-            {
-                BusyGuard busyState(host, busy);
-                List_Files_ScanFolderR(path);
-                m_list.sort();
-                host.listingDone();
-            }
+            if (busy) host.setBusy(true);
+            const ScopeExit idle([&] {
+                if (busy) host.setBusy(false);
+            });
+            List_Files_ScanFolderR(path);
+            m_list.sort();
+            host.listingDone();
             return Outcome::Listed;
         });
 }
 
 void FileListLoader::List_Files_ScanFolderR(const std::string& path) {
     FileListHost& host = hostOrNone(m_host);
-    FlagGuard walking(m_walking);
+    m_walking = true;
+    const ScopeExit walked([this] { m_walking = false; });
     StopStatus() = StopNone;
     m_sizeSum = 0;
     host.setStatusText(TL(3526, "Dateiliste wird geladen... (Abbruch: ESC-Taste)"));
@@ -152,12 +106,13 @@ void FileListLoader::List_Files_ScanFolderR(const std::string& path) {
             return std::vector<TextValue>{path, name, rows.size(), m_sizeSum};
         },
         [&] {
-            FolderStream folder(path, m_roots);
-            if (!folder.dir()) return; // cannot be listed: an empty list, no message
-            const int fd = ::dirfd(folder.dir());
+            DIR* dir = openListing(path, m_roots);
+            if (!dir) return; // cannot be listed: an empty list, no message
+            const ScopeExit close([dir] { ::closedir(dir); });
+            const int fd = ::dirfd(dir);
             EntryInfo info;
             int err = 0;
-            while (const dirent* e = ::readdir(folder.dir())) {
+            while (const dirent* e = ::readdir(dir)) {
                 if (m_pacer) m_pacer->pace();
                 if (stopAsked()) break;
                 if (isDotOrDotDot(e->d_name) || e->d_type == DT_DIR) continue;
@@ -166,15 +121,7 @@ void FileListLoader::List_Files_ScanFolderR(const std::string& path) {
                 if (!statEntry(fd, e->d_name, info, err)) continue;
                 if (info.kind != EntryKind::File) continue; // folders, folder links, mount points
                 invalidDates.note(info, path);
-                FileRow row;
-                row.name = std::move(info.name);
-                row.size = info.size;
-                row.writeTime = info.writeTime;
-                row.birthTime = info.birthTime;
-                row.accessTime = info.accessTime;
-                row.attributes = info.attributes;
-                row.dev = info.dev;
-                row.ino = info.ino;
+                FileRow row = fileRowFrom(std::move(info));
                 row.type = host.typeName(row.name);
                 m_sizeSum += row.size;
                 rows.push_back(std::move(row));
@@ -197,12 +144,12 @@ bool FileListLoader::List_Files_Refresh() {
 }
 
 void FileListLoader::folderRenamed(const std::string& oldPath, const std::string& newPath) {
-    if (oldPath.empty() || newPath.empty() || !atOrBelow(m_folder, oldPath)) return;
+    if (oldPath.empty() || newPath.empty() || !isAtOrBelow(m_folder, oldPath)) return;
     m_folder = xAddBackslashNotEmpty(newPath) + m_folder.substr(xAddBackslashNotEmpty(oldPath).size());
 }
 
 void FileListLoader::folderGone(const std::string& path) {
-    if (path.empty() || !atOrBelow(m_folder, path)) return;
+    if (path.empty() || !isAtOrBelow(m_folder, path)) return;
     m_folder.clear();
     m_list.clear();
 }

@@ -47,9 +47,6 @@ constexpr ByteKey kByteKeys[] = {
     {"ToplistVisible", &Options::ToplistVisible},
     {"HardlinksVisible", &Options::HardlinksVisible},
     {"JunctionsVisible", &Options::JunctionsVisible},
-    {"ColFileVisible", &Options::ColFileVisible},
-    {"ColFolderVisible", &Options::ColFolderVisible},
-    {"ColPercentVisible", &Options::ColPercentVisible},
     {"SizeFormatNachkommastellenFolders", &Options::SizeFormatNachkommastellenFolders},
     {"SizeFormatNachkommastellenDrive", &Options::SizeFormatNachkommastellenDrive},
     {"SizeFormatNachkommastellenFiles", &Options::SizeFormatNachkommastellenFiles},
@@ -67,21 +64,6 @@ constexpr ByteKey kBarByteKeys[] = {
     {"FilelistTileTOP", &Options::FilelistTileTOP},
     {"HardlinkPreview", &Options::HardlinkPreview},
     {"HardlinksTile", &Options::HardlinksTile},
-};
-
-constexpr TextKey kFontKeys[] = {
-    {"FontSize", &Options::FontSize},
-    {"FontSizeDisk", &Options::FontSizeDisk},
-    {"FontSizeFiles", &Options::FontSizeFiles},
-    {"FontSizeTOP", &Options::FontSizeTOP},
-    {"FontSizeHardlinks", &Options::FontSizeHardlinks},
-    {"FontSizeJunctions", &Options::FontSizeJunctions},
-    {"FontName", &Options::FontName},
-    {"FontNameDisk", &Options::FontNameDisk},
-    {"FontNameFiles", &Options::FontNameFiles},
-    {"FontNameTOP", &Options::FontNameTOP},
-    {"FontNameHardlinks", &Options::FontNameHardlinks},
-    {"FontNameJunctions", &Options::FontNameJunctions},
 };
 
 constexpr TextKey kBarTextKeys[] = {
@@ -113,21 +95,8 @@ std::uint8_t readByte(const std::string& file, std::string_view key, std::uint8_
     return static_cast<std::uint8_t>(readSettingNumber(kOptionsSection, key, fallback, 0, 255, file));
 }
 
-template <std::size_t N>
-void readArray(const std::string& file, std::string_view name, std::array<std::uint8_t, N>& values,
-               const std::array<std::uint8_t, N>& fallback) {
-    for (std::size_t i = 0; i < N; ++i)
-        values[i] = readByte(file, std::string(name) + std::to_string(i), fallback[i]);
-}
-
-template <std::size_t N>
-bool saveArray(const std::string& file, std::string_view name, const std::array<std::uint8_t, N>& values) {
-    for (std::size_t i = 0; i < N; ++i)
-        if (!ProfileSaveItem(kOptionsSection, std::string(name) + std::to_string(i),
-                             std::to_string(values[i]), file))
-            return false;
-    return true;
-}
+// The panes whose columns can be hidden, in the order their keys are written.
+constexpr Pane kShownColumnPanes[] = {Pane::Tree, Pane::FileList, Pane::LargestFiles, Pane::Hardlinks};
 
 } // namespace
 
@@ -143,11 +112,17 @@ void OptionenLadenMain(Options& o, bool onlyDateFormat, const std::string& file)
 
         for (const auto& k : kByteKeys)
             o.*k.member = readByte(file, k.key, d.*k.member);
-        readArray(file, "FileColumn", o.FileColumn, d.FileColumn);
-        readArray(file, "TopColumn", o.TopColumn, d.TopColumn);
-        readArray(file, "HardlinkColumn", o.HardlinkColumn, d.HardlinkColumn);
-        for (const auto& k : kFontKeys)
-            o.*k.member = ProfileGetItem(kOptionsSection, k.key, d.*k.member, file);
+        for (Pane pane : kShownColumnPanes) {
+            const std::span<std::uint8_t> shown = o.shownColumns(pane);
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                shown[i] = readByte(file, paneDescriptor(pane).shownKey(int(i)), d.shownColumns(pane)[i]);
+        }
+        for (const PaneDescriptor* pane : kPanes)
+            o.font(pane->pane).size =
+                ProfileGetItem(kOptionsSection, pane->fontSizeKey, d.font(pane->pane).size, file);
+        for (const PaneDescriptor* pane : kPanes)
+            o.font(pane->pane).name =
+                ProfileGetItem(kOptionsSection, pane->fontNameKey, d.font(pane->pane).name, file);
         for (const auto& k : kBarByteKeys)
             o.*k.member = readByte(file, k.key, d.*k.member);
         for (const auto& k : kBarTextKeys)
@@ -178,20 +153,94 @@ bool OptionenSpeichernMain(const Options& o, const std::string& file) {
         };
         for (const auto& k : kByteKeys)
             if (!save(k.key, std::to_string(o.*k.member))) return false;
-        if (!saveArray(file, "FileColumn", o.FileColumn) || !saveArray(file, "TopColumn", o.TopColumn) ||
-            !saveArray(file, "HardlinkColumn", o.HardlinkColumn)) {
-            ShowErrorReport({.routine = "OptionenSpeichernMain", .module = "frmMain"},
-                            "the settings file could not be written", {file});
-            return false;
+        for (Pane pane : kShownColumnPanes) {
+            const std::span<const std::uint8_t> shown = o.shownColumns(pane);
+            for (std::size_t i = 0; i < shown.size(); ++i)
+                if (!save(paneDescriptor(pane).shownKey(int(i)), std::to_string(shown[i]))) return false;
         }
-        for (const auto& k : kFontKeys)
-            if (!save(k.key, o.*k.member)) return false;
+        for (const PaneDescriptor* pane : kPanes)
+            if (!save(pane->fontSizeKey, o.font(pane->pane).size)) return false;
+        for (const PaneDescriptor* pane : kPanes)
+            if (!save(pane->fontNameKey, o.font(pane->pane).name)) return false;
         for (const auto& k : kBarByteKeys)
             if (!save(k.key, std::to_string(o.*k.member))) return false;
         for (const auto& k : kBarTextKeys)
             if (!save(k.key, o.*k.member)) return false;
         return true;
     });
+}
+
+namespace {
+
+// Options and const Options alike: Byte is std::uint8_t or const std::uint8_t.
+template <class Byte, class Record> std::span<Byte> shownColumnsOf(Record& o, Pane pane) {
+    switch (pane) {
+    case Pane::Tree:
+        return o.TreeColumn;
+    case Pane::FileList:
+        return o.FileColumn;
+    case Pane::LargestFiles:
+        return o.TopColumn;
+    case Pane::Hardlinks:
+        return o.HardlinkColumn;
+    case Pane::DriveTable:
+    case Pane::Links:
+        break;
+    }
+    return {};
+}
+
+template <class Byte, class Record> ListOptionFieldsOf<Byte> listOptionFieldsOf(Record& o, Pane pane) {
+    switch (pane) {
+    case Pane::FileList:
+        return {.shown = &o.FilelistVisible,
+                .unit = &o.FileSizeFormatFiles,
+                .decimals = &o.SizeFormatNachkommastellenFiles,
+                .icons = &o.ShowIcons,
+                .preview = &o.FilePreview,
+                .split = &o.FilelistTile,
+                .columns = o.FileColumn};
+    case Pane::LargestFiles:
+        return {.shown = &o.ToplistVisible,
+                .unit = &o.FileSizeFormatTop,
+                .decimals = &o.SizeFormatNachkommastellenTop,
+                .icons = &o.ShowIconsTop,
+                .preview = &o.FilePreviewTOP,
+                .split = &o.FilelistTileTOP,
+                .columns = o.TopColumn};
+    case Pane::Hardlinks:
+        return {.shown = &o.HardlinksVisible,
+                .unit = &o.FileSizeFormatHardlinks,
+                .decimals = &o.SizeFormatNachkommastellenHardlinks,
+                .icons = &o.ShowIconsHardlinks,
+                .preview = &o.HardlinkPreview,
+                .split = &o.HardlinksTile,
+                .columns = o.HardlinkColumn};
+    case Pane::Links:
+        return {.shown = &o.JunctionsVisible, .columns = {}};
+    case Pane::Tree:
+    case Pane::DriveTable:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+std::span<std::uint8_t> Options::shownColumns(Pane pane) {
+    return shownColumnsOf<std::uint8_t>(*this, pane);
+}
+
+std::span<const std::uint8_t> Options::shownColumns(Pane pane) const {
+    return shownColumnsOf<const std::uint8_t>(*this, pane);
+}
+
+ListOptionFields listOptionFields(Options& o, Pane pane) {
+    return listOptionFieldsOf<std::uint8_t>(o, pane);
+}
+
+ListOptionFieldsOf<const std::uint8_t> listOptionFields(const Options& o, Pane pane) {
+    return listOptionFieldsOf<const std::uint8_t>(o, pane);
 }
 
 int topListCount(const Options& o) {

@@ -4,14 +4,31 @@
 // (0 Bytes, 1 KB, 2 MB, 3 GB). Fonts, the folder box text and the largest-files count are kept as
 // the text the file holds.
 #include "foundation/settings/ProgramGlobals.h"
+#include "lists/Panes.h"
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 struct ScanOptions;
 
 inline constexpr const char* kOptionsSection = "Optionen";
+
+// Whether each hideable column of a pane shows: one byte per bar button of the pane's descriptor,
+// under the keys the descriptor names. All shown by default.
+template <const PaneDescriptor& pane> using ShownColumnBytes = std::array<std::uint8_t, pane.toggleCount()>;
+template <const PaneDescriptor& pane> constexpr ShownColumnBytes<pane> allColumnsShown() {
+    ShownColumnBytes<pane> shown{};
+    shown.fill(1);
+    return shown;
+}
+
+// A grid's font as the settings file holds it (its pane's fontSizeKey and fontNameKey).
+struct GridFont {
+    std::string size = "9";
+    std::string name = "Tahoma";
+};
 
 struct Options {
     // What the scan collects and how the tree looks.
@@ -39,27 +56,20 @@ struct Options {
     std::uint8_t ToplistVisible = 0;
     std::uint8_t HardlinksVisible = 0;
     std::uint8_t JunctionsVisible = 0;
-    // Tree columns.
-    std::uint8_t ColFileVisible = 1;
-    std::uint8_t ColFolderVisible = 1;
-    std::uint8_t ColPercentVisible = 1;
     // Two decimals in the units above Bytes.
     std::uint8_t SizeFormatNachkommastellenFolders = 1;
     std::uint8_t SizeFormatNachkommastellenDrive = 1;
     std::uint8_t SizeFormatNachkommastellenFiles = 1;
     std::uint8_t SizeFormatNachkommastellenTop = 1;
     std::uint8_t SizeFormatNachkommastellenHardlinks = 1;
-    // Shown data columns of the lists; entry i belongs to column position i + 2.
-    std::array<std::uint8_t, 7> FileColumn{1, 1, 1, 1, 1, 1, 1};
-    std::array<std::uint8_t, 8> TopColumn{1, 1, 1, 1, 1, 1, 1, 1};
-    std::array<std::uint8_t, 10> HardlinkColumn{1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    // Fonts of the tree, the drive table and the four lists.
-    std::string FontSize = "9", FontName = "Tahoma";
-    std::string FontSizeDisk = "9", FontNameDisk = "Tahoma";
-    std::string FontSizeFiles = "9", FontNameFiles = "Tahoma";
-    std::string FontSizeTOP = "9", FontNameTOP = "Tahoma";
-    std::string FontSizeHardlinks = "9", FontNameHardlinks = "Tahoma";
-    std::string FontSizeJunctions = "9", FontNameJunctions = "Tahoma";
+    // Shown columns of the tree ("ColPercentVisible", "ColFileVisible", "ColFolderVisible") and of
+    // the lists ("FileColumn0", ...): see shownColumns.
+    ShownColumnBytes<kTreePane> TreeColumn = allColumnsShown<kTreePane>();
+    ShownColumnBytes<kFileListPane> FileColumn = allColumnsShown<kFileListPane>();
+    ShownColumnBytes<kLargestFilesPane> TopColumn = allColumnsShown<kLargestFilesPane>();
+    ShownColumnBytes<kHardlinkPane> HardlinkColumn = allColumnsShown<kHardlinkPane>();
+    // The grids' fonts, by Pane.
+    std::array<GridFont, kPaneCount> fonts;
     // Date columns of the lists (written only by the options dialog).
     std::string DateFormat = "dd/MM/yyyy hh:nn:ss";
     // Keys of the folder box and the command bars.
@@ -73,7 +83,30 @@ struct Options {
     // Keys of the options dialog and the single-instance test (read here, written by the dialog).
     int Kontextmenu = 0;
     int Instanz = 1;
+
+    // The shown-column bytes of a pane (empty for a pane whose columns all show), one per button of
+    // its descriptor.
+    std::span<std::uint8_t> shownColumns(Pane pane);
+    std::span<const std::uint8_t> shownColumns(Pane pane) const;
+    GridFont& font(Pane pane) { return fonts[static_cast<std::size_t>(pane)]; }
+    const GridFont& font(Pane pane) const { return fonts[static_cast<std::size_t>(pane)]; }
 };
+
+// A result list's values: whether it is the list in the list pane (its view mark), and what its
+// bar commands set: unit, decimals, icons, preview, split and the shown columns. Null (empty) for
+// what the list does not have.
+template <class Byte> struct ListOptionFieldsOf {
+    Byte* shown = nullptr;
+    Byte* unit = nullptr;
+    Byte* decimals = nullptr;
+    Byte* icons = nullptr;
+    Byte* preview = nullptr;
+    Byte* split = nullptr;
+    std::span<Byte> columns;
+};
+using ListOptionFields = ListOptionFieldsOf<std::uint8_t>;
+ListOptionFields listOptionFields(Options& options, Pane pane);
+ListOptionFieldsOf<const std::uint8_t> listOptionFields(const Options& options, Pane pane);
 
 // Reads section "Optionen" of the settings file, each key once, numbers by the one rule of
 // SettingNumbers.h ("0.4" gives 0, "2.5" gives 2). A missing key, or a value that is no number or

@@ -1,6 +1,7 @@
 #include "scan/DirectoryListing.h"
 
 #include "foundation/files/EntryStat.h"
+#include "foundation/files/FolderNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,10 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool isDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
 
 // The link text of `name` in dirfd into out, reusing its capacity. False (out empty) on failure.
 bool readLinkInto(int dirfd, const char* name, std::string& out) {

@@ -147,10 +147,13 @@ NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId 
             return std::vector<TextValue>{path, picture, fullScan};
         },
         [&] {
+            // The folder as the tree and the walk know it; with its "/" where it is shown or logged.
+            const std::string folder = xRemoveBackslash(path);
+            const std::string shown = xAddBackslashNotEmpty(folder);
             FolderTree& tree = m_results.tree;
             if (existingRow == kNoNode || !tree.isValid(existingRow)) {
-                root = tree.addRoot(xRemoveBackslash(path)); // "/" stays "/"
-                if (const ScannedRoot* where = m_results.roots.add(path))
+                root = tree.addRoot(folder);
+                if (const ScannedRoot* where = m_results.roots.add(folder))
                     tree.setIdentity(root, {where->dev, where->ino});
                 if (picture >= 0 && picture <= kLastRootImage)
                     tree.setPicture(root, static_cast<std::int16_t>(picture));
@@ -169,16 +172,15 @@ NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId 
 
             ScanTotals totals;
             if (!fullScan) {
-                Report_ScanFilesOnly(xAddBackslashNotEmpty(path), root, totals, folderFd);
+                Report_ScanFilesOnly(folder, root, totals, folderFd);
             } else {
                 LogProtokoll(std::string(40, '-'));
-                LogProtokoll(TL(3777, "Einlesen: %1", {path}));
-                Report_ScanFolders(xAddBackslashNotEmpty(path), root, totals, folderFd);
+                LogProtokoll(TL(3777, "Einlesen: %1", {shown}));
+                Report_ScanFolders(folder, root, totals, folderFd);
                 m_lastTotals = totals;
                 ScanOutcome& outcome = m_results.outcome;
                 if (m_rootError != 0) {
-                    outcome.unreadableRoots.push_back(xRemoveBackslash(path) + ": " +
-                                                      GetAPIErrorText(false, m_rootError));
+                    outcome.unreadableRoots.push_back(folder + ": " + GetAPIErrorText(false, m_rootError));
                     outcome.unreadableFolders += std::max<std::int64_t>(0, totals.errors - 1);
                 } else {
                     outcome.unreadableFolders += totals.errors;
@@ -192,7 +194,7 @@ NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId 
                 if (!m_options.commandLineMode) {
                     finishTopList();
                     host().setTopListCaption(
-                        TL(3723, "%1 größten Dateien von '%2'", {m_results.topList.size(), path}));
+                        TL(3723, "%1 größten Dateien von '%2'", {m_results.topList.size(), shown}));
                     m_results.junctionList.sort();
                     m_results.hardlinkList.sort();
                     host().refreshListIcons();
@@ -253,17 +255,9 @@ void ScanSession::finishTopList() {
 }
 
 FileRow ScanSession::makeFileRow(const EntryInfo& info, bool withType) {
-    FileRow row;
-    row.name = info.name;
+    FileRow row = fileRowFrom(info);
     row.path = m_path;
-    row.size = info.size;
-    row.writeTime = info.writeTime;
-    row.birthTime = info.birthTime;
-    row.accessTime = info.accessTime;
-    row.attributes = info.attributes;
-    row.dev = info.dev;
-    row.ino = info.ino;
-    if (withType) row.type = host().typeName(info.name);
+    if (withType) row.type = host().typeName(row.name);
     m_invalidDates.note(info, m_path);
     return row;
 }

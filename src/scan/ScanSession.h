@@ -46,15 +46,15 @@ public:
     // host up to date. A stop request drops the rest of the queue. StopStatus is 0 afterwards.
     void Ordnerliste_Abarbeiten();
 
-    // Reads one folder as a root. existingRow kNoNode makes a new root row (text: the path without
-    // its trailing "/", "/" itself stays), with the picture when it is 0..8; else that row is
-    // used as it is. fullScan false sums only the folder's own files and leaves the three lists
-    // and the log alone. folderFd (a row read again): the folder, open already, that is read
+    // Reads one folder as a root (path with or without "/" at its end). existingRow kNoNode makes a
+    // new root row (text: the path without its "/", "/" itself stays), with the picture when it is
+    // 0..8; else that row is used as it is. fullScan false sums only the folder's own files and leaves the
+    // three lists and the log alone. folderFd (a row read again): the folder, open already, that is read
     // instead of whatever path leads to now. Returns the root row.
     NodeId QuelleEinlesen(const std::string& path, int picture, NodeId existingRow, bool fullScan,
                           int folderFd = -1);
 
-    // Walks the folder at path ("/" at the end) below parentRow: a row for every subfolder, its
+    // Walks the folder at path (a "/" at its end or not) below parentRow: a row for every subfolder, its
     // sums and percentages, the own-files row, the lists. totals gets the folder's totals, also
     // after a stop (then what was gathered so far). folderFd >= 0: the folder is that open one,
     // and path is only shown.

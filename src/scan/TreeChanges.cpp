@@ -76,7 +76,7 @@ void rescanOwnFiles(ScanSession& session, FolderTree& tree, NodeId folder, const
     if (oldRow != kNoNode) tree.remove(oldRow);
 
     ScanTotals totals;
-    session.Report_ScanFilesOnly(xAddBackslashNotEmpty(path), folder, totals, folderFd);
+    session.Report_ScanFilesOnly(path, folder, totals, folderFd);
     // A folder without subfolder rows carries its files in its own row, as after a scan.
     const NodeId newRow = ownFilesRowOf(tree, folder);
     if (newRow != kNoNode && !hasSubfolderRows(tree, folder)) tree.remove(newRow);
@@ -154,12 +154,12 @@ ShownEntry shownFolderEntry(const FolderTree& tree, NodeId row) {
 
 NamedFolderRow nameFolderRow(const FolderTree& tree, NodeId row) {
     if (!tree.isValid(row)) return {};
-    return {row, tree.fullPath(row, false), tree.identity(row)};
+    return {row, tree.fullPath(row), tree.identity(row)};
 }
 
 bool stillShows(const FolderTree& tree, const NamedFolderRow& named) {
     return tree.isValid(named.row) && tree.identity(named.row) == named.identity &&
-           tree.fullPath(named.row, false) == named.path;
+           tree.fullPath(named.row) == named.path;
 }
 
 NodeId rootOf(const FolderTree& tree, NodeId row) {
@@ -183,7 +183,7 @@ RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full) {
             const NodeId folder =
                 tree.node(row).kind == FolderRowKind::OwnFiles ? tree.node(row).parent : row;
             out.folder = folder;
-            out.path = tree.fullPath(folder, false);
+            out.path = tree.fullPath(folder);
             const std::int64_t size0 = tree.node(folder).size, files0 = tree.node(folder).files,
                                folders0 = tree.node(folder).folders;
 
@@ -233,7 +233,7 @@ FolderDeletion deleteFolderRow(ScanSession& session, NodeId row, bool toTrash, S
                 result.code = -EPERM;
                 return;
             }
-            path = tree.fullPath(row, false);
+            path = tree.fullPath(row);
             std::int64_t removed = 0; // entries deleted for good so far
             Pacer* pacer = session.pacer();
             const DeletionProgress progress{

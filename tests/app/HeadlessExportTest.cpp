@@ -5,6 +5,7 @@
 #include "scan/ScanOptions.h"
 #include "scan/ScanResults.h"
 #include "support/ChildProcess.h"
+#include "support/SourceFolder.h"
 #include "support/TempTree.h"
 
 #include <algorithm>
@@ -375,7 +376,7 @@ TEST_F(HeadlessExportTest, ReportsNameTheLanguageOfTheRun) {
     const auto chooseLanguage = [&](int id) {
         ProfileSaveItem("Allgemein", "Lang", std::to_string(id), ini());
         LanguageSetup s;
-        s.catalogueFolder = QUOLMAR_SOURCE_DIR "/tests/support/lang/";
+        s.catalogueFolder = testCatalogueFolder();
         s.translationFolder = m_data.folder();
         s.settingsFile = ini();
         s.arguments = std::vector<std::string>{};

@@ -3,6 +3,7 @@
 // tests run from the checkout's build. The set-up script, the program and ctest are stand-ins that
 // write down where they ran and what they were given.
 #include "support/ChildProcess.h"
+#include "support/SourceFolder.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ struct FakeCheckout {
 
     FakeCheckout() {
         for (const std::string script : {"run.sh", "test.sh"}) {
-            std::ifstream source(QUOLMAR_SOURCE_DIR "/" + script);
+            std::ifstream source(sourcePath(script));
             tree.writeText("check out/" + script, std::string(std::istreambuf_iterator<char>(source), {}));
             tree.chmod("check out/" + script, 0755);
         }

@@ -50,11 +50,10 @@ TEST(FolderTree, DepthFirstOrderLevelsAndFullPaths) {
     EXPECT_EQ(t.node(share).level, 2u);
     EXPECT_EQ(t.deepestLevel(), 2u);
 
-    EXPECT_EQ(t.fullPath(root, false), "/");
-    EXPECT_EQ(t.fullPath(share, false), "/usr/share");
-    EXPECT_EQ(t.fullPath(share, true), "/usr/share/");
-    EXPECT_EQ(t.fullPath(share, true, true), "/usr/");
-    EXPECT_EQ(t.fullPath(docs, false), "/home/u/my docs");
+    EXPECT_EQ(t.fullPath(root), "/");
+    EXPECT_EQ(t.fullPath(share), "/usr/share");
+    EXPECT_EQ(t.fullPath(usr), "/usr") << "a folder's path has no \"/\" at its end";
+    EXPECT_EQ(t.fullPath(docs), "/home/u/my docs");
     EXPECT_EQ(t.cell(files, "IsFolder"), CellValue(0));
     EXPECT_EQ(t.cell(usr, "IsFolder"), CellValue(1));
 }

@@ -126,3 +126,32 @@ TEST(ListTable, TruncateFindAndRemove) {
 }
 
 } // namespace
+
+TEST(FileRowTest, RowFromEntryShowsWhatWasRead) {
+    EntryInfo info;
+    info.name = "report.pdf";
+    info.kind = EntryKind::File;
+    info.size = 2048;
+    info.writeTime = {1000, 1, true};
+    info.birthTime = {2000, 2, true};
+    info.accessTime = {3000, 3, true};
+    info.attributes = AttrReadOnly | AttrHidden;
+    info.dev = 7;
+    info.ino = 42;
+    info.nlink = 3;
+    const FileRow row = fileRowFrom(info);
+    EXPECT_EQ(row.cell("").text(), "report.pdf");
+    EXPECT_EQ(row.cell("size").integer(), 2048);
+    EXPECT_EQ(row.cell("date").time().seconds, 1000);
+    EXPECT_EQ(row.cell("dateE").time().seconds, 2000);
+    EXPECT_EQ(row.cell("dateZ").time().seconds, 3000);
+    EXPECT_EQ(row.cell("dateZ").time().nanoseconds, 3u);
+    EXPECT_EQ(row.cell("attr"), CellValue("HR"));
+    EXPECT_EQ(row.dev, 7u);
+    EXPECT_EQ(row.ino, 42u);
+    // Left to the caller: the folder, the type name and the hard-link list's fields.
+    EXPECT_TRUE(row.path.empty());
+    EXPECT_TRUE(row.type.empty());
+    EXPECT_EQ(row.links, 0u);
+    EXPECT_TRUE(row.id.empty());
+}

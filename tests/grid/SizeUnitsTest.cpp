@@ -34,42 +34,44 @@ TEST(SizeUnits, MasksFollowTheDecimalsRule) {
 
 TEST(SizeUnits, FileListColumnFollowsTheUnit) {
     Options o;
-    ColumnSchema columns = makeFileListColumns(o.FileColumn, o.DateFormat);
+    ColumnSchema columns = makeColumns(kFileListPane, o.FileColumn, o.DateFormat);
     FileRow row;
     row.size = 1536;
+    const int size = kFileListPane.positionOf("size");
     auto shown = [&] {
-        const Column& c = columns.at(kFileListSizePosition);
+        const Column& c = columns.at(size);
         return CellFormat(c.format).format(row.cell(c.key), NumberSeparators{}, DateSeparators{});
     };
 
-    applyListSizeUnit(columns, kFileListSizePosition, 1, true);
-    EXPECT_EQ(columns.at(kFileListSizePosition).key, "sizeK");
-    EXPECT_EQ(columns.at(kFileListSizePosition).title, "Größe (KB)");
+    applyListSizeUnit(columns, size, 1, true);
+    EXPECT_EQ(columns.at(size).key, "sizeK");
+    EXPECT_EQ(columns.at(size).title, "Größe (KB)");
     EXPECT_EQ(shown(), "1.50");
 
-    applyListSizeUnit(columns, kFileListSizePosition, 1, false);
+    applyListSizeUnit(columns, size, 1, false);
     EXPECT_EQ(shown(), "2"); // shown masks round half away from zero
 
-    applyListSizeUnit(columns, kFileListSizePosition, 0, true);
-    EXPECT_EQ(columns.at(kFileListSizePosition).key, "size");
-    EXPECT_EQ(columns.at(kFileListSizePosition).title, "Größe (Bytes)");
+    applyListSizeUnit(columns, size, 0, true);
+    EXPECT_EQ(columns.at(size).key, "size");
+    EXPECT_EQ(columns.at(size).title, "Größe (Bytes)");
     EXPECT_EQ(shown(), "1,536");
 
     // A unit from a hand-edited settings file keeps the key and gets no unit text.
-    applyListSizeUnit(columns, kFileListSizePosition, 7, true);
-    EXPECT_EQ(columns.at(kFileListSizePosition).key, "size");
-    EXPECT_EQ(columns.at(kFileListSizePosition).title, "Größe ()");
+    applyListSizeUnit(columns, size, 7, true);
+    EXPECT_EQ(columns.at(size).key, "size");
+    EXPECT_EQ(columns.at(size).title, "Größe ()");
 }
 
 TEST(SizeUnits, TreePercentMaskIgnoresTheUnit) {
-    ColumnSchema columns = makeTreeColumns();
+    ColumnSchema columns = makeColumns(kTreePane);
+    const int size = kTreePane.positionOf("size"), percent = kTreePane.positionOf("percent");
     applyUnitToTree(columns, 0, true);
-    EXPECT_EQ(columns.at(kSizeColumnOfTree).format, "*###,###,##0*;;;");
-    EXPECT_EQ(columns.at(kTreePercentPosition).format, "*##0.00*%");
+    EXPECT_EQ(columns.at(size).format, "*###,###,##0*;;;");
+    EXPECT_EQ(columns.at(percent).format, "*##0.00*%");
     applyUnitToTree(columns, 3, false);
-    EXPECT_EQ(columns.at(kSizeColumnOfTree).key, "sizeG");
-    EXPECT_EQ(columns.at(kTreePercentPosition).format, "*##0*%");
-    EXPECT_EQ(columns.at(kTreePercentPosition).key, "percent");
+    EXPECT_EQ(columns.at(size).key, "sizeG");
+    EXPECT_EQ(columns.at(percent).format, "*##0*%");
+    EXPECT_EQ(columns.at(percent).key, "percent");
 }
 
 } // namespace

@@ -145,7 +145,7 @@ TEST(DriveRow, FactsAndPictureByKindOfDrive) {
     EXPECT_EQ(r.cell("fs"), CellValue("vfat"));
     EXPECT_EQ(r.cell("type"), CellValue("Wechseldatenträger"));
     EXPECT_EQ(r.kind, DriveRowKind::Drive);
-    EXPECT_EQ(driveRowOf({"/", "/dev/sda2", "ext4", kDriveTypeFixed, ""}).label, "(no label)");
+    EXPECT_EQ(driveRowOf({"/", "/dev/sda2", "ext4", kDriveTypeFixed, ""}).label, "(ohne Bezeichnung)");
     const std::pair<int, int> pictures[] = {{2, 6}, {3, 3}, {4, 5}, {5, 4}, {6, 7}, {0, 7}, {1, 7}};
     for (auto [type, picture] : pictures) {
         DriveRow d;
@@ -249,7 +249,7 @@ TEST(DriveTable, AnAddedFolderTakesTheFactsOfItsMountByText) {
     EXPECT_EQ(nas.kind, DriveRowKind::NetworkFolder);
     EXPECT_EQ(nas.driveType, kDriveTypeNetwork);
     EXPECT_EQ(nas.fileSystem, "nfs4");
-    EXPECT_EQ(nas.label, "(no label)");
+    EXPECT_EQ(nas.label, "(ohne Bezeichnung)");
     EXPECT_EQ(nas.picture(), 5);
     EXPECT_EQ(folderRowOf("/mnt/nas/films/", mounts, sources).path, "/mnt/nas/films/");
 

@@ -1,92 +1,196 @@
 #include "lists/ListColumns.h"
 
+#include "foundation/files/EntryInfo.h"
+#include "foundation/text/NumberFormat.h"
 #include "grid/CellFormat.h"
+#include "grid/GridRows.h"
 #include "grid/ListRows.h"
 #include "grid/ListTable.h"
+#include "grid/ShownColumns.h"
 #include "options/Options.h"
+#include "scan/ScanResults.h"
+#include "support/ScopedEnvironment.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-std::vector<std::string> keys(const ColumnSchema& s) {
-    std::vector<std::string> out;
-    for (int p = 1; p < s.count(); ++p)
-        out.push_back(s.at(p).key);
+using TitledTexts = std::vector<std::pair<std::string, std::string>>;
+
+// What a grid with these columns shows for the first row: each shown column's title and its text.
+template <class Row> TitledTexts shownRow(const ColumnSchema& columns, const Row& row) {
+    ListTable<Row> table;
+    table.add(row);
+    const ListTableRows<Row> rows(table);
+    const ShownColumns shown(columns);
+    TitledTexts out;
+    for (std::size_t i = 0; i < shown.count(); ++i)
+        out.emplace_back(shown.column(i).title, shown.text(rows, 0, i));
     return out;
 }
 
-TEST(ListColumns, PositionsKeysAndTitles) {
-    Options o;
-    ColumnSchema files = makeFileListColumns(o.FileColumn, o.DateFormat);
-    ColumnSchema top = makeTopListColumns(o.TopColumn, o.DateFormat);
-    ColumnSchema links = makeHardlinkListColumns(o.HardlinkColumn, o.DateFormat);
-    ColumnSchema junctions = makeJunctionListColumns();
-    EXPECT_EQ(keys(files),
-              (std::vector<std::string>{"", "size", "ext", "type", "attr", "date", "dateE", "dateZ"}));
-    EXPECT_EQ(keys(top), (std::vector<std::string>{"", "size", "path", "ext", "type", "attr", "date", "dateE",
-                                                   "dateZ"}));
-    EXPECT_EQ(keys(links), (std::vector<std::string>{"", "id", "links", "path", "size", "ext", "type", "attr",
-                                                     "date", "dateE", "dateZ"}));
-    EXPECT_EQ(keys(junctions), (std::vector<std::string>{"", "target", "type"}));
+class ListColumnsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_separators = programSeparators();
+        setProgramSeparators({",", "."});
+    }
+    void TearDown() override { setProgramSeparators(m_separators); }
 
-    EXPECT_EQ(files.at(1).title, "Dateiname");
-    EXPECT_EQ(top.at(3).titleNumber, 3728);
-    EXPECT_EQ(links.at(4).titleNumber, 3746); // the path title has its own number in each list
-    EXPECT_EQ(links.at(2).title, "ID");
-    EXPECT_EQ(links.at(3).title, "Hardlinks");
-    EXPECT_EQ(files.at(8).title, "Zugriffsdatum");
-    EXPECT_EQ(junctions.at(1).title, "Link");
-    EXPECT_EQ(junctions.at(2).title, "Zielordner");
+    ScopedTimeZone m_utc{"UTC0"};
+    NumberSeparators m_separators;
+};
 
-    // Number columns are right-aligned; the name column has no left margin.
-    for (const ColumnSchema* s : {&files, &top, &links, &junctions})
-        for (int p = 1; p < s->count(); ++p) {
-            const Column& c = s->at(p);
-            bool number = c.key == "size" || c.key == "links";
-            EXPECT_EQ(c.align, number ? ColumnAlign::Right : ColumnAlign::Left) << c.key;
-            EXPECT_EQ(c.leftMargin, p == 1 ? 0 : 4);
-            EXPECT_EQ(c.rightMargin, 4);
-        }
+// One file as each list shows it: every column under its title, through its mask and the date
+// format, and only the columns the option bytes leave on.
+TEST_F(ListColumnsTest, EachListShowsAFileUnderItsTitles) {
+    FileRow f;
+    f.name = "notes.txt";
+    f.path = "/data/docs/";
+    f.size = 1234567;
+    f.type = "Textdokument";
+    f.attributes = AttrReadOnly;
+    f.writeTime = {1000000000, 0, true}; // 2001-09-09 01:46:40 UTC
+    f.birthTime = {946684800, 0, true};  // 2000-01-01 00:00:00
+    f.accessTime = {};                   // not known: an empty cell
+    f.links = 3;
+    f.id = "12-7";
+    const char* dates = "yyyy-mm-dd hh:nn";
+
+    const struct {
+        const char* list;
+        const PaneDescriptor& pane;
+        std::vector<std::uint8_t> shown;
+        TitledTexts want;
+    } cases[] = {
+        {"file list, every column",
+         kFileListPane,
+         {1, 1, 1, 1, 1, 1, 1},
+         {{"Dateiname", "notes.txt"},
+          {"Größe (Bytes)", "1,234,567"},
+          {"Endung", "TXT"},
+          {"Typ", "Textdokument"},
+          {"Attribute", "R"},
+          {"Änderungsdatum", "2001-09-09 01:46 "},
+          {"Erstellungsdatum", "2000-01-01 00:00 "},
+          {"Zugriffsdatum", ""}}},
+        {"file list, size and access date off",
+         kFileListPane,
+         {0, 1, 1, 1, 1, 1, 0},
+         {{"Dateiname", "notes.txt"},
+          {"Endung", "TXT"},
+          {"Typ", "Textdokument"},
+          {"Attribute", "R"},
+          {"Änderungsdatum", "2001-09-09 01:46 "},
+          {"Erstellungsdatum", "2000-01-01 00:00 "}}},
+        {"largest files, the folder after the size",
+         kLargestFilesPane,
+         {1, 1, 0, 0, 0, 1, 0, 0},
+         {{"Dateiname", "notes.txt"},
+          {"Größe (Bytes)", "1,234,567"},
+          {"Pfad", "/data/docs/"},
+          {"Änderungsdatum", "2001-09-09 01:46 "}}},
+        {"hard links, identity and link count first",
+         kHardlinkPane,
+         {1, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+         {{"Dateiname", "notes.txt"},
+          {"ID", "12-7"},
+          {"Hardlinks", "3"},
+          {"Ordner", "/data/docs/"},
+          {"Größe (Bytes)", "1,234,567"}}},
+        {"hard links, only the dates",
+         kHardlinkPane,
+         {0, 0, 0, 0, 0, 0, 0, 1, 1, 1},
+         {{"Dateiname", "notes.txt"},
+          {"Änderungsdatum", "2001-09-09 01:46 "},
+          {"Erstellungsdatum", "2000-01-01 00:00 "},
+          {"Zugriffsdatum", ""}}},
+        {"file list, every column off", kFileListPane, {0, 0, 0, 0, 0, 0, 0}, {{"Dateiname", "notes.txt"}}},
+        {"missing option bytes show their columns",
+         kLargestFilesPane,
+         {},
+         {{"Dateiname", "notes.txt"},
+          {"Größe (Bytes)", "1,234,567"},
+          {"Pfad", "/data/docs/"},
+          {"Endung", "TXT"},
+          {"Typ", "Textdokument"},
+          {"Attribute", "R"},
+          {"Änderungsdatum", "2001-09-09 01:46 "},
+          {"Erstellungsdatum", "2000-01-01 00:00 "},
+          {"Zugriffsdatum", ""}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shownRow(makeColumns(c.pane, c.shown, dates), f), c.want) << c.list;
+
+    // Numbers stand right-aligned, everything else left; the row text has no left margin.
+    for (const PaneDescriptor* pane : {&kFileListPane, &kLargestFilesPane, &kHardlinkPane, &kLinkListPane}) {
+        const ColumnSchema columns = makeColumns(*pane, {}, dates);
+        std::vector<std::string> right;
+        for (int p = 1; p < columns.count(); ++p)
+            if (columns.at(p).align == ColumnAlign::Right) right.push_back(columns.at(p).title);
+        const std::vector<std::string> want = pane == &kLinkListPane ? std::vector<std::string>{}
+                                              : pane == &kHardlinkPane
+                                                  ? std::vector<std::string>{"Hardlinks", "Größe (Bytes)"}
+                                                  : std::vector<std::string>{"Größe (Bytes)"};
+        EXPECT_EQ(right, want) << pane->gridName;
+        EXPECT_EQ(columns.at(1).leftMargin, 0) << pane->gridName;
+        EXPECT_EQ(columns.at(2).leftMargin, 4) << pane->gridName;
+    }
+
+    // An empty file shows no size.
+    FileRow empty;
+    empty.name = "empty";
+    const TitledTexts row = shownRow(makeColumns(kFileListPane, {}, dates), empty);
+    EXPECT_EQ(row.at(1), (std::pair<std::string, std::string>{"Größe (Bytes)", ""}));
 }
 
-TEST(ListColumns, FormatsShowSizesDatesAndJunctionTypes) {
-    Options o;
-    o.DateFormat = "yyyy-mm-dd hh:nn";
-    ColumnSchema files = makeFileListColumns(o.FileColumn, o.DateFormat);
-    EXPECT_EQ(files.at(2).format, "*###,###,##0*;;;");
-    for (int p : {6, 7, 8})
-        EXPECT_EQ(files.at(p).format, "*yyyy-mm-dd hh:nn *;;;");
-    EXPECT_EQ(files.at(3).format, "");
+TEST_F(ListColumnsTest, LinksShowTheirTargetAndKind) {
+    const ColumnSchema columns = makeColumns(kLinkListPane);
+    const struct {
+        JunctionRow row;
+        TitledTexts want;
+    } cases[] = {
+        {{.path = "/mnt/usb", .target = "/dev/sdb1", .type = 1},
+         {{"Link", "/mnt/usb"}, {"Zielordner", "/dev/sdb1"}, {"Typ", "Einhängepunkt"}}},
+        {{.path = "/home/u/docs", .target = "../data", .type = 0},
+         {{"Link", "/home/u/docs"}, {"Zielordner", "../data"}, {"Typ", "Symbolischer Link"}}},
+        {{.path = "/srv/x", .target = "y", .type = -1},
+         {{"Link", "/srv/x"}, {"Zielordner", "y"}, {"Typ", "Verknüpfung"}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shownRow(columns, c.row), c.want) << c.row.path;
+    CellFormat type(columns.at(kLinkListPane.positionOf("type")).format);
+    EXPECT_EQ(type.format(CellValue(), {}, {}), ""); // an empty cell shows nothing
+}
 
-    CellFormat size(files.at(2).format);
-    EXPECT_EQ(size.format(CellValue(std::int64_t{0}), {",", "."}, {}), ""); // an empty file shows nothing
-    EXPECT_EQ(size.format(CellValue(std::int64_t{1234}), {",", "."}, {}), "1,234");
-
-    CellFormat type(makeJunctionListColumns().at(3).format);
-    EXPECT_EQ(type.format(CellValue(1), {}, {}), "Einhängepunkt");
-    EXPECT_EQ(type.format(CellValue(0), {}, {}), "Symbolischer Link");
-    EXPECT_EQ(type.format(CellValue(-1), {}, {}), "Verknüpfung");
-    EXPECT_EQ(type.format(CellValue(), {}, {}), "");
-
-    // The options dialog changes the date columns of a built schema, nothing else.
-    ColumnSchema links = makeHardlinkListColumns(o.HardlinkColumn, o.DateFormat);
-    applyListDateFormat(links, "dd.MM.yyyy");
-    for (int p : {9, 10, 11})
-        EXPECT_EQ(links.at(p).format, "*dd.MM.yyyy *;;;");
-    EXPECT_EQ(links.at(5).format, "*###,###,##0*;;;");
+// The options dialog changes the date format of the lists' built columns: their dates show in the
+// new format, nothing else changes.
+TEST_F(ListColumnsTest, ANewDateFormatReachesOnlyTheDateColumns) {
+    FileRow f;
+    f.name = "a";
+    f.size = 1234;
+    f.writeTime = f.birthTime = f.accessTime = {1000000000, 0, true};
+    ColumnSchema columns = makeColumns(kHardlinkPane, {}, "yyyy-mm-dd");
+    applyDateFormat(columns, kHardlinkPane, "dd.mm.yyyy");
+    const TitledTexts row = shownRow(columns, f);
+    std::vector<std::string> dateTexts;
+    for (const auto& [title, text] : row)
+        if (title.ends_with("datum")) dateTexts.push_back(text);
+    EXPECT_EQ(dateTexts, std::vector<std::string>(3, "09.09.2001 "));
+    EXPECT_EQ(row.at(4), (std::pair<std::string, std::string>{"Größe (Bytes)", "1,234"}));
     ColumnSchema none;
-    applyListDateFormat(none, "x");
+    applyDateFormat(none, kHardlinkPane, "x");
     EXPECT_EQ(none.count(), 0);
 }
 
 // A title click sorts by the column's key as a number when the column is numeric: dates by their
 // time (on both sides of 2001-09-09, where the seconds gain a digit), identities by their leading
 // number. Every list with these columns, both directions.
-TEST(ListColumns, DatesAndIdentitiesSortAsNumbers) {
+TEST_F(ListColumnsTest, DatesAndIdentitiesSortAsNumbers) {
     // Seconds as text would give 1000000000, 1262304000, 1704067200, 788918400, 915148800, 999999999.
     const std::int64_t seconds[] = {1262304000, 999999999, 1704067200, 788918400, 1000000000, 915148800};
     const std::vector<std::int64_t> ascending = {788918400,  915148800,  999999999,
@@ -108,9 +212,9 @@ TEST(ListColumns, DatesAndIdentitiesSortAsNumbers) {
     const struct {
         const char* list;
         ColumnSchema columns;
-    } lists[] = {{"files", makeFileListColumns(o.FileColumn, o.DateFormat)},
-                 {"largest", makeTopListColumns(o.TopColumn, o.DateFormat)},
-                 {"hard links", makeHardlinkListColumns(o.HardlinkColumn, o.DateFormat)}};
+    } lists[] = {{"files", makeColumns(kFileListPane, o.FileColumn, o.DateFormat)},
+                 {"largest", makeColumns(kLargestFilesPane, o.TopColumn, o.DateFormat)},
+                 {"hard links", makeColumns(kHardlinkPane, o.HardlinkColumn, o.DateFormat)}};
     for (const auto& l : lists) {
         int checked = 0;
         for (int p = 1; p < l.columns.count(); ++p) {
@@ -142,26 +246,37 @@ TEST(ListColumns, DatesAndIdentitiesSortAsNumbers) {
     }
 }
 
-TEST(ListColumns, VisibilityFollowsTheOptionArrays) {
-    Options o;
-    o.FileColumn.fill(0);
-    EXPECT_EQ(makeFileListColumns(o.FileColumn, o.DateFormat).visiblePositions(), (std::vector<int>{1}));
-    o.HardlinkColumn[8] = 0;
-    o.HardlinkColumn[9] = 0;
-    o.TopColumn[1] = 0;
-    EXPECT_EQ(makeHardlinkListColumns(o.HardlinkColumn, o.DateFormat).visiblePositions(),
-              (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    EXPECT_FALSE(makeTopListColumns(o.TopColumn, o.DateFormat)
-                     .at(3)
-                     .visible); // entry 1 belongs to position 3 ("path")
-    EXPECT_EQ(makeJunctionListColumns().visiblePositions(), (std::vector<int>{1, 2, 3}));
-}
-
-TEST(ListColumns, InitialSorts) {
-    EXPECT_EQ(fileListInitialSort(), (SortDefinition{"size", SortType::Numeric, 1}));
-    EXPECT_EQ(topListInitialSort(), (SortDefinition{"size", SortType::Numeric, 1}));
-    EXPECT_EQ(hardlinkListInitialSort(), (SortDefinition{"id", SortType::Numeric, 0}));
-    EXPECT_EQ(junctionListInitialSort(), (SortDefinition{"", SortType::Numeric, 1}));
+// The order each list starts with, before any title click.
+TEST_F(ListColumnsTest, InitialSorts) {
+    auto names = [](ListTable<FileRow>& rows, const SortDefinition& sort) {
+        rows.sortBy(sort);
+        std::vector<std::string> out;
+        for (const FileRow& r : rows.rows())
+            out.push_back(r.name);
+        return out;
+    };
+    ListTable<FileRow> files;
+    for (auto [name, size, id] :
+         {std::tuple{"small", 5, "12-0"}, {"big", 3000, "9-1"}, {"mid", 20, "100-3"}}) {
+        FileRow r;
+        r.name = name;
+        r.size = size;
+        r.id = id;
+        files.add(std::move(r));
+    }
+    // The file list and the largest files: largest first; the hard links: by identity, ascending.
+    EXPECT_EQ(names(files, fileListInitialSort()), (std::vector<std::string>{"big", "mid", "small"}));
+    EXPECT_EQ(names(files, topListInitialSort()), (std::vector<std::string>{"big", "mid", "small"}));
+    EXPECT_EQ(names(files, hardlinkListInitialSort()), (std::vector<std::string>{"big", "small", "mid"}));
+    // The links: by path, descending.
+    ListTable<JunctionRow> links;
+    for (const char* path : {"/b", "/c", "/a"})
+        links.add({.path = path, .target = ""});
+    links.sortBy(junctionListInitialSort());
+    std::vector<std::string> paths;
+    for (const JunctionRow& r : links.rows())
+        paths.push_back(r.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"/c", "/b", "/a"}));
 }
 
 } // namespace

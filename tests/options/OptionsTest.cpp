@@ -35,12 +35,12 @@ TEST_F(OptionsTest, NoSettingsFileGivesEveryDefault) {
     EXPECT_EQ(o.FileSizeFormatFiles, 2);
     EXPECT_EQ(o.DiskinfoVisible, 1);
     EXPECT_EQ(o.FilelistVisible, 1);
-    EXPECT_EQ(o.ColPercentVisible, 1);
+    EXPECT_EQ(o.TreeColumn[0], 1);
     EXPECT_EQ(o.SizeFormatNachkommastellenFolders, 1);
     EXPECT_EQ(o.TopColumn, d.TopColumn);
     EXPECT_EQ(o.HardlinkColumn[9], 1);
-    EXPECT_EQ(o.FontName, "Tahoma");
-    EXPECT_EQ(o.FontSizeJunctions, "9");
+    EXPECT_EQ(o.font(Pane::Tree).name, "Tahoma");
+    EXPECT_EQ(o.font(Pane::Links).size, "9");
     EXPECT_EQ(o.DateFormat, "dd/MM/yyyy hh:nn:ss");
     EXPECT_EQ(o.TOPmaxcount, "100");
     EXPECT_EQ(o.Instanz, 1);
@@ -90,9 +90,9 @@ TEST_F(OptionsTest, MissingAndMalformedValuesTakeTheirKeysDefaultOnly) {
         {"FileSizeFormatHardlinks 5 (kept as it is)", o.FileSizeFormatHardlinks, 5},
         {"FilelistVisible 0x1", o.FilelistVisible, 1},
         {"ToplistVisible +1", o.ToplistVisible, 1},
-        {"ColFileVisible", o.ColFileVisible, 0},
-        {"ColFolderVisible 0.4", o.ColFolderVisible, 0},
-        {"ColPercentVisible 0.6", o.ColPercentVisible, 1},
+        {"ColFileVisible", o.TreeColumn[1], 0},
+        {"ColFolderVisible 0.4", o.TreeColumn[2], 0},
+        {"ColPercentVisible 0.6", o.TreeColumn[0], 1},
         {"FileColumn2 2.5", o.FileColumn[2], 2},
         {"FileColumn3", o.FileColumn[3], 0},
         {"HardlinkColumn9", o.HardlinkColumn[9], 0},
@@ -103,7 +103,7 @@ TEST_F(OptionsTest, MissingAndMalformedValuesTakeTheirKeysDefaultOnly) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.want) << c.key;
-    EXPECT_EQ(o.FontName, "DejaVu Sans");
+    EXPECT_EQ(o.font(Pane::Tree).name, "DejaVu Sans");
     EXPECT_EQ(o.TOPmaxcount, "250");
     EXPECT_EQ(o.DateFormat, "yyyy-mm-dd");
 }
@@ -167,7 +167,7 @@ TEST_F(OptionsTest, SaveAndLoadRoundTripWithoutTouchingOtherKeys) {
     o.FileSizeFormat = 3;
     o.HardlinkColumn[8] = 0;
     o.HardlinkColumn[9] = 0;
-    o.FontNameFiles = "Noto Sans";
+    o.font(Pane::FileList).name = "Noto Sans";
     o.ComboText = "/home/u/my folder";
     o.TOPmaxcount = "42";
     o.HardlinksTile = 1;
@@ -187,7 +187,7 @@ TEST_F(OptionsTest, SaveAndLoadRoundTripWithoutTouchingOtherKeys) {
     EXPECT_EQ(back.FileSizeFormat, 3);
     EXPECT_EQ(back.HardlinkColumn[8], 0);
     EXPECT_EQ(back.HardlinkColumn[7], 1);
-    EXPECT_EQ(back.FontNameFiles, "Noto Sans");
+    EXPECT_EQ(back.font(Pane::FileList).name, "Noto Sans");
     EXPECT_EQ(back.ComboText, "/home/u/my folder");
     EXPECT_EQ(back.TOPmaxcount, "42");
     EXPECT_EQ(back.HardlinksTile, 1);

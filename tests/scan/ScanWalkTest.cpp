@@ -520,6 +520,29 @@ TEST_F(ScanWalk, StopKeepsPartialSumsLogsTheAbortAndDropsTheQueue) {
     EXPECT_FALSE(host.figuresIncomplete);
 }
 
+TEST_F(ScanWalk, ARootIsKeptWithoutItsSlashAndShownWithIt) {
+    t.writeFile("a/file", 5);
+    const std::string shown = t.root() + "/";
+    for (const std::string& given : {t.root(), t.root() + "/", t.root() + "//"}) {
+        SCOPED_TRACE(given);
+        ScanResults scanned;
+        host.calls.clear();
+        ScanSession session(scanned, options, &host);
+        const NodeId root = session.QuelleEinlesen(given, 8, kNoNode, true);
+        EXPECT_EQ(scanned.tree.node(root).text, t.root());
+        EXPECT_EQ(scanned.tree.fullPath(rowAt(scanned.tree, root, "a")), t.path("a"));
+        ASSERT_EQ(scanned.topList.size(), 1u);
+        EXPECT_EQ(scanned.topList.at(0).cell("path"), CellValue(t.path("a") + "/"));
+        EXPECT_NE(
+            std::find(host.calls.begin(), host.calls.end(), "caption 1 größten Dateien von '" + shown + "'"),
+            host.calls.end());
+    }
+    std::vector<std::string> read;
+    for (const std::string& line : log())
+        if (line.starts_with("Einlesen: ")) read.push_back(line);
+    EXPECT_EQ(read, std::vector<std::string>(3, "Einlesen: " + shown));
+}
+
 TEST_F(ScanWalk, LogLinesOfAFullScan) {
     for (int i = 0; i < 1200; ++i)
         t.makeFolder("many/" + std::to_string(i));

@@ -85,7 +85,7 @@ protected:
             if (p == kNoNode) continue;
             const double whole = double(tree().node(p).size), part = double(tree().node(n).size);
             const double want = whole == 0 || part == 0 ? 0 : std::nearbyint(part * 100 / whole * 100) / 100;
-            EXPECT_NEAR(tree().node(n).percent, want, 0.0051) << tree().fullPath(n, false);
+            EXPECT_NEAR(tree().node(n).percent, want, 0.0051) << tree().fullPath(n);
         }
     }
     // Every row of the tree against a fresh scan of the disk: the same rows by path, each with the
@@ -100,7 +100,7 @@ protected:
             for (std::size_t i = 0; i < tree.rowCount(); ++i) {
                 const NodeId n = tree.rowAt(i);
                 const FolderNode& f = tree.node(n);
-                rows[tree.fullPath(n, false) + (f.kind == FolderRowKind::OwnFiles ? " (own files)" : "")] = {
+                rows[tree.fullPath(n) + (f.kind == FolderRowKind::OwnFiles ? " (own files)" : "")] = {
                     f.size, f.files, f.folders};
             }
             return rows;
@@ -126,7 +126,7 @@ protected:
             sum.files += tree().node(c).files;
             if (tree().node(c).kind != FolderRowKind::OwnFiles) sum.folders += 1 + tree().node(c).folders;
         }
-        EXPECT_EQ(totals(n), sum) << tree().fullPath(n, false);
+        EXPECT_EQ(totals(n), sum) << tree().fullPath(n);
     }
 };
 
@@ -514,7 +514,7 @@ TEST_F(TreeChanges, ADeletedFolderLeavesEveryRowThatShowsIt) {
         EXPECT_FALSE(place.exists(std::string("root/") + c.deleted));
         EXPECT_EQ(tree().roots().size(), c.rootsAfter);
         for (NodeId r : tree().roots()) {
-            SCOPED_TRACE(tree().fullPath(r, false));
+            SCOPED_TRACE(tree().fullPath(r));
             EXPECT_EQ(rowAt(tree(), r, c.deleted), kNoNode);
             if (tree().node(r).text == place.path("root")) {
                 EXPECT_EQ(totals(r), c.left);

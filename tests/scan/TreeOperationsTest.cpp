@@ -88,11 +88,11 @@ TEST_F(TreeOps, FullPaths) {
     NodeId sub = tree.addChild(data, "Sub");
     NodeId other = tree.addRoot("/home/u");
     NodeId docs = tree.addChild(other, "my docs ");
-    EXPECT_EQ(tree.fullPath(sub, false), "/Data/Sub");
-    EXPECT_EQ(tree.fullPath(sub, true, true), "/Data/");
-    EXPECT_EQ(tree.fullPath(slash, true), "/");
-    EXPECT_EQ(tree.fullPath(docs, true), "/home/u/my docs /");
-    EXPECT_EQ(tree.fullPath(kNoNode, true), "");
+    EXPECT_EQ(tree.fullPath(sub), "/Data/Sub");
+    EXPECT_EQ(tree.fullPath(data), "/Data");
+    EXPECT_EQ(tree.fullPath(slash), "/");
+    EXPECT_EQ(tree.fullPath(docs), "/home/u/my docs "); // the blank is part of the name
+    EXPECT_EQ(tree.fullPath(kNoNode), "");
 
     // And back from a path to its folder row: exact names, never an own-files row.
     NodeId home = tree.addRoot("/home");

@@ -1,6 +1,8 @@
 #include "app/ui/ComActivation.h"
 
 #include "foundation/files/DataFolders.h"
+#include "foundation/files/FileOperations.h"
+#include "foundation/files/FolderNames.h"
 #include "foundation/files/ProgramLibrary.h"
 #include "splitter/ComPtr.h"
 
@@ -20,7 +22,7 @@ namespace {
 
 // A file the manifest names must be a plain name: no folder part, nothing that leaves the folder.
 bool isPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+    return !name.empty() && !isDotOrDotDot(name) && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
 }
 
@@ -124,7 +126,6 @@ bool ComActivation::parseManifest(const QByteArray& xml, std::vector<ClassEntry>
 
 void ComActivation::setModuleFolder(const std::string& folder) {
     m_moduleFolder = folder;
-    if (!m_moduleFolder.empty() && m_moduleFolder.back() != '/') m_moduleFolder += '/';
 }
 
 const ComActivation::ClassEntry* ComActivation::findByProgId(std::string_view progId) const {
@@ -149,7 +150,7 @@ void* ComActivation::loadModule(const std::string& file) {
         return nullptr;
     }
     // A path with a "/" in it is opened as it stands: the loader searches no library path.
-    const std::string path = m_moduleFolder + file;
+    const std::string path = joinPath(m_moduleFolder, file);
     if (auto it = m_modules.find(path); it != m_modules.end()) return it->second;
     const ProgramLibrary library = openProgramLibrary(path);
     if (!library.handle) {

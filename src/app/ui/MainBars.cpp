@@ -10,7 +10,9 @@
 #include "foundation/errors/Trap.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/settings/Translation.h"
+#include "lists/Panes.h"
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -24,7 +26,7 @@ std::vector<CommandBars*> busyPaneSets(const WindowBars& bars) {
 
 // Commands of the largest-files bar that act on its list, which a running scan is filling.
 constexpr int kTopListCommands[] = {cmdId(ListCommand::cmdLoeschen), cmdId(ListCommand::cmdPapierkorb),
-                                    cmdId(ListCommand::cmdTopSpeichern), cmdId(ListCommand::cmdTopDrucken)};
+                                    cmdId(ListCommand::cmdSpeichern), cmdId(ListCommand::cmdDrucken)};
 
 void setBarEnabled(CommandBar* bar, bool enabled) {
     if (!bar) return;
@@ -59,12 +61,12 @@ std::array<CommandBars*, 7> WindowBars::all() const {
 WindowBars createWindowBars(QWidget* parent) {
     WindowBars bars;
     bars.cbrMain = new CommandBars(QStringLiteral("cbrMain"), parent);
-    bars.cbrReport = new CommandBars(QStringLiteral("cbrReport"), parent);
-    bars.cbrDrives = new CommandBars(QStringLiteral("cbrDrives"), parent);
-    bars.cbrFiles = new CommandBars(QStringLiteral("cbrFiles"), parent);
-    bars.cbrTOP = new CommandBars(QStringLiteral("cbrTOP"), parent);
-    bars.cbrHardlinks = new CommandBars(QStringLiteral("cbrHardlinks"), parent);
-    bars.cbrJunctions = new CommandBars(QStringLiteral("cbrJunctions"), parent);
+    CommandBars** paneSets[] = {&bars.cbrReport, &bars.cbrDrives,    &bars.cbrFiles,
+                                &bars.cbrTOP,    &bars.cbrHardlinks, &bars.cbrJunctions};
+    static_assert(std::size(paneSets) == kPaneCount);
+    for (const PaneDescriptor* pane : kPanes)
+        *paneSets[static_cast<std::size_t>(pane->pane)] =
+            new CommandBars(QString::fromLatin1(pane->barSetName), parent);
     return bars;
 }
 
@@ -85,20 +87,20 @@ WindowBarOptions windowBarOptions(const Options& o) {
     bo.main.FolderShowPercentBar = o.FolderShowPercentBar;
     bo.main.BigIcons = o.BigIcons;
     bo.main.Symboltext = o.SymbolText;
-    bo.report = {o.ColPercentVisible, o.ColFileVisible, o.ColFolderVisible, o.FileSizeFormat};
+    bo.report.columns.assign(o.TreeColumn.begin(), o.TreeColumn.end());
+    bo.report.FileSizeFormat = o.FileSizeFormat;
     bo.FileSizeFormatDrive = o.FileSizeFormatDrive;
-    auto list = [](ListBarOptions& l, int unit, int icons, const auto& columns, int preview, int split) {
-        l.sizeFormat = unit;
-        l.showIcons = icons;
-        l.columns.assign(columns.begin(), columns.end());
-        l.preview = preview;
-        l.split = split;
-    };
-    list(bo.files, o.FileSizeFormatFiles, o.ShowIcons, o.FileColumn, o.FilePreview, o.FilelistTile);
-    list(bo.top, o.FileSizeFormatTop, o.ShowIconsTop, o.TopColumn, o.FilePreviewTOP, o.FilelistTileTOP);
-    list(bo.hardlinks, o.FileSizeFormatHardlinks, o.ShowIconsHardlinks, o.HardlinkColumn, o.HardlinkPreview,
-         o.HardlinksTile);
-    bo.top.topMaxCount = o.TOPmaxcount;
+    for (Pane pane : kListPanes) {
+        const auto fields = listOptionFields(o, pane);
+        ListBarOptions& l = bo.list(pane);
+        auto value = [](const std::uint8_t* field, int none) { return field ? int(*field) : none; };
+        l.sizeFormat = value(fields.unit, l.sizeFormat);
+        l.showIcons = value(fields.icons, l.showIcons);
+        l.preview = value(fields.preview, l.preview);
+        l.split = value(fields.split, l.split);
+        l.columns.assign(fields.columns.begin(), fields.columns.end());
+    }
+    bo.list(Pane::LargestFiles).topMaxCount = o.TOPmaxcount;
     return bo;
 }
 
@@ -224,12 +226,15 @@ void Init_ToolbarMain(CommandBars& cbrMain, const MainBarOptions& o, QWidget* fo
 void buildWindowBars(const WindowBars& bars, const WindowBarOptions& options, QWidget* folderBox) {
     Init_Commandbar(bars);
     if (bars.cbrMain) Init_ToolbarMain(*bars.cbrMain, options.main, folderBox);
-    if (bars.cbrFiles) Init_Toolbar_Files(*bars.cbrFiles, options.files);
+    auto list = [&](Pane pane) {
+        if (CommandBars* set = bars.of(pane)) buildListBar(*set, paneDescriptor(pane), options.list(pane));
+    };
+    list(Pane::FileList);
     if (bars.cbrDrives) Init_Toolbar_Drives(*bars.cbrDrives, options.FileSizeFormatDrive);
     if (bars.cbrReport) Init_Toolbar_Folders(*bars.cbrReport, options.report);
-    if (bars.cbrTOP) Init_Toolbar_TOP(*bars.cbrTOP, options.top);
-    if (bars.cbrHardlinks) Init_Toolbar_Hardlinks(*bars.cbrHardlinks, options.hardlinks);
-    if (bars.cbrJunctions) Init_Toolbar_Junctions(*bars.cbrJunctions);
+    list(Pane::LargestFiles);
+    list(Pane::Hardlinks);
+    list(Pane::Links);
 }
 
 void disableBarControls(const WindowBars& bars, bool keepStopDisabled) {

@@ -24,9 +24,12 @@ struct WindowBars {
 
     // cbrMain, cbrReport, cbrDrives, cbrFiles, cbrTOP, cbrHardlinks, cbrJunctions.
     std::array<CommandBars*, 7> all() const;
+    // The bar set above a pane.
+    CommandBars* of(Pane pane) const { return all()[static_cast<std::size_t>(pane) + 1]; }
 };
 
-// Creates the seven empty sets, each named after its design name, as children of parent.
+// Creates the seven empty sets, each named after its design name (a pane's set as its descriptor
+// names it), as children of parent.
 WindowBars createWindowBars(QWidget* parent);
 
 // What the main bar's marks start from. Option bytes check only when they are 1.
@@ -53,9 +56,10 @@ struct WindowBarOptions {
     MainBarOptions main;
     ReportBarOptions report;
     int FileSizeFormatDrive = 3;
-    ListBarOptions files;
-    ListBarOptions top;
-    ListBarOptions hardlinks;
+    // The result lists' bars, by Pane (the entries of the tree and the drive table go unused).
+    std::array<ListBarOptions, kPaneCount> lists;
+    ListBarOptions& list(Pane pane) { return lists[static_cast<std::size_t>(pane)]; }
+    const ListBarOptions& list(Pane pane) const { return lists[static_cast<std::size_t>(pane)]; }
 };
 
 // What the seven builders start from, taken from the options record.

@@ -9,6 +9,7 @@
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/DesktopServices.h"
+#include "lists/Panes.h"
 #include "lists/ui/DriveTableController.h"
 #include "options/Options.h"
 #include "scan/StopStatus.h"
@@ -157,22 +158,10 @@ void MainCommands::viewCommand(int id) {
     const int firstList = cmdId(MainCommand::cmdDateiliste), lastList = cmdId(MainCommand::cmdJunctions);
     const bool listView = id >= firstList && id <= lastList;
     if (listView) {
-        bool preview = false, tile = false;
-        const int vorschau = cmdId(ListCommand::cmdVorschau), teilung = cmdId(ListCommand::cmdTeilung);
-        switch (static_cast<MainCommand>(id)) {
-        case MainCommand::cmdDateiliste:
-            preview = markOf(bars.cbrFiles, vorschau), tile = markOf(bars.cbrFiles, teilung);
-            break;
-        case MainCommand::cmdGroessteDateien:
-            preview = markOf(bars.cbrTOP, vorschau), tile = markOf(bars.cbrTOP, teilung);
-            break;
-        case MainCommand::cmdHardlinks:
-            preview = markOf(bars.cbrHardlinks, cmdId(ListCommand::cmdHardlinksVorschau));
-            tile = markOf(bars.cbrHardlinks, cmdId(ListCommand::cmdHardlinksTeilung));
-            break;
-        default:
-            break;
-        }
+        // The list's own preview and split marks (the links list has none).
+        const CommandBars* list = bars.of(kListPanes[static_cast<std::size_t>(id - firstList)]);
+        const bool preview = markOf(list, cmdId(ListCommand::cmdVorschau));
+        const bool tile = markOf(list, cmdId(ListCommand::cmdTeilung));
         m_window.Preview_Reset_View();
         VexdalSplitter& filesAndPreview = m_window.splitters().splFilesAndPreview;
         filesAndPreview.put(SplitterDispId::Control2Visible, preview);

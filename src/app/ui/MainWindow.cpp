@@ -19,6 +19,7 @@
 #include "export/ui/PrintDialog.h"
 #include "export/ui/SaveDialog.h"
 #include "foundation/errors/Trap.h"
+#include "foundation/files/ScopeExit.h"
 #include "foundation/report/ExceptionFilter.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/Settings.h"
@@ -29,6 +30,7 @@
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
+#include "lists/Panes.h"
 #include "lists/ui/DriveTableController.h"
 #include "lists/ui/FileListController.h"
 #include "lists/ui/HardlinkListController.h"
@@ -44,6 +46,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+
+#include <utility>
 
 using namespace vexdal;
 
@@ -103,14 +107,15 @@ frmMain::~frmMain() {
     m_top.reset();
     m_files.reset();
     m_tree.reset();
-    for (QAbstractItemView* v : grids())
+    for (GridView* v : grids())
         if (v) v->setModel(nullptr);
 }
 
-std::vector<QAbstractItemView*> frmMain::grids() const {
-    // The busy state's order.
-    return {m_panes.lvwFiles, m_panes.tvwPL,        m_panes.lvwDiskinfo,
-            m_panes.lvwTOP,   m_panes.lvwHardlinks, m_panes.lvwJunctions};
+std::vector<GridView*> frmMain::grids() const {
+    std::vector<GridView*> grids;
+    for (const PaneDescriptor* pane : kPanes)
+        grids.push_back(m_panes.grid(pane->pane));
+    return grids;
 }
 
 QAbstractItemModel* frmMain::treeModel() const {
@@ -260,17 +265,11 @@ void frmMain::handOver(const std::vector<std::string>& folders) {
 Options frmMain::optionsFromMarks() const {
     Options o = m_options;
     OptionMarks::read(m_bars, o);
-    auto font = [](const GridView* view, std::string& size, std::string& name) {
-        if (!view) return;
-        size = std::to_string(std::max(1, view->font().pointSize()));
-        name = view->font().family().toStdString();
-    };
-    font(m_panes.tvwPL, o.FontSize, o.FontName);
-    font(m_panes.lvwDiskinfo, o.FontSizeDisk, o.FontNameDisk);
-    font(m_panes.lvwFiles, o.FontSizeFiles, o.FontNameFiles);
-    font(m_panes.lvwTOP, o.FontSizeTOP, o.FontNameTOP);
-    font(m_panes.lvwHardlinks, o.FontSizeHardlinks, o.FontNameHardlinks);
-    font(m_panes.lvwJunctions, o.FontSizeJunctions, o.FontNameJunctions);
+    for (const PaneDescriptor* pane : kPanes)
+        if (const GridView* view = m_panes.grid(pane->pane)) {
+            o.font(pane->pane).size = std::to_string(std::max(1, view->font().pointSize()));
+            o.font(pane->pane).name = view->font().family().toStdString();
+        }
     if (m_cboOrdner) o.ComboText = m_cboOrdner->currentText().toStdString();
     return o;
 }
@@ -286,8 +285,7 @@ void frmMain::ChangeFontAll() {
     trap({.routine = "ChangeFontAll", .module = kModule}, [&] {
         QFont font = m_panes.tvwPL->font();
         if (!chooseGridFont(font, this)) return;
-        for (GridView* v : {m_panes.tvwPL, m_panes.lvwDiskinfo, m_panes.lvwFiles, m_panes.lvwTOP,
-                            m_panes.lvwHardlinks, m_panes.lvwJunctions})
+        for (GridView* v : grids())
             v->setFont(font);
         for (ListController* list : listControllers())
             list->resizeColumns(true);
@@ -317,20 +315,16 @@ void frmMain::ChangeFontSize(bool bigger) {
     trap({.routine = "ChangeFontSize", .module = kModule}, [&] {
         CommandControl* smaller = m_bars.cbrMain->findControl(cmdId(MainCommand::cmdKleiner));
         CommandControl* larger = m_bars.cbrMain->findControl(cmdId(MainCommand::cmdGroesser));
-        // The two commands come back on every path, also after an error.
-        struct Reenable {
-            CommandControl *a, *b;
-            ~Reenable() {
-                if (a) a->setEnabled(true);
-                if (b) b->setEnabled(true);
-            }
-        } reenable{smaller, larger};
         if (smaller) smaller->setEnabled(false);
         if (larger) larger->setEnabled(false);
+        // The two commands come back on every path, also after an error.
+        const ScopeExit reenable([&] {
+            if (smaller) smaller->setEnabled(true);
+            if (larger) larger->setEnabled(true);
+        });
         {
             std::vector<std::unique_ptr<RedrawPause>> locks;
-            const std::vector<GridView*> views = {m_panes.tvwPL,  m_panes.lvwDiskinfo,  m_panes.lvwFiles,
-                                                  m_panes.lvwTOP, m_panes.lvwHardlinks, m_panes.lvwJunctions};
+            const std::vector<GridView*> views = grids();
             for (GridView* v : views)
                 locks.push_back(std::make_unique<RedrawPause>(v));
             for (GridView* v : views) {
@@ -358,7 +352,7 @@ void frmMain::Change_ToolbarIconSize() {
     trap({.routine = "Change_ToolbarIconSize", .module = kModule}, [&] {
         applyToolbarIconSize(m_bars);
         Drives_ResizeTableHeight();
-        for (QAbstractItemView* v : grids())
+        for (GridView* v : grids())
             v->viewport()->update();
     });
 }
@@ -394,18 +388,14 @@ void frmMain::cbrMain_Resize() {
     if (m_layout) m_layout->cbrMain_Resize();
 }
 
-void frmMain::paneBarResize(PaneLayout::PaneBar which) {
+void frmMain::paneBarResize(Pane which) {
     if (m_layout) m_layout->paneBarResize(which);
 }
 
 void frmMain::Form_Resize() {
     if (!m_isBusy) return; // outside a run the splitters lay themselves out
     trap({.routine = "Form_Resize", .module = kModule}, [&] {
-        GridView* list = m_options.FilelistVisible == 1    ? m_panes.lvwFiles
-                         : m_options.ToplistVisible == 1   ? m_panes.lvwTOP
-                         : m_options.HardlinksVisible == 1 ? m_panes.lvwHardlinks
-                                                           : nullptr;
-        std::vector<GridView*> views = {list, m_panes.tvwPL};
+        std::vector<GridView*> views = {shownFileList(), m_panes.tvwPL};
         if (m_options.DiskinfoVisible == 1) views.push_back(m_panes.lvwDiskinfo);
         for (GridView* v : views) {
             if (!v) continue;
@@ -422,15 +412,25 @@ void frmMain::Form_Resize() {
 
 void frmMain::DisableControls(bool keepStopDisabled) {
     trap({.routine = "DisableControls", .module = kModule}, [&] {
+        // Disabled one by one, the controls would hand the keyboard focus on from one to the
+        // next: it leaves them first, waits on Stop while Stop can be used and comes back after.
+        if (!m_isBusy) {
+            QWidget* focus = QApplication::focusWidget();
+            m_focusBeforeBusy = focus && isAncestorOf(focus) ? focus : nullptr;
+            if (m_focusBeforeBusy) m_focusBeforeBusy->clearFocus();
+        }
         m_isBusy = true;
         // Each view is painted once in its disabled look, then its painting stays off for the run
         // (what a view shows meanwhile is that last picture).
-        for (QAbstractItemView* v : grids()) {
+        for (GridView* v : grids()) {
             v->setEnabled(false);
             if (v->isVisible()) v->repaint();
             v->setUpdatesEnabled(false);
         }
         disableBarControls(m_bars, keepStopDisabled);
+        if (m_focusBeforeBusy && !keepStopDisabled)
+            if (CommandControl* stop = m_bars.cbrMain->findControl(cmdId(MainCommand::cmdStop)))
+                stop->takeFocus();
         QCoreApplication::processEvents();
     });
 }
@@ -444,11 +444,16 @@ void frmMain::setControlsDisabled(bool on, bool keepStopDisabled) {
 
 void frmMain::EnableControls() {
     trap({.routine = "EnableControls", .module = kModule}, [&] {
-        for (QAbstractItemView* v : grids())
+        const QPointer<QWidget> back = std::exchange(m_focusBeforeBusy, nullptr);
+        if (back)
+            if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
+                focus->clearFocus();
+        for (GridView* v : grids())
             v->setUpdatesEnabled(true);
-        for (QAbstractItemView* v : grids())
+        for (GridView* v : grids())
             v->setEnabled(true);
         enableBarControls(m_bars);
+        if (back && back->isVisible() && back->isEnabled()) back->setFocus(Qt::OtherFocusReason);
     });
     m_isBusy = false;
 }
@@ -547,6 +552,12 @@ std::vector<ListController*> frmMain::listControllers() const {
     return lists;
 }
 
+GridView* frmMain::shownFileList() const {
+    for (FileRowListController* list : fileRowLists())
+        if (*listOptionFields(m_options, list->pane().pane).shown == 1) return &list->view();
+    return nullptr;
+}
+
 ListController* frmMain::listControllerOf(const QAbstractItemView* view) const {
     for (ListController* list : listControllers())
         if (&list->view() == view) return list;
@@ -572,13 +583,13 @@ void frmMain::listFolderFilesDeleted(const std::string& folder) {
 
 void frmMain::Init_FilePreview() {
     // The lists the preview shows a file of, in the order it asks them; the links list has none.
-    const auto source = [](const std::uint8_t& visible, FileRowListController* list) {
-        return PreviewController::Source{[&visible] { return visible == 1; }, &list->view(),
-                                         [list](int row) { return list->rowPath(row); }};
-    };
-    m_preview->setSources({source(m_options.FilelistVisible, m_files.get()),
-                           source(m_options.ToplistVisible, m_top.get()),
-                           source(m_options.HardlinksVisible, m_hardlinks.get())});
+    std::vector<PreviewController::Source> sources;
+    for (FileRowListController* list : fileRowLists()) {
+        const std::uint8_t& visible = *listOptionFields(m_options, list->pane().pane).shown;
+        sources.push_back({[&visible] { return visible == 1; }, &list->view(),
+                           [list](int row) { return list->rowPath(row); }});
+    }
+    m_preview->setSources(std::move(sources));
     m_preview->Init_FilePreview();
 }
 

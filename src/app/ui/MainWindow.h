@@ -18,6 +18,7 @@
 #include "scan/ScanResults.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -180,7 +181,7 @@ private:
 
     // Resize handling: PaneLayout's, once the controls are made.
     void cbrMain_Resize();
-    void paneBarResize(PaneLayout::PaneBar which);
+    void paneBarResize(Pane which);
     void Form_Resize();
 
     // Folder box.
@@ -194,7 +195,8 @@ private:
     void setTreeWidth(int pixels);
     void applyFonts();
     void Report_Resize_Columns(bool suspendRedraw);
-    std::vector<QAbstractItemView*> grids() const;
+    // The six grids, by Pane.
+    std::vector<GridView*> grids() const;
 
     // The preview.
     void Init_FilePreview();
@@ -203,6 +205,9 @@ private:
     std::vector<ListController*> listControllers() const;
     std::vector<FileRowListController*> fileRowLists() const;
     ListController* listControllerOf(const QAbstractItemView* view) const;
+    // The grid of the list of files in the list pane (the first whose view option is 1); nullptr
+    // for none.
+    GridView* shownFileList() const;
     // After files of the listed folder were deleted: the tree's row of that folder reads its own
     // files again (its ancestors follow), the list shows them anew, the preview empties.
     void listFolderFilesDeleted(const std::string& folder);
@@ -261,5 +266,6 @@ private:
     bool m_closed = false;
     bool m_filterInstalled = false;
     int m_waitCursors = 0;                // override cursors this window set and has not restored yet
+    QPointer<QWidget> m_focusBeforeBusy;  // the control with the keyboard focus when the busy state began
     std::unique_ptr<PaneLayout> m_layout; // made with the controls; refers to the members above
 };

@@ -13,6 +13,7 @@
 #include "app/ui/WindowPlacementUi.h"
 #include "app/ui/preview/PicturePreview.h"
 #include "app/ui/preview/PreviewController.h"
+#include "commandbars/BarKeyboard.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "export/ui/ListOutput.h"
@@ -20,11 +21,12 @@
 #include "foundation/report/ExceptionFilter.h"
 #include "foundation/settings/SettingNumbers.h"
 #include "foundation/settings/Translation.h"
+#include "foundation/ui/ComboBoxNames.h"
 #include "foundation/ui/SystemImageList.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
-#include "lists/ListColumns.h"
+#include "lists/Panes.h"
 #include "lists/ui/DriveTableController.h"
 #include "lists/ui/FileListController.h"
 #include "lists/ui/HardlinkListController.h"
@@ -99,6 +101,7 @@ void showBar(VexdalSplitter& s) {
 void frmMain::createControls() {
     m_bars = createWindowBars(this);
 
+    nameComboBoxesByTheirLabels(); // the folder box is named as such, not by the folder in it
     m_cboOrdner = new QComboBox;
     m_cboOrdner->setObjectName(QStringLiteral("cboOrdner"));
     m_cboOrdner->setEditable(true);
@@ -116,26 +119,12 @@ void frmMain::createControls() {
             [this](int index) { m_history->select(index); });
 
     Panes& p = m_panes;
-    p.picReport = makeBarPane("picReport", m_bars.cbrReport);
-    p.picDrives = makeBarPane("picDrives", m_bars.cbrDrives);
-    p.picFiles = makeBarPane("picFiles", m_bars.cbrFiles);
-    p.picTOP = makeBarPane("picTOP", m_bars.cbrTOP);
-    p.picHardlinks = makeBarPane("picHardlinks", m_bars.cbrHardlinks);
-    p.picJunctions = makeBarPane("picJunctions", m_bars.cbrJunctions);
-    p.tvwPL = makeGrid("tvwPL");
-    p.lvwDiskinfo = makeGrid("lvwDiskinfo");
-    p.lvwFiles = makeGrid("lvwFiles");
-    p.lvwTOP = makeGrid("lvwTOP");
-    p.lvwHardlinks = makeGrid("lvwHardlinks");
-    p.lvwJunctions = makeGrid("lvwJunctions");
-    // Each grid is named as its pane's heading.
-    const std::pair<GridView*, std::string> gridNames[] = {
-        {p.tvwPL, TL(3640, "Ordner")},           {p.lvwDiskinfo, TL(3642, "Laufwerke")},
-        {p.lvwFiles, TL(3644, "Dateien")},       {p.lvwTOP, TL(3721, "Größten Dateien")},
-        {p.lvwHardlinks, TL(3740, "Hardlinks")}, {p.lvwJunctions, TL(3748, "Links")},
-    };
-    for (const auto& [grid, name] : gridNames)
-        grid->setAccessibleName(QString::fromStdString(name));
+    for (const PaneDescriptor* pane : kPanes) {
+        p.barPane(pane->pane) = makeBarPane(pane->barPaneName, m_bars.of(pane->pane));
+        GridView* grid = p.grid(pane->pane) = makeGrid(pane->gridName);
+        // Each grid is named as its pane's heading.
+        grid->setAccessibleName(QString::fromStdString(pane->heading.text()));
+    }
     // Outermost first, so each splitter can be given to its parent's pane.
     m_spl.splMain = makeSplitter(this, "splMain", kVertical);
     m_spl.splReport = makeSplitter(nullptr, "splReport", kHorizontal);
@@ -158,7 +147,7 @@ void frmMain::createControls() {
     m_commands = std::make_unique<MainCommands>(*this, m_options, m_setup.iniFile);
     PaneVisibility::Hooks hooks;
     hooks.busy = [this] { return m_isBusy; };
-    hooks.resizeTreeBar = [this] { paneBarResize(PaneLayout::ReportBar); };
+    hooks.resizeTreeBar = [this] { paneBarResize(Pane::Tree); };
     hooks.fileListShown = [this](bool shown) {
         if (m_files) m_files->setPaneShown(shown);
     };
@@ -171,7 +160,7 @@ void frmMain::createControls() {
         if (picked == kNoNode) return;
         // The own-files row lists its parent folder; the list skips the folder it shows.
         const NodeId row = TreeController::folderOf(m_results.tree, picked);
-        if (row != kNoNode) m_files->List_Files_ScanFolder(m_results.tree.fullPath(row, false), true);
+        if (row != kNoNode) m_files->List_Files_ScanFolder(m_results.tree.fullPath(row), true);
     };
     m_paneRules =
         std::make_unique<PaneVisibility>(m_spl, m_panes, m_bars, m_options, *m_panels, std::move(hooks));
@@ -206,15 +195,29 @@ void frmMain::Form_Load() {
     for (CommandBars* set : m_bars.all())
         set->installEventFilter(this);
     // A pane bar's commands go to its pane's controller, bound when the controller is made.
-    const CommandBars* paneSets[PaneLayout::kPaneBars] = {m_bars.cbrReport,    m_bars.cbrDrives,
-                                                          m_bars.cbrFiles,     m_bars.cbrTOP,
-                                                          m_bars.cbrHardlinks, m_bars.cbrJunctions};
-    for (int i = 0; i < PaneLayout::kPaneBars; ++i)
-        connect(paneSets[i], &CommandBars::resized, this,
-                [this, i] { paneBarResize(PaneLayout::PaneBar(i)); });
+    for (const PaneDescriptor* pane : kPanes)
+        connect(m_bars.of(pane->pane), &CommandBars::resized, this,
+                [this, which = pane->pane] { paneBarResize(which); });
 
     // Bar layout.
     restoreToolbarLayout(m_bars, m_setup.layoutFile);
+
+    // F10, F6 and Escape: the parts of the window in the order they lie, each list's bar before
+    // the list and the preview last (the hidden ones are passed over).
+    const auto sets = m_bars.all();
+    new BarKeyboard(*this, {sets.begin(), sets.end()}, [this] {
+        std::vector<QWidget*> parts = {m_bars.cbrMain};
+        for (Pane pane : {Pane::Tree, Pane::DriveTable}) {
+            parts.push_back(m_bars.of(pane));
+            parts.push_back(m_panes.grid(pane));
+        }
+        for (Pane pane : kListPanes)
+            parts.push_back(m_bars.of(pane));
+        for (Pane pane : kListPanes)
+            parts.push_back(m_panes.grid(pane));
+        parts.push_back(m_spl.splFilesAndPreview.control2());
+        return parts;
+    });
 
     // Bind the panes.
     Splitters& s = m_spl;
@@ -291,9 +294,7 @@ void frmMain::layOutPanes() {
 
 void frmMain::setUpTree() {
     const Options& o = m_options;
-    m_treeModel = std::make_unique<FolderTreeModel>(
-        m_results.tree,
-        makeTreeColumns({o.ColPercentVisible != 0, o.ColFileVisible != 0, o.ColFolderVisible != 0}));
+    m_treeModel = std::make_unique<FolderTreeModel>(m_results.tree, makeColumns(kTreePane, o.TreeColumn));
     // Root rows show the folder box's picture of their source, other rows the bars' pictures.
     m_treeModel->setPictureProvider([](int picture, FolderRowKind kind) {
         return kind == FolderRowKind::Root ? folderBoxIcon(picture) : toolbarIcon(picture);
@@ -337,31 +338,25 @@ void frmMain::setUpTree() {
 }
 
 void frmMain::setUpLists() {
-    const Options& o = m_options;
-    m_files = std::make_unique<FileListController>(
-        *m_panes.lvwFiles, makeFileListColumns(o.FileColumn, o.DateFormat), m_images.get(), m_pacer.get());
-    m_top = std::make_unique<TopListController>(
-        *m_panes.lvwTOP, m_results.topList, makeTopListColumns(o.TopColumn, o.DateFormat), m_images.get());
-    m_hardlinks = std::make_unique<HardlinkListController>(
-        *m_panes.lvwHardlinks, m_results.hardlinkList,
-        makeHardlinkListColumns(o.HardlinkColumn, o.DateFormat), m_images.get());
+    // Each list's columns as its descriptor and the options' shown columns and date format give them.
+    const auto columns = [this](const PaneDescriptor& pane) {
+        return makeColumns(pane, m_options.shownColumns(pane.pane), m_options.DateFormat);
+    };
+    m_files = std::make_unique<FileListController>(*m_panes.lvwFiles, columns(kFileListPane), m_images.get(),
+                                                   m_pacer.get());
+    m_top = std::make_unique<TopListController>(*m_panes.lvwTOP, m_results.topList,
+                                                columns(kLargestFilesPane), m_images.get());
+    m_hardlinks = std::make_unique<HardlinkListController>(*m_panes.lvwHardlinks, m_results.hardlinkList,
+                                                           columns(kHardlinkPane), m_images.get());
     m_junctions = std::make_unique<JunctionListController>(*m_panes.lvwJunctions, m_results.junctionList,
-                                                           makeJunctionListColumns());
+                                                           columns(kLinkListPane));
     m_junctions->setRowPictures(&toolbarIcon);
-    for (FileRowListController* list :
-         std::initializer_list<FileRowListController*>{m_files.get(), m_top.get(), m_hardlinks.get()})
+    for (FileRowListController* list : fileRowLists())
         list->setScannedRoots(&m_results.roots);
 
-    const std::pair<ListController*, CommandBars*> bound[] = {{m_files.get(), m_bars.cbrFiles},
-                                                              {m_top.get(), m_bars.cbrTOP},
-                                                              {m_hardlinks.get(), m_bars.cbrHardlinks},
-                                                              {m_junctions.get(), m_bars.cbrJunctions}};
-    const PaneLayout::PaneBar paneBars[] = {PaneLayout::FilesBar, PaneLayout::TopBar,
-                                            PaneLayout::HardlinksBar, PaneLayout::JunctionsBar};
-    for (std::size_t i = 0; i < std::size(bound); ++i) {
-        ListController* list = bound[i].first;
-        const PaneLayout::PaneBar which = paneBars[i];
-        list->bindBar(*bound[i].second);
+    for (ListController* list : listControllers()) {
+        const Pane which = list->pane().pane;
+        list->bindBar(*m_bars.of(which));
         list->setOptions(&m_options);
         list->setBusyTest([this] { return m_isBusy; });
         connect(list, &ListController::statusTextChanged, m_panels, &StatusPanels::setPanel2Text);
@@ -390,18 +385,15 @@ void frmMain::setUpLists() {
                          .busy = [this](bool on) { setControlsDisabled(on, false); }});
         });
     };
-    output(m_files.get(), m_files->list());
-    output(m_top.get(), m_top->list());
-    output(m_hardlinks.get(), m_hardlinks->list());
+    for (FileRowListController* list : fileRowLists())
+        output(list, list->list());
     output(m_junctions.get(), m_junctions->list());
     // A list's status text goes to panel 2 only while that list is in the list pane.
     const auto shownWhen = [this](const std::uint8_t& flag) {
         return [this, &flag] { return flag == 1 && m_paneRules && m_paneRules->listPaneShown(); };
     };
-    m_files->setShownTest(shownWhen(m_options.FilelistVisible));
-    m_top->setShownTest(shownWhen(m_options.ToplistVisible));
-    m_hardlinks->setShownTest(shownWhen(m_options.HardlinksVisible));
-    m_junctions->setShownTest(shownWhen(m_options.JunctionsVisible));
+    for (ListController* list : listControllers())
+        list->setShownTest(shownWhen(*listOptionFields(m_options, list->pane().pane).shown));
 
     // Units and icons as the options hold them (the bars' marks follow).
     for (FileRowListController* list : fileRowLists())
@@ -439,12 +431,12 @@ void frmMain::setUpLists() {
             });
     connect(m_tree.get(), &TreeController::driveRowWanted, m_drives.get(), [this](NodeId row) {
         const NodeId folder = TreeController::folderOf(m_results.tree, row);
-        if (folder != kNoNode) m_drives->Drives_SelectDrive(m_results.tree.fullPath(folder, false));
+        if (folder != kNoNode) m_drives->Drives_SelectDrive(m_results.tree.fullPath(folder));
     });
     // After a rescan or a deletion the drive of the row's source is measured again.
     connect(m_tree.get(), &TreeController::driveRefreshWanted, m_drives.get(), [this](NodeId row) {
         const NodeId root = rootOf(m_results.tree, row);
-        if (root != kNoNode) m_drives->Drives_RefreshDrive(m_results.tree.fullPath(root, false));
+        if (root != kNoNode) m_drives->Drives_RefreshDrive(m_results.tree.fullPath(root));
     });
 }
 
@@ -458,24 +450,12 @@ void frmMain::setTreeWidth(int pixels) {
 }
 
 void frmMain::applyFonts() {
-    const Options& o = m_options;
-    struct Entry {
-        GridView* view;
-        const std::string& size;
-        const std::string& name;
-        const char* key;
-    };
-    const Entry entries[] = {
-        {m_panes.tvwPL, o.FontSize, o.FontName, "FontSize"},
-        {m_panes.lvwDiskinfo, o.FontSizeDisk, o.FontNameDisk, "FontSizeDisk"},
-        {m_panes.lvwFiles, o.FontSizeFiles, o.FontNameFiles, "FontSizeFiles"},
-        {m_panes.lvwTOP, o.FontSizeTOP, o.FontNameTOP, "FontSizeTOP"},
-        {m_panes.lvwHardlinks, o.FontSizeHardlinks, o.FontNameHardlinks, "FontSizeHardlinks"},
-        {m_panes.lvwJunctions, o.FontSizeJunctions, o.FontNameJunctions, "FontSizeJunctions"}};
-    for (const Entry& e : entries) {
-        QFont f = e.view->font();
-        f.setPointSize(fontSizeOf(e.size, e.key));
-        if (!e.name.empty()) f.setFamily(QString::fromStdString(e.name));
-        e.view->setFont(f);
+    for (const PaneDescriptor* pane : kPanes) {
+        const GridFont& font = m_options.font(pane->pane);
+        GridView* view = m_panes.grid(pane->pane);
+        QFont f = view->font();
+        f.setPointSize(fontSizeOf(font.size, pane->fontSizeKey));
+        if (!font.name.empty()) f.setFamily(QString::fromStdString(font.name));
+        view->setFont(f);
     }
 }

@@ -43,14 +43,10 @@ void frmMain::setFiguresIncomplete(bool on) {
     m_panels->setNotice(on ? QString::fromStdString(stoppedScanText()) : QString());
 }
 
-ScanRootEntry frmMain::folderBoxAddOrSelect(const std::string& folder, int image, int) {
+ScanRootEntry frmMain::folderBoxAddOrSelect(const std::string& folder, int image, int selectedImage) {
     const int index = m_history->addQueuedFolder(folder);
     refreshFolderBox();
-    if (index < 0) {
-        std::string f = folder;
-        if (f.empty() || f.back() != '/') f += '/';
-        return {f, image};
-    }
+    if (index < 0) return ScanHost::folderBoxAddOrSelect(folder, image, selectedImage);
     const FolderBoxEntry& e = m_history->at(index);
     return {e.tag, e.image};
 }

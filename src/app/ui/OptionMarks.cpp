@@ -7,7 +7,6 @@
 #include "options/Options.h"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <iterator>
 
@@ -40,10 +39,7 @@ constexpr OptionMarks::Mark kMarks[] = {
     {&B::cbrMain, cmdId(M::cmdGroessteDateien), &O::ToplistVisible},
     {&B::cbrMain, cmdId(M::cmdHardlinks), &O::HardlinksVisible},
     {&B::cbrMain, cmdId(M::cmdJunctions), &O::JunctionsVisible},
-    // The tree's columns and decimals.
-    {&B::cbrReport, cmdId(R::cmdSpalteDateien), &O::ColFileVisible},
-    {&B::cbrReport, cmdId(R::cmdSpalteOrdner), &O::ColFolderVisible},
-    {&B::cbrReport, cmdId(R::cmdSpalteProzent), &O::ColPercentVisible},
+    // The tree's decimals.
     {&B::cbrReport, cmdId(R::cmdDezimal), &O::SizeFormatNachkommastellenFolders},
     // Decimals of the drive table and the file-row lists.
     {&B::cbrDrives, cmdId(D::cmdDezimal), &O::SizeFormatNachkommastellenDrive},
@@ -58,8 +54,8 @@ constexpr OptionMarks::Mark kMarks[] = {
     {&B::cbrFiles, cmdId(L::cmdTeilung), &O::FilelistTile},
     {&B::cbrTOP, cmdId(L::cmdVorschau), &O::FilePreviewTOP},
     {&B::cbrTOP, cmdId(L::cmdTeilung), &O::FilelistTileTOP},
-    {&B::cbrHardlinks, cmdId(L::cmdHardlinksVorschau), &O::HardlinkPreview},
-    {&B::cbrHardlinks, cmdId(L::cmdHardlinksTeilung), &O::HardlinksTile},
+    {&B::cbrHardlinks, cmdId(L::cmdVorschau), &O::HardlinkPreview},
+    {&B::cbrHardlinks, cmdId(L::cmdTeilung), &O::HardlinksTile},
 };
 
 // A mark found by its id gives the byte; without the control the byte stays.
@@ -67,9 +63,12 @@ void take(const CommandBars* set, int id, std::uint8_t& value) {
     if (const CommandControl* c = set ? set->findControl(id) : nullptr) value = c->isChecked() ? 1 : 0;
 }
 
-template <std::size_t N> void takeColumns(const CommandBars* set, std::array<std::uint8_t, N>& columns) {
-    for (std::size_t i = 0; i < N; ++i)
-        take(set, cmdId(ListCommand::cmdSpalte) + int(i), columns[i]);
+// The shown-column bytes of a pane from its column toggles.
+void takeColumns(const WindowBars& bars, Pane pane, Options& o) {
+    const PaneDescriptor& d = paneDescriptor(pane);
+    const std::span<std::uint8_t> shown = o.shownColumns(pane);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        take(bars.of(pane), columnToggleId(pane, d.positionOfToggle(int(i))), shown[i]);
 }
 
 } // namespace
@@ -93,9 +92,8 @@ bool OptionMarks::checked(const WindowBars& bars, std::uint8_t Options::*flag) {
 void OptionMarks::read(const WindowBars& bars, Options& o) {
     for (const Mark& m : kMarks)
         take(bars.*m.set, m.id, o.*m.flag);
-    takeColumns(bars.cbrFiles, o.FileColumn);
-    takeColumns(bars.cbrTOP, o.TopColumn);
-    takeColumns(bars.cbrHardlinks, o.HardlinkColumn);
+    for (const PaneDescriptor* pane : kPanes)
+        takeColumns(bars, pane->pane, o);
     if (bars.cbrTOP)
         if (const CommandControl* count = bars.cbrTOP->findControl(cmdId(ListCommand::cmdTopAnzahl)))
             o.TOPmaxcount = count->text().toStdString();

@@ -17,8 +17,8 @@ public:
         std::uint8_t Options::*flag;
     };
 
-    // Every mark with a byte of its own; the column marks (310 + column on the three file-row
-    // lists' bars) are read by read alone.
+    // Every mark with a byte of its own; the column toggles (on the tree's bar and the three
+    // file-row lists' bars) are read by read alone.
     static std::span<const Mark> all();
     // The mark that carries this byte; it must be one of all().
     static const Mark& of(std::uint8_t Options::*flag);

@@ -8,7 +8,9 @@
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBars.h"
 #include "foundation/errors/Trap.h"
+#include "foundation/files/ScopeExit.h"
 #include "grid/ui/GridView.h"
+#include "lists/Panes.h"
 
 #include <QStatusBar>
 #include <QTimer>
@@ -32,22 +34,6 @@ int twips(int pixels) {
     return pixels * ::kTwipsPerPixel;
 }
 
-// A resize handler's re-entry guard: taken when free, released when the scope ends.
-class ResizeGuard {
-public:
-    explicit ResizeGuard(bool& flag) : m_flag(flag), m_taken(!flag) { m_flag = true; }
-    ~ResizeGuard() {
-        if (m_taken) m_flag = false;
-    }
-    ResizeGuard(const ResizeGuard&) = delete;
-    ResizeGuard& operator=(const ResizeGuard&) = delete;
-    explicit operator bool() const { return m_taken; }
-
-private:
-    bool& m_flag;
-    bool m_taken;
-};
-
 std::string splitterText(const VexdalSplitter& s, DispId id) {
     const Variant v = s.get(id);
     const auto* text = std::get_if<std::string>(&v);
@@ -64,8 +50,8 @@ PaneLayout::PaneLayout(QWidget& window, const WindowBars& bars, WindowSplitters&
 
 void PaneLayout::cbrMain_Resize() {
     if (!m_bars.cbrMain || !m_spl.splMain) return;
-    ResizeGuard guard(m_mainGuard);
-    if (!guard) return;
+    if (std::exchange(m_mainGuard, true)) return; // a resize while this one runs
+    const ScopeExit done([this] { m_mainGuard = false; });
     // Each step on its own: a failing step is passed over and the next one still runs.
     const int w = m_window.width(), h = m_window.height();
     int top = 0, statusHeight = 0;
@@ -122,39 +108,33 @@ void PaneLayout::scheduleBarResize(int set) {
     QTimer::singleShot(0, &m_window, [this] {
         const unsigned pending = std::exchange(m_pendingBarResizes, 0u);
         if (pending & 1u) cbrMain_Resize();
-        for (int i = 0; i < kPaneBars; ++i)
-            if (pending & (1u << (i + 1))) paneBarResize(PaneBar(i));
+        for (int i = 0; i < kPaneCount; ++i)
+            if (pending & (1u << (i + 1))) paneBarResize(Pane(i));
     });
 }
 
-void PaneLayout::paneBarResize(PaneBar which) {
-    static constexpr const char* kRoutines[kPaneBars] = {"cbrReport_Resize",    "cbrDrives_Resize",
-                                                         "cbrFiles_Resize",     "cbrTOP_Resize",
-                                                         "cbrHardlinks_Resize", "cbrJunctions_Resize"};
-    trap({.routine = kRoutines[which], .module = kModule}, [&] {
-        CommandBars* sets[kPaneBars] = {m_bars.cbrReport, m_bars.cbrDrives,    m_bars.cbrFiles,
-                                        m_bars.cbrTOP,    m_bars.cbrHardlinks, m_bars.cbrJunctions};
-        QWidget* listPanes[kPaneBars] = {
-            nullptr, nullptr, m_panes.picFiles, m_panes.picTOP, m_panes.picHardlinks, m_panes.picJunctions};
-        VexdalSplitter& spl = which == ReportBar   ? m_spl.splReport
-                              : which == DrivesBar ? m_spl.splDrives
-                                                   : m_spl.splFiles;
-        if (!spl || !sets[which]) return;
+void PaneLayout::paneBarResize(Pane which) {
+    trap({.routine = paneDescriptor(which).barSetName + std::string("_Resize"), .module = kModule}, [&] {
+        const bool tree = which == Pane::Tree, drives = which == Pane::DriveTable;
+        VexdalSplitter& spl = tree ? m_spl.splReport : drives ? m_spl.splDrives : m_spl.splFiles;
+        CommandBars* set = m_bars.of(which);
+        if (!spl || !set) return;
         // The four lists share splFiles: only the list whose bar pane it shows sets its height.
-        if (listPanes[which] && splitterText(m_spl.splFiles, SplitterDispId::Control1Name) !=
-                                    listPanes[which]->objectName().toStdString())
+        QWidget* listPane = tree || drives ? nullptr : m_panes.barPane(which);
+        if (listPane && splitterText(m_spl.splFiles, SplitterDispId::Control1Name) !=
+                            listPane->objectName().toStdString())
             return;
-        ResizeGuard guard(m_paneGuard[which]);
-        if (!guard) return;
+        bool& guard = m_paneGuard[static_cast<int>(which)];
+        if (std::exchange(guard, true)) return; // a resize while this one runs
+        const ScopeExit done([&] { guard = false; });
         // The bars leave the grid below them room for a few rows (a list: and the preview below it
         // its few lines); the drive table's pane is as high as its rows and its bar, which keeps to
         // one line.
-        CommandBars* set = sets[which];
-        if (which == ReportBar)
+        if (tree)
             set->setHeightLimit(
                 std::max(1, spl.widget()->height() -
                                 PaneVisibility::gridRoom(m_panes.tvwPL, PaneVisibility::kGridRows)));
-        else if (listPanes[which])
+        else if (listPane)
             set->setHeightLimit(std::max(1, spl.widget()->height() - m_paneRules.listAndPreviewMinimum()));
         // The bars are measured at the pane's width, which their pane gives them only once shown.
         const int paneWidth = spl.widget()->width();
@@ -163,16 +143,16 @@ void PaneLayout::paneBarResize(PaneBar which) {
         spl.put(SplitterDispId::Control1MaxSize, std::int32_t(height));
         spl.put(SplitterDispId::Control1MinSize, std::int32_t(spl.getInt(SplitterDispId::Control1MaxSize)));
         spl.userControlResize();
-        if (which == DrivesBar) m_paneRules.Drives_ResizeTableHeight();
+        if (drives) m_paneRules.Drives_ResizeTableHeight();
     });
 }
 
 void PaneLayout::splInfo_AfterResize() {
     trap({.routine = "splInfo_AfterResize", .module = kModule}, [&] {
-        ResizeGuard guard(m_infoGuard);
-        if (!guard) return;
-        for (int i = 0; i < kPaneBars; ++i)
-            paneBarResize(PaneBar(i));
+        if (std::exchange(m_infoGuard, true)) return; // a resize while this one runs
+        const ScopeExit done([&] { m_infoGuard = false; });
+        for (int i = 0; i < kPaneCount; ++i)
+            paneBarResize(Pane(i));
         // With the lists shown, their icons follow the new size (they come with the lists).
     });
 }
@@ -193,6 +173,6 @@ void PaneLayout::splMain_AfterResize() {
         squeeze(m_bars.cbrReport, treeTwips < kNarrowTreeTwips);
         // The tree pane's height changes with this splitter's, not only its width: its bars may
         // take another number of lines.
-        paneBarResize(ReportBar);
+        paneBarResize(Pane::Tree);
     });
 }

@@ -4,6 +4,7 @@
 // its bars at the pane's width, and the pane bars squeezed when the tree or the right side gets
 // narrow. cbrMain_Resize, paneBarResize and splInfo_AfterResize ignore a call that comes while
 // they run.
+#include "grid/PaneDescriptor.h"
 
 struct WindowBars;
 struct WindowPanes;
@@ -15,8 +16,6 @@ class StatusPanels;
 
 class PaneLayout {
 public:
-    // Which pane handler: one per bar set below the main bar.
-    enum PaneBar { ReportBar, DrivesBar, FilesBar, TopBar, HardlinksBar, JunctionsBar, kPaneBars };
     // The draggable bars between tree, drives, list and preview (pixels).
     static constexpr int kSplitterBarSize = 5;
 
@@ -26,7 +25,8 @@ public:
     void cbrMain_Resize();
     // A bar set asked for a layout: its handler runs once the events now waiting are through.
     void scheduleBarResize(int set); // position in WindowBars::all()
-    void paneBarResize(PaneBar which);
+    // The bar set above this pane changed its size.
+    void paneBarResize(Pane which);
     void splInfo_AfterResize();
     void splMain_AfterResize();
 
@@ -43,7 +43,7 @@ private:
     StatusPanels& m_panels;
     PaneVisibility& m_paneRules;
     // Re-entry guards of the resize handlers; true while the handler runs.
-    bool m_paneGuard[kPaneBars] = {};
+    bool m_paneGuard[kPaneCount] = {};
     bool m_mainGuard = false;
     unsigned m_pendingBarResizes = 0; // bit i: set i of WindowBars::all() asked for a layout
     bool m_infoGuard = false;

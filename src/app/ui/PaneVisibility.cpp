@@ -10,6 +10,7 @@
 #include "foundation/errors/Trap.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
+#include "lists/Panes.h"
 #include "options/Options.h"
 
 #include <QHeaderView>
@@ -148,22 +149,21 @@ void PaneVisibility::Drives_ResizeTableHeight() {
     });
 }
 
-GridView* PaneVisibility::shownList() const {
+std::optional<Pane> PaneVisibility::shownListPane() const {
     const QWidget* barPane = m_spl.splFiles.control1();
-    if (barPane == m_panes.picFiles) return m_panes.lvwFiles;
-    if (barPane == m_panes.picTOP) return m_panes.lvwTOP;
-    if (barPane == m_panes.picHardlinks) return m_panes.lvwHardlinks;
-    if (barPane == m_panes.picJunctions) return m_panes.lvwJunctions;
-    return nullptr;
+    for (Pane pane : kListPanes)
+        if (barPane == m_panes.barPane(pane)) return pane;
+    return std::nullopt;
+}
+
+GridView* PaneVisibility::shownList() const {
+    const std::optional<Pane> pane = shownListPane();
+    return pane ? m_panes.grid(*pane) : nullptr;
 }
 
 CommandBars* PaneVisibility::shownListBars() const {
-    const QWidget* barPane = m_spl.splFiles.control1();
-    if (barPane == m_panes.picFiles) return m_bars.cbrFiles;
-    if (barPane == m_panes.picTOP) return m_bars.cbrTOP;
-    if (barPane == m_panes.picHardlinks) return m_bars.cbrHardlinks;
-    if (barPane == m_panes.picJunctions) return m_bars.cbrJunctions;
-    return nullptr;
+    const std::optional<Pane> pane = shownListPane();
+    return pane ? m_bars.of(*pane) : nullptr;
 }
 
 void PaneVisibility::keepListRows() {

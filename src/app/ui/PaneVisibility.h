@@ -2,8 +2,11 @@
 // Which panes of the main window show: the main bar's six view marks (tree, drive table and the
 // four lists) turned into the pane tree, the list bound into the list pane with its preview and
 // tile settings, and the drive table's height.
+#include "grid/PaneDescriptor.h"
+
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 struct Options;
 struct WindowBars;
@@ -64,6 +67,8 @@ public:
     void updateFileListPane();
 
 private:
+    // The list whose bar pane the list pane holds.
+    std::optional<Pane> shownListPane() const;
     // Whether the preview shows below the list (not beside it) and its least height then.
     bool previewBelowList() const;
     int previewMinimum() const;

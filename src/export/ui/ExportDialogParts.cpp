@@ -1,6 +1,7 @@
 #include "export/ui/ExportDialogParts.h"
 
 #include "foundation/settings/Translation.h"
+#include "foundation/ui/ComboBoxNames.h"
 #include "foundation/ui/CommonDialog.h"
 
 #include <QButtonGroup>
@@ -52,10 +53,15 @@ TreeChoiceBoxes::TreeChoiceBoxes(QBoxLayout& layout, const TreeChoiceCaptions& c
     levelGroup = new QButtonGroup(owner);
     for (QRadioButton* b : levels)
         levelGroup->addButton(b);
+    // The count's button has no caption and its box only the word after it: both get a name.
+    levels[1]->setAccessibleName(QString::fromStdString(TL(4432, "Nur die ersten Ordnerebenen")));
+    txtLevels->setAccessibleName(QString::fromStdString(TL(4433, "Anzahl der Ordnerebenen")));
+    auto* unitLabel = designedControl(new QLabel, "lblOrdnerebenen", "Ordnerebenen", c.levelsUnitTag);
+    unitLabel->setBuddy(txtLevels);
     auto* count = new QHBoxLayout;
     count->addWidget(levels[1]);
     count->addWidget(txtLevels);
-    count->addWidget(designedControl(new QLabel, "lblOrdnerebenen", "Ordnerebenen", c.levelsUnitTag));
+    count->addWidget(unitLabel);
     count->addStretch(1);
     levelBox->addWidget(levels[0]);
     levelBox->addLayout(count);
@@ -88,6 +94,7 @@ DialogButtons addDialogButtons(QBoxLayout& layout, const char* okGerman, const c
 
 ExportFormatBoxes::ExportFormatBoxes(QGridLayout& grid, int row)
     : m_format(new QComboBox), m_delimiter(new QComboBox) {
+    nameComboBoxesByTheirLabels(); // the boxes are named by their labels, not their values
     m_format->setObjectName(QStringLiteral("cboFormat"));
     m_delimiter->setObjectName(QStringLiteral("cboDelimiter"));
     auto* formatLabel = designedControl(new QLabel, "lblFormat", "Dateiformat:", "3647T-");

@@ -2,6 +2,7 @@
 
 #include "export/ui/ListSaveDialog.h"
 #include "foundation/errors/Trap.h"
+#include "foundation/files/ScopeExit.h"
 #include "foundation/settings/Translation.h"
 #include "grid/ui/RedrawPause.h"
 #include "scan/Pacer.h"
@@ -34,17 +35,12 @@ GridPrinter::Result Print_Files(const GridRows& rows, const ColumnSchema& column
             if (setup.pacer) setup.pacer->pace();
             return !stopRequested();
         });
-        struct Busy {
-            const ListPrintSetup& setup;
-            Busy(const ListPrintSetup& s) : setup(s) {
-                StopStatus() = StopNone;
-                if (setup.busy) setup.busy(true);
-            }
-            ~Busy() {
-                if (setup.busy) setup.busy(false);
-                StopStatus() = StopNone;
-            }
-        } busy{setup};
+        StopStatus() = StopNone;
+        if (setup.busy) setup.busy(true);
+        const ScopeExit idle([&] {
+            if (setup.busy) setup.busy(false);
+            StopStatus() = StopNone;
+        });
         RedrawPause wait(RedrawPause::BusyPointer);
         const auto show = [&](const QString& text) {
             if (setup.showMessage)

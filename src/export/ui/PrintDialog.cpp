@@ -3,6 +3,7 @@
 #include "export/TreeExport.h"
 #include "export/TreePrintRows.h"
 #include "foundation/errors/Trap.h"
+#include "foundation/files/ScopeExit.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/TranslateForm.h"
 #include "grid/ui/FolderTreeModel.h"
@@ -125,13 +126,10 @@ GridPrinter::Result frmPrint::OKButton_Click() {
         m_stop = false;
         setWorking(true);
         if (m_source.busy) m_source.busy(true);
-        struct Done {
-            frmPrint& dialog;
-            ~Done() {
-                if (dialog.m_source.busy) dialog.m_source.busy(false);
-                dialog.setWorking(false);
-            }
-        } done{*this};
+        const ScopeExit done([this] {
+            if (m_source.busy) m_source.busy(false);
+            setWorking(false);
+        });
         RedrawPause wait(RedrawPause::BusyPointer);
 
         // The rows; the caption counts the rows the print opens.

@@ -2,11 +2,11 @@
 
 #include "foundation/desktop/ExecFieldCodes.h"
 #include "foundation/files/FileOperations.h"
+#include "foundation/files/FolderNames.h"
 #include "foundation/files/XdgFolders.h"
 #include "foundation/settings/Translation.h"
 
 #include <algorithm>
-#include <dirent.h>
 #include <sys/stat.h>
 
 namespace {
@@ -15,16 +15,7 @@ namespace {
 void collectEntries(const std::string& folder, const std::string& idPrefix,
                     std::vector<std::pair<std::string, std::string>>& out, int depth = 0) {
     if (depth > 8) return;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    std::vector<std::string> names;
-    while (const dirent* de = ::readdir(dir)) {
-        std::string name = de->d_name;
-        if (name != "." && name != "..") names.push_back(std::move(name));
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    for (const std::string& name : sortedFolderNames(folder)) {
         const std::string path = joinPath(folder, name);
         struct stat st;
         if (::stat(path.c_str(), &st) != 0) continue;

@@ -1,6 +1,7 @@
 #include "foundation/desktop/CheckedPath.h"
 
 #include "foundation/files/FileOperations.h"
+#include "foundation/files/FolderNames.h"
 #include "foundation/settings/Translation.h"
 
 #include <cerrno>
@@ -23,7 +24,7 @@ bool splitAbsolute(std::string_view path, std::vector<std::string_view>& parts) 
         std::size_t end = path.find('/', pos);
         if (end == std::string_view::npos) end = path.size();
         const std::string_view part = path.substr(pos, end - pos);
-        if (part == "." || part == "..") return false;
+        if (isDotOrDotDot(part)) return false;
         parts.push_back(part);
         pos = end;
     }
@@ -55,10 +56,8 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
     : m_shownPath(shownPath) {
     const ScannedRoot* root = roots.holding(shownPath);
     // The resolved path: the root's real folder and the names below it as shown.
-    std::string real =
-        root ? joinPath(root->real, std::string_view(shownPath).substr(root->shown.size())) : shownPath;
-    while (real.size() > 1 && real.back() == '/')
-        real.pop_back();
+    const std::string real = xRemoveBackslash(
+        root ? joinPath(root->real, std::string_view(shownPath).substr(root->shown.size())) : shownPath);
     m_realPath = real;
     // A root's row may know its folder itself: when the same path was read as a root again since,
     // the folder that row was read from counts, not the later one.

@@ -2,6 +2,7 @@
 
 #include "foundation/files/FileOperations.h"
 #include "foundation/files/FileRead.h"
+#include "foundation/text/TextLines.h"
 #include "foundation/text/Utf8Text.h"
 
 namespace {
@@ -61,12 +62,7 @@ DesktopEntry DesktopEntry::parse(std::string_view text, std::string* error) {
     auto noteProblem = [&] {
         problems += (problems.empty() ? "" : ", ") + std::string("line ") + std::to_string(lineNo);
     };
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    for (std::string_view line : TextLines(text)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         std::string_view trimmed = trimBlanks(line);

@@ -3,6 +3,7 @@
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileOperations.h"
 #include "foundation/files/FileRead.h"
+#include "foundation/files/FolderNames.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/text/Utf8Text.h"
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -80,16 +80,6 @@ std::string lexicallyNormal(std::string_view path) {
     return out.empty() ? std::string("/") : out;
 }
 
-std::string baseName(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string parentFolder(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
 bool exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
@@ -105,19 +95,6 @@ std::string firstLine(const std::string& path) {
     return line;
 }
 
-std::vector<std::string> folderNames(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
-    while (const dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") names.push_back(std::move(name));
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // --- sysfs ---------------------------------------------------------------------------------------
 
 // The sysfs folder of the block device behind a mount (links resolved); "" when there is none.
@@ -126,7 +103,7 @@ std::string sysBlockFolder(const MountEntry& mount, const std::string& sysfsRoot
         // "/dev/mapper/x" and "/dev/disk/by-uuid/..." are links to the kernel's device name.
         std::string device = realPath(mount.source);
         if (device.empty()) device = mount.source;
-        std::string folder = realPath(sysfsRoot + "/class/block/" + baseName(device));
+        std::string folder = realPath(sysfsRoot + "/class/block/" + std::string(lastPathComponent(device)));
         if (!folder.empty()) return folder;
     }
     if (mount.devMajor != 0) // 0 is the anonymous major of file systems without a block device
@@ -137,15 +114,15 @@ std::string sysBlockFolder(const MountEntry& mount, const std::string& sysfsRoot
 
 // A partition's facts (removable, device type) live on its disk, the folder above it.
 std::string diskFolderOf(const std::string& blockFolder) {
-    return exists(blockFolder + "/partition") ? parentFolder(blockFolder) : blockFolder;
+    return exists(blockFolder + "/partition") ? parentPath(blockFolder) : blockFolder;
 }
 
 bool isOpticalDisk(const std::string& disk) {
-    return firstLine(disk + "/device/type") == "5" || baseName(disk).starts_with("sr");
+    return firstLine(disk + "/device/type") == "5" || lastPathComponent(disk).starts_with("sr");
 }
 
 bool isRamBlockDevice(const std::string& disk) {
-    const std::string name = baseName(disk);
+    const std::string name(lastPathComponent(disk));
     if (name.starts_with("zram")) return true;
     return name.size() > 3 && name.starts_with("ram") &&
            std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -156,7 +133,7 @@ bool isRamBlockDevice(const std::string& disk) {
 bool isRemovableDisk(const std::string& disk, int depth = 0) {
     if (firstLine(disk + "/removable") == "1") return true;
     if (depth >= 8) return false;
-    const std::vector<std::string> parts = folderNames(disk + "/slaves");
+    const std::vector<std::string> parts = sortedFolderNames(disk + "/slaves");
     if (parts.empty()) return false;
     for (const auto& part : parts) {
         const std::string folder = realPath(disk + "/slaves/" + part);
@@ -176,7 +153,7 @@ struct LabelLink {
 
 std::vector<LabelLink> readLabelLinks(const std::string& byLabelFolder) {
     std::vector<LabelLink> links;
-    for (const auto& name : folderNames(byLabelFolder)) {
+    for (const auto& name : sortedFolderNames(byLabelFolder)) {
         const std::string linkPath = byLabelFolder + "/" + name;
         const std::string text = readLink(linkPath);
         if (text.empty()) continue;

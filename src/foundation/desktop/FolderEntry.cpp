@@ -45,10 +45,6 @@ void runToEnd(const std::vector<std::string>& arguments) {
     }
 }
 
-std::string folderOf(const std::string& path) {
-    return path.substr(0, path.rfind('/'));
-}
-
 } // namespace
 
 std::string folderEntryPath(const EnvLookup& env) {
@@ -76,7 +72,7 @@ bool SetKontextmenu(int mode, const FolderEntrySetup& setup) {
         LogDebug("SetKontextmenu", {"no home folder for the folder entry"});
         return false;
     }
-    const std::string folder = folderOf(path);
+    const std::string folder = parentPath(path);
     bool ok = true;
     if (mode == 1) {
         const std::string program = setup.programPath.empty() ? programFilePath() : setup.programPath;

@@ -2,6 +2,7 @@
 
 #include "foundation/files/FileOperations.h"
 #include "foundation/files/FileRead.h"
+#include "foundation/text/TextLines.h"
 #include "foundation/text/Utf8Text.h"
 
 #include <algorithm>
@@ -11,12 +12,8 @@ namespace {
 // Calls add(first, second) for each "first second" line of the text; comments, blank lines and
 // lines without two names are skipped.
 template <class Add> void forEachPair(std::string_view text, Add add) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = trimBlanks(text.substr(pos, end - pos));
-        pos = end + 1;
+    for (std::string_view line : TextLines(text)) {
+        line = trimBlanks(line);
         const size_t blank = line.find(' ');
         if (line.empty() || line.front() == '#' || blank == std::string_view::npos) continue;
         std::string_view second = trimBlanks(line.substr(blank + 1));

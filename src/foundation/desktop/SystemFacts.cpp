@@ -3,6 +3,7 @@
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileRead.h"
 #include "foundation/settings/Translation.h"
+#include "foundation/text/TextLines.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,17 +36,6 @@ std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
         s.remove_suffix(1);
     return s;
-}
-
-// Calls f(line) for every line of text, without the line end.
-template <class F> void forEachLine(std::string_view text, F&& f) {
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        f(line);
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
 }
 
 // "Key:   1234 kB" -> bytes; false when the line is not of that key.
@@ -86,13 +76,11 @@ StartState& startState() {
 // ---- operating system -----------------------------------------------------------------------
 
 std::string osReleaseValue(std::string_view osRelease, std::string_view key) {
-    std::string result;
-    bool found = false;
-    forEachLine(osRelease, [&](std::string_view line) {
-        if (found) return;
+    for (std::string_view line : TextLines(osRelease)) {
         line = trimmed(line);
-        if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != '=') return;
-        found = true;
+        if (line.size() <= key.size() || line.substr(0, key.size()) != key || line[key.size()] != '=')
+            continue;
+        std::string result;
         std::string_view v = line.substr(key.size() + 1);
         // Shell-style value: double quotes with backslash escapes, single quotes literal, or bare.
         char quote = 0;
@@ -108,8 +96,9 @@ std::string osReleaseValue(std::string_view osRelease, std::string_view key) {
                 result += c;
             }
         }
-    });
-    return result;
+        return result;
+    }
+    return {};
 }
 
 OSInfo osInfoFrom(std::string_view osRelease, const KernelInfo& kernel) {
@@ -177,7 +166,7 @@ MemInfo parseMeminfo(std::string_view text) {
     MemInfo m;
     std::uint64_t memFree = 0, buffers = 0, cached = 0, v = 0;
     bool haveAvailable = false;
-    forEachLine(text, [&](std::string_view line) {
+    for (std::string_view line : TextLines(text)) {
         if (kilobytesOf(line, "MemTotal", v)) {
             m.memTotal = v;
             m.valid = true;
@@ -195,7 +184,7 @@ MemInfo parseMeminfo(std::string_view text) {
         } else if (kilobytesOf(line, "SwapFree", v)) {
             m.swapFree = v;
         }
-    });
+    }
     if (!haveAvailable) m.memAvailable = std::min(m.memTotal, memFree + buffers + cached);
     return m;
 }
@@ -203,12 +192,12 @@ MemInfo parseMeminfo(std::string_view text) {
 ProcessMemory parseProcessStatus(std::string_view text) {
     ProcessMemory p;
     std::uint64_t v = 0;
-    forEachLine(text, [&](std::string_view line) {
+    for (std::string_view line : TextLines(text)) {
         if (kilobytesOf(line, "VmRSS", v))
             p.residentBytes = v;
         else if (kilobytesOf(line, "VmSize", v))
             p.virtualBytes = v;
-    });
+    }
     return p;
 }
 
@@ -253,15 +242,15 @@ std::uint64_t GetProcessMemoryUsage() {
 std::string cpuNamesFrom(std::string_view cpuinfo, std::string_view machine) {
     using Block = std::vector<std::pair<std::string_view, std::string_view>>;
     std::vector<Block> blocks(1);
-    forEachLine(cpuinfo, [&](std::string_view line) {
+    for (std::string_view line : TextLines(cpuinfo)) {
         if (trimmed(line).empty()) {
             if (!blocks.back().empty()) blocks.emplace_back();
-            return;
+            continue;
         }
         size_t colon = line.find(':');
-        if (colon == std::string_view::npos) return;
+        if (colon == std::string_view::npos) continue;
         blocks.back().emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
-    });
+    }
     auto valueOf = [](const Block& b, std::string_view key) -> std::string_view {
         for (const auto& [k, v] : b)
             if (k == key) return v;

@@ -6,12 +6,14 @@
 #include "foundation/files/AtomicFileWriter.h"
 #include "foundation/files/FileOperations.h"
 #include "foundation/files/FileRead.h"
+#include "foundation/files/FolderNames.h"
 #include "foundation/files/FolderStack.h"
 #include "foundation/files/MountTable.h"
 #include "foundation/files/PathAt.h"
 #include "foundation/files/UniqueFd.h"
 #include "foundation/files/XdgFolders.h"
 #include "foundation/settings/Translation.h"
+#include "foundation/text/TextLines.h"
 #include "foundation/text/Utf8Text.h"
 
 #include <cerrno>
@@ -220,12 +222,7 @@ void updateDirectorySizes(const TrashPlace& place, const std::string& name, std:
     std::string old;
     std::string kept;
     if (readRegularFile(cachePath, old) == 0) {
-        size_t pos = 0;
-        while (pos < old.size()) {
-            size_t end = old.find('\n', pos);
-            if (end == std::string::npos) end = old.size();
-            std::string_view line(old.data() + pos, end - pos);
-            pos = end + 1;
+        for (std::string_view line : TextLines(old)) {
             size_t a = line.find(' ');
             size_t b = a == std::string_view::npos ? a : line.find(' ', a + 1);
             if (b == std::string_view::npos) continue;
@@ -277,7 +274,7 @@ TrashResult swappedFailure(const std::string& path) {
 // here); only that entry may go.
 TrashResult trashItemAt(int dirfd, const std::string& itemName, const std::string& original,
                         const std::string& path, const TrashSetup& setup, const struct stat* checked) {
-    if (itemName.empty() || itemName == "." || itemName == ".." || original.empty() || original[0] != '/')
+    if (itemName.empty() || isDotOrDotDot(itemName) || original.empty() || original[0] != '/')
         return itemFailure(EINVAL, path);
     struct stat item, holder;
     if (::fstatat(dirfd, itemName.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return itemFailure(errno, path);

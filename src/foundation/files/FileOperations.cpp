@@ -2,6 +2,7 @@
 
 #include "foundation/errors/Trap.h"
 #include "foundation/files/CrossDeviceMove.h"
+#include "foundation/files/FolderNames.h"
 #include "foundation/files/FolderStack.h"
 #include "foundation/files/MountTable.h"
 #include "foundation/files/PathAt.h"
@@ -40,11 +41,15 @@ std::string refusedName(const char* reason) {
     return GetAPIErrorText(true, EINVAL) + " (" + reason + ")";
 }
 
+// The path without the "/" at its end; "/" stays "/".
+std::string_view withoutSlashes(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.remove_suffix(1);
+    return path;
+}
+
 bool isPermissionError(int err) {
     return err == EACCES || err == EPERM;
-}
-bool isDotName(std::string_view n) {
-    return n == "." || n == "..";
 }
 
 // Owner write permission that the force retry gave a folder, and the mode it gets back.
@@ -165,11 +170,6 @@ private:
     };
     enum class Met { Entered, Removed, Gone, Stayed };
 
-    void appendToPath(const char* name) {
-        if (m_path.empty() || m_path.back() != '/') m_path += '/';
-        m_path += name;
-    }
-
     // A folder met in parentFd; m_path is its shown path. Entered: it is the deepest level now.
     Met meetFolder(int parentFd, Widening& parentWidening, const char* name, const struct statx& sx) {
         const bool mountRoot =
@@ -240,7 +240,7 @@ private:
             isFolder = S_ISDIR(sx.stx_mode);
         }
         if (isFolder) {
-            appendToPath(name);
+            appendToPath(m_path, name);
             const Met met = meetFolder(fd, m_levels[level].widening, name, sx);
             if (met == Met::Entered) return;
             m_path.resize(m_levels[level].pathLength);
@@ -353,7 +353,7 @@ bool xExistFolder_W(const std::string& path) {
 
 std::string validateNewName(std::string_view name) {
     if (name.empty()) return refusedName("empty name");
-    if (isDotName(name)) return refusedName("\".\" and \"..\" are no names");
+    if (isDotOrDotDot(name)) return refusedName("\".\" and \"..\" are no names");
     if (name.find('/') != std::string_view::npos) return refusedName("a name must not hold \"/\"");
     if (name.find('\0') != std::string_view::npos) return refusedName("a name must not hold NUL");
     return {};
@@ -486,7 +486,7 @@ int xDeleteFolder_W(const std::string& path, std::string& errorText, bool reserv
 int RemoveDirectoryForce_W(const std::string& path) {
     return trap({.routine = "RemoveDirectoryForce_W", .module = kModule}, 0, [&] {
         PathAt at(path);
-        if (!at.ok() || isDotName(at.nameText())) return 0;
+        if (!at.ok() || isDotOrDotDot(at.nameText())) return 0;
         WidenableFolder holder(at.dirfd());
         RemoveResult r = removeEntry(holder, at.name(), AT_REMOVEDIR, true);
         holder.restore();
@@ -528,9 +528,29 @@ std::string xAddBackslashNotEmpty(const std::string& path) {
     return xAddBackslash(p);
 }
 
-std::string xRemoveBackslash(const std::string& path) {
-    if (path.size() > 1 && path.back() == '/') return path.substr(0, path.size() - 1);
-    return path;
+std::string xRemoveBackslash(std::string_view path) {
+    return std::string(withoutSlashes(path));
+}
+
+std::string_view lastPathComponent(std::string_view path) {
+    path = withoutSlashes(path);
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string parentPath(std::string_view path) {
+    path = withoutSlashes(path);
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return ".";
+    return slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
+}
+
+bool isAtOrBelow(std::string_view path, std::string_view folder) {
+    if (folder.empty()) return false;
+    folder = withoutSlashes(folder);
+    path = withoutSlashes(path);
+    if (folder == "/") return path.starts_with('/');
+    return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
 std::string QuotePath(std::string_view text) {
@@ -550,8 +570,12 @@ std::string joinPath(std::string_view folder, std::string_view name) {
     if (folder.empty()) return std::string(name);
     while (!name.empty() && name.front() == '/')
         name.remove_prefix(1);
-    std::string out(folder);
-    if (out.back() != '/') out += '/';
-    out += name;
+    std::string out(withoutSlashes(folder));
+    appendToPath(out, name);
     return out;
+}
+
+void appendToPath(std::string& path, std::string_view name) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
 }

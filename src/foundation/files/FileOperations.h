@@ -107,13 +107,30 @@ std::string xGetExtension(std::string_view fileName);
 std::string xGetDrive(const std::string& path);
 std::string xGetDrive(const std::string& path, const MountTable& mounts);
 
+// A folder's path as the program works with it (the tree's rows, the scanned roots, the mount table,
+// the paths handed between them) has no "/" at its end; "/" itself is the root. The "/" is added
+// where a folder is shown or written (see docs/ARCHITECTURE.md). These are the one way to add and
+// to drop it.
+//
 // Appends "/" when the path does not end in one; "" becomes "/". Changes the caller's variable and
 // returns it. Blanks are kept.
 std::string xAddBackslash(std::string& path);
 // As xAddBackslash, but "" stays "".
 std::string xAddBackslashNotEmpty(const std::string& path);
-// Removes one trailing "/"; "/" itself stays "/".
-std::string xRemoveBackslash(const std::string& path);
+// Removes the "/" at the end ("/a//" gives "/a"); "/" itself stays "/".
+std::string xRemoveBackslash(std::string_view path);
+
+// True when path is the folder itself or lies inside it, compared per component ("/home" holds
+// "/home/a" but not "/homework"); a "/" at the end of either is ignored, "/" holds every absolute
+// path and "" holds nothing.
+bool isAtOrBelow(std::string_view path, std::string_view folder);
+
+// The last component of a path, a "/" at its end ignored: "/a/b/" gives "b", a name without "/"
+// gives the name, "/" gives "".
+std::string_view lastPathComponent(std::string_view path);
+// The folder that holds the entry at path, a "/" at its end ignored: "/a/b/" gives "/a", "/a"
+// gives "/", a name without "/" gives "." (the working folder).
+std::string parentPath(std::string_view path);
 
 // Wraps the text in double quotes unless it already holds a double quote anywhere.
 std::string QuotePath(std::string_view text);
@@ -122,5 +139,9 @@ std::string StrFromPtrW(std::string_view text);
 // Always false: the program never runs inside a development environment's interpreter.
 bool InIDE();
 
-// folder + "/" + name without ever producing "//"; an empty folder gives the name alone.
+// folder + "/" + name without ever producing "//" (also not from a folder that ends in "//"); an
+// empty folder gives the name alone.
 std::string joinPath(std::string_view folder, std::string_view name);
+// The same in place, for a path that grows and shrinks during a walk: "/" and name appended to
+// path, the "/" only when path is not empty and does not end in one.
+void appendToPath(std::string& path, std::string_view name);

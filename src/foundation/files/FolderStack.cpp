@@ -1,5 +1,7 @@
 #include "foundation/files/FolderStack.h"
 
+#include "foundation/files/FolderNames.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -9,10 +11,6 @@
 namespace {
 
 constexpr std::size_t kBufferSize = 32 * 1024;
-
-bool isDotName(const char* n) {
-    return n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0'));
-}
 
 } // namespace
 
@@ -47,7 +45,7 @@ int FolderStack::list(Level& level) {
         for (ssize_t at = 0; at < n;) {
             const auto* d = reinterpret_cast<const dirent64*>(m_buffer.data() + at);
             at += d->d_reclen;
-            if (isDotName(d->d_name)) continue;
+            if (isDotOrDotDot(d->d_name)) continue;
             level.names += static_cast<char>(d->d_type);
             level.names.append(d->d_name);
             level.names += '\0';

@@ -1,6 +1,8 @@
 #include "foundation/files/MountTable.h"
 
+#include "foundation/files/FileOperations.h"
 #include "foundation/files/FileRead.h"
+#include "foundation/text/TextLines.h"
 
 #include <array>
 #include <cerrno>
@@ -41,7 +43,7 @@ bool parseLine(std::string_view line, MountEntry& e) {
         !toNumber(f[2].substr(0, colon), e.devMajor) || !toNumber(f[2].substr(colon + 1), e.devMinor))
         return false;
     e.root = unescapeMountField(f[3]);
-    e.mountPoint = unescapeMountField(f[4]);
+    e.mountPoint = xRemoveBackslash(unescapeMountField(f[4]));
     e.options = std::string(f[5]);
     e.fsType = unescapeMountField(f[sep + 1]);
     e.source = unescapeMountField(f[sep + 2]);
@@ -51,19 +53,6 @@ bool parseLine(std::string_view line, MountEntry& e) {
 
 bool isOctal(char c) {
     return c >= '0' && c <= '7';
-}
-
-std::string_view withoutTrailingSlash(std::string_view p) {
-    while (p.size() > 1 && p.back() == '/')
-        p.remove_suffix(1);
-    return p;
-}
-
-// True when mountPoint is path itself or a leading run of its components.
-bool holdsPath(std::string_view mountPoint, std::string_view path) {
-    if (mountPoint == "/") return true;
-    if (path.size() < mountPoint.size() || path.compare(0, mountPoint.size(), mountPoint) != 0) return false;
-    return path.size() == mountPoint.size() || path[mountPoint.size()] == '/';
 }
 
 } // namespace
@@ -86,13 +75,9 @@ std::string unescapeMountField(std::string_view field) {
 
 MountTable MountTable::parse(std::string_view text) {
     std::vector<MountEntry> entries;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
+    for (std::string_view line : TextLines(text)) {
         MountEntry e;
-        if (parseLine(text.substr(pos, end - pos), e)) entries.push_back(std::move(e));
-        pos = end + 1;
+        if (parseLine(line, e)) entries.push_back(std::move(e));
     }
     return MountTable(std::move(entries));
 }
@@ -110,12 +95,7 @@ MountTable MountTable::current(bool* ok) {
 
 MountTable MountTable::parseFstab(std::string_view text) {
     std::vector<MountEntry> entries;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
+    for (std::string_view line : TextLines(text)) {
         // Fields are separated by blanks or tabs; blanks inside a field are written "\040".
         std::vector<std::string_view> f;
         size_t at = 0;
@@ -132,9 +112,7 @@ MountTable MountTable::parseFstab(std::string_view text) {
         if (f.size() < 3) continue;
         MountEntry e;
         e.source = unescapeMountField(f[0]);
-        e.mountPoint = unescapeMountField(f[1]);
-        while (e.mountPoint.size() > 1 && e.mountPoint.back() == '/')
-            e.mountPoint.pop_back();
+        e.mountPoint = xRemoveBackslash(unescapeMountField(f[1]));
         e.fsType = unescapeMountField(f[2]);
         if (e.mountPoint.empty() || e.mountPoint[0] != '/') continue;
         e.mountId = static_cast<int>(entries.size()) + 1;
@@ -156,12 +134,11 @@ const MountEntry* MountTable::topmostAt(std::string_view mountPoint) const {
     const MountEntry* top = nullptr;
     const MountEntry* last = nullptr;
     for (const auto& e : m_entries) {
-        if (withoutTrailingSlash(e.mountPoint) != mountPoint) continue;
+        if (e.mountPoint != mountPoint) continue;
         last = &e;
         bool coveredByAnother = false;
         for (const auto& o : m_entries)
-            if (&o != &e && o.parentId == e.mountId && withoutTrailingSlash(o.mountPoint) == mountPoint)
-                coveredByAnother = true;
+            if (&o != &e && o.parentId == e.mountId && o.mountPoint == mountPoint) coveredByAnother = true;
         if (!coveredByAnother) top = &e;
     }
     return top ? top : last;
@@ -169,12 +146,11 @@ const MountEntry* MountTable::topmostAt(std::string_view mountPoint) const {
 
 const MountEntry* MountTable::holding(std::string_view path) const {
     if (path.empty() || path[0] != '/') return nullptr;
-    path = withoutTrailingSlash(path);
     std::string_view best;
     bool found = false;
     for (const auto& e : m_entries) {
-        const std::string_view point = withoutTrailingSlash(e.mountPoint);
-        if (!holdsPath(point, path)) continue;
+        const std::string_view point = e.mountPoint;
+        if (!isAtOrBelow(path, point)) continue;
         if (!found || point.size() > best.size()) best = point;
         found = true;
     }
@@ -182,7 +158,7 @@ const MountEntry* MountTable::holding(std::string_view path) const {
 }
 
 const MountEntry* MountTable::atMountPoint(std::string_view mountPoint) const {
-    return topmostAt(withoutTrailingSlash(mountPoint));
+    return topmostAt(xRemoveBackslash(mountPoint));
 }
 
 const MountEntry* MountTable::byId(int mountId) const {

@@ -11,7 +11,7 @@ struct MountEntry {
     unsigned devMajor = 0;
     unsigned devMinor = 0;
     std::string root;         // the folder of the mounted file system that appears here ("/" mostly)
-    std::string mountPoint;   // where it appears, as seen from our root; unescaped
+    std::string mountPoint;   // where it appears, as seen from our root; unescaped, no "/" at the end
     std::string options;      // per-mount options ("rw,relatime")
     std::string fsType;       // "ext4", "nfs4", "fuse.sshfs", ...
     std::string source;       // "/dev/sda1", "server:/export", "tmpfs"; unescaped
@@ -40,9 +40,9 @@ public:
     // The mount that holds an absolute path: the longest mount point that is a prefix of the path
     // compared per component ("/home" holds "/home/a" but not "/homework"); of mounts stacked on one
     // point the topmost (of mounts that name each other as parents, the last listed). nullptr for a
-    // relative path or when nothing matches. A trailing "/" on a mount point is ignored.
+    // relative path or when nothing matches. A "/" at the end of the path is ignored.
     const MountEntry* holding(std::string_view path) const;
-    // The topmost mount at exactly this point (a trailing "/" on either point is ignored); or nullptr.
+    // The topmost mount at exactly this point (a "/" at its end is ignored); or nullptr.
     const MountEntry* atMountPoint(std::string_view mountPoint) const;
     const MountEntry* byId(int mountId) const;
 

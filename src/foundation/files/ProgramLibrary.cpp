@@ -1,6 +1,7 @@
 #include "foundation/files/ProgramLibrary.h"
 
 #include "foundation/errors/ErrorText.h"
+#include "foundation/files/FileOperations.h"
 
 #include <cerrno>
 #include <cstring>
@@ -95,15 +96,6 @@ std::string cutOffElf(int fd, std::uint64_t fileSize) {
     return {};
 }
 
-std::string parentOf(const std::string& folder) {
-    const std::size_t slash = folder.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
-}
-
-std::string joined(const std::string& folder, const std::string& name) {
-    return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
 // Pushes the components of a path onto the stack of those still to walk, the first on top.
 void pushComponents(std::vector<std::string>& todo, const std::string& path) {
     std::vector<std::string> parts;
@@ -143,10 +135,10 @@ std::string libraryRefusal(const std::string& path) {
         todo.pop_back();
         if (name == ".") continue;
         if (name == "..") {
-            at = parentOf(at);
+            at = parentPath(at);
             continue;
         }
-        const std::string next = joined(at, name);
+        const std::string next = joinPath(at, name);
         if (::lstat(next.c_str(), &st) != 0) return failed(errno);
         if (std::string why = unsafeEntry(next, st); !why.empty()) return refused(why);
         if (S_ISLNK(st.st_mode)) {

@@ -1,21 +1,13 @@
 #include "foundation/files/ScannedRoots.h"
 
+#include "foundation/files/FileOperations.h"
+
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
 
-namespace {
-
-std::string withoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
-} // namespace
-
 const ScannedRoot* ScannedRoots::add(const std::string& shown) {
-    const std::string text = withoutTrailingSlash(shown);
+    const std::string text = xRemoveBackslash(shown);
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(text.c_str(), nullptr), &std::free);
     struct stat st;
     if (!real || ::lstat(real.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
@@ -32,9 +24,7 @@ const ScannedRoot* ScannedRoots::add(const std::string& shown) {
 const ScannedRoot* ScannedRoots::holding(std::string_view path) const {
     const ScannedRoot* best = nullptr;
     for (const ScannedRoot& r : m_roots) {
-        const std::string_view s = r.shown;
-        const bool holds = path == s || (path.starts_with(s) && (s.back() == '/' || path[s.size()] == '/'));
-        if (holds && (!best || s.size() > best->shown.size())) best = &r;
+        if (isAtOrBelow(path, r.shown) && (!best || r.shown.size() > best->shown.size())) best = &r;
     }
     return best;
 }

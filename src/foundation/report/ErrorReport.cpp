@@ -2,6 +2,7 @@
 
 #include "foundation/desktop/SystemFacts.h"
 #include "foundation/errors/Logs.h"
+#include "foundation/files/ScopeExit.h"
 #include "foundation/report/ErrorReportBuilder.h"
 #include "foundation/report/FileReportWriter.h"
 #include "foundation/settings/ProgramGlobals.h"
@@ -115,9 +116,7 @@ void FileReportWriter::report(const ErrorSite& site, const ReportedError& error,
         SystemFacts facts;
         {
             t_building = true;
-            struct Reset {
-                ~Reset() { t_building = false; }
-            } reset;
+            const ScopeExit built([] { t_building = false; });
             facts = gatherReportFacts();
         }
         std::string text = composeErrorReport(site, error, values, facts, ++g_report.errCount);

@@ -5,6 +5,7 @@
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/text/SignalSafeText.h"
+#include "foundation/text/TextLines.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -205,11 +206,7 @@ void buildEntry(FixedText<N>& out, const CrashFacts& facts, int signal, int code
 
     out.add(date);
     out.add(" - ");
-    std::string_view report = facts.report.view();
-    while (!report.empty()) {
-        size_t end = report.find('\n');
-        std::string_view line = report.substr(0, end);
-        report = end == std::string_view::npos ? std::string_view() : report.substr(end + 1);
+    for (std::string_view line : TextLines(facts.report.view())) {
         auto label = [&](std::string_view l) {
             if (!line.starts_with(l)) return false;
             out.add(l);

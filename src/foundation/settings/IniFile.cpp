@@ -2,6 +2,7 @@
 
 #include "foundation/files/AtomicFileWriter.h"
 #include "foundation/files/FileRead.h"
+#include "foundation/text/TextLines.h"
 #include "foundation/text/UnicodeCase.h"
 #include "foundation/text/Utf8Text.h"
 
@@ -121,19 +122,16 @@ bool IniFile::load() {
         m_bom = kBom;
         rest.remove_prefix(kBom.size());
     }
-    while (!rest.empty()) {
-        size_t nl = rest.find('\n');
-        std::string_view text = nl == std::string_view::npos ? rest : rest.substr(0, nl);
+    const TextLines lines(rest);
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+        std::string_view text = *line;
         std::string eol;
-        if (nl != std::string_view::npos) {
+        if (line.ended()) {
             eol = "\n";
             if (!text.empty() && text.back() == '\r') {
                 text.remove_suffix(1);
                 eol = "\r\n";
             }
-            rest.remove_prefix(nl + 1);
-        } else {
-            rest = {};
         }
         m_lines.push_back(parseLine(std::string(text), std::move(eol)));
     }

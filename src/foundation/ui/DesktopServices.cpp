@@ -42,19 +42,6 @@ QString pathText(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
-std::string lastComponent(const std::string& path) {
-    std::string p = xRemoveBackslash(path);
-    size_t slash = p.rfind('/');
-    return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
-std::string parentFolder(const std::string& path) {
-    std::string p = xRemoveBackslash(path);
-    size_t slash = p.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : p.substr(0, slash);
-}
-
 // The MIME type of an item by its name only (a file is never read), a folder as inode/directory.
 std::string typeOf(const std::string& path) {
     struct stat st;
@@ -87,7 +74,7 @@ bool chooseAndOpen(const std::string& file, const std::string& type, const Appli
     DesktopBackend& backend = desktopBackend();
     if (backend.portalOpenFile(file)) return true;
     std::vector<const Application*> apps = catalog.applicationsFor(type);
-    const QString name = pathText(lastComponent(file));
+    const QString name = pathText(std::string(lastPathComponent(file)));
     if (apps.empty()) {
         backend.inform(qs(TL(4207, "Es gibt kein Programm, das '%1' öffnen kann.", {name.toStdString()})),
                        parent);
@@ -226,7 +213,7 @@ bool xOpenExplorerSelect(const std::vector<std::string>& paths) {
         for (const std::string& p : paths)
             uris << QString::fromLatin1(fileUrlOfPath(p).toEncoded());
         if (desktopBackend().showItems(uris)) return true;
-        return desktopBackend().openUrl(fileUrlOfPath(parentFolder(paths.front())));
+        return desktopBackend().openUrl(fileUrlOfPath(parentPath(paths.front())));
     });
 }
 

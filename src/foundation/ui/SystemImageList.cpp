@@ -1,15 +1,10 @@
 #include "foundation/ui/SystemImageList.h"
 
+#include "foundation/files/FileOperations.h"
+
 #include <charconv>
 
 namespace {
-
-std::string_view lastComponent(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/')
-        path.remove_suffix(1);
-    const auto slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 bool readsAsNumber(const std::string& key, int& value) {
     if (key.empty()) return false;
@@ -63,7 +58,7 @@ int SystemImageList::indexOfMime(const QMimeType& type) {
 
 int SystemImageList::indexOfFileName(std::string_view name, std::string* typeName) {
     if (m_entries.empty()) Create();
-    const std::string_view file = lastComponent(name);
+    const std::string_view file = lastPathComponent(name);
     // Glob patterns on the name only; the database is never asked to look at the file itself.
     const QList<QMimeType> types =
         m_db.mimeTypesForFileName(QString::fromUtf8(file.data(), static_cast<qsizetype>(file.size())));

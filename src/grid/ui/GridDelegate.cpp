@@ -67,6 +67,8 @@ void GridDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInd
 QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    // Named before it takes the focus, so the focus is announced with its name.
+    if (editor) editor->setAccessibleName(m_editorName);
     m_editor = editor;
     return editor;
 }

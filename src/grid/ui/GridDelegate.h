@@ -11,6 +11,9 @@ class GridDelegate final : public QStyledItemDelegate {
 public:
     explicit GridDelegate(QObject* parent = nullptr);
 
+    // What assistive technology calls an editor while it is open ("Rename folder").
+    void setEditorName(const QString& name) { m_editorName = name; }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
@@ -27,5 +30,6 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
+    QString m_editorName;
     mutable QPointer<QWidget> m_editor;
 };

@@ -4,12 +4,14 @@
 #include "grid/ui/GridDelegate.h"
 #include "grid/ui/ListTableModelBase.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -97,6 +99,10 @@ QModelIndex GridView::hitTest(const QPoint& viewportPos) const {
     // The row counts, not the column: a point right of the last column still hits its row.
     const QModelIndex hit = indexAt(QPoint(0, viewportPos.y()));
     return hit.isValid() ? hit.siblingAtColumn(0) : QModelIndex();
+}
+
+void GridView::setEditorName(const QString& name) {
+    m_delegate->setEditorName(name);
 }
 
 void GridView::setEditState(const QModelIndex& cell, int state) {
@@ -191,9 +197,45 @@ int GridView::verticalScrollBarExtent() {
 }
 
 void GridView::keyPressEvent(QKeyEvent* event) {
+    // The platform asks for the menu before it hands on the menu key's press (X11): one menu.
+    const bool platformServed = std::exchange(m_platformMenuServed, false);
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (menuKey && !isEditing()) {
+        event->accept();
+        m_pressedKey = 0;
+        if (!event->isAutoRepeat() && !(platformServed && event->key() == Qt::Key_Menu)) requestRowMenu();
+        return;
+    }
     // A key of an open editor reaches the view too (Enter, which the editor leaves to its parent).
     if (!event->isAutoRepeat()) m_pressedKey = isEditing() ? 0 : event->key();
     QTreeView::keyPressEvent(event);
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent* event) {
+    // The platform's request for the menu key; a mouse click is the controllers' (mouseReleased).
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        QTreeView::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    m_platformMenuServed = true;
+    requestRowMenu();
+}
+
+void GridView::requestRowMenu() {
+    QModelIndex row = currentIndex();
+    if (!row.isValid()) {
+        const QModelIndexList selected = selectedRowsInOrder();
+        if (!selected.isEmpty()) row = selected.first();
+    }
+    if (!row.isValid()) return;
+    row = row.siblingAtColumn(0);
+    scrollTo(row);
+    const QRect cell = visualRect(row);
+    if (!cell.isValid()) return;
+    emit menuKeyPressed(
+        QPoint(cell.left() + std::min(cell.width() / 2, 2 * fontMetrics().height()), cell.center().y()));
 }
 
 void GridView::keyReleaseEvent(QKeyEvent* event) {

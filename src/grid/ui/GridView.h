@@ -29,6 +29,8 @@ public:
     // The row (its index in column 0) at a point of the viewport in pixels; invalid on no row.
     QModelIndex hitTest(const QPoint& viewportPos) const;
 
+    // The name of the in-place editor for assistive technology (what an edit does: "Rename file").
+    void setEditorName(const QString& name);
     // 2 begins editing the cell, 1 ends the edit keeping the typed text, 3 cancels it (the cell is
     // then ignored: the open edit is meant).
     void setEditState(const QModelIndex& cell, int state);
@@ -62,6 +64,9 @@ signals:
     // that ends an edit).
     void keyReleased(int key, Qt::KeyboardModifiers modifiers);
     void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& viewportPos);
+    // The menu key or Shift+F10: the menu of the current row (else the first selected one) is
+    // wanted, at that row, which is scrolled into view; viewportPos lies in its first column.
+    void menuKeyPressed(const QPoint& viewportPos);
     // A double click anywhere in the rows' area.
     void gridDoubleClicked(const QPoint& viewportPos);
     // A click on a column title; position is the schema position.
@@ -73,14 +78,20 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
+    // menuKeyPressed at the current row, scrolled into view.
+    void requestRowMenu();
+
     GridDelegate* m_delegate;
     QPersistentModelIndex m_committedIndex;
     QString m_committedText;
     bool m_hasCommit = false;
     int m_pressedKey = 0; // the last key whose press the view itself got
+    // The platform's menu request came for the menu key whose press may follow.
+    bool m_platformMenuServed = false;
     QList<QMetaObject::Connection> m_modelConnections;
 };

@@ -39,6 +39,9 @@ DriveTableController::DriveTableController(GridView& view, Options& options, std
     m_view.fitColumns();
     connect(&m_view, &GridView::keyReleased, this, &DriveTableController::lvwDiskinfo_KeyUp);
     connect(&m_view, &GridView::mouseReleased, this, &DriveTableController::lvwDiskinfo_MouseUp);
+    // The menu key opens the current row's menu as a right click on that row would.
+    connect(&m_view, &GridView::menuKeyPressed, this,
+            [this](const QPoint& at) { lvwDiskinfo_MouseUp(Qt::RightButton, Qt::NoModifier, at); });
 }
 
 DriveTableController::~DriveTableController() {

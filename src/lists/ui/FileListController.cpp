@@ -23,7 +23,7 @@ QString qText(std::string_view s) {
 
 FileListController::FileListController(GridView& view, ColumnSchema columns, SystemImageList* images,
                                        Pacer* pacer, QObject* parent)
-    : FileRowListController(Kind::Files, view, nullptr, std::move(columns), images, parent),
+    : FileRowListController(kFileListPane, view, nullptr, std::move(columns), images, parent),
       m_loader(list(), this, pacer) {
     list().setSortDefinition(fileListInitialSort());
 }

@@ -5,6 +5,7 @@
 #include "commandbars/PaneBars.h"
 #include "foundation/desktop/ItemMenuEntries.h"
 #include "foundation/errors/Trap.h"
+#include "foundation/files/ScopeExit.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/ActionGate.h"
 #include "foundation/ui/DesktopServices.h"
@@ -20,9 +21,10 @@ constexpr std::string_view kModule = "frmMain";
 
 } // namespace
 
-FileRowListController::FileRowListController(Kind kind, GridView& view, ListTable<FileRow>* list,
-                                             ColumnSchema columns, SystemImageList* images, QObject* parent)
-    : ListController(kind, view, parent), m_ownList(list ? nullptr : std::make_unique<ListTable<FileRow>>()),
+FileRowListController::FileRowListController(const PaneDescriptor& pane, GridView& view,
+                                             ListTable<FileRow>* list, ColumnSchema columns,
+                                             SystemImageList* images, QObject* parent)
+    : ListController(pane, view, parent), m_ownList(list ? nullptr : std::make_unique<ListTable<FileRow>>()),
       m_list(list ? *list : *m_ownList), m_images(images) {
     // The column matches the unit from the start; the window applies the options' unit later.
     applyListSizeUnit(columns, sizePosition(), m_unit, m_decimals);
@@ -31,12 +33,6 @@ FileRowListController::FileRowListController(Kind kind, GridView& view, ListTabl
 }
 
 FileRowListController::~FileRowListController() = default;
-
-int FileRowListController::sizePosition() const {
-    return kind() == Kind::Hardlinks ? kHardlinkListSizePosition
-           : kind() == Kind::Top     ? kTopListSizePosition
-                                     : kFileListSizePosition;
-}
 
 std::string FileRowListController::rowPath(int row) const {
     if (row < 0 || static_cast<std::size_t>(row) >= m_list.size()) return {};
@@ -88,9 +84,9 @@ void FileRowListController::setFileIcons(bool showIcons, bool clear) {
 
 void FileRowListController::applyOptionFormats() {
     if (!options()) return;
-    const OptionFields fields = optionFieldsOf(*options(), kind());
-    setSizeFormat(*fields.unit, *fields.decimals == 1);
-    setFileIcons(*fields.icons == 1, false);
+    const ListOptionFields fields = listOptionFields(*options(), pane().pane);
+    if (fields.unit && fields.decimals) setSizeFormat(*fields.unit, *fields.decimals == 1);
+    if (fields.icons) setFileIcons(*fields.icons == 1, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -102,8 +98,7 @@ void FileRowListController::sortRows(const SortDefinition& def) {
 }
 
 long FileRowListController::findNext(long referenceRow, const std::string& text) const {
-    // The hard-link list finds a file by its folder as well.
-    return findNextRow(m_list, referenceRow, text, kind() == Kind::Hardlinks ? "path" : "");
+    return findNextRow(m_list, referenceRow, text, pane().searchKey);
 }
 
 std::vector<std::string> FileRowListController::menuItems(const std::vector<int>& rows, int) const {
@@ -141,10 +136,7 @@ void FileRowListController::deleteFiles(bool toRecycleBin) {
         SelectionDeletion done;
         {
             m_deleting = true;
-            struct Release {
-                bool& flag;
-                ~Release() { flag = false; }
-            } release{m_deleting};
+            const ScopeExit deleted([this] { m_deleting = false; });
             done = deleteNamedFiles(
                 m_list, files, listFolder(), scannedRoots(), toRecycleBin,
                 [this](const std::string& message) { showMessage(QString::fromStdString(message)); });
@@ -207,7 +199,8 @@ void FileRowListController::followRename(const std::string& oldPath, const std::
 // Bar, keys, menu
 
 void FileRowListController::runBarCommand(const BarCommand& command, CommandControl& control) {
-    const OptionFields fields = options() ? optionFieldsOf(*options(), kind()) : OptionFields{};
+    const ListOptionFields fields =
+        options() ? listOptionFields(*options(), pane().pane) : ListOptionFields{};
     switch (command.action) {
     case BarAction::Unit:
         if (fields.unit) *fields.unit = static_cast<std::uint8_t>(command.index);

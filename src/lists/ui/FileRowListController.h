@@ -37,7 +37,7 @@ public:
     bool decimals() const { return m_decimals; }
     bool iconsShown() const { return m_showIcons; }
     // Schema position of the size column.
-    int sizePosition() const;
+    int sizePosition() const { return pane().positionOf("size"); }
 
 public slots:
     // The unit (0 Bytes .. 3 GB) and decimals of the size column: key, mask, title, the unit
@@ -68,8 +68,8 @@ signals:
 protected:
     // list (nullptr: the controller keeps its own) and the view must outlive the controller;
     // images: type names and icons (nullptr: none).
-    FileRowListController(Kind kind, GridView& view, ListTable<FileRow>* list, ColumnSchema columns,
-                          SystemImageList* images, QObject* parent);
+    FileRowListController(const PaneDescriptor& pane, GridView& view, ListTable<FileRow>* list,
+                          ColumnSchema columns, SystemImageList* images, QObject* parent);
 
     SystemImageList* images() const { return m_images; }
     // What follows a deletion in this list (its status text; the file list reads its folder anew);

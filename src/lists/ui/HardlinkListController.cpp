@@ -3,6 +3,7 @@
 #include "foundation/errors/Trap.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
+#include "lists/ListColumns.h"
 #include "lists/ListStatusTexts.h"
 
 namespace {
@@ -13,7 +14,7 @@ constexpr std::string_view kModule = "frmMain";
 
 HardlinkListController::HardlinkListController(GridView& view, ListTable<FileRow>& list, ColumnSchema columns,
                                                SystemImageList* images, QObject* parent)
-    : FileRowListController(Kind::Hardlinks, view, &list, std::move(columns), images, parent) {}
+    : FileRowListController(kHardlinkPane, view, &list, std::move(columns), images, parent) {}
 
 void HardlinkListController::showFileStat() {
     trap({.routine = "List_Hardlinks_ShowFileStat", .module = kModule}, [&] {

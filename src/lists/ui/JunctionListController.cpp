@@ -3,19 +3,19 @@
 #include "foundation/errors/Trap.h"
 #include "grid/FolderTree.h"
 #include "grid/ui/GridView.h"
+#include "lists/ListColumns.h"
 #include "lists/ListFind.h"
 #include "lists/ListStatusTexts.h"
 
 namespace {
 
 constexpr std::string_view kModule = "frmMain";
-constexpr int kTargetColumn = 1; // model column of the "target" cell
 
 } // namespace
 
 JunctionListController::JunctionListController(GridView& view, ListTable<JunctionRow>& list,
                                                ColumnSchema columns, QObject* parent)
-    : ListController(Kind::Junctions, view, parent), m_list(list) {
+    : ListController(kLinkListPane, view, parent), m_list(list) {
     m_model = std::make_unique<ListTableModel<JunctionRow>>(m_list, std::move(columns));
     setListModel(m_model.get());
 }
@@ -52,15 +52,16 @@ void JunctionListController::sortRows(const SortDefinition& def) {
 }
 
 long JunctionListController::findNext(long referenceRow, const std::string& text) const {
-    return findNextRow(m_list, referenceRow, text, "target");
+    return findNextRow(m_list, referenceRow, text, pane().searchKey);
 }
 
 std::vector<std::string> JunctionListController::menuItems(const std::vector<int>& rows, int column) const {
+    const bool onTarget = column == GridView::columnOfPosition(pane().positionOf("target"));
     std::vector<std::string> items;
     for (int row : rows) {
         if (row < 0 || static_cast<std::size_t>(row) >= m_list.size()) continue;
         const JunctionRow& r = m_list.at(static_cast<std::size_t>(row));
-        items.push_back(column == kTargetColumn ? targetPath(r) : r.path);
+        items.push_back(onTarget ? targetPath(r) : r.path);
     }
     return items;
 }

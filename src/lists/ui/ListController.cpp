@@ -6,11 +6,11 @@
 #include "foundation/errors/Logs.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileOperations.h"
+#include "foundation/settings/Translation.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/ListTableModelBase.h"
 #include "grid/ui/RedrawPause.h"
-#include "lists/ListColumns.h"
 #include "options/Options.h"
 
 #include <QHeaderView>
@@ -34,98 +34,65 @@ bool isCursorKey(int key) {
 // ---------------------------------------------------------------------------------------------
 // The bars' ids
 
-ListController::BarCommand ListController::barCommandOf(Kind kind, int id) {
-    const bool files = kind == Kind::Files, top = kind == Kind::Top, hardlinks = kind == Kind::Hardlinks;
-    const bool fileRows = kind != Kind::Junctions;
-    // The ids every bar that has the command shares.
-    if (id == cmdId(C::cmdSuchtext) || id == cmdId(C::cmdSuchen)) return {A::Search};
-    if (id == cmdId(C::cmdSchriftart)) return {A::Font};
-    if (fileRows) {
-        if (id >= cmdId(C::cmdBytes) && id <= cmdId(C::cmdGigabytes))
-            return {A::Unit, id - cmdId(C::cmdBytes)};
-        if (id == cmdId(C::cmdDezimal)) return {A::Decimals};
-        if (id == cmdId(C::cmdSymbole)) return {A::Icons};
-        if (id == cmdId(C::cmdLoeschen)) return {A::Delete};
-        if (id == cmdId(C::cmdPapierkorb)) return {A::Trash};
-        const int columns = files ? 7 : top ? 8 : 10;
-        if (id >= cmdId(C::cmdSpalte) && id < cmdId(C::cmdSpalte) + columns)
-            return {A::Column, id - cmdId(C::cmdSpalte)};
+ListController::BarCommand ListController::barCommandOf(int id) const {
+    if (const int position = columnOfToggle(m_pane.pane, id); m_pane.toggleOfPosition(position) >= 0)
+        return {A::Column, position};
+    switch (static_cast<C>(id)) {
+    case C::cmdSuchtext:
+    case C::cmdSuchen:
+        return {A::Search};
+    case C::cmdSchriftart:
+        return {A::Font};
+    case C::cmdBytes:
+    case C::cmdKilobytes:
+    case C::cmdMegabytes:
+    case C::cmdGigabytes:
+        return {A::Unit, id - cmdId(C::cmdBytes)};
+    case C::cmdDezimal:
+        return {A::Decimals};
+    case C::cmdSymbole:
+        return {A::Icons};
+    case C::cmdLoeschen:
+        return {A::Delete};
+    case C::cmdPapierkorb:
+        return {A::Trash};
+    case C::cmdAktualisieren:
+        return {A::Refresh};
+    case C::cmdAnalysieren:
+        return {A::Analyse};
+    case C::cmdOptimieren:
+        return {A::Fit};
+    case C::cmdSpeichern:
+        return {A::Save};
+    case C::cmdDrucken:
+        return {A::Print};
+    case C::cmdVollansicht:
+        return {A::FullView};
+    case C::cmdVorschau:
+        return {A::Preview};
+    case C::cmdTeilung:
+        return {A::Split};
+    default:
+        return {};
     }
-    if (files && id == cmdId(C::cmdAktualisieren)) return {A::Refresh};
-    if (hardlinks && id == cmdId(C::cmdAnalysieren)) return {A::Analyse};
-    if (top) {
-        if (id == cmdId(C::cmdTopOptimieren)) return {A::Fit};
-        if (id == cmdId(C::cmdTopSpeichern)) return {A::Save};
-        if (id == cmdId(C::cmdTopDrucken)) return {A::Print};
-    } else if (hardlinks) {
-        if (id == cmdId(C::cmdHardlinksOptimieren)) return {A::Fit};
-        if (id == cmdId(C::cmdHardlinksVollansicht)) return {A::FullView};
-        if (id == cmdId(C::cmdSpeichern)) return {A::Save};
-        if (id == cmdId(C::cmdDrucken)) return {A::Print};
-    } else {
-        if (id == cmdId(C::cmdOptimieren)) return {A::Fit};
-        if (id == cmdId(C::cmdSpeichern)) return {A::Save};
-        if (id == cmdId(C::cmdDrucken)) return {A::Print};
-    }
-    if (!hardlinks && id == cmdId(C::cmdVollansicht)) return {A::FullView};
-    if (id != 0 && id == previewButtonId(kind)) return {A::Preview};
-    if (id != 0 && id == splitButtonId(kind)) return {A::Split};
-    return {};
-}
-
-int ListController::previewButtonId(Kind kind) {
-    return kind == Kind::Junctions   ? 0
-           : kind == Kind::Hardlinks ? cmdId(C::cmdHardlinksVorschau)
-                                     : cmdId(C::cmdVorschau);
-}
-
-int ListController::splitButtonId(Kind kind) {
-    return kind == Kind::Junctions   ? 0
-           : kind == Kind::Hardlinks ? cmdId(C::cmdHardlinksTeilung)
-                                     : cmdId(C::cmdTeilung);
-}
-
-const char* ListController::controlName(Kind kind) {
-    switch (kind) {
-    case Kind::Files:
-        return "lvwFiles";
-    case Kind::Top:
-        return "lvwTOP";
-    case Kind::Hardlinks:
-        return "lvwHardlinks";
-    case Kind::Junctions:
-        break;
-    }
-    return "lvwJunctions";
-}
-
-ListController::OptionFields ListController::optionFieldsOf(Options& o, Kind kind) {
-    switch (kind) {
-    case Kind::Files:
-        return {&o.FileSizeFormatFiles, &o.SizeFormatNachkommastellenFiles, &o.ShowIcons, o.FileColumn};
-    case Kind::Top:
-        return {&o.FileSizeFormatTop, &o.SizeFormatNachkommastellenTop, &o.ShowIconsTop, o.TopColumn};
-    case Kind::Hardlinks:
-        return {&o.FileSizeFormatHardlinks, &o.SizeFormatNachkommastellenHardlinks, &o.ShowIconsHardlinks,
-                o.HardlinkColumn};
-    case Kind::Junctions:
-        break;
-    }
-    return {};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-ListController::ListController(Kind kind, GridView& view, QObject* parent)
-    : QObject(parent), m_kind(kind), m_view(view), m_viewGuard(&view) {
+ListController::ListController(const PaneDescriptor& pane, GridView& view, QObject* parent)
+    : QObject(parent), m_pane(pane), m_view(view), m_viewGuard(&view) {
     m_showMessage = [this](const QString& text) { QMessageBox::warning(&m_view, QString(), text); };
     m_menu = [this](const ItemMenuRequest& request, const QPoint& at) {
         return ShowPopupMenu(&m_view, request, at);
     };
     m_view.setTreeMode(false);
+    m_view.setEditorName(QString::fromStdString(TL(3716, "Datei umbenennen")));
     connect(&m_view, &GridView::keyReleased, this, &ListController::onKeyReleased);
     connect(&m_view, &GridView::mouseReleased, this, &ListController::onMouseReleased);
+    // The menu key opens the current row's menu as a right click on that row would.
+    connect(&m_view, &GridView::menuKeyPressed, this,
+            [this](const QPoint& at) { onMouseReleased(Qt::RightButton, Qt::NoModifier, at); });
     connect(&m_view, &GridView::gridDoubleClicked, this, &ListController::onDoubleClicked);
     connect(&m_view, &GridView::cellEdited, this, &ListController::onCellEdited);
     connect(&m_view, &GridView::titleClicked, this, &ListController::sortByTitle);
@@ -141,13 +108,11 @@ void ListController::setListModel(ListTableModelBase* model) {
 }
 
 std::string ListController::routine(const char* name) const {
-    static constexpr const char* prefixes[] = {"List_Files_", "List_TOP_", "List_Hardlinks_",
-                                               "List_Junctions_"};
-    return prefixes[static_cast<int>(m_kind)] + std::string(name);
+    return m_pane.routinePrefix + std::string(name);
 }
 
 std::string ListController::eventRoutine(const char* event) const {
-    return std::string(controlName(m_kind)) + "_" + event;
+    return m_pane.gridName + std::string("_") + event;
 }
 
 bool ListController::busy() const {
@@ -191,7 +156,7 @@ void ListController::clearSelection() {
 // The bar
 
 void ListController::executeBarCommand(CommandControl& control) {
-    const BarCommand command = barCommandOf(m_kind, control.id());
+    const BarCommand command = barCommandOf(control.id());
     switch (command.action) {
     case A::Search:
         startSearch();
@@ -224,15 +189,15 @@ void ListController::executeBarCommand(CommandControl& control) {
     }
 }
 
-void ListController::toggleColumn(int element, CommandControl& control) {
+void ListController::toggleColumn(int position, CommandControl& control) {
     control.setChecked(!control.isChecked());
     const bool on = control.isChecked();
     if (m_options) {
-        const OptionFields fields = optionFieldsOf(*m_options, m_kind);
-        if (element < static_cast<int>(fields.columns.size()))
-            fields.columns[static_cast<std::size_t>(element)] = on ? 1 : 0;
+        const std::span<std::uint8_t> shown = m_options->shownColumns(m_pane.pane);
+        const auto toggle = static_cast<std::size_t>(m_pane.toggleOfPosition(position));
+        if (toggle < shown.size()) shown[toggle] = on ? 1 : 0;
     }
-    if (m_model) m_model->setColumnVisible(element + 2, on);
+    if (m_model) m_model->setColumnVisible(position, on);
     resizeColumns(true);
 }
 
@@ -250,7 +215,7 @@ void ListController::resizeColumns(bool suspendRedraw) {
 void ListController::setDateFormat(const std::string& dateFormat) {
     if (!m_model) return;
     ColumnSchema columns = m_model->columns();
-    applyListDateFormat(columns, dateFormat);
+    applyDateFormat(columns, m_pane, dateFormat);
     m_model->setColumns(std::move(columns));
 }
 
@@ -361,7 +326,7 @@ void ListController::showItemMenu(const QPoint& viewportPos) {
         const std::vector<int> rows = selectedRows();
         if (rows.empty()) return;
         ItemMenuRequest request;
-        request.controlName = QString::fromLatin1(controlName(m_kind));
+        request.controlName = QString::fromLatin1(m_pane.gridName);
         request.items = menuItems(rows, m_view.columnAt(viewportPos.x()));
         if (request.items.empty() || request.items.front().empty()) return;
         // An item gone from the disk since the list was made gets no menu.

@@ -6,19 +6,20 @@
 // the keys and mouse clicks, and the item menu of the selected rows.
 //
 // Each list has its controller, derived from this one; they differ in their rows and in small
-// follow-ups (which status text, whether the preview follows). A controller knows no window: it
-// drives its GridView and tells the rest through signals. While the window is busy, or while the
-// view paints nothing (a run), its events do nothing.
+// follow-ups (which status text, whether the preview follows). What a list is (its columns and
+// their toggles, its names, what its bar offers) the controller takes from the list's pane
+// descriptor. A controller knows no window: it drives its GridView and tells the rest through
+// signals. While the window is busy, or while the view paints nothing (a run), its events do
+// nothing.
 #include "commandbars/PaneBarController.h"
+#include "grid/PaneDescriptor.h"
 #include "grid/SortDefinition.h"
 
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
-#include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,7 @@ struct Options;
 class ListController : public QObject, public PaneBarController {
     Q_OBJECT
 public:
-    enum class Kind { Files, Top, Hardlinks, Junctions };
-
-    // What a control of a list's bar does; the ids differ from bar to bar.
+    // What a control of a list's bar does.
     enum class BarAction {
         None,
         Refresh,  // the file list: list the folder again
@@ -42,7 +41,7 @@ public:
         Unit,     // index: the unit code 0-3
         Decimals, // two decimals above Bytes
         Icons,    // file icons
-        Column,   // index: the element of the column option array (schema position index + 2)
+        Column,   // index: the schema position of the column the toggle shows and hides
         Search,   // the search box (Enter) and the find button
         Fit,
         Font,
@@ -58,26 +57,12 @@ public:
         BarAction action = BarAction::None;
         int index = 0;
     };
-    static BarCommand barCommandOf(Kind kind, int id);
-    // The ids of the preview and split buttons on the list's bar; 0 for the links list.
-    static int previewButtonId(Kind kind);
-    static int splitButtonId(Kind kind);
-    // "lvwFiles", "lvwTOP", "lvwHardlinks", "lvwJunctions": the grid's name, the menu's control.
-    static const char* controlName(Kind kind);
-
-    // The option values a list's bar commands write: unit, decimals, icons, shown columns. Null
-    // (empty) for what the list does not have.
-    struct OptionFields {
-        std::uint8_t* unit = nullptr;
-        std::uint8_t* decimals = nullptr;
-        std::uint8_t* icons = nullptr;
-        std::span<std::uint8_t> columns;
-    };
-    static OptionFields optionFieldsOf(Options& options, Kind kind);
+    // The command of a control of this list's bar.
+    BarCommand barCommandOf(int id) const;
 
     ~ListController() override;
 
-    Kind kind() const { return m_kind; }
+    const PaneDescriptor& pane() const { return m_pane; }
     GridView& view() const { return m_view; }
     ListTableModelBase& listModel() const { return *m_model; }
 
@@ -128,7 +113,8 @@ signals:
     void printWanted();
 
 protected:
-    ListController(Kind kind, GridView& view, QObject* parent);
+    // pane: the list's descriptor (one of lists/ListColumns.h).
+    ListController(const PaneDescriptor& pane, GridView& view, QObject* parent);
     // The model the view shows; the derived controller owns it and sets it once.
     void setListModel(ListTableModelBase* model);
 
@@ -139,14 +125,16 @@ protected:
     // The question box (Yes and No; noByDefault: Enter answers No), or the handler set instead.
     bool ask(const QString& question, bool noByDefault) const;
     void emitStatus(const std::string& text);
-    // Names for the error report: "List_Files_" + name, and "lvwFiles_" + event.
+    // Names for the error report: the pane's routine prefix ("List_Files_") + name, and its grid's
+    // name + "_" + event ("lvwFiles_KeyUp").
     std::string routine(const char* name) const;
     std::string eventRoutine(const char* event) const;
     // Selected rows, top to bottom.
     std::vector<int> selectedRows() const;
     // Makes a row the only selected and the current one, and scrolls to it.
     void selectOnlyRow(int row);
-    bool hasPreview() const { return m_kind != Kind::Junctions; }
+    // The preview follows the lists of files.
+    bool hasPreview() const { return (m_pane.barCommands & kFileCommands) != 0; }
 
     // The rows of the list.
     virtual std::size_t rowCount() const = 0;
@@ -170,7 +158,7 @@ protected:
 
 private:
     void executeBarCommand(CommandControl& control) final;
-    void toggleColumn(int element, CommandControl& control);
+    void toggleColumn(int position, CommandControl& control);
     void onKeyReleased(int key, Qt::KeyboardModifiers modifiers);
     void onMouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& viewportPos);
     void onDoubleClicked(const QPoint& viewportPos);
@@ -178,7 +166,7 @@ private:
     void showItemMenu(const QPoint& viewportPos);
     void clearSelection();
 
-    Kind m_kind;
+    const PaneDescriptor& m_pane;
     GridView& m_view;
     QPointer<GridView> m_viewGuard;
     ListTableModelBase* m_model = nullptr;

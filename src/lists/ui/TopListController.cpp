@@ -5,6 +5,7 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "foundation/errors/Trap.h"
+#include "lists/ListColumns.h"
 #include "lists/ListStatusTexts.h"
 #include "options/Options.h"
 
@@ -16,7 +17,7 @@ constexpr std::string_view kModule = "frmMain";
 
 TopListController::TopListController(GridView& view, ListTable<FileRow>& list, ColumnSchema columns,
                                      SystemImageList* images, QObject* parent)
-    : FileRowListController(Kind::Top, view, &list, std::move(columns), images, parent) {
+    : FileRowListController(kLargestFilesPane, view, &list, std::move(columns), images, parent) {
     // The folder of a file as its tip, with a blank on each side.
     model().setToolTipProvider([this](int row) {
         if (row < 0 || static_cast<std::size_t>(row) >= this->list().size()) return QString();

@@ -9,10 +9,12 @@
 #include "foundation/desktop/ItemMenuEntries.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileOperations.h"
+#include "foundation/files/ScopeExit.h"
 #include "foundation/formats/SizeTexts.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/ActionGate.h"
 #include "foundation/ui/ItemMenu.h"
+#include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
@@ -33,11 +35,6 @@ namespace {
 
 constexpr std::string_view kModule = "frmMain";
 
-// Schema positions of the columns the bar shows and hides.
-constexpr int kPercentColumn = 3;
-constexpr int kFilesColumn = 4;
-constexpr int kFoldersColumn = 5;
-
 } // namespace
 
 TreeController::TreeController(GridView& view, FolderTreeModel& model, LevelSortDefinitions& sorts,
@@ -51,7 +48,11 @@ TreeController::TreeController(GridView& view, FolderTreeModel& model, LevelSort
     m_menu = [this](const ItemMenuRequest& request, const QPoint& at) {
         return ShowPopupMenu(&m_view, request, at);
     };
+    m_view.setEditorName(QString::fromStdString(TL(3718, "Ordner umbenennen")));
     connect(&m_view, &GridView::mouseReleased, this, &TreeController::tvwPL_MouseUp);
+    // The menu key opens the current row's menu as a right click on that row would.
+    connect(&m_view, &GridView::menuKeyPressed, this,
+            [this](const QPoint& at) { tvwPL_MouseUp(Qt::RightButton, Qt::NoModifier, at); });
     connect(&m_view, &GridView::keyReleased, this, &TreeController::tvwPL_KeyUp);
     connect(&m_view, &GridView::gridDoubleClicked, this, &TreeController::tvwPL_DblClick);
     connect(&m_view, &GridView::cellEdited, this, &TreeController::tvwPL_GridCellAfterEditing);
@@ -124,7 +125,7 @@ void TreeController::showPickedFolder(NodeId row) {
     const FolderTree& tree = m_model.tree();
     if (!tree.isValid(row)) return;
     emit driveRowWanted(row);
-    emit fileListWanted(tree.fullPath(folderOf(tree, row), false));
+    emit fileListWanted(tree.fullPath(folderOf(tree, row)));
     emit statusTextChanged(panelPathText(row));
     emit previewWanted(false);
     m_view.setFocus();
@@ -132,7 +133,7 @@ void TreeController::showPickedFolder(NodeId row) {
 
 QString TreeController::panelPathText(NodeId row) const {
     const FolderTree& tree = m_model.tree();
-    std::string path = tree.fullPath(folderOf(tree, row), false);
+    std::string path = tree.fullPath(folderOf(tree, row));
     // The path as the file list leaves it: with "/" while the list is shown.
     if (!m_fileListShown || m_fileListShown()) xAddBackslash(path);
     return QString::fromStdString(path);
@@ -149,8 +150,7 @@ void TreeController::Report_MouseClick(NodeId row, Qt::MouseButton button, const
         showPickedFolder(row);
         const FolderTree& tree = m_model.tree();
         if (button == Qt::RightButton && tree.cell(row, "IsFolder") == CellValue(1))
-            Report_ShellContextMenu(row, tree.fullPath(row, false),
-                                    m_view.viewport()->mapToGlobal(viewportPos));
+            Report_ShellContextMenu(row, tree.fullPath(row), m_view.viewport()->mapToGlobal(viewportPos));
     });
 }
 
@@ -230,17 +230,18 @@ void TreeController::renameRow(NodeId row, const QString& newName) {
             // unchanged must not rename the folder to the altered text.
             if (newName == QString::fromStdString(oldName)) return;
             newText = newName.toStdString();
-            const std::string parent = tree.fullPath(row, true, true);
+            const std::string parent = tree.fullPath(tree.node(row).parent);
+            const std::string oldPath = joinPath(parent, oldName);
             // Only the folder the row shows, reached from its root without following a link.
             const std::string error =
-                renameShownEntry(scannedRoots(), parent + oldName, shownFolderEntry(tree, row), newText);
+                renameShownEntry(scannedRoots(), oldPath, shownFolderEntry(tree, row), newText);
             if (!error.empty()) {
                 if (m_showMessage) m_showMessage(QString::fromStdString(error));
                 m_view.setEditState(QModelIndex(), GridView::EditCancel);
                 return;
             }
             tree.setText(row, newText);
-            emit folderRenamed(parent + oldName, parent + newText);
+            emit folderRenamed(oldPath, joinPath(parent, newText));
         });
 }
 
@@ -334,6 +335,10 @@ void TreeController::executeBarCommand(CommandControl& control) {
         Report_ExpandFolderLevels(id - cmdId(C::cmdEbene1));
         return;
     }
+    if (const int position = columnOfToggle(Pane::Tree, id); kTreePane.toggleOfPosition(position) >= 0) {
+        Report_ChangeColVisible(position, toggleBarMark(id));
+        return;
+    }
     switch (static_cast<C>(id)) {
     case C::cmdAktualisieren:
         Report_Rescan(true);
@@ -361,15 +366,6 @@ void TreeController::executeBarCommand(CommandControl& control) {
     }
     case C::cmdDezimal:
         setSizeFormat(m_unit, toggleBarMark(id));
-        break;
-    case C::cmdSpalteProzent:
-        Report_ChangeColVisible(kPercentColumn, toggleBarMark(id));
-        break;
-    case C::cmdSpalteDateien:
-        Report_ChangeColVisible(kFilesColumn, toggleBarMark(id));
-        break;
-    case C::cmdSpalteOrdner:
-        Report_ChangeColVisible(kFoldersColumn, toggleBarMark(id));
         break;
     case C::cmdZuklappen:
         Report_ExpandAllFolders(false);
@@ -499,10 +495,7 @@ void TreeController::Report_Rescan(bool full) {
         {
             // The busy state ends on every path, also after an error.
             setBusy(true);
-            struct Release {
-                TreeController& tree;
-                ~Release() { tree.setBusy(false); }
-            } release{*this};
+            const ScopeExit idle([this] { setBusy(false); });
             selectRow(folderOf(tree, row));
             out = ::Report_Rescan(*m_session, row, full);
         }
@@ -593,10 +586,7 @@ void TreeController::deleteRows(const std::vector<NamedFolderRow>& named, bool t
     {
         // The busy state ends on every path, also after an error.
         setBusy(true);
-        struct Release {
-            TreeController& tree;
-            ~Release() { tree.setBusy(false); }
-        } release{*this};
+        const ScopeExit idle([this] { setBusy(false); });
         StopStatus() = StopNone;
         // From the last selected row to the first; a row inside one deleted before is gone with it
         // (and its handle may be another row's by now).

@@ -2,6 +2,7 @@
 
 #include "foundation/errors/Trap.h"
 #include "grid/SizeUnits.h"
+#include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
@@ -56,7 +57,7 @@ void Report_Set_SizeFormat(FolderTreeModel& model, GridView* view, int unit, boo
         applyUnitToTree(columns, unit, decimals);
         model.setColumns(std::move(columns));
         if (!view) return;
-        view->fitColumn(GridView::columnOfPosition(kSizeColumnOfTree));
-        view->fitColumn(GridView::columnOfPosition(kTreePercentPosition));
+        view->fitColumn(GridView::columnOfPosition(kTreePane.positionOf("size")));
+        view->fitColumn(GridView::columnOfPosition(kTreePane.positionOf("percent")));
     });
 }

@@ -23,7 +23,7 @@ void Report_Resize_Width(GridView& view, const SplitterPositionSetter& setSplitt
 void Report_Resize_Columns(GridView& view, bool suspendRedraw, bool compact,
                            const SplitterPositionSetter& setSplitterPosition);
 
-// Shows or hides the column at a schema position (3 percent, 4 files, 5 folders), fits the pane and
+// Shows or hides the column at a schema position (kTreeColumns), fits the pane and
 // keeps the first selected row selected.
 void Report_ChangeColVisible(GridView& view, FolderTreeModel& model, int position, bool visible,
                              const SplitterPositionSetter& setSplitterPosition);

@@ -1,7 +1,8 @@
 // What assistive technology sees of the main window, asked through Qt's accessibility interface as
-// a screen reader asks: every bar is a tool bar named by its caption, every text box, picture-only
-// button and grid has a name from the catalogues (in German and in English), and the status panels
-// are texts named by what they show, following every change.
+// a screen reader asks: every bar is a tool bar named after its pane, the unit buttons are radio
+// buttons, every text box, combo box, picture-only button, grid and in-place editor has a name
+// from the catalogues (in German and in another language), a drive without a label says so in the
+// language, and the status panels are texts named by what they show, following every change.
 #include "app/ui/ElidedLabel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/StatusPanels.h"
@@ -12,16 +13,25 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
+#include "export/ui/PrintDialog.h"
+#include "export/ui/SaveDialog.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
+#include "grid/TreeColumns.h"
+#include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
+#include "lists/DriveTable.h"
+#include "lists/ui/DriveTableController.h"
 #include "support/FixedDrives.h"
+#include "support/SourceFolder.h"
 #include "support/TempTree.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -48,10 +58,6 @@ void reachable(QAccessibleInterface* at, std::set<QObject*>& seen, int depth = 0
         reachable(at->child(i), seen, depth + 1);
 }
 
-std::string langFolder() {
-    return QUOLMAR_SOURCE_DIR "/lang/";
-}
-
 } // namespace
 
 class AccessibilityTest : public QObject {
@@ -64,7 +70,7 @@ class AccessibilityTest : public QObject {
         if (!ProfileSaveItem("Allgemein", "Lang", std::to_string(language), INIFile()))
             qWarning("no settings");
         LanguageSetup setup;
-        setup.catalogueFolder = langFolder();
+        setup.catalogueFolder = programCatalogueFolder();
         setup.arguments = std::vector<std::string>{};
         Init_Sprache("", "", false, setup);
         frmMain::Setup s;
@@ -84,36 +90,209 @@ private slots:
         FreeLanguageDll();
     }
 
-    // Every bar of every set is a tool bar named by its caption (the main bar, which has none, by a
-    // name of its own); the shown ones are reached from the window, and a new caption is the new
-    // name.
-    void barsAreToolBarsNamedByTheirCaption() {
-        auto w = window(7);
+    // Every bar of every set is a tool bar that a screen reader reaches from the window. The main
+    // bar has a name of its own; the two bars over each pane (its heading and its commands) are
+    // named after their pane in the program's language, so no two bars share a name. A bar the
+    // program gave no name is named by its caption.
+    void barsAreToolBarsNamedAfterTheirPane_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("German") << 7;
+        QTest::newRow("English") << 9;
+    }
+    void barsAreToolBarsNamedAfterTheirPane() {
+        QFETCH(int, language);
+        const bool de = language == 7;
+        auto w = window(language);
+        const WindowBars& b = w->bars();
+        const struct {
+            CommandBars* set;
+            int bar;
+            QString name;
+        } cases[] = {
+            {b.cbrMain, 1, de ? "Hauptleiste" : "Main bar"},
+            {b.cbrReport, 1, de ? "Ordner: Überschrift" : "Folders: heading"},
+            {b.cbrReport, 2, de ? "Ordner: Befehle" : "Folders: commands"},
+            {b.cbrDrives, 1, de ? "Laufwerke: Überschrift" : "Drives: heading"},
+            {b.cbrDrives, 2, de ? "Laufwerke: Befehle" : "Drives: commands"},
+            {b.cbrFiles, 1, de ? "Dateien: Überschrift" : "Files: heading"},
+            {b.cbrFiles, 2, de ? "Dateien: Befehle" : "Files: commands"},
+            {b.cbrTOP, 1, de ? "Größten Dateien: Überschrift" : "Largest files: heading"},
+            {b.cbrTOP, 2, de ? "Größten Dateien: Befehle" : "Largest files: commands"},
+            {b.cbrHardlinks, 1, de ? "Hardlinks: Überschrift" : "Hard links: heading"},
+            {b.cbrHardlinks, 2, de ? "Hardlinks: Befehle" : "Hard links: commands"},
+            {b.cbrJunctions, 1, de ? "Links: Überschrift" : "Links: heading"},
+            {b.cbrJunctions, 2, de ? "Links: Befehle" : "Links: commands"},
+        };
         std::set<QObject*> seen;
         reachable(accessible(w.get()), seen);
         int bars = 0;
-        for (CommandBars* set : w->bars().all()) {
-            for (int i = 1; i <= set->barCount(); ++i) {
-                FlowToolBar* shown = set->bar(i)->toolBar();
-                QVERIFY(shown);
-                const QByteArray where = set->objectName().toUtf8() + " bar " + QByteArray::number(i);
-                QAccessibleInterface* a = accessible(shown);
-                QVERIFY2(a, where.constData());
-                QVERIFY2(a->role() == QAccessible::ToolBar, where.constData());
-                const QString caption = set->bar(i)->title();
-                const QString want =
-                    set == w->bars().cbrMain && i == 1 ? QStringLiteral("Hauptleiste") : caption;
-                QVERIFY2(!want.isEmpty(), where.constData());
-                QCOMPARE(a->text(QAccessible::Name), want);
-                if (shown->isVisible()) QVERIFY2(seen.count(shown), where.constData());
-                ++bars;
-            }
+        for (CommandBars* set : b.all())
+            bars += set->barCount();
+        QCOMPARE(bars, int(std::size(cases)));
+        for (const auto& c : cases) {
+            FlowToolBar* shown = c.set->bar(c.bar)->toolBar();
+            const QByteArray where = c.set->objectName().toUtf8() + " bar " + QByteArray::number(c.bar);
+            QAccessibleInterface* a = accessible(shown);
+            QVERIFY2(a, where.constData());
+            QVERIFY2(a->role() == QAccessible::ToolBar, where.constData());
+            QCOMPARE(a->text(QAccessible::Name), c.name);
+            if (shown->isVisible()) QVERIFY2(seen.count(shown), where.constData());
         }
-        QVERIFY(bars >= 13);
-        CommandBar* drives = w->bars().cbrDrives->bar(2);
-        QCOMPARE(nameOf(drives->toolBar()), QStringLiteral("Drives"));
-        drives->setTitle(QStringLiteral("Renamed"));
-        QCOMPARE(nameOf(drives->toolBar()), QStringLiteral("Renamed"));
+
+        CommandBars plain(QStringLiteral("plain"));
+        CommandBar* bar = plain.addBar(QStringLiteral("Commands"));
+        QCOMPARE(nameOf(bar->toolBar()), QStringLiteral("Commands"));
+        bar->setTitle(QStringLiteral("Renamed"));
+        QCOMPARE(nameOf(bar->toolBar()), QStringLiteral("Renamed"));
+    }
+
+    // The four unit buttons of every view are radio buttons whatever their marks, exactly one of
+    // them checked, before and after the user chose another unit.
+    void unitButtonsAreOneRadioGroup() {
+        auto w = window(7);
+        const WindowBars& b = w->bars();
+        const std::pair<CommandBars*, int> groups[] = {{b.cbrReport, cmdId(ReportCommand::cmdBytes)},
+                                                       {b.cbrDrives, cmdId(DrivesCommand::cmdBytes)},
+                                                       {b.cbrFiles, cmdId(ListCommand::cmdBytes)},
+                                                       {b.cbrTOP, cmdId(ListCommand::cmdBytes)},
+                                                       {b.cbrHardlinks, cmdId(ListCommand::cmdBytes)}};
+        for (const auto& [set, first] : groups) {
+            const QByteArray where = set->objectName().toUtf8();
+            auto checkGroup = [&](int wantChecked) {
+                for (int id = first; id < first + 4; ++id) {
+                    CommandControl* c = set->findControl(id);
+                    QVERIFY2(c, where.constData());
+                    QAccessibleInterface* a =
+                        accessible(set->bar(2)->toolBar()->widgetForAction(c->action()));
+                    QVERIFY2(a, where.constData());
+                    QVERIFY2(a->role() == QAccessible::RadioButton, where + " " + QByteArray::number(id));
+                    QVERIFY2(a->state().checkable, where.constData());
+                    QCOMPARE(bool(a->state().checked), id == wantChecked);
+                }
+            };
+            int checked = 0;
+            for (int id = first; id < first + 4; ++id)
+                if (set->findControl(id)->isChecked()) checked = id;
+            QVERIFY2(checked != 0, where.constData());
+            checkGroup(checked);
+            const int other = checked == first ? first + 1 : first;
+            set->findControl(other)->action()->trigger();
+            checkGroup(other);
+        }
+    }
+
+    // The save and print dialogs: the count's button without a caption and its number box have
+    // names, and the combo boxes are named by their labels (their value is what they show).
+    void exportDialogsNameTheirFields_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("German") << 7;
+        QTest::newRow("Russian") << 25;
+    }
+    void exportDialogsNameTheirFields() {
+        QFETCH(int, language);
+        const bool de = language == 7;
+        auto w = window(language);
+        FolderTree tree;
+        const NodeId root = tree.addRoot("/data");
+        FolderTreeModel model(tree, makeColumns(kTreePane));
+        frmSave save({.tree = tree, .selectedRow = root, .format = {}, .askFileName = {}, .pace = {}});
+        frmPrint print(
+            {.model = model, .selectedRow = root, .font = QFont(), .indentation = 20, .pacer = nullptr});
+        const QString onlyFirst = de ? "Nur die ersten Ordnerebenen" : "Только первые уровни папок";
+        const QString count = de ? "Anzahl der Ordnerebenen" : "Число уровней папок";
+        const struct {
+            const char* what;
+            QObject* object;
+            QString name;
+        } cases[] = {
+            {"save: count button", save.optLevels(1), onlyFirst},
+            {"save: count box", save.txtLevels(), count},
+            {"save: format", save.cboFormat(), de ? "Dateiformat:" : "Формат файла:"},
+            {"save: delimiter", save.cboDelimiter(), de ? "Trennzeichen:" : "Разделитель:"},
+            {"print: count button", print.optLevels(1), onlyFirst},
+            {"print: count box", print.txtLevels(), count},
+        };
+        for (const auto& c : cases) {
+            QAccessibleInterface* a = accessible(c.object);
+            QVERIFY2(a, c.what);
+            QCOMPARE(a->text(QAccessible::Name), c.name);
+        }
+        QCOMPARE(accessible(save.cboFormat())->text(QAccessible::Value), QStringLiteral("TXT"));
+        QCOMPARE(accessible(save.cboFormat())->role(), QAccessible::ComboBox);
+
+        // The folder box keeps its name with a folder in it.
+        QComboBox* box = w->folderBox();
+        box->setEditText(QStringLiteral("/some/folder"));
+        QCOMPARE(nameOf(box),
+                 de ? QStringLiteral("Ordner zum Einlesen") : QStringLiteral("Папка для сканирования"));
+        QCOMPARE(accessible(box)->text(QAccessible::Value), QStringLiteral("/some/folder"));
+    }
+
+    // A drive without a label says so in the program's language.
+    void driveTableNamesAMissingLabelInTheLanguage_data() {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("noLabel");
+        QTest::newRow("German") << 7 << QStringLiteral("(ohne Bezeichnung)");
+        QTest::newRow("English") << 9 << QStringLiteral("(no label)");
+    }
+    void driveTableNamesAMissingLabelInTheLanguage() {
+        QFETCH(int, language);
+        QFETCH(QString, noLabel);
+        auto w = window(language);
+        DriveTableController& drives = *w->driveTable();
+        drives.setDriveLister([] {
+            return std::vector<DriveInfo>{
+                {"/", "/dev/sda2", "ext4", kDriveTypeFixed, ""},
+                {"/media/stick", "/dev/sdb1", "vfat", kDriveTypeRemovable, "STICK"}};
+        });
+        drives.Drives_GetAllDrives();
+        const QAbstractItemModel* m = w->panes().lvwDiskinfo->model();
+        const int column = GridView::columnOfPosition(kDriveLabelPosition);
+        QCOMPARE(m->data(m->index(0, column)).toString(), noLabel);
+        QCOMPARE(m->data(m->index(1, column)).toString(), QStringLiteral("STICK"));
+    }
+
+    // F2 opens an editor in the row that has the focus and a name that says what it does.
+    void renameEditorIsNamedAndFocused_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("German") << 7;
+        QTest::newRow("English") << 9;
+    }
+    void renameEditorIsNamedAndFocused() {
+        QFETCH(int, language);
+        const bool de = language == 7;
+        TempTree t;
+        t.writeFile("a/f.txt", 10);
+        t.writeFile("top.txt", 10); // the file list shows the scanned folder
+        auto w = window(language);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->handOver({t.root()});
+        QTRY_VERIFY(!w->isBusy());
+        GridView* tree = w->panes().tvwPL;
+        const QModelIndex a = tree->model()->index(0, 0, tree->model()->index(0, 0));
+        tree->selectOnly(a);
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != tree && tree->isAncestorOf(editor));
+        QAccessibleInterface* e = accessible(editor);
+        QCOMPARE(e->text(QAccessible::Name),
+                 de ? QStringLiteral("Ordner umbenennen") : QStringLiteral("Rename folder"));
+        QCOMPARE(e->role(), QAccessible::EditableText);
+        QVERIFY(e->state().focused);
+        QCOMPARE(accessible(w.get())->focusChild()->object(), editor);
+        QTest::keyClick(editor, Qt::Key_Escape);
+
+        GridView* files = w->panes().lvwFiles;
+        QTRY_VERIFY(files->model()->rowCount() > 0);
+        files->selectOnly(files->model()->index(0, 0));
+        files->setFocus();
+        QTest::keyClick(files, Qt::Key_F2);
+        QWidget* fileEditor = QApplication::focusWidget();
+        QVERIFY(fileEditor && files->isAncestorOf(fileEditor));
+        QCOMPARE(nameOf(fileEditor), de ? QStringLiteral("Datei umbenennen") : QStringLiteral("Rename file"));
+        QTest::keyClick(fileEditor, Qt::Key_Escape);
     }
 
     // The boxes and buttons without a caption of their own, and the grids, are named from the

@@ -36,6 +36,7 @@
 #include "grid/ui/GridView.h"
 #include "lists/ListColumns.h"
 #include "scan/StopStatus.h"
+#include "support/SourceFolder.h"
 #include "support/TempTree.h"
 
 #include <QAbstractButton>
@@ -152,10 +153,6 @@ public:
 // ---------------------------------------------------------------------------------------------
 // Catalogues
 
-std::string langFolder() {
-    return QUOLMAR_SOURCE_DIR "/lang/";
-}
-
 std::map<int, std::map<int, std::string>> loadCatalogues() {
     const std::pair<int, const char*> files[] = {{kLanguageEnglish, "eng.lng"},
                                                  {kLanguageDutch, "dut.lng"},
@@ -164,7 +161,7 @@ std::map<int, std::map<int, std::string>> loadCatalogues() {
                                                  {kLanguageRussian, "rus.lng"}};
     std::map<int, std::map<int, std::string>> all;
     for (const auto& [id, name] : files) {
-        std::ifstream in(langFolder() + name, std::ios::binary);
+        std::ifstream in(programCatalogueFolder() + name, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         for (auto& [number, text] : parseTextCatalogue(s.str()))
@@ -418,7 +415,7 @@ private slots:
         writeFixture(fixture);
 
         LanguageSetup setup;
-        setup.catalogueFolder = langFolder();
+        setup.catalogueFolder = programCatalogueFolder();
         setup.arguments = std::vector<std::string>{};
         Init_Sprache("", "", false, setup);
         QCOMPARE(LanguageId(), language);
@@ -480,10 +477,10 @@ private slots:
         // The dialogs, also where no command can open them here.
         FolderTree tree;
         tree.addRoot("/walk");
-        FolderTreeModel treeModel(tree, makeTreeColumns());
+        FolderTreeModel treeModel(tree, makeColumns(kTreePane));
         ListTable<JunctionRow> links;
         const ListTableRows linkRows(links);
-        const ColumnSchema linkColumns = makeJunctionListColumns();
+        const ColumnSchema linkColumns = makeColumns(kLinkListPane);
         for (QWidget* dialog : std::initializer_list<QWidget*>{
                  new frmSave(TreeExportSource{
                      .tree = tree, .selectedRow = kNoNode, .format = {}, .askFileName = {}, .pace = {}}),

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -37,6 +38,14 @@ IdList range(int first, int last) {
     IdList ids;
     for (int i = first; i <= last; ++i)
         ids.push_back(i);
+    return ids;
+}
+
+// The column toggles of a pane's bar: the ids of the columns at these schema positions.
+IdList toggles(Pane pane, int firstPosition, int lastPosition) {
+    IdList ids;
+    for (int p = firstPosition; p <= lastPosition; ++p)
+        ids.push_back(columnToggleId(pane, p));
     return ids;
 }
 
@@ -61,9 +70,10 @@ QString text(const char* utf8) {
 // Defaults as a first start without settings file gives them.
 WindowBarOptions firstStartOptions() {
     WindowBarOptions o;
-    o.files.columns = std::vector<int>(7, 1);
-    o.top.columns = std::vector<int>(8, 1);
-    o.hardlinks.columns = std::vector<int>(10, 1);
+    o.report.columns = std::vector<int>(3, 1);
+    o.list(Pane::FileList).columns = std::vector<int>(7, 1);
+    o.list(Pane::LargestFiles).columns = std::vector<int>(8, 1);
+    o.list(Pane::Hardlinks).columns = std::vector<int>(10, 1);
     return o;
 }
 
@@ -227,8 +237,9 @@ private slots:
         QCOMPARE(report->findControl(0)->type(), CommandControlType::Label);
         QCOMPARE(report->findControl(0)->caption(), QStringLiteral("ORDNER"));
         QCOMPARE(report->bar(2)->title(), QStringLiteral("Folders"));
-        QCOMPARE(idsOf(report->bar(2)),
-                 (IdList{4, 323, 24, 25, 7, 9, 5, 6, 35, 22, 23, 26, 328, 10, 11, 12, 13, 33, 29, 30}));
+        QCOMPARE(idsOf(report->bar(2)), concat({{4, 323, 24, 25, 7, 9, 5, 6},
+                                                toggles(Pane::Tree, 3, 5),
+                                                {26, 328, 10, 11, 12, 13, 33, 29, 30}}));
         CommandBar* levels = report->findControl(cmdId(ReportCommand::cmdAufklappen))->popup();
         QCOMPARE(idsOf(levels), range(100, 109));
         QCOMPARE(report->findControl(100)->caption(), text("1 Ordnerebene aufklappen"));
@@ -259,16 +270,17 @@ private slots:
                      {4, {}, {}},      {-1, {}, {}},     {23, {}, {}}};
         for (const auto& u : units) {
             WindowBarOptions o = firstStartOptions();
-            o.report = {0, 0, 0, u.unit};
+            o.report = {{0, 0, 0}, u.unit};
             o.FileSizeFormatDrive = u.unit;
             Built b(o);
             QCOMPARE(checkedIds(b.bars.cbrReport), u.report);
             QCOMPARE(checkedIds(b.bars.cbrDrives), u.drives);
         }
         WindowBarOptions o = firstStartOptions();
-        o.report = {1, 2, 1, 0}; // percent, files (2 is not 1), folders
+        o.report = {{1, 2, 1}, 0}; // percent, files (2 is not 1), folders
         Built b(o);
-        QCOMPARE(checkedIds(b.bars.cbrReport), (std::set<int>{35, 23, 10}));
+        QCOMPARE(checkedIds(b.bars.cbrReport),
+                 (std::set<int>{columnToggleId(Pane::Tree, 3), columnToggleId(Pane::Tree, 5), 10}));
     }
 
     void listBarsCommands() {
@@ -284,19 +296,19 @@ private slots:
              concat({{300, 320, 321, 305, 323, 318, 319, 317, 328, 324, 325},
                      units,
                      {309},
-                     range(310, 316),
+                     toggles(Pane::FileList, 2, 8),
                      {307, 308}})},
             {b.bars.cbrTOP, "GRÖSSTEN DATEIEN", "Files",
-             concat({{322, 320, 321, 305, 323, 318, 319, 324, 328, 325, 326},
+             concat({{322, 320, 321, 305, 323, 318, 319, 317, 328, 324, 325},
                      units,
                      {309},
-                     range(310, 317),
+                     toggles(Pane::LargestFiles, 2, 9),
                      {307, 308}})},
             {b.bars.cbrHardlinks, "HARDLINKS", "Hardlinks",
-             concat({{300, 320, 321, 305, 327, 322, 323, 326, 328, 324, 325},
+             concat({{306, 320, 321, 305, 323, 318, 319, 317, 328, 324, 325},
                      units,
                      {309},
-                     range(310, 319),
+                     toggles(Pane::Hardlinks, 2, 11),
                      {307, 308}})},
             {b.bars.cbrJunctions, "LINKS", "Junctions", {323, 317, 328, 324, 325, 307, 308}},
         };
@@ -311,38 +323,36 @@ private slots:
             QCOMPARE(search->editWidget()->width(), 100);
         }
 
-        // Ids that mean different things on different bars.
+        // An id means one command on every list bar that has it: the same caption and tooltip.
+        std::map<int, std::pair<QString, QString>> meaning;
+        for (CommandBars* set : {b.bars.cbrFiles, b.bars.cbrTOP, b.bars.cbrHardlinks, b.bars.cbrJunctions})
+            for (const CommandControl* c : set->bar(2)->controls()) {
+                const auto [known, added] = meaning.try_emplace(c->id(), c->caption(), c->toolTip());
+                QVERIFY2(added || known->second == std::pair(c->caption(), c->toolTip()),
+                         qPrintable(set->objectName() + " " + QString::number(c->id())));
+            }
         const struct {
             CommandBars* set;
             int id;
             const char* caption;
             const char* tip;
-        } meanings[] = {
+        } texts[] = {
             {b.bars.cbrFiles, 317, "Optimieren", "Spaltenbreite optimieren"},
-            {b.bars.cbrTOP, 317, "Zugriff", "Spalte 'Zugriffsdatum'"},
-            {b.bars.cbrHardlinks, 317, "Änderung", "Spalte 'Änderungsdatum'"},
-            {b.bars.cbrJunctions, 317, "Optimieren", "Spaltenbreite optimieren"},
-            {b.bars.cbrFiles, 318, "Vorschau", "Dateivorschau einblenden"},
-            {b.bars.cbrHardlinks, 318, "Erstellt", "Spalte 'Erstellungsdatum'"},
-            {b.bars.cbrHardlinks, 319, "Zugriff", "Spalte 'Zugriffsdatum'"},
-            {b.bars.cbrHardlinks, 322, "Vorschau", "Dateivorschau einblenden"},
-            {b.bars.cbrFiles, 323, "Vollansicht", "Alle anderen Liste ausblenden"},
-            {b.bars.cbrHardlinks, 323, "Teilung", "Fensterteilung umschalten"},
-            {b.bars.cbrFiles, 324, "Speichern", "Liste in eine Textdatei speichern"},
-            {b.bars.cbrTOP, 324, "Optimieren", "Spaltenbreite optimieren"},
-            {b.bars.cbrTOP, 325, "Speichern", "Dateiliste in eine Textdatei speichern"},
-            {b.bars.cbrTOP, 326, "Drucken", "Dateiliste drucken"},
-            {b.bars.cbrHardlinks, 326, "Optimieren", "Spaltenbreite optimieren"},
-            {b.bars.cbrHardlinks, 327, "Vollansicht", "Alle anderen Liste ausblenden"},
-            {b.bars.cbrHardlinks, 300, "Analysieren", "Hardlinks sortieren und farblich abgrenzen"},
-            {b.bars.cbrHardlinks, 310, "ID", "Spalte 'ID'"},
-            {b.bars.cbrTOP, 311, "Pfad", "Spalte 'Pfad'"},
+            {b.bars.cbrHardlinks, 318, "Vorschau", "Dateivorschau einblenden"},
+            {b.bars.cbrTOP, 324, "Speichern", "Liste in eine Textdatei speichern"},
+            {b.bars.cbrTOP, 325, "Drucken", "Liste drucken"},
+            {b.bars.cbrHardlinks, 323, "Vollansicht", "Alle anderen Liste ausblenden"},
+            {b.bars.cbrHardlinks, 306, "Analysieren", "Hardlinks sortieren und farblich abgrenzen"},
+            {b.bars.cbrHardlinks, columnToggleId(Pane::Hardlinks, 2), "ID", "Spalte 'ID'"},
+            {b.bars.cbrHardlinks, columnToggleId(Pane::Hardlinks, 4), "Ordner", "Spalte 'Ordner'"},
+            {b.bars.cbrTOP, columnToggleId(Pane::LargestFiles, 3), "Pfad", "Spalte 'Pfad'"},
+            {b.bars.cbrFiles, columnToggleId(Pane::FileList, 2), "Größe", "Spalte 'Größe'"},
         };
-        for (const auto& m : meanings) {
-            CommandControl* c = m.set->findControl(m.id);
+        for (const auto& t : texts) {
+            CommandControl* c = t.set->findControl(t.id);
             QVERIFY(c);
-            QCOMPARE(c->caption(), text(m.caption));
-            QCOMPARE(c->toolTip(), text(m.tip));
+            QCOMPARE(c->caption(), text(t.caption));
+            QCOMPARE(c->toolTip(), text(t.tip));
         }
         QCOMPARE(b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdTopAnzahl))->type(),
                  CommandControlType::Edit);
@@ -350,10 +360,10 @@ private slots:
 
     void listBarsMarksAtFirstStart() {
         Built b;
-        QCOMPARE(checkedIds(b.bars.cbrFiles), (std::set<int>{303, 310, 311, 312, 313, 314, 315, 316}));
-        QCOMPARE(checkedIds(b.bars.cbrTOP), (std::set<int>{303, 310, 311, 312, 313, 314, 315, 316, 317}));
-        QCOMPARE(checkedIds(b.bars.cbrHardlinks),
-                 (std::set<int>{303, 310, 311, 312, 313, 314, 315, 316, 317, 318, 319}));
+        auto marks = [](IdList ids) { return std::set<int>(ids.begin(), ids.end()); };
+        QCOMPARE(checkedIds(b.bars.cbrFiles), marks(concat({{303}, toggles(Pane::FileList, 2, 8)})));
+        QCOMPARE(checkedIds(b.bars.cbrTOP), marks(concat({{303}, toggles(Pane::LargestFiles, 2, 9)})));
+        QCOMPARE(checkedIds(b.bars.cbrHardlinks), marks(concat({{303}, toggles(Pane::Hardlinks, 2, 11)})));
         QCOMPARE(checkedIds(b.bars.cbrJunctions), std::set<int>{});
         CommandControl* count = b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdTopAnzahl));
         QCOMPARE(count->text(), QStringLiteral("100"));
@@ -368,33 +378,38 @@ private slots:
         } keys[] = {{1, true}, {0, false}, {2, false}};
         for (const auto& k : keys) {
             WindowBarOptions o = firstStartOptions();
-            o.top.preview = k.value;
-            o.hardlinks.split = k.value;
+            o.list(Pane::LargestFiles).preview = k.value;
+            o.list(Pane::Hardlinks).split = k.value;
             Built b(o);
             QCOMPARE(b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdVorschau))->isChecked(), k.checked);
             QVERIFY(!b.bars.cbrFiles->findControl(cmdId(ListCommand::cmdVorschau))->isChecked());
-            QCOMPARE(b.bars.cbrHardlinks->findControl(cmdId(ListCommand::cmdHardlinksTeilung))->isChecked(),
+            QCOMPARE(b.bars.cbrHardlinks->findControl(cmdId(ListCommand::cmdTeilung))->isChecked(),
                      k.checked);
             QVERIFY(b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdSuchen))); // the bar is complete
         }
 
         WindowBarOptions o = firstStartOptions();
-        o.files.showIcons = 1;
-        o.files.split = 1;
-        o.files.sizeFormat = 0;
-        o.files.columns = std::vector<int>(8, 1); // one element more than the file list has
-        o.top.sizeFormat = 4;                     // 301 + 4 would be the icons button
-        o.top.columns = std::vector<int>(8, 0);
-        o.hardlinks.preview = 1;
-        o.hardlinks.columns[9] = 0;
-        o.hardlinks.columns[1] = 2;
-        o.hardlinks.sizeFormat = 3;
+        ListBarOptions& files = o.list(Pane::FileList);
+        ListBarOptions& top = o.list(Pane::LargestFiles);
+        ListBarOptions& hardlinks = o.list(Pane::Hardlinks);
+        files.showIcons = 1;
+        files.split = 1;
+        files.sizeFormat = 0;
+        files.columns = std::vector<int>(8, 1); // one element more than the file list has
+        top.sizeFormat = 4;                     // 301 + 4 would be the icons button
+        top.columns = std::vector<int>(8, 0);
+        hardlinks.preview = 1;
+        hardlinks.columns[9] = 0;
+        hardlinks.columns[1] = 2;
+        hardlinks.sizeFormat = 3;
         Built b(o);
+        auto marks = [](IdList ids) { return std::set<int>(ids.begin(), ids.end()); };
         QCOMPARE(checkedIds(b.bars.cbrFiles),
-                 (std::set<int>{301, 305, 319, 310, 311, 312, 313, 314, 315, 316}));
+                 marks(concat({{301, 305, 319}, toggles(Pane::FileList, 2, 8)})));
         QCOMPARE(checkedIds(b.bars.cbrTOP), std::set<int>{});
         QCOMPARE(checkedIds(b.bars.cbrHardlinks),
-                 (std::set<int>{304, 322, 310, 312, 313, 314, 315, 316, 317, 318}));
+                 marks(concat(
+                     {{304, 318}, {columnToggleId(Pane::Hardlinks, 2)}, toggles(Pane::Hardlinks, 4, 10)})));
     }
 
     void largestFilesCountBox() {
@@ -405,7 +420,7 @@ private slots:
                      {"-3", "100"},  {"", "100"}, {"100", "100"}};
         for (const auto& c : cases) {
             WindowBarOptions o = firstStartOptions();
-            o.top.topMaxCount = c.stored;
+            o.list(Pane::LargestFiles).topMaxCount = c.stored;
             Built b(o);
             CommandControl* count = b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdTopAnzahl));
             QCOMPARE(count->text(), text(c.shown));
@@ -428,14 +443,14 @@ private slots:
         const WindowBarOptions o = windowBarOptions(record);
         QCOMPARE(o.main.Symboltext, 1);
         QCOMPARE(o.main.BigIcons, 0);
-        QCOMPARE(o.top.preview, 1);
-        QCOMPARE(o.top.topMaxCount, std::string("250"));
-        QCOMPARE(o.top.showIcons, 1);
-        QCOMPARE(o.hardlinks.split, 1);
-        QCOMPARE(o.hardlinks.sizeFormat, 1);
-        QCOMPARE(o.files.split, 2);
-        QCOMPARE(o.files.preview, 0); // missing: the default
-        QCOMPARE(o.top.columns, std::vector<int>(8, 1));
+        QCOMPARE(o.list(Pane::LargestFiles).preview, 1);
+        QCOMPARE(o.list(Pane::LargestFiles).topMaxCount, std::string("250"));
+        QCOMPARE(o.list(Pane::LargestFiles).showIcons, 1);
+        QCOMPARE(o.list(Pane::Hardlinks).split, 1);
+        QCOMPARE(o.list(Pane::Hardlinks).sizeFormat, 1);
+        QCOMPARE(o.list(Pane::FileList).split, 2);
+        QCOMPARE(o.list(Pane::FileList).preview, 0); // missing: the default
+        QCOMPARE(o.list(Pane::LargestFiles).columns, std::vector<int>(8, 1));
         Built b(o);
         QVERIFY(b.bars.cbrMain->findControl(cmdId(MainCommand::cmdSymboltext))->isChecked());
         QVERIFY(!b.bars.cbrMain->findControl(cmdId(MainCommand::cmdSymbolgroesse))->isChecked());
@@ -443,7 +458,7 @@ private slots:
         QVERIFY(!b.bars.cbrFiles->findControl(cmdId(ListCommand::cmdTeilung))->isChecked());
 
         const WindowBarOptions none = windowBarOptions(Options{});
-        QCOMPARE(none.top.topMaxCount, std::string("100"));
+        QCOMPARE(none.list(Pane::LargestFiles).topMaxCount, std::string("100"));
         QCOMPARE(none.main.BigIcons, 0);
         QCOMPARE(none.main.DiskinfoVisible, 1);
     }
@@ -468,9 +483,10 @@ private slots:
             QCOMPARE(enabledIds(set->bar(2)), std::set<int>{});
         // The largest-files bar keeps its count box and view commands; what acts on its list is off.
         const std::set<int> top = enabledIds(w.cbrTOP->bar(2));
-        for (int id : {320, 321, 325, 326})
+        for (int id : {320, 321, 324, 325})
             QVERIFY(!top.count(id));
-        for (int id : {322, 305, 323, 318, 319, 324, 328, 301, 309, 310, 307, 308})
+        for (int id :
+             {322, 305, 323, 318, 319, 317, 328, 301, 309, columnToggleId(Pane::LargestFiles, 2), 307, 308})
             QVERIFY(top.count(id));
 
         enableBarControls(w);

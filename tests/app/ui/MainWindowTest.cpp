@@ -45,7 +45,14 @@ using IdSet = std::set<int>;
 
 namespace {
 
-constexpr int kViews[] = {21, 33, 306, 307, 308, 309};
+using M = MainCommand;
+using L = ListCommand;
+
+// The main bar's view buttons.
+constexpr int kDrives = cmdId(M::cmdLaufwerksliste), kTree = cmdId(M::cmdOrdnerliste),
+              kFileList = cmdId(M::cmdDateiliste), kLargestFiles = cmdId(M::cmdGroessteDateien),
+              kHardlinks = cmdId(M::cmdHardlinks), kLinks = cmdId(M::cmdJunctions);
+constexpr int kViews[] = {kDrives, kTree, kFileList, kLargestFiles, kHardlinks, kLinks};
 
 CommandControl* control(CommandBars* set, int id) {
     CommandControl* c = set ? set->findControl(id) : nullptr;
@@ -55,6 +62,16 @@ CommandControl* control(CommandBars* set, int id) {
 
 void press(frmMain& w, int id) {
     w.cbrMain_Execute(control(w.bars().cbrMain, id));
+}
+void press(frmMain& w, MainCommand command) {
+    press(w, cmdId(command));
+}
+
+// A control of a bar set found by its caption.
+CommandControl* captioned(CommandBars* set, const QString& caption) {
+    for (CommandControl* c : set->allControls())
+        if (c->caption() == caption) return c;
+    qFatal("no control %s", qPrintable(caption));
 }
 
 IdSet viewMarks(const frmMain& w) {
@@ -177,21 +194,20 @@ private slots:
         QCOMPARE(text(s.splFilesAndPreview, SplitterDispId::Control1Name), std::string("lvwFiles"));
         QCOMPARE(text(s.splFilesAndPreview, SplitterDispId::Control2Name), std::string("picVorschau"));
         // First start: tree, drive table and file list; the bar panes are exactly as high as their bars.
-        QCOMPARE(viewMarks(*w), (IdSet{21, 33, 306}));
+        QCOMPARE(viewMarks(*w), (IdSet{kDrives, kTree, kFileList}));
         QCOMPARE(s.splReport.getInt(SplitterDispId::Control1MaxSize), w->bars().cbrReport->dockedHeight());
         QCOMPARE(s.splReport.getInt(SplitterDispId::Control1MinSize), w->bars().cbrReport->dockedHeight());
         QCOMPARE(s.splFiles.getInt(SplitterDispId::Control1MaxSize), w->bars().cbrFiles->dockedHeight());
         QCOMPARE(s.splMain.getInt(SplitterDispId::SplitterPosition), 245); // 3675 twips
-        QVERIFY(!control(w->bars().cbrMain, 3)->isEnabled());
+        QVERIFY(!control(w->bars().cbrMain, cmdId(M::cmdStop))->isEnabled());
     }
 
     // The view buttons of the main bar and the panes they show, case by case.
     void viewButtonsSwitchThePanes() {
         struct Case {
             const char* name;
-            IdSet on;           // view marks before
-            IdSet listBarMarks; // preview and tile marks of the list bars: 1318/1319 cbrFiles,
-                                // 2318/2319 cbrTOP, 3322/3323 cbrHardlinks
+            IdSet on;                                               // view marks before
+            std::vector<std::pair<Pane, ListCommand>> listBarMarks; // preview and tile marks of the list bars
             int pressed;
             IdSet after;         // view marks after
             bool tree, right;    // splMain panes
@@ -200,14 +216,14 @@ private slots:
             const char* list;    // splFilesAndPreview pane 1
             bool preview;        // splFilesAndPreview pane 2
             int orientation;     // of splFilesAndPreview
-            int listFlag;        // 306-309 whose option byte is 1, 0 none
+            int listFlag;        // the view button whose option byte is 1, 0 none
         };
         const Case cases[] = {
             {.name = "tree alone stays on",
-             .on = {33},
+             .on = {kTree},
              .listBarMarks = {},
-             .pressed = 33,
-             .after = {33},
+             .pressed = kTree,
+             .after = {kTree},
              .tree = true,
              .right = false,
              .drives = true,
@@ -216,12 +232,12 @@ private slots:
              .list = "lvwFiles",
              .preview = false,
              .orientation = kHorizontal,
-             .listFlag = 306},
+             .listFlag = kFileList},
             {.name = "largest files replace the file list with their bar's preview and tile",
-             .on = {21, 33, 306},
-             .listBarMarks = {2318, 2319},
-             .pressed = 307,
-             .after = {21, 33, 307},
+             .on = {kDrives, kTree, kFileList},
+             .listBarMarks = {{Pane::LargestFiles, L::cmdVorschau}, {Pane::LargestFiles, L::cmdTeilung}},
+             .pressed = kLargestFiles,
+             .after = {kDrives, kTree, kLargestFiles},
              .tree = true,
              .right = true,
              .drives = true,
@@ -230,12 +246,12 @@ private slots:
              .list = "lvwTOP",
              .preview = true,
              .orientation = kVertical,
-             .listFlag = 307},
+             .listFlag = kLargestFiles},
             {.name = "file list off: preview from the file bar first, then no list",
-             .on = {21, 33, 306},
-             .listBarMarks = {1318},
-             .pressed = 306,
-             .after = {21, 33},
+             .on = {kDrives, kTree, kFileList},
+             .listBarMarks = {{Pane::FileList, L::cmdVorschau}},
+             .pressed = kFileList,
+             .after = {kDrives, kTree},
              .tree = true,
              .right = true,
              .drives = true,
@@ -246,10 +262,10 @@ private slots:
              .orientation = kHorizontal,
              .listFlag = 0},
             {.name = "junctions always hide the preview",
-             .on = {33, 306},
-             .listBarMarks = {1318, 1319},
-             .pressed = 309,
-             .after = {33, 309},
+             .on = {kTree, kFileList},
+             .listBarMarks = {{Pane::FileList, L::cmdVorschau}, {Pane::FileList, L::cmdTeilung}},
+             .pressed = kLinks,
+             .after = {kTree, kLinks},
              .tree = true,
              .right = true,
              .drives = false,
@@ -258,12 +274,12 @@ private slots:
              .list = "lvwJunctions",
              .preview = false,
              .orientation = kHorizontal,
-             .listFlag = 309},
+             .listFlag = kLinks},
             {.name = "hard links with preview beside the list",
-             .on = {33, 306},
-             .listBarMarks = {3322, 3323},
-             .pressed = 308,
-             .after = {33, 308},
+             .on = {kTree, kFileList},
+             .listBarMarks = {{Pane::Hardlinks, L::cmdVorschau}, {Pane::Hardlinks, L::cmdTeilung}},
+             .pressed = kHardlinks,
+             .after = {kTree, kHardlinks},
              .tree = true,
              .right = true,
              .drives = false,
@@ -272,12 +288,12 @@ private slots:
              .list = "lvwHardlinks",
              .preview = true,
              .orientation = kVertical,
-             .listFlag = 308},
+             .listFlag = kHardlinks},
             {.name = "tree off",
-             .on = {21, 33, 306},
+             .on = {kDrives, kTree, kFileList},
              .listBarMarks = {},
-             .pressed = 33,
-             .after = {21, 306},
+             .pressed = kTree,
+             .after = {kDrives, kFileList},
              .tree = false,
              .right = true,
              .drives = true,
@@ -286,12 +302,12 @@ private slots:
              .list = "lvwFiles",
              .preview = false,
              .orientation = kHorizontal,
-             .listFlag = 306},
+             .listFlag = kFileList},
             {.name = "last view cannot go off",
-             .on = {306},
+             .on = {kFileList},
              .listBarMarks = {},
-             .pressed = 306,
-             .after = {306},
+             .pressed = kFileList,
+             .after = {kFileList},
              .tree = false,
              .right = true,
              .drives = false,
@@ -300,12 +316,12 @@ private slots:
              .list = "lvwFiles",
              .preview = false,
              .orientation = kHorizontal,
-             .listFlag = 306},
+             .listFlag = kFileList},
             {.name = "drive table off with a list on",
-             .on = {21, 33, 307},
+             .on = {kDrives, kTree, kLargestFiles},
              .listBarMarks = {},
-             .pressed = 21,
-             .after = {33, 307},
+             .pressed = kDrives,
+             .after = {kTree, kLargestFiles},
              .tree = true,
              .right = true,
              .drives = false,
@@ -314,12 +330,12 @@ private slots:
              .list = "lvwTOP",
              .preview = false,
              .orientation = kHorizontal,
-             .listFlag = 307},
+             .listFlag = kLargestFiles},
             {.name = "drive table back on",
-             .on = {33, 306},
+             .on = {kTree, kFileList},
              .listBarMarks = {},
-             .pressed = 21,
-             .after = {21, 33, 306},
+             .pressed = kDrives,
+             .after = {kDrives, kTree, kFileList},
              .tree = true,
              .right = true,
              .drives = true,
@@ -328,16 +344,14 @@ private slots:
              .list = "lvwFiles",
              .preview = false,
              .orientation = kHorizontal,
-             .listFlag = 306},
+             .listFlag = kFileList},
         };
         for (const Case& c : cases) {
             auto w = window();
             showViews(*w, c.on);
             const WindowBars& b = w->bars();
-            for (int m : c.listBarMarks) {
-                CommandBars* set = m / 1000 == 1 ? b.cbrFiles : m / 1000 == 2 ? b.cbrTOP : b.cbrHardlinks;
-                control(set, m % 1000)->setChecked(true);
-            }
+            for (auto [pane, command] : c.listBarMarks)
+                control(b.of(pane), cmdId(command))->setChecked(true);
             press(*w, c.pressed);
             auto& s = w->splitters();
             const QByteArray name(c.name);
@@ -353,10 +367,10 @@ private slots:
             QVERIFY2(visible2(s.splFilesAndPreview) == c.preview, name);
             QVERIFY2(s.splFilesAndPreview.getInt(SplitterDispId::SplitterOrientation) == c.orientation, name);
             const Options& o = w->options();
-            const int flag = o.FilelistVisible    ? 306
-                             : o.ToplistVisible   ? 307
-                             : o.HardlinksVisible ? 308
-                             : o.JunctionsVisible ? 309
+            const int flag = o.FilelistVisible    ? kFileList
+                             : o.ToplistVisible   ? kLargestFiles
+                             : o.HardlinksVisible ? kHardlinks
+                             : o.JunctionsVisible ? kLinks
                                                   : 0;
             QVERIFY2(flag == c.listFlag, name);
             QVERIFY2(o.FilelistVisible + o.ToplistVisible + o.HardlinksVisible + o.JunctionsVisible <= 1,
@@ -366,7 +380,7 @@ private slots:
 
     void twoCheckedListsGiveTheFileList() {
         auto w = window();
-        showViews(*w, {33, 306, 307});
+        showViews(*w, {kTree, kFileList, kLargestFiles});
         QCOMPARE(text(w->splitters().splFiles, SplitterDispId::Control1Name), std::string("picFiles"));
         QCOMPARE(int(w->options().FilelistVisible), 1);
         QCOMPARE(int(w->options().ToplistVisible), 0);
@@ -374,12 +388,12 @@ private slots:
 
     void rightSideComesBackWithTheListBoundBefore() {
         auto w = window();
-        showViews(*w, {21, 33, 308});
-        press(*w, 308); // list off: drives remain
-        press(*w, 21);  // drives off: only the tree
+        showViews(*w, {kDrives, kTree, kHardlinks});
+        press(*w, M::cmdHardlinks);      // list off: drives remain
+        press(*w, M::cmdLaufwerksliste); // drives off: only the tree
         auto& s = w->splitters();
         QVERIFY(!visible2(s.splMain));
-        press(*w, 21);
+        press(*w, M::cmdLaufwerksliste);
         QVERIFY(visible2(s.splMain));
         QVERIFY(visible1(s.splInfo));
         QVERIFY(!visible2(s.splInfo));
@@ -388,7 +402,7 @@ private slots:
 
     void listBarPaneHeightFollowsOnlyTheShownList() {
         auto w = window();
-        showViews(*w, {21, 33, 307});
+        showViews(*w, {kDrives, kTree, kLargestFiles});
         auto& s = w->splitters();
         const int topHeight = w->bars().cbrTOP->dockedHeight();
         QCOMPARE(s.splFiles.getInt(SplitterDispId::Control1MaxSize), topHeight);
@@ -435,7 +449,10 @@ private slots:
         QTRY_VERIFY(allShown(tree));
         QVERIFY(main->toolBar()->lineCount(main->toolBar()->width()) > 1);
         QVERIFY(tree->toolBar()->lineCount(tree->toolBar()->width()) > 1);
-        QVERIFY(tree->toolBar()->widgetForAction(control(w->bars().cbrReport, 29)->action())->isVisible());
+        QVERIFY(
+            tree->toolBar()
+                ->widgetForAction(control(w->bars().cbrReport, cmdId(ReportCommand::cmdSuchtext))->action())
+                ->isVisible());
 
         // A wider tree pane needs fewer lines: its bar pane shrinks with them.
         auto& s = w->splitters();
@@ -449,7 +466,10 @@ private slots:
 
     void scanOptionsToggleOnlyInMemory() {
         auto w = window();
-        for (int id : {60, 61, 62, 63, 64, 65, 66, 68}) {
+        for (MainCommand option :
+             {M::cmdListeTOP, M::cmdListeHardlinks, M::cmdListeJunctions, M::cmdKeineJunctions,
+              M::cmdFarbigeEbenen, M::cmdHardlinksEinmal, M::cmdProzentbalken, M::cmdJunctionsEinlesen}) {
+            const int id = cmdId(option);
             press(*w, id);
             QVERIFY(control(w->bars().cbrMain, id)->isChecked());
         }
@@ -457,7 +477,7 @@ private slots:
         QCOMPARE(int(o.CreateListTOP + o.CreateListHardlink + o.CreateListJunction + o.NoHardlinks +
                      o.FolderColorFade + o.AddHardlinksOnlyOnce + o.FolderShowPercentBar + o.ScanHardlinks),
                  8);
-        press(*w, 60);
+        press(*w, M::cmdListeTOP);
         QCOMPARE(int(w->options().CreateListTOP), 0);
         QVERIFY(!std::filesystem::exists(INIFile())); // written at the close only
     }
@@ -484,11 +504,11 @@ private slots:
             for (int start = 0; start < 2; ++start) {
                 auto w = window();
                 const WindowBars& b = w->bars();
-                const std::pair<CommandBars*, int> marks[] = {{b.cbrReport, 33},
-                                                              {b.cbrDrives, 205},
-                                                              {b.cbrFiles, 309},
-                                                              {b.cbrTOP, 309},
-                                                              {b.cbrHardlinks, 309}};
+                const std::pair<CommandBars*, int> marks[] = {{b.cbrReport, cmdId(ReportCommand::cmdDezimal)},
+                                                              {b.cbrDrives, cmdId(DrivesCommand::cmdDezimal)},
+                                                              {b.cbrFiles, cmdId(L::cmdDezimal)},
+                                                              {b.cbrTOP, cmdId(L::cmdDezimal)},
+                                                              {b.cbrHardlinks, cmdId(L::cmdDezimal)}};
                 for (const auto& [set, id] : marks)
                     QVERIFY2(control(set, id)->isChecked() == c.on,
                              name + " " + set->objectName().toLatin1());
@@ -512,10 +532,10 @@ private slots:
         const QModelIndex root = w->treeModel()->index(0, 0);
         const QModelIndex child = w->treeModel()->index(0, 0, root);
         QVERIFY(!root.data(PercentBarRole).isValid());
-        press(*w, 66);
+        press(*w, M::cmdProzentbalken);
         QCOMPARE(root.data(PercentBarRole).toInt(), 100);
         QVERIFY(child.data(PercentBarRole).isValid());
-        press(*w, 66);
+        press(*w, M::cmdProzentbalken);
         QVERIFY(!root.data(PercentBarRole).isValid());
         QVERIFY(!child.data(PercentBarRole).isValid());
     }
@@ -523,15 +543,15 @@ private slots:
     void iconSizeAndCaptionsApplyToAllBars() {
         auto w = window();
         const int drivesPane = w->splitters().splDrives.getInt(SplitterDispId::Control1MaxSize);
-        press(*w, 27);
+        press(*w, M::cmdSymbolgroesse);
         for (CommandBars* set : w->bars().all())
             QCOMPARE(set->iconSize(), QSize(32, 32));
         QVERIFY(w->splitters().splDrives.getInt(SplitterDispId::Control1MaxSize) > drivesPane);
-        press(*w, 27);
+        press(*w, M::cmdSymbolgroesse);
         for (CommandBars* set : w->bars().all())
             QCOMPARE(set->iconSize(), QSize(16, 16));
         QCOMPARE(w->splitters().splDrives.getInt(SplitterDispId::Control1MaxSize), drivesPane);
-        press(*w, 34);
+        press(*w, M::cmdSymboltext);
         for (CommandBars* set : w->bars().all())
             if (set != w->bars().cbrMain) QVERIFY(set->bar(2)->textBelowIcons());
     }
@@ -547,8 +567,9 @@ private slots:
         QVERIFY(!w->folderBox()->isEnabled());
         QVERIFY(!w->panes().tvwPL->isEnabled());
         QVERIFY(!w->panes().tvwPL->updatesEnabled());
-        QVERIFY(control(w->bars().cbrTOP, 322)->isEnabled());  // the count box
-        QVERIFY(!control(w->bars().cbrTOP, 320)->isEnabled()); // delete: the scan fills that list
+        QVERIFY(control(w->bars().cbrTOP, cmdId(L::cmdTopAnzahl))->isEnabled()); // the count box
+        QVERIFY(!control(w->bars().cbrTOP, cmdId(L::cmdLoeschen))
+                     ->isEnabled()); // delete: the scan fills that list
         for (CommandControl* c : w->bars().cbrReport->bar(2)->controls())
             QVERIFY(!c->isEnabled());
 
@@ -560,13 +581,13 @@ private slots:
 
         w->EnableControls();
         QVERIFY(!w->isBusy());
-        QVERIFY(!control(w->bars().cbrMain, 3)->isEnabled());
-        QVERIFY(control(w->bars().cbrMain, 2)->isEnabled());
+        QVERIFY(!control(w->bars().cbrMain, cmdId(M::cmdStop))->isEnabled());
+        QVERIFY(control(w->bars().cbrMain, cmdId(M::cmdStart))->isEnabled());
         QVERIFY(w->folderBox()->isEnabled());
         QVERIFY(w->panes().tvwPL->isEnabled() && w->panes().tvwPL->updatesEnabled());
 
         w->DisableControls(true); // the file walk: Stop stays off too
-        QVERIFY(!control(w->bars().cbrMain, 3)->isEnabled());
+        QVERIFY(!control(w->bars().cbrMain, cmdId(M::cmdStop))->isEnabled());
         w->EnableControls();
     }
 
@@ -624,10 +645,10 @@ private slots:
         QCOMPARE(w->panelText(1), QStringLiteral("OK."));
         ElidedLabel* p1 = w->statusPanels()->panel(1);
         QTRY_COMPARE(p1->width(), w->panes().tvwPL->width());
-        press(*w, 33); // tree off
+        press(*w, M::cmdOrdnerliste); // tree off
         QTRY_COMPARE(p1->width(), p1->sizeHint().width());
         QVERIFY(p1->width() < w->panes().tvwPL->width() / 2);
-        press(*w, 33); // tree on
+        press(*w, M::cmdOrdnerliste); // tree on
         QTRY_COMPARE(p1->width(), w->panes().tvwPL->width());
     }
 
@@ -730,7 +751,7 @@ private slots:
         DriveTableController* drives = w->driveTable();
         QTRY_VERIFY(drives->table().size() > 0);
         GridView* table = w->panes().lvwDiskinfo;
-        showViews(*w, {33, 306});
+        showViews(*w, {kTree, kFileList});
         QVERIFY(!table->isVisible());
         const auto widths = [&] {
             std::vector<int> out;
@@ -740,8 +761,8 @@ private slots:
         };
         for (int c = 0; c < table->model()->columnCount(); ++c)
             table->setColumnWidth(c, 3);
-        press(*w, 21);
-        QVERIFY(viewMarks(*w).count(21));
+        press(*w, M::cmdLaufwerksliste);
+        QVERIFY(viewMarks(*w).count(kDrives));
         QVERIFY(table->isVisible());
         const std::vector<int> shown = widths();
         table->fitColumns();
@@ -770,7 +791,8 @@ private slots:
         fillTree(b, 1);
         auto w = window({}, -1); // pump at every entry
         // Stop is pressed as soon as the run pumps for the first time.
-        QMetaObject::invokeMethod(control(w->bars().cbrMain, 3)->action(), "trigger", Qt::QueuedConnection);
+        QMetaObject::invokeMethod(control(w->bars().cbrMain, cmdId(M::cmdStop))->action(), "trigger",
+                                  Qt::QueuedConnection);
         w->handOver({a.root(), b.root()});
         QCOMPARE(rootTexts(*w), std::vector<std::string>{a.root()});
         const FolderNode& root = w->results().tree.node(w->results().tree.roots().front());
@@ -890,15 +912,16 @@ private slots:
         {
             auto w = window();
             const WindowBars& b = w->bars();
-            QVERIFY(!control(b.cbrMain, 60)->isChecked());
-            QVERIFY(control(b.cbrMain, 21)->isChecked());
-            QVERIFY(!control(b.cbrMain, 307)->isChecked());
-            QVERIFY(control(b.cbrMain, 68)->isChecked());
-            QVERIFY(!control(b.cbrMain, 27)->isChecked());
-            QVERIFY(control(b.cbrMain, 34)->isChecked());
-            QVERIFY(control(b.cbrFiles, 318)->isChecked());
-            QVERIFY(!control(b.cbrFiles, 313)->isChecked());
-            QCOMPARE(control(b.cbrTOP, 322)->text(), QStringLiteral("100"));
+            QVERIFY(!control(b.cbrMain, cmdId(M::cmdListeTOP))->isChecked());
+            QVERIFY(control(b.cbrMain, cmdId(M::cmdLaufwerksliste))->isChecked());
+            QVERIFY(!control(b.cbrMain, cmdId(M::cmdGroessteDateien))->isChecked());
+            QVERIFY(control(b.cbrMain, cmdId(M::cmdJunctionsEinlesen))->isChecked());
+            QVERIFY(!control(b.cbrMain, cmdId(M::cmdSymbolgroesse))->isChecked());
+            QVERIFY(control(b.cbrMain, cmdId(M::cmdSymboltext))->isChecked());
+            QVERIFY(control(b.cbrFiles, cmdId(L::cmdVorschau))->isChecked());
+            QVERIFY(!captioned(b.cbrFiles, QStringLiteral("Attribute"))->isChecked()); // FileColumn3
+            QVERIFY(captioned(b.cbrFiles, QStringLiteral("Typ"))->isChecked());
+            QCOMPARE(control(b.cbrTOP, cmdId(L::cmdTopAnzahl))->text(), QStringLiteral("100"));
             QCOMPARE(w->panes().tvwPL->font().pointSize(), 1);
             QCOMPARE(w->panes().lvwFiles->font().pointSize(), 9);
             // The saved folder lies on a network share.
@@ -908,7 +931,7 @@ private slots:
             });
             w->show();
             QTRY_VERIFY(w->folderHistory().size() > 0);
-            press(*w, 61);
+            press(*w, M::cmdListeHardlinks);
             w->ChangeFontSize(false); // never below 1
             QCOMPARE(w->panes().tvwPL->font().pointSize(), 1);
             QCOMPARE(w->panes().lvwFiles->font().pointSize(), 8);
@@ -1032,7 +1055,7 @@ private slots:
         auto w = window();
         w->show();
         QTRY_VERIFY(w->folderHistory().size() > 0);
-        press(*w, 36);
+        press(*w, M::cmdEnglisch);
         QCOMPARE(ini("Allgemein", "Lang"), std::string("9"));
         QVERIFY(w->restartOnUnload());
         QVERIFY(w->closed());
@@ -1044,7 +1067,7 @@ private slots:
         auto w = window();
         w->show();
         QTRY_VERIFY(w->folderHistory().size() > 0);
-        press(*w, 20);
+        press(*w, M::cmdBeenden);
         QVERIFY(w->closed());
         QVERIFY(!w->restartOnUnload());
     }

@@ -82,7 +82,7 @@ private slots:
 
     void treeDialogsOpenWithTheirDefaults() {
         Tree t;
-        FolderTreeModel model(t.tree, makeTreeColumns());
+        FolderTreeModel model(t.tree, makeColumns(kTreePane));
         frmSave save(exportSource(t.tree));
         frmPrint print(printSource(model));
 
@@ -121,7 +121,7 @@ private slots:
         Tree t;
         ListTable<FileRow> list;
         ListTableRows rows(list);
-        const ColumnSchema columns = makeFileListColumns(kAllColumns, kDates);
+        const ColumnSchema columns = makeColumns(kFileListPane, kAllColumns, kDates);
         frmSave save(exportSource(t.tree));
         frmSaveFiles saveFiles(rows, columns);
         QCOMPARE(saveFiles.windowTitle(), QStringLiteral("Speichern"));
@@ -140,7 +140,7 @@ private slots:
 
     void numberBoxesTakeDigitsOnly() {
         Tree t;
-        FolderTreeModel model(t.tree, makeTreeColumns());
+        FolderTreeModel model(t.tree, makeColumns(kTreePane));
         frmPrint print(printSource(model));
         print.txtLevels()->clear();
         QTest::keyClicks(print.txtLevels(), QStringLiteral("a1-2 x34"));
@@ -206,7 +206,7 @@ private slots:
         r.size = 5;
         list.add(r);
         const std::uint8_t shown[] = {1, 1, 0, 0, 0, 0, 0};
-        const ColumnSchema columns = makeFileListColumns(shown, kDates);
+        const ColumnSchema columns = makeColumns(kFileListPane, shown, kDates);
         ListTableRows rows(list);
 
         // CSV chosen, a name ending in ".txt" typed: CSV goes into it.

@@ -143,7 +143,7 @@ private slots:
             tree.setPercent(c.row, c.percent);
         }
         tree.setExpanded(root, true);
-        FolderTreeModel model(tree, makeTreeColumns());
+        FolderTreeModel model(tree, makeColumns(kTreePane));
         for (int position : {3, 4, 5})
             model.setColumnVisible(position, true);
         model.setShowPercentBars(true);
@@ -222,7 +222,7 @@ private slots:
         for (int i = 0; i < 300; ++i)
             list.add(file(i));
         ListTableRows rows(list);
-        const ColumnSchema columns = makeFileListColumns(kAllColumns, kDates);
+        const ColumnSchema columns = makeColumns(kFileListPane, kAllColumns, kDates);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("liste.pdf"));
         int busy = 0;
@@ -260,7 +260,7 @@ private slots:
             list.add(file(i));
         ListTableRows rows(list);
         const std::uint8_t narrow[] = {1, 0, 0, 0, 0, 0, 0}; // name and size: room for twice the zoom
-        const ColumnSchema columns = makeFileListColumns(narrow, kDates);
+        const ColumnSchema columns = makeColumns(kFileListPane, narrow, kDates);
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("z.pdf"));
         const auto pagesAt = [&](int zoom, int from = 0, int to = 0) {
@@ -304,7 +304,7 @@ private slots:
         for (int i = 0; i < 300; ++i)
             list.add(file(i));
         ListTableRows rows(list);
-        const ColumnSchema columns = makeFileListColumns(kAllColumns, kDates);
+        const ColumnSchema columns = makeColumns(kFileListPane, kAllColumns, kDates);
         const QString pdf = QString::fromStdString(disk.path("liste.pdf"));
         ListTable<FileRow> one;
         one.add(file(7));
@@ -333,10 +333,10 @@ private slots:
         FolderTree tree;
         const NodeId root = tree.addRoot("/daten");
         tree.setSizeAndFiles(root, 1234, 2);
-        FolderTreeModel model(tree, makeTreeColumns());
+        FolderTreeModel model(tree, makeColumns(kTreePane));
         ListTable<FileRow> list;
         list.add(file(1));
-        const ColumnSchema listColumns = makeFileListColumns(kAllColumns, kDates);
+        const ColumnSchema listColumns = makeColumns(kFileListPane, kAllColumns, kDates);
         const struct {
             const char* how;
             std::function<bool(const QString& path)> write;

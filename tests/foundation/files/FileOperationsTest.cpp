@@ -69,6 +69,8 @@ TEST(FileOperationsPathText, Helpers) {
         {"/a/", "/a/", "/a/", "/a"},
         {"/a b ", "/a b /", "/a b /", "/a b "},
         {" /x/ ", " /x/ /", " /x/ /", " /x/ "},
+        {"/a//", "/a//", "/a//", "/a"}, // every "/" at the end goes
+        {"//", "//", "//", "/"},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.in);
@@ -84,6 +86,43 @@ TEST(FileOperationsPathText, Helpers) {
     EXPECT_EQ(joinPath("/x", "a"), "/x/a");
     EXPECT_EQ(joinPath("/x/", "/a"), "/x/a");
     EXPECT_EQ(joinPath("", "a"), "a");
+    EXPECT_EQ(joinPath("/x//", "a"), "/x/a");
+    std::string walked = "/";
+    for (const char* name : {"x", "y z"})
+        appendToPath(walked, name);
+    EXPECT_EQ(walked, "/x/y z");
+    std::string relative;
+    appendToPath(relative, "a");
+    EXPECT_EQ(relative, "a") << "an empty path gets no \"/\" before the name";
+
+    const struct {
+        const char* path;
+        const char* last;
+        const char* parent;
+    } parts[] = {{"/a/b", "b", "/a"}, {"/a/b//", "b", "/a"}, {"/a", "a", "/"},
+                 {"/", "", "/"},      {"name", "name", "."}, {"/a b /c d ", "c d ", "/a b "}};
+    for (const auto& c : parts) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(lastPathComponent(c.path), c.last);
+        EXPECT_EQ(parentPath(c.path), c.parent);
+    }
+
+    const struct {
+        const char* path;
+        const char* folder;
+        bool below;
+    } holds[] = {
+        {"/home/a", "/home", true},    {"/home", "/home", true},
+        {"/home/", "/home", true},     {"/home/a", "/home/", true},
+        {"/homework", "/home", false}, {"/ho", "/home", false},
+        {"/anything", "/", true},      {"/", "/", true},
+        {"relative", "/", false},      {"/home", "", false},
+        {"/home", "/home/a", false},
+    };
+    for (const auto& c : holds) {
+        SCOPED_TRACE(std::string(c.path) + " in " + c.folder);
+        EXPECT_EQ(isAtOrBelow(c.path, c.folder), c.below);
+    }
 
     EXPECT_EQ(QuotePath("/a b/c"), "\"/a b/c\"");
     EXPECT_EQ(QuotePath("say \"hi\""), "say \"hi\"");

@@ -3,6 +3,7 @@
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/SettingsTestSupport.h"
 #include "foundation/settings/Translation.h"
+#include "support/SourceFolder.h"
 #include "support/TempTree.h"
 
 #include <cerrno>
@@ -84,7 +85,7 @@ protected:
     void useLanguage(int id) {
         settings_test::writeFile(m_dir.path("Quolmar.ini"), "[Allgemein]\nLang=" + std::to_string(id) + "\n");
         LanguageSetup s;
-        s.catalogueFolder = QUOLMAR_SOURCE_DIR "/lang/";
+        s.catalogueFolder = programCatalogueFolder();
         s.translationFolder = m_dir.folder();
         s.settingsFile = m_dir.path("Quolmar.ini");
         s.arguments = std::vector<std::string>{};

@@ -4,6 +4,7 @@
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/settings/Settings.h"
+#include "support/SourceFolder.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,6 @@ using settings_test::readFile;
 using settings_test::writeFile;
 
 namespace {
-
-// The test catalogues: from the test run's environment, else beside this file's folder.
-std::string testLangDir() {
-    if (const char* d = std::getenv("QUOLMAR_TEST_LANG_DIR"); d && *d) return std::string(d) + "/";
-    return QUOLMAR_SOURCE_DIR "/tests/support/lang/";
-}
 
 EnvLookup envOf(const std::map<std::string, std::string>& vars) {
     return [vars](const char* name) -> const char* {
@@ -144,7 +139,7 @@ TEST_F(Translation, WithoutWriteBackTheSettingsFileStaysUntouched) {
 TEST_F(Translation, LoadsTheCatalogueFormat) {
     writeFile(m_dir.path("Quolmar.ini"), "[Allgemein]\nLang=9\n");
     LanguageSetup s = setup();
-    s.catalogueFolder = testLangDir();
+    s.catalogueFolder = testCatalogueFolder();
     Init_Sprache("Quolmar.html", "", false, s);
     ASSERT_EQ(LanguageId(), kLanguageEnglish);
     EXPECT_EQ(HelpFilePath(), m_dir.path("Quolmar.html"));
@@ -195,7 +190,7 @@ std::set<std::string> placeholders(const std::string& text) {
 }
 
 TEST(TranslationCatalogue, ShippedCataloguesAgree) {
-    const std::string langDir = QUOLMAR_SOURCE_DIR "/lang/";
+    const std::string langDir = programCatalogueFolder();
     const auto english = parseTextCatalogue(readFile(langDir + "eng.lng"));
     ASSERT_FALSE(english.empty());
     for (const char* name : {"dut.lng", "ita.lng", "rus.lng", "swe.lng"}) {
@@ -214,7 +209,7 @@ TEST(TranslationCatalogue, ShippedCataloguesAgree) {
 // Where Linux has its own word the texts use it: links and mount points, network folders, the file
 // manager. A line of the table is a Windows word in one of the five languages.
 TEST(TranslationCatalogue, ShippedCataloguesUseTheLinuxWords) {
-    const std::string langDir = QUOLMAR_SOURCE_DIR "/lang/";
+    const std::string langDir = programCatalogueFolder();
     const char* const windowsWords[] = {
         "NTFS",         "UNC",       "Junction", "junction",   "Explorer",   "Windows",
         "drive letter", "Knutpunkt", "giunzion", "соединения", "Koppelpunt",
@@ -294,7 +289,7 @@ TEST(TranslationFill, PlaceholdersAreFilledInOnePass) {
 
 TEST_F(Translation, TranslationModeUsesTheFileWhenGiven) {
     writeFile(m_dir.path("Quolmar.ini"), "[Allgemein]\nLang=7\n");
-    const std::string tlFile = readFile(testLangDir() + "QuolmarTL.txt");
+    const std::string tlFile = readFile(testCatalogueFolder() + "QuolmarTL.txt");
     ASSERT_FALSE(tlFile.empty());
     writeFile(m_dir.path("QuolmarTL.txt"), tlFile);
 
@@ -316,7 +311,7 @@ TEST_F(Translation, TranslationModeUsesTheFileWhenGiven) {
 // "-TLMODUS" counts wherever it stands in the command line, as written.
 TEST_F(Translation, TranslationModeFromAnywhereInTheCommandLine) {
     writeFile(m_dir.path("Quolmar.ini"), "[Allgemein]\nLang=7\n");
-    writeFile(m_dir.path("QuolmarTL.txt"), readFile(testLangDir() + "QuolmarTL.txt"));
+    writeFile(m_dir.path("QuolmarTL.txt"), readFile(testCatalogueFolder() + "QuolmarTL.txt"));
     const struct {
         std::vector<std::string> args;
         bool mode;

@@ -55,7 +55,7 @@ class FolderTreeModelTest : public QObject {
 private slots:
     void appendedRowsArriveInBatches() {
         FolderTree tree;
-        FolderTreeModel model(tree, makeTreeColumns());
+        FolderTreeModel model(tree, makeColumns(kTreePane));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
 
@@ -80,7 +80,7 @@ private slots:
 
     void followsSortRemovalAndReset() {
         FolderTree tree;
-        FolderTreeModel model(tree, makeTreeColumns());
+        FolderTreeModel model(tree, makeColumns(kTreePane));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         const NodeId root = tree.addRoot("/r");
         const NodeId small = tree.addChild(root, "small");
@@ -136,7 +136,7 @@ private slots:
         ScanResults results;
         ScanOptions options;
         PumpingPacer pacer(7);
-        FolderTreeModel model(results.tree, makeTreeColumns());
+        FolderTreeModel model(results.tree, makeColumns(kTreePane));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         GridView view;
         view.setTreeMode(true);
@@ -159,7 +159,7 @@ private slots:
 
     void cellsComeThroughTheFormatter() {
         FolderTree tree;
-        FolderTreeModel model(tree, makeTreeColumns());
+        FolderTreeModel model(tree, makeColumns(kTreePane));
         std::vector<std::pair<int, FolderRowKind>> asked;
         model.setPictureProvider([&](int picture, FolderRowKind kind) {
             asked.emplace_back(picture, kind);
@@ -225,7 +225,7 @@ private slots:
         const NodeId a = tree.addChild(root, "a");
         tree.addChild(a, "a1");
         tree.setExpanded(root, true);
-        FolderTreeModel model(tree, makeTreeColumns());
+        FolderTreeModel model(tree, makeColumns(kTreePane));
         GridView view;
         view.setTreeMode(true);
         view.setModel(&model);

@@ -36,7 +36,7 @@ private slots:
             m_list.add(r);
         }
         m_model = std::make_unique<ListTableModel<FileRow>>(
-            m_list, makeFileListColumns(m_options.FileColumn, m_options.DateFormat));
+            m_list, makeColumns(kFileListPane, m_options.FileColumn, m_options.DateFormat));
         m_model->flushPending();
         m_view = std::make_unique<GridView>();
         m_view->setModel(m_model.get());
@@ -114,7 +114,7 @@ private slots:
         FolderTree tree;
         const NodeId root = tree.addRoot("/r");
         tree.addChild(root, "child");
-        FolderTreeModel model(tree, makeTreeColumns());
+        FolderTreeModel model(tree, makeColumns(kTreePane));
         GridView view;
         view.setTreeMode(true);
         view.setModel(&model);

@@ -31,7 +31,8 @@ class ListTableModelTest : public QObject {
 private slots:
     void followsEveryChangeOfTheList() {
         ListTable<FileRow> list;
-        ListTableModel<FileRow> model(list, makeFileListColumns(m_options.FileColumn, m_options.DateFormat));
+        ListTableModel<FileRow> model(list,
+                                      makeColumns(kFileListPane, m_options.FileColumn, m_options.DateFormat));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
 
@@ -62,7 +63,8 @@ private slots:
 
     void iconsOnlyForRowsInView() {
         ListTable<FileRow> list;
-        ListTableModel<FileRow> model(list, makeFileListColumns(m_options.FileColumn, m_options.DateFormat));
+        ListTableModel<FileRow> model(list,
+                                      makeColumns(kFileListPane, m_options.FileColumn, m_options.DateFormat));
         std::vector<FileRow> rows;
         for (int i = 0; i < 2000; ++i)
             rows.push_back(fileOf("file" + std::to_string(i) + ".txt", i));

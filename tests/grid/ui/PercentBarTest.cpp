@@ -106,7 +106,7 @@ private slots:
 
     void treeDrawsBarsWhenOn() {
         FolderTree tree;
-        FolderTreeModel model(tree, makeTreeColumns());
+        FolderTreeModel model(tree, makeColumns(kTreePane));
         const NodeId root = tree.addRoot("/data");
         tree.setPercent(root, 100);
         model.flushPending();

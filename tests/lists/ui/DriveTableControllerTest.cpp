@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(cell(0, kDriveTotalPosition), QStringLiteral("1,000.00 GB"));
         QCOMPARE(cell(0, kDriveFreePosition), QStringLiteral("333.00 GB"));
         QCOMPARE(cell(0, kDriveUsedPosition), QStringLiteral("667.00 GB"));
-        QCOMPARE(cell(0, kDriveLabelPosition), QStringLiteral("(no label)"));
+        QCOMPARE(cell(0, kDriveLabelPosition), QStringLiteral("(ohne Bezeichnung)"));
         QCOMPARE(cell(0, kDriveFileSystemPosition), QStringLiteral("ext4"));
         QCOMPARE(cell(0, kDriveTypePosition), QStringLiteral("Lokaler Datenträger"));
         QCOMPARE(cell(0, kDriveClusterPosition), QStringLiteral("4.00 KB"));

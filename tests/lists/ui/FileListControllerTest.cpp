@@ -61,7 +61,7 @@ private slots:
 
         GridView view;
         SystemImageList images;
-        FileListController files(view, makeFileListColumns(m_options.FileColumn, m_options.DateFormat),
+        FileListController files(view, makeColumns(kFileListPane, m_options.FileColumn, m_options.DateFormat),
                                  &images, nullptr);
         QSignalSpy status(&files, &FileListController::statusTextChanged);
         QSignalSpy busy(&files, &FileListController::busyChanged);
@@ -122,7 +122,7 @@ private slots:
         EscapeKeyPacer pacer;
         pacer.target = &view;
         pacer.at = 50;
-        FileListController files(view, makeFileListColumns(m_options.FileColumn, m_options.DateFormat),
+        FileListController files(view, makeColumns(kFileListPane, m_options.FileColumn, m_options.DateFormat),
                                  nullptr, &pacer);
         QSignalSpy status(&files, &FileListController::statusTextChanged);
         QSignalSpy busy(&files, &FileListController::busyChanged);
@@ -151,7 +151,7 @@ private slots:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         SystemImageList images;
-        FileListController files(view, makeFileListColumns(m_options.FileColumn, m_options.DateFormat),
+        FileListController files(view, makeColumns(kFileListPane, m_options.FileColumn, m_options.DateFormat),
                                  &images, nullptr);
         files.List_Files_ScanFolder(dir.path().toStdString(), true);
         QCOMPARE(files.model().rowCount(), 500);

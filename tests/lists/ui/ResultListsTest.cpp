@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -45,7 +46,11 @@
 
 namespace {
 
-using Kind = ListController::Kind;
+// The list's place among the four (file list first), as the view buttons and lists() order them.
+std::size_t listIndex(Pane pane) {
+    return static_cast<std::size_t>(std::find(kListPanes.begin(), kListPanes.end(), pane) -
+                                    kListPanes.begin());
+}
 
 // Records what would leave the program: the files handed to an application (by the desktop's
 // default or through the portal's chooser) and the items shown in the file manager.
@@ -109,6 +114,15 @@ void clickTitle(GridView* view, int modelColumn) {
         QPoint(h->sectionViewportPosition(modelColumn) + h->sectionSize(modelColumn) / 2, h->height() / 2));
 }
 
+// The titles of the columns the view hides.
+QStringList hiddenTitles(const GridView* view) {
+    QStringList hidden;
+    for (int column = 0; column < view->model()->columnCount(); ++column)
+        if (view->isColumnHidden(column))
+            hidden << view->model()->headerData(column, Qt::Horizontal).toString();
+    return hidden;
+}
+
 std::vector<int> selected(GridView* view) {
     std::vector<int> rows;
     for (const QModelIndex& i : view->selectedRowsInOrder())
@@ -138,27 +152,29 @@ class ResultListsTest : public QObject {
     std::vector<ListController*> lists() const {
         return {m_w->fileList(), m_w->topList(), m_w->hardlinkList(), m_w->junctionList()};
     }
-    ListController* list(Kind kind) const { return lists()[static_cast<std::size_t>(kind)]; }
-    CommandBars* bar(Kind kind) const {
-        const WindowBars& b = m_w->bars();
-        CommandBars* sets[] = {b.cbrFiles, b.cbrTOP, b.cbrHardlinks, b.cbrJunctions};
-        return sets[static_cast<int>(kind)];
+    ListController* list(Pane kind) const {
+        for (ListController* l : lists())
+            if (l->pane().pane == kind) return l;
+        qFatal("no list");
     }
-    CommandControl* control(Kind kind, int id) const {
+    CommandBars* bar(Pane kind) const { return m_w->bars().of(kind); }
+    CommandControl* control(Pane kind, int id) const {
         CommandControl* c = bar(kind)->findControl(id);
         if (!c) qFatal("no control %d", id);
         return c;
     }
-    GridView* view(Kind kind) const { return &list(kind)->view(); }
-    const QAbstractItemModel* model(Kind kind) const { return view(kind)->model(); }
+    GridView* view(Pane kind) const { return &list(kind)->view(); }
+    const QAbstractItemModel* model(Pane kind) const { return view(kind)->model(); }
 
     // Only this list in the list pane (beside the tree and the drive table).
-    void showList(Kind kind) {
+    void showList(Pane kind) {
         CommandBars* main = m_w->bars().cbrMain;
-        for (int id : {306, 307, 308, 309})
-            main->findControl(id)->setChecked(id == 306 + static_cast<int>(kind));
-        for (int id : {21, 33})
-            main->findControl(id)->setChecked(true);
+        const MainCommand views[] = {MainCommand::cmdDateiliste, MainCommand::cmdGroessteDateien,
+                                     MainCommand::cmdHardlinks, MainCommand::cmdJunctions};
+        for (std::size_t i = 0; i < std::size(views); ++i)
+            main->findControl(cmdId(views[i]))->setChecked(i == listIndex(kind));
+        for (MainCommand id : {MainCommand::cmdLaufwerksliste, MainCommand::cmdOrdnerliste})
+            main->findControl(cmdId(id))->setChecked(true);
         m_w->Change_Info_Visibility();
         QCoreApplication::processEvents();
     }
@@ -171,10 +187,10 @@ class ResultListsTest : public QObject {
         QCOMPARE(m_w->fileList()->FileListFolder(), path("scan") + "/");
     }
 
-    void setSearch(Kind kind, const QString& text) {
+    void setSearch(Pane kind, const QString& text) {
         control(kind, cmdId(ListCommand::cmdSuchtext))->setText(text);
     }
-    int find(Kind kind) {
+    int find(Pane kind) {
         control(kind, cmdId(ListCommand::cmdSuchen))->execute();
         return view(kind)->currentIndex().row();
     }
@@ -253,7 +269,7 @@ private slots:
     // shown writes its own text, the largest files the selection alone while rows are picked.
     void statusTextsAndUnitsOfEachList() {
         QCOMPARE(m_w->panelText(2), QStringLiteral("0 Datei(en) mit insgesamt 0.00 MB"));
-        for (Kind k : {Kind::Files, Kind::Top, Kind::Hardlinks}) {
+        for (Pane k : {Pane::FileList, Pane::LargestFiles, Pane::Hardlinks}) {
             const auto* m = static_cast<const ListTableModelBase*>(model(k));
             const int size = static_cast<FileRowListController*>(list(k))->sizePosition();
             QCOMPARE(m->headerData(size - 1, Qt::Horizontal).toString(), QStringLiteral("Größe (MB)"));
@@ -267,26 +283,26 @@ private slots:
         QCOMPARE(links.at(0).id, links.at(1).id);
         const ListTable<JunctionRow>& junctions = m_w->junctionList()->list();
         QCOMPARE(junctions.at(0).path, path("scan/zz-abs"));
-        showList(Kind::Top);
-        const int top = model(Kind::Top)->rowCount();
+        showList(Pane::LargestFiles);
+        const int top = model(Pane::LargestFiles)->rowCount();
         QCOMPARE(top, 11);
         QCOMPARE(m_w->panelText(2), QStringLiteral("11 Datei(en)"));
-        clickRow(view(Kind::Top), rowOf(model(Kind::Top), "mid.bin"));
+        clickRow(view(Pane::LargestFiles), rowOf(model(Pane::LargestFiles), "mid.bin"));
         QCOMPARE(m_w->panelText(2), QStringLiteral("1 ausgewählte Datei(en) mit 0.00 MB"));
-        QTest::mouseClick(view(Kind::Top)->viewport(), Qt::LeftButton, {},
-                          QPoint(5, view(Kind::Top)->viewport()->height() - 2)); // below the rows
+        QTest::mouseClick(view(Pane::LargestFiles)->viewport(), Qt::LeftButton, {},
+                          QPoint(5, view(Pane::LargestFiles)->viewport()->height() - 2)); // below the rows
         QCOMPARE(m_w->panelText(2), QStringLiteral("11 Datei(en)"));
-        QVERIFY(selected(view(Kind::Top)).empty());
+        QVERIFY(selected(view(Pane::LargestFiles)).empty());
         // The tip of a largest file names its folder between two blanks.
-        const QAbstractItemModel* t = model(Kind::Top);
+        const QAbstractItemModel* t = model(Pane::LargestFiles);
         QCOMPARE(t->data(t->index(rowOf(t, "inner.bin"), 0), Qt::ToolTipRole).toString(),
                  qs(" " + path("scan/sub") + "/ "));
 
-        showList(Kind::Hardlinks);
+        showList(Pane::Hardlinks);
         QCOMPARE(m_w->panelText(2), QStringLiteral("5 Datei(en)"));
-        showList(Kind::Junctions);
+        showList(Pane::Links);
         QCOMPARE(m_w->panelText(2), QStringLiteral("2 Link(s)"));
-        showList(Kind::Files);
+        showList(Pane::FileList);
         QCOMPARE(m_w->panelText(2), QStringLiteral("6 Datei(en) mit insgesamt 0.01 MB"));
     }
 
@@ -294,25 +310,33 @@ private slots:
     void everyBarCommandWorks() {
         scan();
         const Options& o = m_w->options();
-        for (Kind k : {Kind::Files, Kind::Top, Kind::Hardlinks, Kind::Junctions}) {
+        for (Pane k : {Pane::FileList, Pane::LargestFiles, Pane::Hardlinks, Pane::Links}) {
             showList(k);
             ListController* l = list(k);
             GridView* v = view(k);
             const auto* m = static_cast<const ListTableModelBase*>(v->model());
             QSignalSpy save(l, &ListController::saveWanted), print(l, &ListController::printWanted);
-            const ListController::OptionFields fields =
-                ListController::optionFieldsOf(const_cast<Options&>(o), k);
+            const auto fields = listOptionFields(o, k);
             for (CommandControl* c : bar(k)->allControls()) {
                 if (c->id() == 0) continue; // the heading
                 const QString caption = c->caption();
-                const QByteArray what = (QString::fromLatin1(ListController::controlName(k)) + " " +
+                const QByteArray what = (QString::fromLatin1(paneDescriptor(k).gridName) + " " +
                                          QString::number(c->id()) + " " + caption)
                                             .toUtf8();
                 const int id = c->id();
                 static const QStringList units = {"Bytes", "Kilobytes", "Megabytes", "Gigabytes"};
-                static const QStringList columns = {"ID",       "Hardlinks", "Ordner", "Größe",
-                                                    "Pfad",     "Endung",    "Typ",    "Attribute",
-                                                    "Änderung", "Erstellt",  "Zugriff"};
+                // A column toggle's caption and the start of the title of the column it hides.
+                static const QMap<QString, QString> columns = {{"ID", "ID"},
+                                                               {"Hardlinks", "Hardlinks"},
+                                                               {"Ordner", "Ordner"},
+                                                               {"Größe", "Größe ("},
+                                                               {"Pfad", "Pfad"},
+                                                               {"Endung", "Endung"},
+                                                               {"Typ", "Typ"},
+                                                               {"Attribute", "Attribute"},
+                                                               {"Änderung", "Änderungsdatum"},
+                                                               {"Erstellt", "Erstellungsdatum"},
+                                                               {"Zugriff", "Zugriffsdatum"}};
                 if (units.contains(caption)) {
                     const int unit = static_cast<int>(units.indexOf(caption));
                     c->execute();
@@ -323,7 +347,7 @@ private slots:
                             QStringLiteral("Größe (%1)").arg(QStringList{"Bytes", "KB", "MB", "GB"}[unit]),
                         what);
                     QCOMPARE(int(*fields.unit), unit);
-                    for (int u = 301; u <= 304; ++u)
+                    for (int u = cmdId(ListCommand::cmdBytes); u <= cmdId(ListCommand::cmdGigabytes); ++u)
                         QCOMPARE(control(k, u)->isChecked(), u == id);
                 } else if (caption == "Dezimal" || caption == "Symbole" || caption == "Vorschau" ||
                            caption == "Teilung") {
@@ -337,13 +361,19 @@ private slots:
                     }
                     c->execute(); // back
                 } else if (columns.contains(caption)) {
-                    const int element = id - 310;
-                    const bool was = c->isChecked();
+                    // It hides the column it names, and only that one; one option byte follows.
+                    const std::vector<std::uint8_t> before(fields.columns.begin(), fields.columns.end());
+                    QVERIFY2(c->isChecked() && hiddenTitles(v).isEmpty(), what);
                     c->execute();
-                    QVERIFY2(v->isColumnHidden(element + 1) == was, what); // position element + 2
-                    QCOMPARE(fields.columns[std::size_t(element)] == 1, !was);
+                    const QStringList hidden = hiddenTitles(v);
+                    QVERIFY2(hidden.size() == 1 && hidden[0].startsWith(columns[caption]), what);
+                    QVERIFY2(!c->isChecked(), what);
+                    std::size_t changed = 0;
+                    for (std::size_t i = 0; i < before.size(); ++i)
+                        if (fields.columns[i] != before[i]) changed += fields.columns[i] == 0 ? 1 : 2;
+                    QVERIFY2(changed == 1, what);
                     c->execute();
-                    QVERIFY2(!v->isColumnHidden(element + 1), what);
+                    QVERIFY2(hiddenTitles(v).isEmpty() && c->isChecked(), what);
                 } else if (caption == "Optimieren") {
                     v->setColumnWidth(0, 3);
                     c->execute();
@@ -376,17 +406,21 @@ private slots:
                     QCOMPARE(v->font(), before);
                 } else if (caption == "Vollansicht") {
                     c->execute();
-                    QVERIFY(!m_w->bars().cbrMain->findControl(21)->isChecked());
-                    QVERIFY(!m_w->bars().cbrMain->findControl(33)->isChecked());
+                    QVERIFY(!m_w->bars()
+                                 .cbrMain->findControl(cmdId(MainCommand::cmdLaufwerksliste))
+                                 ->isChecked());
+                    QVERIFY(
+                        !m_w->bars().cbrMain->findControl(cmdId(MainCommand::cmdOrdnerliste))->isChecked());
                     QVERIFY2(v->isVisible(), what);
                     showList(k);
                 } else if (caption == "Löschen" || caption == "Papierkorb") {
                     v->clearSelection();
                     c->execute();
                     QVERIFY2(m_questions.isEmpty(), what); // nothing selected: nothing asked
-                } else if (caption == "Suchen" || (c->type() == CommandControlType::Edit && id == 307)) {
+                } else if (caption == "Suchen" ||
+                           (c->type() == CommandControlType::Edit && id == cmdId(ListCommand::cmdSuchtext))) {
                     const QString last = m->data(m->index(m->rowCount() - 1, 0)).toString();
-                    c->commandBars()->findControl(307)->setText(last);
+                    c->commandBars()->findControl(cmdId(ListCommand::cmdSuchtext))->setText(last);
                     v->setCurrentIndex(m->index(0, 0));
                     c->execute(); // the button, or Enter in the box
                     QVERIFY2(v->currentIndex().row() == m->rowCount() - 1, what);
@@ -398,7 +432,7 @@ private slots:
                     c->execute();
                     for (int r = 0; r < m->rowCount(); ++r)
                         QVERIFY2(m->data(m->index(r, 0), Qt::BackgroundRole).isValid(), what);
-                } else if (k == Kind::Top && id == cmdId(ListCommand::cmdTopAnzahl)) {
+                } else if (k == Pane::LargestFiles && id == cmdId(ListCommand::cmdTopAnzahl)) {
                     c->setText("3");
                     emit c->commandBars()->controlNotify(c, kNotifyChange);
                     QCOMPARE(c->text(), QStringLiteral("3")); // typing goes on
@@ -418,9 +452,9 @@ private slots:
     void titleClicksSort() {
         scan();
         struct Case {
-            Kind kind;
+            Pane kind;
             int sizeColumn; // model column of the byte sizes, -1 none
-        } cases[] = {{Kind::Files, 1}, {Kind::Top, 1}, {Kind::Hardlinks, 4}, {Kind::Junctions, -1}};
+        } cases[] = {{Pane::FileList, 1}, {Pane::LargestFiles, 1}, {Pane::Hardlinks, 4}, {Pane::Links, -1}};
         for (const Case& c : cases) {
             showList(c.kind);
             GridView* v = view(c.kind);
@@ -433,7 +467,7 @@ private slots:
             });
             const bool ascending = names == sorted;
             std::reverse(sorted.begin(), sorted.end());
-            QVERIFY2(ascending || names == sorted, ListController::controlName(c.kind));
+            QVERIFY2(ascending || names == sorted, paneDescriptor(c.kind).gridName);
             clickTitle(v, 0);
             std::sort(sorted.begin(), sorted.end(), [&](const QString& a, const QString& b) {
                 const int r = a.compare(b, Qt::CaseInsensitive);
@@ -463,7 +497,7 @@ private slots:
         // The row names in ascending order of their times and of their identities.
         const QStringList byTime = {"f3", "f5", "f1", "f4", "f0", "f2"};
         const QStringList byId = {"f4", "f5", "f1", "f3", "f0", "f2"};
-        for (Kind k : {Kind::Files, Kind::Top, Kind::Hardlinks}) {
+        for (Pane k : {Pane::FileList, Pane::LargestFiles, Pane::Hardlinks}) {
             showList(k);
             auto* l = static_cast<FileRowListController*>(list(k));
             std::vector<FileRow> rows;
@@ -491,11 +525,11 @@ private slots:
                     QCOMPARE(l->list().sortDefinition().key, key);
                     QStringList want = date ? byTime : byId;
                     if (l->list().sortDefinition().direction == 1) std::reverse(want.begin(), want.end());
-                    const QByteArray what = QByteArray(ListController::controlName(k)) + " " + key.c_str();
+                    const QByteArray what = QByteArray(paneDescriptor(k).gridName) + " " + key.c_str();
                     QVERIFY2(column(model(k), 0) == want, what.constData());
                 }
             }
-            QCOMPARE(sorted, k == Kind::Hardlinks ? 4 : 3);
+            QCOMPARE(sorted, k == Pane::Hardlinks ? 4 : 3);
         }
     }
 
@@ -503,7 +537,7 @@ private slots:
     // click open, Delete moves to the trash and Shift+Delete deletes; nothing while busy.
     void keysRenameOpenAndDelete() {
         scan();
-        GridView* v = view(Kind::Files);
+        GridView* v = view(Pane::FileList);
         const QAbstractItemModel* m = v->model();
         v->setFocus();
 
@@ -519,8 +553,8 @@ private slots:
         QVERIFY(m_tree->exists("scan/renamed.txt"));
         QVERIFY(!m_tree->exists("scan/small.txt"));
         QVERIFY(rowOf(m, "renamed.txt") >= 0);
-        QCOMPARE(rowOf(model(Kind::Top), "renamed.txt") >= 0, true);
-        QCOMPARE(rowOf(model(Kind::Top), "small.txt"), -1);
+        QCOMPARE(rowOf(model(Pane::LargestFiles), "renamed.txt") >= 0, true);
+        QCOMPARE(rowOf(model(Pane::LargestFiles), "small.txt"), -1);
         QVERIFY(m_backend.opened.isEmpty());
 
         // A name that is taken is refused; the row keeps its name.
@@ -581,7 +615,7 @@ private slots:
     // The item menu of one and of several rows, with the program's entries on top, and what they do.
     void itemMenuOfOneAndSeveralRows() {
         scan();
-        GridView* v = view(Kind::Files);
+        GridView* v = view(Pane::FileList);
         const QAbstractItemModel* m = v->model();
         const int mid = rowOf(m, "mid.bin"), big = rowOf(m, "big.bin");
 
@@ -625,8 +659,8 @@ private slots:
         QCOMPARE(m_menus.size(), menus);
 
         // The links list: the target column offers the targets, the others the links.
-        showList(Kind::Junctions);
-        GridView* links = view(Kind::Junctions);
+        showList(Pane::Links);
+        GridView* links = view(Pane::Links);
         m_menuChoice = 0;
         const int linkdir = rowOf(links->model(), qs(path("scan/linkdir")));
         clickRow(links, linkdir, Qt::RightButton, {}, 1);
@@ -640,42 +674,44 @@ private slots:
     // The find button and Enter in the box move to the next row holding the text, wrapping to the top.
     void findWrapsInEachList() {
         scan();
-        showList(Kind::Top);
-        setSearch(Kind::Top, ".BIN");
-        view(Kind::Top)->clearSelection();
-        view(Kind::Top)->setCurrentIndex(QModelIndex());
+        showList(Pane::LargestFiles);
+        setSearch(Pane::LargestFiles, ".BIN");
+        view(Pane::LargestFiles)->clearSelection();
+        view(Pane::LargestFiles)->setCurrentIndex(QModelIndex());
         std::vector<QString> hits;
         for (int i = 0; i < 6; ++i)
-            hits.push_back(model(Kind::Top)->data(model(Kind::Top)->index(find(Kind::Top), 0)).toString());
+            hits.push_back(model(Pane::LargestFiles)
+                               ->data(model(Pane::LargestFiles)->index(find(Pane::LargestFiles), 0))
+                               .toString());
         // big.bin, big-link.bin, inner.bin, mid.bin in some size order, then the first again.
         QCOMPARE(hits[4], hits[0]);
         QCOMPARE(std::set<QString>(hits.begin(), hits.begin() + 4),
                  (std::set<QString>{"big.bin", "big-link.bin", "inner.bin", "mid.bin"}));
-        QCOMPARE(selected(view(Kind::Top)).size(), std::size_t(1));
+        QCOMPARE(selected(view(Pane::LargestFiles)).size(), std::size_t(1));
 
         // The hard-link list finds a file by its folder.
-        showList(Kind::Hardlinks);
-        setSearch(Kind::Hardlinks, "/sub/");
-        const int hit = find(Kind::Hardlinks);
-        QCOMPARE(model(Kind::Hardlinks)->data(model(Kind::Hardlinks)->index(hit, 0)).toString(),
+        showList(Pane::Hardlinks);
+        setSearch(Pane::Hardlinks, "/sub/");
+        const int hit = find(Pane::Hardlinks);
+        QCOMPARE(model(Pane::Hardlinks)->data(model(Pane::Hardlinks)->index(hit, 0)).toString(),
                  QStringLiteral("big-link.bin"));
 
         // The links list by the target.
-        showList(Kind::Junctions);
-        setSearch(Kind::Junctions, "scan/hl");
-        const int link = find(Kind::Junctions);
-        QCOMPARE(model(Kind::Junctions)->data(model(Kind::Junctions)->index(link, 0)).toString(),
+        showList(Pane::Links);
+        setSearch(Pane::Links, "scan/hl");
+        const int link = find(Pane::Links);
+        QCOMPARE(model(Pane::Links)->data(model(Pane::Links)->index(link, 0)).toString(),
                  qs(path("scan/zz-abs")));
     }
 
     // Deleting one link of a hard-link group: its row goes, the others show one link less.
     void deletingOneHardlinkUpdatesItsGroup() {
         scan();
-        showList(Kind::Hardlinks);
-        GridView* v = view(Kind::Hardlinks);
+        showList(Pane::Hardlinks);
+        GridView* v = view(Pane::Hardlinks);
         const QAbstractItemModel* m = v->model();
         clickRow(v, rowOf(m, "b.dat"));
-        control(Kind::Hardlinks, cmdId(ListCommand::cmdLoeschen))->execute();
+        control(Pane::Hardlinks, cmdId(ListCommand::cmdLoeschen))->execute();
         QCOMPARE(m->rowCount(), 4);
         QCOMPARE(rowOf(m, "b.dat"), -1);
         for (const char* other : {"a.dat", "c.dat"})
@@ -701,10 +737,10 @@ private slots:
         QCOMPARE(m_w->fileList()->FileListFolder(), path("scan/sub") + "/");
         m_w->treeController()->selectRow(root); // the tree moved on; the list still shows sub
 
-        GridView* v = view(Kind::Files);
+        GridView* v = view(Pane::FileList);
         const QAbstractItemModel* m = v->model();
         clickRow(v, rowOf(m, "inner.bin"));
-        control(Kind::Files, cmdId(ListCommand::cmdLoeschen))->execute();
+        control(Pane::FileList, cmdId(ListCommand::cmdLoeschen))->execute();
         QVERIFY(!m_tree->exists("scan/sub/inner.bin"));
         QCOMPARE(tree.node(sub).size, subSize - 1500);
         QCOMPARE(tree.node(root).size, rootSize - 1500);
@@ -713,8 +749,8 @@ private slots:
         QCOMPARE(m_w->panelText(2), QStringLiteral("1 Datei(en) mit insgesamt 0.00 MB"));
         QCOMPARE(m_w->panelText(1), QStringLiteral("OK."));
         // The largest files follow; nothing else of the tree changed.
-        QCOMPARE(rowOf(model(Kind::Top), "inner.bin"), -1);
-        QCOMPARE(rowOf(model(Kind::Top), "big.bin") >= 0, true);
+        QCOMPARE(rowOf(model(Pane::LargestFiles), "inner.bin"), -1);
+        QCOMPARE(rowOf(model(Pane::LargestFiles), "big.bin") >= 0, true);
     }
 
     // The file list shows one/ and a2.dat is picked; while the question before its deletion is
@@ -769,7 +805,7 @@ private slots:
                 if (raises.count != 0) inside << "raised over the question";
                 return true;
             });
-            GridView* v = view(Kind::Files);
+            GridView* v = view(Pane::FileList);
             v->setFocus();
             clickRow(v, rowOf(v->model(), "a2.dat"));
             QTest::keyClick(v, Qt::Key_Delete, toTrash ? Qt::NoModifier : Qt::ShiftModifier);
@@ -798,11 +834,11 @@ private slots:
     // the question before the trash may go on with Enter.
     void enterKeepsTheFilesOfADeletionForGood() {
         scan();
-        for (Kind k : {Kind::Files, Kind::Top, Kind::Hardlinks}) {
+        for (Pane k : {Pane::FileList, Pane::LargestFiles, Pane::Hardlinks}) {
             showList(k);
             list(k)->setQuestionHandler({}); // the program's own question box
             GridView* v = view(k);
-            const QString name = k == Kind::Hardlinks ? QStringLiteral("b.dat") : QStringLiteral("mid.bin");
+            const QString name = k == Pane::Hardlinks ? QStringLiteral("b.dat") : QStringLiteral("mid.bin");
             for (bool toTrash : {false, true}) {
                 const int r = rowOf(v->model(), name);
                 if (r < 0) break; // the trash took it before
@@ -831,12 +867,12 @@ private slots:
     // Deleting a file that has another link: that link's row shows one link.
     void deletingFromTheFileListUpdatesTheOtherLink() {
         scan();
-        GridView* v = view(Kind::Files);
+        GridView* v = view(Pane::FileList);
         clickRow(v, rowOf(v->model(), "big.bin"));
-        control(Kind::Files, cmdId(ListCommand::cmdLoeschen))->execute();
+        control(Pane::FileList, cmdId(ListCommand::cmdLoeschen))->execute();
         QCOMPARE(rowOf(v->model(), "big.bin"), -1);
         QCOMPARE(m_w->panelText(2), QStringLiteral("5 Datei(en) mit insgesamt 0.00 MB"));
-        const QAbstractItemModel* h = model(Kind::Hardlinks);
+        const QAbstractItemModel* h = model(Pane::Hardlinks);
         QCOMPARE(h->data(h->index(rowOf(h, "big-link.bin"), 2)).toString(), QStringLiteral("1"));
     }
 };

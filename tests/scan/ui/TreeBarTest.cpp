@@ -179,7 +179,7 @@ class TreeBarTest : public QObject {
     }
     // Every folder row below n against the disk: the same subfolders, the same totals.
     void expectRowsLikeTheDisk(NodeId n) {
-        const std::string path = tree().fullPath(n, false);
+        const std::string path = tree().fullPath(n);
         const DiskTotals d = diskTotals(path);
         QCOMPARE(tree().node(n).size, d.size);
         QCOMPARE(tree().node(n).files, d.files);
@@ -257,25 +257,39 @@ private slots:
                     .contains("GB"));
     }
 
+    // Each column toggle, found by its caption, hides and shows the column of that title.
     void columnTogglesHideAndShowTheirColumns() {
         GridView* view = w().panes().tvwPL;
-        const std::pair<C, int> toggles[] = {
-            {C::cmdSpalteProzent, 3}, {C::cmdSpalteDateien, 4}, {C::cmdSpalteOrdner, 5}};
-        for (auto [command, position] : toggles) {
-            const int column = GridView::columnOfPosition(position);
-            QVERIFY(mark(command));
-            QVERIFY(!view->isColumnHidden(column));
-            exec(command);
-            QVERIFY(!mark(command));
-            QVERIFY(view->isColumnHidden(column));
-            exec(command);
-            QVERIFY(mark(command));
-            QVERIFY(!view->isColumnHidden(column));
-            QVERIFY(view->columnWidth(column) > 0);
+        const QAbstractItemModel* model = view->model();
+        auto toggle = [&](const QString& caption) {
+            for (CommandControl* c : w().bars().cbrReport->allControls())
+                if (c->caption() == caption) return c;
+            qFatal("no toggle %s", qPrintable(caption));
+        };
+        auto hiddenTitles = [&] {
+            QStringList hidden;
+            for (int column = 0; column < model->columnCount(); ++column)
+                if (view->isColumnHidden(column))
+                    hidden << model->headerData(column, Qt::Horizontal).toString();
+            return hidden;
+        };
+        for (const QString& caption :
+             {QStringLiteral("Prozent"), QStringLiteral("Dateien"), QStringLiteral("Ordner")}) {
+            CommandControl* c = toggle(caption);
+            QVERIFY(c->isChecked());
+            QCOMPARE(hiddenTitles(), QStringList());
+            c->execute();
+            QVERIFY(!c->isChecked());
+            QCOMPARE(hiddenTitles(), QStringList{caption}); // the tree's titles are the captions
+            c->execute();
+            QVERIFY(c->isChecked());
+            QCOMPARE(hiddenTitles(), QStringList());
         }
+        for (int column = 0; column < model->columnCount(); ++column)
+            QVERIFY(view->columnWidth(column) > 0);
         // The close keeps what the marks say.
-        exec(C::cmdSpalteDateien);
-        QCOMPARE(int(w().optionsFromMarks().ColFileVisible), 0);
+        toggle(QStringLiteral("Dateien"))->execute();
+        QCOMPARE(w().optionsFromMarks().TreeColumn, (std::array<std::uint8_t, 3>{1, 0, 1}));
     }
 
     void expandAndCollapseEveryRowAndByLevel() {

@@ -94,7 +94,7 @@ private slots:
         // A real folder that happens to carry the own-files row's name, made after the scan.
         QVERIFY(QDir().mkpath(r + "/Dateien"));
 
-        m_model = std::make_unique<FolderTreeModel>(m_results->tree, makeTreeColumns());
+        m_model = std::make_unique<FolderTreeModel>(m_results->tree, makeColumns(kTreePane));
         m_view = std::make_unique<GridView>();
         Init_Tree(*m_view, *m_model);
         m_tree = std::make_unique<TreeController>(*m_view, *m_model, m_results->levelSorts);

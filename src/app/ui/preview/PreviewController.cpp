@@ -171,7 +171,9 @@ void PreviewController::hideWeb() {
 
 void PreviewController::showInPane(QWidget* viewer) {
     if (m_pane.control2() != viewer) m_pane.setControl2(viewer);
-    viewer->show();
+    // A viewer of a hidden pane stays hidden (it would take the focus); the pane shows it when
+    // it is shown.
+    viewer->setVisible(m_pane.getBool(SplitterDispId::Control2Visible));
 }
 
 void PreviewController::Preview_Reset_View() {

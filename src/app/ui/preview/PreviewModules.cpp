@@ -1,6 +1,7 @@
 #include "app/ui/preview/PreviewModules.h"
 
 #include "foundation/errors/Logs.h"
+#include "foundation/files/FileOperations.h"
 #include "foundation/files/ProgramLibrary.h"
 
 #include <dlfcn.h>
@@ -21,7 +22,7 @@ constexpr ModuleFile kModules[] = {
     {"libquolmar_preview_media.so", "quolmarMakeMediaViewer", "QMediaPlayer"},
 };
 
-// The folder of this code's file, with "/" at the end: the window library's, or the program's
+// The folder of this code's file ("" when unknown): the window library's, or the program's
 // when this code is linked into it (the loader names the program as it was started, which may be
 // relative to another folder, so that one is read from /proc).
 std::string folderOfThisCode() {
@@ -34,8 +35,7 @@ std::string folderOfThisCode() {
         const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
         file.assign(exe, n > 0 ? static_cast<std::size_t>(n) : 0);
     }
-    const auto slash = file.rfind('/');
-    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+    return file.find('/') == std::string::npos ? std::string() : parentPath(file);
 }
 
 } // namespace
@@ -53,7 +53,7 @@ void* previewModuleEntry(PreviewModule module) {
     o.tried = true;
     const ModuleFile& m = kModules[index];
     // Bound at once, so a module that does not fit fails here and not mid-way.
-    const ProgramLibrary library = openProgramLibrary(folderOfThisCode() + m.file);
+    const ProgramLibrary library = openProgramLibrary(joinPath(folderOfThisCode(), m.file));
     std::string why = library.error; // names the file and what is wrong with it
     if (library.handle && !(o.entry = ::dlsym(library.handle, m.entry))) {
         const char* text = ::dlerror();

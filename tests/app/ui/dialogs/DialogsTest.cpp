@@ -21,6 +21,7 @@
 #include "lists/ui/FileListController.h"
 #include "support/FixedDrives.h"
 #include "support/RecordingDesktopBackend.h"
+#include "support/SourceFolder.h"
 #include "support/TempTree.h"
 
 #include <QCheckBox>
@@ -50,15 +51,11 @@ void writeAll(const std::string& path, const std::string& text) {
     std::fclose(f);
 }
 
-std::string langFolder() {
-    return QUOLMAR_SOURCE_DIR "/lang/";
-}
-
 // Starts the language as a start with that "Lang" would.
 void useLanguage(int id, const std::string& ini) {
     QVERIFY(ProfileSaveItem("Allgemein", "Lang", std::to_string(id), ini));
     LanguageSetup setup;
-    setup.catalogueFolder = langFolder();
+    setup.catalogueFolder = programCatalogueFolder();
     setup.settingsFile = ini;
     setup.arguments = std::vector<std::string>{};
     Init_Sprache("", "", false, setup);
@@ -241,7 +238,7 @@ private slots:
             const ColumnSchema& columns = w->fileList()->model().columns();
             for (int p = 0; p < columns.count(); ++p)
                 if (columns.at(p).key.rfind("date", 0) == 0)
-                    QCOMPARE(columns.at(p).format, listDateFormat(c.used));
+                    QCOMPARE(columns.at(p).format, "*" + std::string(c.used) + " *;;;");
         }
         // The folder entry followed the dialog (not switched on: nothing written).
         QVERIFY(!std::filesystem::exists(entryFile()));

@@ -1,0 +1,214 @@
+// The column toggles of the tree's and the three file lists' bars as a user meets them, in German
+// and in English: the button a user finds by its caption hides exactly the column that caption
+// names, and shows it again; every column but the row text (and the tree's size) has one. Their
+// ids lie in a block of their own for each pane, apart from every other command.
+#include "app/ui/MainWindow.h"
+#include "commandbars/CommandBars.h"
+#include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
+#include "foundation/settings/Settings.h"
+#include "foundation/settings/Translation.h"
+#include "grid/ui/GridView.h"
+#include "support/FixedDrives.h"
+#include "support/SourceFolder.h"
+#include "support/TempTree.h"
+
+#include <QTest>
+
+#include <map>
+#include <set>
+
+namespace {
+
+// A toggle's caption and the title of the column it shows and hides.
+using Captions = std::vector<std::pair<QString, QString>>;
+
+struct PaneToggles {
+    Pane pane;
+    Captions german, english;
+    QStringList alwaysShown; // titles of the columns no toggle hides (German, English)
+};
+
+// Written by hand from the catalogues: what a user reads on the button and above the column. The
+// lists' size column names the unit (megabytes at a first start).
+const PaneToggles kToggles[] = {
+    {Pane::Tree,
+     {{"Prozent", "Prozent"}, {"Dateien", "Dateien"}, {"Ordner", "Ordner"}},
+     {{"Percent", "Percent"}, {"Files", "Files"}, {"Folders", "Folders"}},
+     {"Name", "Größe (Bytes)", "Size (Bytes)"}},
+    {Pane::FileList,
+     {{"Größe", "Größe (MB)"},
+      {"Endung", "Endung"},
+      {"Typ", "Typ"},
+      {"Attribute", "Attribute"},
+      {"Änderung", "Änderungsdatum"},
+      {"Erstellt", "Erstellungsdatum"},
+      {"Zugriff", "Zugriffsdatum"}},
+     {{"Size", "Size (MB)"},
+      {"Extension", "Extension"},
+      {"Type", "Type"},
+      {"Attributes", "Attributes"},
+      {"Modified", "Date modified"},
+      {"Created", "Date created"},
+      {"Accessed", "Date accessed"}},
+     {"Dateiname", "File name"}},
+    {Pane::LargestFiles,
+     {{"Größe", "Größe (MB)"},
+      {"Pfad", "Pfad"},
+      {"Endung", "Endung"},
+      {"Typ", "Typ"},
+      {"Attribute", "Attribute"},
+      {"Änderung", "Änderungsdatum"},
+      {"Erstellt", "Erstellungsdatum"},
+      {"Zugriff", "Zugriffsdatum"}},
+     {{"Size", "Size (MB)"},
+      {"Path", "Path"},
+      {"Extension", "Extension"},
+      {"Type", "Type"},
+      {"Attributes", "Attributes"},
+      {"Modified", "Date modified"},
+      {"Created", "Date created"},
+      {"Accessed", "Date accessed"}},
+     {"Dateiname", "File name"}},
+    {Pane::Hardlinks,
+     {{"ID", "ID"},
+      {"Hardlinks", "Hardlinks"},
+      {"Ordner", "Ordner"},
+      {"Größe", "Größe (MB)"},
+      {"Endung", "Endung"},
+      {"Typ", "Typ"},
+      {"Attribute", "Attribute"},
+      {"Änderung", "Änderungsdatum"},
+      {"Erstellt", "Erstellungsdatum"},
+      {"Zugriff", "Zugriffsdatum"}},
+     {{"ID", "ID"},
+      {"Hard links", "Hard links"},
+      {"Folder", "Folder"},
+      {"Size", "Size (MB)"},
+      {"Extension", "Extension"},
+      {"Type", "Type"},
+      {"Attributes", "Attributes"},
+      {"Modified", "Date modified"},
+      {"Created", "Date created"},
+      {"Accessed", "Date accessed"}},
+     {"Dateiname", "File name"}},
+};
+
+// The one control of a bar set with this caption (nullptr: none, or several).
+CommandControl* byCaption(CommandBars* set, const QString& caption) {
+    CommandControl* found = nullptr;
+    for (CommandControl* c : set->allControls())
+        if (c->caption() == caption) {
+            if (found) return nullptr;
+            found = c;
+        }
+    return found;
+}
+
+QStringList titles(const GridView* view, bool hidden) {
+    QStringList out;
+    for (int column = 0; column < view->model()->columnCount(); ++column)
+        if (view->isColumnHidden(column) == hidden)
+            out << view->model()->headerData(column, Qt::Horizontal).toString();
+    return out;
+}
+
+} // namespace
+
+class ColumnTogglesTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempTree> m_data;
+
+    // The window in a language (7 German, 9 English).
+    std::unique_ptr<frmMain> window(int language) {
+        if (!ProfileSaveItem("Allgemein", "Lang", std::to_string(language), INIFile()))
+            qWarning("no settings");
+        LanguageSetup setup;
+        setup.catalogueFolder = programCatalogueFolder();
+        setup.arguments = std::vector<std::string>{};
+        Init_Sprache("", "", false, setup);
+        frmMain::Setup s;
+        s.drives = rootDriveOnly;
+        s.portable = true;
+        return std::make_unique<frmMain>(s);
+    }
+
+private slots:
+    void init() { m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder); }
+    void cleanup() {
+        m_data.reset();
+        FreeLanguageDll();
+    }
+
+    void eachToggleHidesTheColumnItsCaptionNames_data() {
+        QTest::addColumn<int>("language");
+        QTest::newRow("German") << 7;
+        QTest::newRow("English") << 9;
+    }
+    void eachToggleHidesTheColumnItsCaptionNames() {
+        QFETCH(int, language);
+        auto w = window(language);
+        QCOMPARE(LanguageId(), language);
+        for (const PaneToggles& pane : kToggles) {
+            CommandBars* bar = w->bars().of(pane.pane);
+            const GridView* view = w->panes().grid(pane.pane);
+            const QByteArray where = bar->objectName().toLatin1();
+            for (const auto& [caption, title] : language == 7 ? pane.german : pane.english) {
+                const QByteArray what = where + " " + caption.toUtf8();
+                CommandControl* toggle = byCaption(bar, caption);
+                QVERIFY2(toggle, what);
+                QVERIFY2(toggle->isChecked() && titles(view, true).isEmpty(), what);
+                toggle->execute();
+                QVERIFY2(!toggle->isChecked(), what);
+                QCOMPARE(titles(view, true), QStringList{title});
+                toggle->execute();
+                QVERIFY2(toggle->isChecked() && titles(view, true).isEmpty(), what);
+            }
+            // With every toggle pressed only the columns no toggle hides stay.
+            for (const auto& [caption, title] : language == 7 ? pane.german : pane.english)
+                byCaption(bar, caption)->execute();
+            for (const QString& shown : titles(view, false))
+                QVERIFY2(pane.alwaysShown.contains(shown), where + " " + shown.toUtf8());
+        }
+    }
+
+    // Every command of every bar set has an id of its own within its set, below the toggles'
+    // blocks; each pane's toggles lie in its own block.
+    void columnTogglesHaveABlockOfTheirOwn() {
+        auto w = window(7);
+        std::map<Pane, std::pair<int, int>> blocks; // the lowest and highest toggle id of each pane
+        for (CommandBars* set : w->bars().all()) {
+            const PaneToggles* pane = nullptr;
+            for (const PaneToggles& p : kToggles)
+                if (w->bars().of(p.pane) == set) pane = &p;
+            std::set<QString> toggleCaptions;
+            if (pane)
+                for (const auto& [caption, title] : pane->german)
+                    toggleCaptions.insert(caption);
+            std::set<int> ids;
+            for (const CommandControl* c : set->allControls()) {
+                const QByteArray what = set->objectName().toLatin1() + " " + c->caption().toUtf8();
+                if (c->id() != 0) QVERIFY2(ids.insert(c->id()).second, what); // the headings are 0
+                if (!toggleCaptions.count(c->caption())) {
+                    QVERIFY2(c->id() < kFirstColumnToggleId, what);
+                    continue;
+                }
+                auto [block, added] = blocks.try_emplace(pane->pane, c->id(), c->id());
+                block->second.first = std::min(block->second.first, c->id());
+                block->second.second = std::max(block->second.second, c->id());
+            }
+        }
+        QCOMPARE(blocks.size(), std::size(kToggles));
+        for (const auto& [pane, range] : blocks) {
+            const int first = columnToggleId(pane, 0);
+            QVERIFY(range.first > first && range.second < first + kColumnToggleBlockSize);
+            for (const auto& [other, otherRange] : blocks)
+                if (other != pane)
+                    QVERIFY(otherRange.second < first || otherRange.first >= first + kColumnToggleBlockSize);
+        }
+    }
+};
+
+QTEST_MAIN(ColumnTogglesTest)
+#include "ColumnTogglesTest.moc"
