@@ -298,7 +298,7 @@ double seconds(qint64 ns) {
     return static_cast<double>(ns) / 1e9;
 }
 
-void run(frmMain& w, const std::vector<std::string>& roots, int number) {
+void run(MainWindow& w, const std::vector<std::string>& roots, int number) {
     Marks marks;
     QAbstractItemModel* box = w.folderBox()->model();
     const auto onBox = [&marks] { marks.boxChanged(); };
@@ -306,15 +306,15 @@ void run(frmMain& w, const std::vector<std::string>& roots, int number) {
     connections << QObject::connect(box, &QAbstractItemModel::rowsInserted, onBox)
                 << QObject::connect(box, &QAbstractItemModel::rowsRemoved, onBox)
                 << QObject::connect(box, &QAbstractItemModel::modelReset, onBox);
-    CommandBar* heading = w.bars().cbrTOP ? w.bars().cbrTOP->bar(1) : nullptr;
+    CommandBar* heading = w.bars().largestFilesBar ? w.bars().largestFilesBar->bar(1) : nullptr;
     CommandControl* label = heading ? heading->control(1) : nullptr;
     if (!label) fail("the largest-files heading is missing");
     connections << QObject::connect(label->action(), &QAction::changed, [&marks] { marks.headingSet(); });
 
     for (const std::string& r : roots)
-        w.Ordnerliste().push_back(r);
+        w.folderQueue().push_back(r);
     marks.clock.start();
-    w.Ordnerliste_Abarbeiten();
+    w.scanQueuedFolders();
     const qint64 done = marks.clock.nsecsElapsed();
     const qint64 doneCpu = threadCpuNs();
     for (const auto& c : connections)
@@ -339,9 +339,9 @@ void run(frmMain& w, const std::vector<std::string>& roots, int number) {
                 seconds(done - marks.walkEnd.back()), seconds(doneCpu - marks.walkEndCpu.back()),
                 seconds(done));
     std::printf("run %d: tree %s; largest %s; hard links %s; links %s\n", number,
-                digest(w.treeModel()).c_str(), digest(w.panes().lvwTOP->model()).c_str(),
-                digest(w.panes().lvwHardlinks->model()).c_str(),
-                digest(w.panes().lvwJunctions->model()).c_str());
+                digest(w.treeModel()).c_str(), digest(w.panes().largestFilesView->model()).c_str(),
+                digest(w.panes().hardlinkView->model()).c_str(),
+                digest(w.panes().junctionView->model()).c_str());
     std::fflush(stdout);
 }
 
@@ -366,13 +366,13 @@ int main(int argc, char** argv) {
         QApplication app(qtArgc, argv);
         std::setlocale(LC_NUMERIC, "C");
         {
-            frmMain w;
+            MainWindow w;
             w.resize(1280, 900);
             w.show();
             QApplication::processEvents();
             for (int r = 1; r <= a.runs; ++r) {
                 if (r > 1) {
-                    openLevels(*w.panes().tvwPL, a.openLevels);
+                    openLevels(*w.panes().treeView, a.openLevels);
                     QApplication::processEvents();
                 }
                 run(w, roots, r);

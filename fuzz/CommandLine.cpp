@@ -10,24 +10,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::Input in(data, size);
     const std::vector<std::string> args = in.texts();
 
-    const CommandLineExport kz = KZGetFoldersFromCommand(args);
-    FUZZ_CHECK(kz.exportMode == isExportCommandLine(args));
-    FUZZ_CHECK(std::none_of(kz.usageError.begin(), kz.usageError.end(), [](char c) {
+    const CommandLineExport parsed = parseExportCommandLine(args);
+    FUZZ_CHECK(parsed.exportMode == isExportCommandLine(args));
+    FUZZ_CHECK(std::none_of(parsed.usageError.begin(), parsed.usageError.end(), [](char c) {
         const auto b = static_cast<unsigned char>(c);
         return b < 0x20 || b == 0x7F;
     }));
-    FUZZ_CHECK(fuzz::validUtf8(kz.usageError));
-    FUZZ_CHECK(kz.KZDelimiter >= 0 && kz.KZDelimiter <= 9);
-    FUZZ_CHECK(kz.KZLevels >= 0);
-    if (kz.exportMode && kz.usageError.empty()) {
+    FUZZ_CHECK(fuzz::validUtf8(parsed.usageError));
+    FUZZ_CHECK(parsed.delimiter >= 0 && parsed.delimiter <= 9);
+    FUZZ_CHECK(parsed.levels >= 0);
+    if (parsed.exportMode && parsed.usageError.empty()) {
         // Without a usage error every "-d" argument is a delimiter option; the first other one is
         // the output file, the rest are folders in their order.
         std::vector<std::string> others;
         for (std::size_t i = 1; i < args.size(); ++i)
             if (!args[i].starts_with("-d")) others.push_back(args[i]);
-        FUZZ_CHECK(kz.KZFileName == (others.empty() ? std::string() : others.front()));
+        FUZZ_CHECK(parsed.outputFile == (others.empty() ? std::string() : others.front()));
         if (!others.empty()) others.erase(others.begin());
-        FUZZ_CHECK(kz.folders == others);
+        FUZZ_CHECK(parsed.folders == others);
     }
     (void)hasMisplacedExportSwitch(args);
 

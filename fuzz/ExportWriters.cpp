@@ -136,8 +136,8 @@ void checkTreeExport(fuzz::Input& in) {
         const std::string delimiter = delimiterText(txt ? 2 : csvDelimiter);
         const TreeExportLines lines(tree, root, txt, delimiter, format);
         std::string text = lines.header() + lines.line(root, tree.node(root).text);
-        TreeViewSpeichernR(tree, root, kAllLevels, tree.node(root).text, lines,
-                           [&](std::string_view line) { text += line; });
+        writeTreeLines(tree, root, kAllLevels, tree.node(root).text, lines,
+                       [&](std::string_view line) { text += line; });
         FUZZ_CHECK(fuzz::validUtf8(text));
         if (txt) {
             std::vector<std::string_view> rows;

@@ -51,34 +51,35 @@ bool isExportCommandLine(const std::vector<std::string>& args) {
     return !args.empty() && args[0].starts_with("-s");
 }
 
-CommandLineExport KZGetFoldersFromCommand(const std::vector<std::string>& args) {
+CommandLineExport parseExportCommandLine(const std::vector<std::string>& args) {
     return trap({.routine = "KZGetFoldersFromCommand", .module = "frmMain"}, CommandLineExport{}, [&] {
-        CommandLineExport kz;
-        if (!isExportCommandLine(args)) return kz;
-        kz.exportMode = true;
-        kz.KZLevels = leadingNumber(args[0], 2);
+        CommandLineExport parsed;
+        if (!isExportCommandLine(args)) return parsed;
+        parsed.exportMode = true;
+        parsed.levels = leadingNumber(args[0], 2);
 
         bool delimiterSeen = false;
         bool fileSeen = false;
         for (std::size_t i = 1; i < args.size(); ++i) {
             const std::string& arg = args[i];
             if (isDelimiterOption(arg)) {
-                if (!delimiterSeen) kz.KZDelimiter = arg[2] - '0';
+                if (!delimiterSeen) parsed.delimiter = arg[2] - '0';
                 delimiterSeen = true;
             } else if (arg.starts_with("-d")) {
-                if (kz.usageError.empty())
-                    kz.usageError =
+                if (parsed.usageError.empty())
+                    parsed.usageError =
                         quoted(arg) + ": -d takes one digit (0 comma, 1 semicolon, 2 Tab, 3 blank)";
             } else if (isExportSwitch(arg)) {
-                if (kz.usageError.empty()) kz.usageError = quoted(arg) + ": -s must be the first argument";
+                if (parsed.usageError.empty())
+                    parsed.usageError = quoted(arg) + ": -s must be the first argument";
             } else if (!fileSeen) {
-                kz.KZFileName = arg;
+                parsed.outputFile = arg;
                 fileSeen = true;
             } else {
-                kz.folders.push_back(arg);
+                parsed.folders.push_back(arg);
             }
         }
-        return kz;
+        return parsed;
     });
 }
 

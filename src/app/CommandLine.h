@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-// What the export mode takes from the command line (KZFileName, KZLevels, KZDelimiter and the
-// folders for Ordnerliste).
+// What the export mode takes from the command line (outputFile, levels, delimiter and the
+// folders for folderQueue).
 struct CommandLineExport {
     bool exportMode = false; // argv[1] begins with "-s" (case-sensitive)
-    std::string KZFileName;  // "" when no output file was given
-    int KZLevels = 0;        // tree levels to write, 0 all
-    int KZDelimiter = 0;     // delimiter index: 0 ",", 1 ";", 2 Tab, 3 blank; 4-9 keep the export's Tab
+    std::string outputFile;  // "" when no output file was given
+    int levels = 0;          // tree levels to write, 0 all
+    int delimiter = 0;       // delimiter index: 0 ",", 1 ";", 2 Tab, 3 blank; 4-9 keep the export's Tab
     std::vector<std::string> folders; // empty when fewer than an output file and one folder were given
     std::string usageError;           // "" when the arguments follow the grammar; else why not, one line (the
                                       // argument quoted with its control characters escaped)
@@ -30,7 +30,7 @@ bool isExportCommandLine(const std::vector<std::string>& args);
 // - Any other argument beginning with "-d" ("-d", "-dx") and a second "-s" switch are usage errors.
 // - The first other argument is the output file, every further one a folder. Without a folder the
 //   folder list stays empty, so nothing is scanned.
-CommandLineExport KZGetFoldersFromCommand(const std::vector<std::string>& args);
+CommandLineExport parseExportCommandLine(const std::vector<std::string>& args);
 
 // True when an argument after the first is the export switch ("-s" with nothing or digits after
 // it): the switch was meant but misplaced, which is a usage error rather than a folder to show.

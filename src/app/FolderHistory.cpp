@@ -55,13 +55,13 @@ int FolderHistory::drivePicture(int driveType) {
 int FolderHistory::addDrive(const std::string& mountPoint, const std::string& text, int driveType) {
     const int picture = drivePicture(driveType);
     if (picture < 0 || mountPoint.empty()) return -1;
-    const std::string key = xAddBackslashNotEmpty(mountPoint); // shown and saved with its "/"
+    const std::string key = withTrailingSlash(mountPoint); // shown and saved with its "/"
     return add({.key = key, .text = text, .image = picture, .selectedImage = picture, .tag = key});
 }
 
 int FolderHistory::addFolder(std::string path, int selectedImage) {
     if (path.empty()) return -1;
-    xAddBackslash(path);
+    addTrailingSlash(path);
     int index = indexOf(path);
     if (index < 0)
         index = add({.key = path,
@@ -112,7 +112,7 @@ void FolderHistory::load(const std::string& iniFile, std::string_view comboText,
             continue;
         }
         if (!exists(value)) continue; // gone since: drops out at the next save
-        std::string path = xAddBackslashNotEmpty(value);
+        std::string path = withTrailingSlash(value);
         // A folder saved twice keeps its newer place.
         if (std::any_of(saved.begin(), saved.end(), [&](const Saved& s) { return s.path == path; })) continue;
         saved.push_back({value, std::move(path)});
@@ -128,7 +128,7 @@ void FolderHistory::load(const std::string& iniFile, std::string_view comboText,
 }
 
 void FolderHistory::load(const std::string& iniFile, std::string_view comboText) {
-    load(iniFile, comboText, [](const std::string& path) { return xExistFolder(path); });
+    load(iniFile, comboText, [](const std::string& path) { return folderExists(path); });
 }
 
 std::vector<std::string> FolderHistory::valuesToSave() const {

@@ -72,7 +72,7 @@ public:
     // a debug-log line. A "/" is appended like for a typed folder. An entry whose saved value or
     // text equals comboText exactly is selected.
     void load(const std::string& iniFile, std::string_view comboText, const FolderExists& exists);
-    // The same with the real file system (xExistFolder).
+    // The same with the real file system (folderExists).
     void load(const std::string& iniFile, std::string_view comboText);
     // Rewrites the section with the ten newest folder entries, newest first ("O0"): the last ten
     // of the box, read from its end. Entries that are blank, or that the settings file cannot hold

@@ -87,22 +87,22 @@ private:
 
 int exportRoad(const std::vector<std::string>& args, const std::string& iniFile, std::ostream& messages,
                const HeadlessScan& scan, const OneLineErrorSink& sink) {
-    CommandLineExport kz = KZGetFoldersFromCommand(args);
-    if (!kz.usageError.empty()) {
-        message(messages, kz.usageError + "; " + kUsage);
+    CommandLineExport parsed = parseExportCommandLine(args);
+    if (!parsed.usageError.empty()) {
+        message(messages, parsed.usageError + "; " + kUsage);
         return ExitUsage;
     }
-    if (kz.KZFileName.empty()) {
+    if (parsed.outputFile.empty()) {
         message(messages, std::string("no output file given; ") + kUsage);
         return ExitUsage;
     }
-    if (kz.folders.empty()) {
+    if (parsed.folders.empty()) {
         message(messages, std::string("no folder to scan given; ") + kUsage);
         return ExitUsage;
     }
     std::vector<std::string> existing;
-    for (const auto& f : kz.folders) {
-        if (xExistFolder(f))
+    for (const auto& f : parsed.folders) {
+        if (folderExists(f))
             existing.push_back(f);
         else
             message(messages, "folder not found, skipped: " + f);
@@ -113,7 +113,7 @@ int exportRoad(const std::vector<std::string>& args, const std::string& iniFile,
     }
 
     Options options;
-    OptionenLadenMain(options, false, iniFile);
+    readOptions(options, false, iniFile);
     ScanOptions scanOptions = toScanOptions(options);
     scanOptions.commandLineMode = true;
 
@@ -141,13 +141,13 @@ int exportRoad(const std::vector<std::string>& args, const std::string& iniFile,
     TreeExportSource source{.tree = results.tree,
                             .selectedRow = kNoNode,
                             .format = {.sizeUnit = options.FileSizeFormat,
-                                       .decimals = options.SizeFormatNachkommastellenFolders == 1,
+                                       .decimals = options.SizeDecimalsFolders == 1,
                                        .separators = programSeparators()},
                             .askFileName = {},
                             .pace = {}};
     TreeExportChoices choices;
-    std::string fileName = kz.KZFileName;
-    TreeExportResult r = SPEICHERN(source, choices, fileName, kz.KZLevels, kz.KZDelimiter);
+    std::string fileName = parsed.outputFile;
+    TreeExportResult r = saveTreeExport(source, choices, fileName, parsed.levels, parsed.delimiter);
     if (!r.written()) {
         message(messages, "the export file was not written: " + r.error);
         return ExitNotWritten;
@@ -169,7 +169,7 @@ void scanFoldersHeadless(ScanResults& results, const ScanOptions& options,
     ScanSession session(results, options);
     for (const auto& f : folders)
         session.queue().push_back(f);
-    session.Ordnerliste_Abarbeiten();
+    session.runQueue();
 }
 
 int runHeadlessExport(const std::vector<std::string>& args, const std::string& iniFile,

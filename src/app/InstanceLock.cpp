@@ -65,7 +65,7 @@ bool isOwnFolder(const std::string& path, struct stat& st) {
 std::string instanceFolder(const EnvLookup& env, const std::string& fallbackBase) {
     struct stat st {};
     if (const char* runtime = env("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        const std::string folder = xRemoveBackslash(runtime);
+        const std::string folder = stripTrailingSlash(runtime);
         if (isOwnFolder(folder, st)) return folder;
         LogDebug("XDG_RUNTIME_DIR unusable", {folder});
     }

@@ -13,7 +13,7 @@ const PreviewLists& previewLists() {
 }
 
 std::string previewKey(std::string_view path) {
-    std::string key = "/" + xGetExtension(path) + "/";
+    std::string key = "/" + extensionOf(path) + "/";
     for (char& c : key)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return key;

@@ -143,7 +143,7 @@ int Main(int argc, const char* const* argv, const std::function<int()>& windowRo
         InitMain();
         if (isExportCommandLine(args)) {
             // The command-line export saves nothing back to the settings file, the language neither.
-            Init_Sprache("", "QuolmarTL.txt", false);
+            chooseLanguage("", "QuolmarTL.txt", false);
             return runHeadlessExport(args);
         }
         if (hasMisplacedExportSwitch(args)) {
@@ -156,7 +156,7 @@ int Main(int argc, const char* const* argv, const std::function<int()>& windowRo
                       << "; the export without a window is: quolmar -s OUTFILE FOLDER...\n";
             return 1;
         }
-        Init_Sprache("", "QuolmarTL.txt", true);
+        chooseLanguage("", "QuolmarTL.txt", true);
         return windowRoad ? windowRoad() : 0;
     });
 }

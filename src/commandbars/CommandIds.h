@@ -6,115 +6,115 @@
 // their own, a block per pane above every other command (columnToggleId).
 #include "grid/PaneDescriptor.h"
 
-// cbrMain, its drop-downs and its context popup.
+// mainBar, its drop-downs and its context popup.
 enum class MainCommand : int {
-    cmdNeu = 1,
-    cmdStart = 2,
-    cmdStop = 3,
-    cmdOptionen = 14,
-    cmdProtokoll = 16,
-    cmdInfo = 17,
-    cmdHomepage = 18,
-    cmdBeenden = 20,
-    cmdLaufwerksliste = 21,
-    cmdSymbolgroesse = 27,
-    cmdSprache = 28,
-    cmdKleiner = 31,
-    cmdGroesser = 32,
-    cmdOrdnerliste = 33,
-    cmdSymboltext = 34,
-    cmdDeutsch = 35,
-    cmdEnglisch = 36,
-    cmdNiederlaendisch = 37,
-    cmdItalienisch = 38,
-    cmdSchwedisch = 39,
-    cmdRussisch = 40,
-    cmdOrdnerBox = 50,
-    // Drop-down of cmdStart: the scan options (67 does not exist).
-    cmdListeTOP = 60,
-    cmdListeHardlinks = 61,
-    cmdListeJunctions = 62,
-    cmdKeineJunctions = 63,
-    cmdFarbigeEbenen = 64,
-    cmdHardlinksEinmal = 65,
-    cmdProzentbalken = 66,
-    cmdJunctionsEinlesen = 68,
+    AddFolder = 1,
+    StartScan = 2,
+    Stop = 3,
+    ShowOptions = 14,
+    ShowLog = 16,
+    About = 17,
+    Homepage = 18,
+    Quit = 20,
+    ViewDriveTable = 21,
+    BigIcons = 27,
+    Language = 28,
+    SmallerFont = 31,
+    LargerFont = 32,
+    ViewTree = 33,
+    IconCaptions = 34,
+    German = 35,
+    English = 36,
+    Dutch = 37,
+    Italian = 38,
+    Swedish = 39,
+    Russian = 40,
+    FolderBox = 50,
+    // Drop-down of StartScan: the scan options (67 does not exist).
+    CollectLargestFiles = 60,
+    CollectHardlinks = 61,
+    CollectJunctions = 62,
+    LeaveOutJunctions = 63,
+    ShadeLevels = 64,
+    CountHardlinksOnce = 65,
+    PercentBars = 66,
+    EnterJunctions = 68,
     // The context popup "Contextmenu" and its two entries.
-    cmdContextmenu = 100,
-    cmdOrdnerLoeschen = 101,
-    cmdOrdnerPapierkorb = 102,
+    MarkedFoldersMenu = 100,
+    DeleteMarkedFolders = 101,
+    TrashMarkedFolders = 102,
     // View buttons of the four lists.
-    cmdDateiliste = 306,
-    cmdGroessteDateien = 307,
-    cmdHardlinks = 308,
-    cmdJunctions = 309,
-    cmdSchriftart = 328,
+    ViewFileList = 306,
+    ViewLargestFiles = 307,
+    ViewHardlinks = 308,
+    ViewJunctions = 309,
+    Font = 328,
 };
 
-// cbrReport, above the folder tree.
-enum class ReportCommand : int {
-    cmdUeberschrift = 0,
-    cmdAktualisieren = 4,
-    cmdSpeichern = 5,
-    cmdDrucken = 6,
-    cmdEntfernen = 7,
-    cmdAlleEntfernen = 9,
-    cmdBytes = 10, // 10 + size unit code, up to cmdGigabytes
-    cmdKilobytes = 11,
-    cmdMegabytes = 12,
-    cmdGigabytes = 13,
-    cmdZuklappen = 24,
-    cmdAufklappen = 25,
-    cmdOptimieren = 26,
-    cmdSuchtext = 29,
-    cmdSuchen = 30,
-    cmdDezimal = 33,
-    // Drop-down of cmdAufklappen: entry n (1 to 10) is 99 + n and expands n levels of subfolders.
-    cmdEbene1 = 100,
-    cmdEbene10 = 109,
-    cmdVollansicht = 323,
-    cmdSchriftart = 328,
+// treeBar, above the folder tree.
+enum class TreeCommand : int {
+    Heading = 0,
+    Refresh = 4,
+    Save = 5,
+    Print = 6,
+    RemoveSource = 7,
+    RemoveAllSources = 9,
+    Bytes = 10, // 10 + size unit code, up to Gigabytes
+    Kilobytes = 11,
+    Megabytes = 12,
+    Gigabytes = 13,
+    Collapse = 24,
+    Expand = 25,
+    FitColumns = 26,
+    SearchText = 29,
+    Search = 30,
+    Decimals = 33,
+    // Drop-down of Expand: entry n (1 to 10) is 99 + n and expands n levels of subfolders.
+    ExpandLevel1 = 100,
+    ExpandLevel10 = 109,
+    FullView = 323,
+    Font = 328,
 };
 
-// cbrDrives, above the drive table.
+// driveBar, above the drive table.
 enum class DrivesCommand : int {
-    cmdUeberschrift = 0,
-    cmdAktualisieren = 200,
-    cmdBytes = 201, // 201 + size unit code, up to cmdGigabytes
-    cmdKilobytes = 202,
-    cmdMegabytes = 203,
-    cmdGigabytes = 204,
-    cmdDezimal = 205,
-    cmdEinlesen = 206,
-    cmdAlleEinlesen = 207,
-    cmdHinzufuegen = 208,
-    cmdSchriftart = 328,
+    Heading = 0,
+    Refresh = 200,
+    Bytes = 201, // 201 + size unit code, up to Gigabytes
+    Kilobytes = 202,
+    Megabytes = 203,
+    Gigabytes = 204,
+    Decimals = 205,
+    ScanSelected = 206,
+    ScanAll = 207,
+    AddFolder = 208,
+    Font = 328,
 };
 
-// cbrFiles, cbrTOP, cbrHardlinks and cbrJunctions; each bar has the commands its list's
+// fileListBar, largestFilesBar, hardlinkBar and junctionBar; each bar has the commands its list's
 // descriptor names (PaneDescriptor::barCommands).
 enum class ListCommand : int {
-    cmdUeberschrift = 0,
-    cmdAktualisieren = 300, // cbrFiles
-    cmdBytes = 301,         // 301 + size unit code, up to cmdGigabytes
-    cmdKilobytes = 302,
-    cmdMegabytes = 303,
-    cmdGigabytes = 304,
-    cmdSymbole = 305,
-    cmdAnalysieren = 306, // cbrHardlinks
-    cmdSuchtext = 307,
-    cmdSuchen = 308,
-    cmdDezimal = 309,
-    cmdOptimieren = 317,
-    cmdVorschau = 318,
-    cmdTeilung = 319,
-    cmdLoeschen = 320,
-    cmdPapierkorb = 321,
-    cmdTopAnzahl = 322, // cbrTOP
-    cmdVollansicht = 323,
-    cmdSpeichern = 324,
-    cmdDrucken = 325,
-    cmdSchriftart = 328,
+    Heading = 0,
+    Refresh = 300, // fileListBar
+    Bytes = 301,   // 301 + size unit code, up to Gigabytes
+    Kilobytes = 302,
+    Megabytes = 303,
+    Gigabytes = 304,
+    Icons = 305,
+    Analyse = 306, // hardlinkBar
+    SearchText = 307,
+    Search = 308,
+    Decimals = 309,
+    FitColumns = 317,
+    Preview = 318,
+    Tile = 319,
+    Delete = 320,
+    Trash = 321,
+    TopCount = 322, // largestFilesBar
+    FullView = 323,
+    Save = 324,
+    Print = 325,
+    Font = 328,
 };
 
 // The column toggles: every pane has a block of kColumnToggleBlockSize ids of its own, all of them
@@ -136,7 +136,7 @@ constexpr int columnOfToggle(Pane pane, int id) {
 constexpr int cmdId(MainCommand c) {
     return static_cast<int>(c);
 }
-constexpr int cmdId(ReportCommand c) {
+constexpr int cmdId(TreeCommand c) {
     return static_cast<int>(c);
 }
 constexpr int cmdId(DrivesCommand c) {
@@ -147,7 +147,7 @@ constexpr int cmdId(ListCommand c) {
 }
 
 // The font command (328) is the highest id of every enum above: the toggles' blocks lie above them all.
-static_assert(cmdId(MainCommand::cmdSchriftart) < kFirstColumnToggleId &&
-              cmdId(ReportCommand::cmdSchriftart) < kFirstColumnToggleId &&
-              cmdId(DrivesCommand::cmdSchriftart) < kFirstColumnToggleId &&
-              cmdId(ListCommand::cmdSchriftart) < kFirstColumnToggleId);
+static_assert(cmdId(MainCommand::Font) < kFirstColumnToggleId &&
+              cmdId(TreeCommand::Font) < kFirstColumnToggleId &&
+              cmdId(DrivesCommand::Font) < kFirstColumnToggleId &&
+              cmdId(ListCommand::Font) < kFirstColumnToggleId);

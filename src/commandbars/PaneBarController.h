@@ -1,10 +1,10 @@
 #pragma once
-// The owner of a pane bar's commands. Each bar set above a pane (cbrReport, cbrDrives, cbrFiles,
-// cbrTOP, cbrHardlinks, cbrJunctions) sends its Execute to exactly one controller, the controller
+// The owner of a pane bar's commands. Each bar set above a pane (treeBar, driveBar, fileListBar,
+// largestFilesBar, hardlinkBar, junctionBar) sends its Execute to exactly one controller, the controller
 // of that pane, which dispatches on the control's id by its bar's enum of CommandIds.h. The
 // window only binds the two; it never looks at a pane bar's ids itself.
 //
-// Binding: controller.bindBar(*bars.cbrReport). Every Execute of the set then runs
+// Binding: controller.bindBar(*bars.treeBar). Every Execute of the set then runs
 // executeBarCommand inside the error trap named after the set ("cbrReport_Execute"), so an
 // exception ends the command with an error report and no handler needs its own trap. The binding
 // ends when the controller is destroyed or bound to another set.

@@ -1,6 +1,6 @@
 #pragma once
-// The bars above the panes: the folder tree (cbrReport), the drive table (cbrDrives) and the four
-// result lists (cbrFiles, cbrTOP, cbrHardlinks, cbrJunctions). Each has its heading on bar 1 and
+// The bars above the panes: the folder tree (treeBar), the drive table (driveBar) and the four
+// result lists (fileListBar, largestFilesBar, hardlinkBar, junctionBar). Each has its heading on bar 1 and
 // its commands on bar 2; heading, bar names and column toggles come from the pane's descriptor
 // (lists/Panes.h). Option values check a button only when they are exactly 1.
 #include <string>
@@ -11,7 +11,7 @@ struct PaneDescriptor;
 
 // The tree bar's values. The column toggles are the tree descriptor's; element i of columns (the
 // options' TreeColumn) checks toggle i when it is 1.
-struct ReportBarOptions {
+struct TreeBarOptions {
     std::vector<int> columns;
     int FileSizeFormat = 0; // size unit code 0-3: checks button 10 + code
 };
@@ -31,8 +31,8 @@ struct ListBarOptions {
 // decimals is set. It never unchecks the decimals button: its own command does that.
 void syncSizeFormatMarks(CommandBars& set, int firstUnitId, int unit, int decimalsId, bool decimals);
 
-void Init_Toolbar_Folders(CommandBars& cbrReport, const ReportBarOptions& options);
-void Init_Toolbar_Drives(CommandBars& cbrDrives, int FileSizeFormatDrive);
+void buildTreeBar(CommandBars& treeBar, const TreeBarOptions& options);
+void buildDriveBar(CommandBars& driveBar, int FileSizeFormatDrive);
 // A result list's bar as its pane describes it: the heading, the commands its descriptor offers
 // (ListBarCommands), a toggle for each column that can be hidden (ids of the pane's block,
 // columnToggleId), the search box and the find button.

@@ -40,8 +40,9 @@ ExportResult writeListExport(const GridRows& rows, const ColumnSchema& columns,
     });
 }
 
-ExportResult SPEICHERN(const GridRows& rows, const ColumnSchema& columns, const ListExportChoices& choices,
-                       const std::function<std::string(bool txt)>& askFileName) {
+ExportResult saveListExport(const GridRows& rows, const ColumnSchema& columns,
+                            const ListExportChoices& choices,
+                            const std::function<std::string(bool txt)>& askFileName) {
     std::string fileName;
     return trapWith(
         {.routine = "SPEICHERN", .module = "frmSaveFiles"},

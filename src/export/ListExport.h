@@ -39,5 +39,6 @@ ExportResult writeListExport(const GridRows& rows, const ColumnSchema& columns,
 
 // The dialog's export: asks for the file (askFileName receives whether TXT is chosen and gives the
 // path, "" when cancelled), then writes it. Nothing is asked when the list has no rows.
-ExportResult SPEICHERN(const GridRows& rows, const ColumnSchema& columns, const ListExportChoices& choices,
-                       const std::function<std::string(bool txt)>& askFileName);
+ExportResult saveListExport(const GridRows& rows, const ColumnSchema& columns,
+                            const ListExportChoices& choices,
+                            const std::function<std::string(bool txt)>& askFileName);

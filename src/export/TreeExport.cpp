@@ -101,8 +101,8 @@ std::string FormatFileSizeSave(std::int64_t bytes, const TreeExportFormat& forma
 }
 
 std::string formatTxtSize(std::int64_t bytes, const TreeExportFormat& format) {
-    return xFormatFileSizeWithSpacer(exportUnit(format.sizeUnit), bytes, 0, false, format.decimals ? 1 : 0,
-                                     format.separators);
+    return paddedSizeText(exportUnit(format.sizeUnit), bytes, 0, false, format.decimals ? 1 : 0,
+                          format.separators);
 }
 
 std::string formatTxtCount(std::int64_t count, const NumberSeparators& separators) {
@@ -155,9 +155,9 @@ std::string TreeExportLines::line(NodeId row, std::string_view path) const {
     return out;
 }
 
-void TreeViewSpeichernR(const FolderTree& tree, NodeId row, int levels, const std::string& path,
-                        const TreeExportLines& lines, const std::function<void(std::string_view)>& out,
-                        const std::function<void()>& pace) {
+void writeTreeLines(const FolderTree& tree, NodeId row, int levels, const std::string& path,
+                    const TreeExportLines& lines, const std::function<void(std::string_view)>& out,
+                    const std::function<void()>& pace) {
     // An explicit stack instead of recursion: the depth of a tree is bounded by memory only.
     struct Frame {
         NodeId node;
@@ -201,8 +201,8 @@ void TreeViewSpeichernR(const FolderTree& tree, NodeId row, int levels, const st
     }
 }
 
-TreeExportResult SPEICHERN(const TreeExportSource& source, TreeExportChoices& choices, std::string& fileName,
-                           int levels, int delimiter) {
+TreeExportResult saveTreeExport(const TreeExportSource& source, TreeExportChoices& choices,
+                                std::string& fileName, int levels, int delimiter) {
     return trapWith(
         {.routine = "SPEICHERN", .module = "frmSave"},
         TreeExportResult{TreeExportStatus::Failed, "the export failed unexpectedly"},
@@ -248,7 +248,7 @@ TreeExportResult SPEICHERN(const TreeExportSource& source, TreeExportChoices& ch
                     const FolderNode& n = tree.node(row);
                     out(lines.line(row, n.text));
                     if (levelsToWrite != 0 || n.expanded)
-                        TreeViewSpeichernR(tree, row, levelsToWrite, n.text, lines, out, source.pace);
+                        writeTreeLines(tree, row, levelsToWrite, n.text, lines, out, source.pace);
                     if (choices.selectedFolderOnly) break;
                 }
             });

@@ -22,7 +22,7 @@ enum TreeExportLevelOption : int { LevelsAll = 0, LevelsCount = 1, LevelsCurrent
 // How sizes are written: the tree's unit and decimals and the separators of the user's locale.
 struct TreeExportFormat {
     int sizeUnit = 0;     // FileSizeFormat: 0 Bytes, 1 KB, 2 MB, 3 GB (5 TB; anything else Bytes)
-    bool decimals = true; // SizeFormatNachkommastellenFolders: two decimals above Bytes
+    bool decimals = true; // SizeDecimalsFolders: two decimals above Bytes
     NumberSeparators separators;
 };
 
@@ -55,8 +55,8 @@ using TreeExportResult = ExportResult;
 // chosen name). levels -1 keeps the dialog's level choice, 0 selects "Alle Ordnerebenen", any other
 // value a count of that many levels. delimiter 0 to 3 selects that delimiter; any other value keeps
 // the dialog's choice. choices receives what was applied.
-TreeExportResult SPEICHERN(const TreeExportSource& source, TreeExportChoices& choices, std::string& fileName,
-                           int levels, int delimiter);
+TreeExportResult saveTreeExport(const TreeExportSource& source, TreeExportChoices& choices,
+                                std::string& fileName, int levels, int delimiter);
 
 // ---- pieces of the export, for the dialog, printing and tests ------------------------------
 
@@ -98,6 +98,6 @@ private:
 // (never descended).
 // levels: 0 follows the view (only expanded rows' children), otherwise no row deeper than that tree
 // level (roots are level 0). path is row's path.
-void TreeViewSpeichernR(const FolderTree& tree, NodeId row, int levels, const std::string& path,
-                        const TreeExportLines& lines, const std::function<void(std::string_view)>& out,
-                        const std::function<void()>& pace = {});
+void writeTreeLines(const FolderTree& tree, NodeId row, int levels, const std::string& path,
+                    const TreeExportLines& lines, const std::function<void(std::string_view)>& out,
+                    const std::function<void()>& pace = {});

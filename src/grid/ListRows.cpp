@@ -32,10 +32,10 @@ CellValue FileRow::cell(std::string_view key) const {
         if (key == "type") return type.empty() ? CellValue() : CellValue(type);
         break;
     case 'e':
-        if (key == "ext") return CellValue(upperAscii(xGetExtension(name)));
+        if (key == "ext") return CellValue(upperAscii(extensionOf(name)));
         break;
     case 'a':
-        if (key == "attr") return CellValue(xFormatFileAttribute(attributes));
+        if (key == "attr") return CellValue(attributeText(attributes));
         break;
     case 'l':
         if (key == "links") return CellValue(static_cast<std::int64_t>(links));

@@ -66,7 +66,7 @@ DriveRow folderRowOf(const std::string& path, const MountFacts& mounts, const Dr
     // is mounted now.
     row.kind = DriveRowKind::NetworkFolder;
     row.driveType = kDriveTypeNetwork;
-    xAddBackslash(row.path); // saved and shown with its "/"
+    addTrailingSlash(row.path); // saved and shown with its "/"
     const MountEntry* mount = mounts.mounted.holding(path);
     if (!(mount && isNetworkFsType(mount->fsType))) {
         // Its share is not mounted now (configured or not): what stands at its place is not the
@@ -95,7 +95,7 @@ long driveRowHolding(const ListTable<DriveRow>& table, const std::string& folder
     for (std::size_t i = 0; i < table.size(); ++i) {
         const DriveRow& row = table.at(i);
         if (row.kind != DriveRowKind::Drive || !isAtOrBelow(folder, row.path)) continue;
-        const std::size_t length = xRemoveBackslash(row.path).size();
+        const std::size_t length = stripTrailingSlash(row.path).size();
         if (best < 0 || length > bestLength) {
             best = static_cast<long>(i);
             bestLength = length;
@@ -106,10 +106,10 @@ long driveRowHolding(const ListTable<DriveRow>& table, const std::string& folder
 
 long rowOfFolder(const ListTable<DriveRow>& table, const std::string& folder) {
     if (!isAbsolute(folder)) return -1;
-    const std::string wanted = xRemoveBackslash(folder);
+    const std::string wanted = stripTrailingSlash(folder);
     for (std::size_t i = 0; i < table.size(); ++i) {
         const DriveRow& row = table.at(i);
-        if (row.kind != DriveRowKind::ForeignEntry && xRemoveBackslash(row.path) == wanted)
+        if (row.kind != DriveRowKind::ForeignEntry && stripTrailingSlash(row.path) == wanted)
             return static_cast<long>(i);
     }
     return -1;

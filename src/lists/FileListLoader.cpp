@@ -32,7 +32,7 @@ FileListHost& hostOrNone(FileListHost* host) {
 DIR* openListing(const std::string& path, const ScannedRoots* roots) {
     int fd = -1;
     if (roots) {
-        const CheckedPath at(*roots, xRemoveBackslash(path), {ShownEntry::Folder});
+        const CheckedPath at(*roots, stripTrailingSlash(path), {ShownEntry::Folder});
         if (!at.ok()) return nullptr;
         fd = ::openat(at.dirfd(), at.name(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     } else {
@@ -58,7 +58,7 @@ bool stopAsked() {
 FileListLoader::FileListLoader(ListTable<FileRow>& list, FileListHost* host, Pacer* pacer)
     : m_list(list), m_host(host), m_pacer(pacer) {}
 
-FileListLoader::Outcome FileListLoader::List_Files_ScanFolder(std::string& path, bool busy) {
+FileListLoader::Outcome FileListLoader::load(std::string& path, bool busy) {
     FileListHost& host = hostOrNone(m_host);
     if (m_walking) return Outcome::Ignored;
     return trapWith(
@@ -73,7 +73,7 @@ FileListLoader::Outcome FileListLoader::List_Files_ScanFolder(std::string& path,
                 m_list.clear();
                 return Outcome::Emptied;
             }
-            xAddBackslash(path);
+            addTrailingSlash(path);
             if (path == m_folder) return Outcome::Unchanged;
             m_folder = path;
             host.pumpEvents();
@@ -81,14 +81,14 @@ FileListLoader::Outcome FileListLoader::List_Files_ScanFolder(std::string& path,
             const ScopeExit idle([&] {
                 if (busy) host.setBusy(false);
             });
-            List_Files_ScanFolderR(path);
+            walk(path);
             m_list.sort();
             host.listingDone();
             return Outcome::Listed;
         });
 }
 
-void FileListLoader::List_Files_ScanFolderR(const std::string& path) {
+void FileListLoader::walk(const std::string& path) {
     FileListHost& host = hostOrNone(m_host);
     m_walking = true;
     const ScopeExit walked([this] { m_walking = false; });
@@ -135,17 +135,17 @@ void FileListLoader::List_Files_ScanFolderR(const std::string& path) {
     trap({.routine = "List_Files_ScanFolderR", .module = kModule}, [&] { host.showFileStat(); });
 }
 
-bool FileListLoader::List_Files_Refresh() {
+bool FileListLoader::reload() {
     if (m_walking || m_folder.empty()) return false;
     std::string folder = m_folder;
     m_folder.clear();
-    List_Files_ScanFolder(folder, true);
+    load(folder, true);
     return true;
 }
 
 void FileListLoader::folderRenamed(const std::string& oldPath, const std::string& newPath) {
     if (oldPath.empty() || newPath.empty() || !isAtOrBelow(m_folder, oldPath)) return;
-    m_folder = xAddBackslashNotEmpty(newPath) + m_folder.substr(xAddBackslashNotEmpty(oldPath).size());
+    m_folder = withTrailingSlash(newPath) + m_folder.substr(withTrailingSlash(oldPath).size());
 }
 
 void FileListLoader::folderGone(const std::string& path) {

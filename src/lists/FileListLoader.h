@@ -4,7 +4,7 @@
 // FIFO would block. The walk runs on the caller's thread, paces the window through the pacer and
 // ends early when StopStatus asks for it (Escape), keeping the rows read so far.
 //
-// FileListFolder is the folder shown, byte-exact with "/" at the end, "" when none; a request for
+// shownFolder is the folder shown, byte-exact with "/" at the end, "" when none; a request for
 // the same folder is skipped, so operations that change a folder's files clear it first.
 #include "grid/ListRows.h"
 #include "grid/ListTable.h"
@@ -39,7 +39,7 @@ class ScannedRoots;
 class FileListLoader {
 public:
     enum class Outcome {
-        Emptied,   // the pane is hidden: the list was emptied and FileListFolder forgotten
+        Emptied,   // the pane is hidden: the list was emptied and shownFolder forgotten
         Unchanged, // the folder is shown already
         Listed,    // the folder was walked (completely, or up to a stop)
         Ignored,   // a walk is running: a nested request changes nothing
@@ -48,19 +48,19 @@ public:
     // list, host and pacer must outlive the loader. host nullptr: no window; pacer nullptr: no pacing.
     explicit FileListLoader(ListTable<FileRow>& list, FileListHost* host = nullptr, Pacer* pacer = nullptr);
 
-    const std::string& FileListFolder() const { return m_folder; }
+    const std::string& shownFolder() const { return m_folder; }
     // Total size in bytes of the files the last walk listed.
-    std::int64_t FileListSizeSum() const { return m_sizeSum; }
+    std::int64_t sizeSum() const { return m_sizeSum; }
     bool walking() const { return m_walking; }
 
     // Lists the files of `path` unless that folder is shown already; `path` gets "/" appended when
     // it lacks one. busy: enter and leave the host's busy state around the walk (callers that are
     // busy already pass false).
-    Outcome List_Files_ScanFolder(std::string& path, bool busy);
+    Outcome load(std::string& path, bool busy);
     // The walk itself: empties the list and fills it with the files of `path` ("/" at the end).
-    void List_Files_ScanFolderR(const std::string& path);
+    void walk(const std::string& path);
     // Lists the shown folder again. False when no folder is shown.
-    bool List_Files_Refresh();
+    bool reload();
 
     // Where the scanned roots really are (must outlive the loader): a folder is then listed only
     // when it is reached from its root without a link on the way, as the tree shows it; one that
@@ -68,12 +68,12 @@ public:
     void setScannedRoots(const ScannedRoots* roots) { m_roots = roots; }
 
     // Forgets the shown folder, so that the next request lists it again.
-    void clearFileListFolder() { m_folder.clear(); }
-    // A folder was renamed (full paths without "/" at the end): FileListFolder follows when it is
+    void forgetShownFolder() { m_folder.clear(); }
+    // A folder was renamed (full paths without "/" at the end): shownFolder follows when it is
     // that folder or lies inside it.
     void folderRenamed(const std::string& oldPath, const std::string& newPath);
-    // A folder was removed: when FileListFolder is that folder or lies inside it, the list is
-    // emptied and FileListFolder forgotten.
+    // A folder was removed: when shownFolder is that folder or lies inside it, the list is
+    // emptied and shownFolder forgotten.
     void folderGone(const std::string& path);
 
 private:

@@ -34,8 +34,8 @@ ShownEntry shownFileEntry(const FileRow& row) {
     return {ShownEntry::NotFolder, row.dev, row.ino};
 }
 
-FileDeletion Delete_Files(const ScannedRoots& roots, const std::string& path, const ShownEntry& shown,
-                          bool toRecycleBin) {
+FileDeletion deleteListedFile(const ScannedRoots& roots, const std::string& path, const ShownEntry& shown,
+                              bool toRecycleBin) {
     FileDeletion result;
     trapWith(
         {.routine = "Delete_Files", .module = kModule},
@@ -46,21 +46,21 @@ FileDeletion Delete_Files(const ScannedRoots& roots, const std::string& path, co
             std::string error;
             const CheckedPath at(roots, path, shown);
             if (at.gone() && !toRecycleBin) { // gone already: deleted for good all the same
-                LogProtokoll(TL(3761, "GELÖSCHT: %1", {path}));
+                logActivity(TL(3761, "GELÖSCHT: %1", {path}));
                 return;
             }
             if (!at.ok()) { // a refusal says itself what was not done and why
                 result.error = result.message = at.refusal();
-                LogProtokoll(result.message);
+                logActivity(result.message);
                 return;
             }
             const int code = deleteCheckedEntry(at, toRecycleBin, &error);
             if (code == 0) {
-                LogProtokoll(toRecycleBin ? TL(3760, "PAPIERKORB: %1", {path})
-                                          : TL(3761, "GELÖSCHT: %1", {path}));
+                logActivity(toRecycleBin ? TL(3760, "PAPIERKORB: %1", {path})
+                                         : TL(3761, "GELÖSCHT: %1", {path}));
                 return;
             }
-            if (error.empty()) error = xGetErrorTextFromSH(code, true);
+            if (error.empty()) error = resultCodeText(code, true);
             result.message =
                 code == -ESTALE ? error // swapped since the check: the refusal says itself what and why
                 : toRecycleBin
@@ -70,7 +70,7 @@ FileDeletion Delete_Files(const ScannedRoots& roots, const std::string& path, co
                          {path, error})
                     : TL(3762, "Beim Löschen der Datei '%1' ist ein Fehler aufgetreten: %2", {path, error});
             result.error = error;
-            LogProtokoll(result.message);
+            logActivity(result.message);
         });
     return result;
 }
@@ -112,7 +112,7 @@ SelectionDeletion deleteNamedFiles(ListTable<FileRow>& list, const std::vector<N
     SelectionDeletion result;
     for (auto it = files.rbegin(); it != files.rend(); ++it) {
         std::string id = linkedIdentity(it->path);
-        const FileDeletion done = Delete_Files(roots, it->path, it->shown, toRecycleBin);
+        const FileDeletion done = deleteListedFile(roots, it->path, it->shown, toRecycleBin);
         if (!done.error.empty()) {
             ++result.failed;
             if (onFailure) onFailure(done.message);
@@ -166,7 +166,7 @@ int followRename(ListTable<FileRow>& list, const std::string& listFolder, const 
     return changed;
 }
 
-void List_Hardlinks_ShowDups(ListTable<FileRow>& list) {
+void shadeLinkGroups(ListTable<FileRow>& list) {
     trap({.routine = "List_Hardlinks_ShowDups", .module = kModule}, [&] {
         if (list.size() < 2) return;
         const SortDefinition byIdentity{"id", SortType::Numeric, 0};

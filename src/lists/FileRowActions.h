@@ -28,8 +28,8 @@ struct FileDeletion {
     std::string error;   // "" done
     std::string message; // the text for the user when it failed
 };
-FileDeletion Delete_Files(const ScannedRoots& roots, const std::string& path, const ShownEntry& shown,
-                          bool toRecycleBin);
+FileDeletion deleteListedFile(const ScannedRoots& roots, const std::string& path, const ShownEntry& shown,
+                              bool toRecycleBin);
 
 // A file as the question before an action named it. The action acts on exactly this file (its
 // path, checked to be the entry the row showed) or on nothing, whatever the list shows by then.
@@ -85,4 +85,4 @@ int followRename(ListTable<FileRow>& list, const std::string& listFolder, const 
 // Sorts the hard-link list by identity ("id", numeric, ascending; it becomes the list's sort) and
 // shades the groups of equal identities, alternating white and light grey from white. Nothing
 // happens with fewer than two rows.
-void List_Hardlinks_ShowDups(ListTable<FileRow>& list);
+void shadeLinkGroups(ListTable<FileRow>& list);

@@ -33,7 +33,7 @@ std::string fileListStatusText(std::size_t rows, std::int64_t totalSize, int uni
                                const ListSelection& selection) {
     std::string text =
         TL(3527, "%1 Datei(en) mit insgesamt %2",
-           {rows, std::string(trimBlanks(List_Files_FormatSize(totalSize, unit, true, false, true)))});
+           {rows, std::string(trimBlanks(paddedFileListSize(totalSize, unit, true, false, true)))});
     return withSelection(std::move(text), selection, unit);
 }
 

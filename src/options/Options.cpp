@@ -47,11 +47,11 @@ constexpr ByteKey kByteKeys[] = {
     {"ToplistVisible", &Options::ToplistVisible},
     {"HardlinksVisible", &Options::HardlinksVisible},
     {"JunctionsVisible", &Options::JunctionsVisible},
-    {"SizeFormatNachkommastellenFolders", &Options::SizeFormatNachkommastellenFolders},
-    {"SizeFormatNachkommastellenDrive", &Options::SizeFormatNachkommastellenDrive},
-    {"SizeFormatNachkommastellenFiles", &Options::SizeFormatNachkommastellenFiles},
-    {"SizeFormatNachkommastellenTop", &Options::SizeFormatNachkommastellenTop},
-    {"SizeFormatNachkommastellenHardlinks", &Options::SizeFormatNachkommastellenHardlinks},
+    {"SizeFormatNachkommastellenFolders", &Options::SizeDecimalsFolders},
+    {"SizeFormatNachkommastellenDrive", &Options::SizeDecimalsDrive},
+    {"SizeFormatNachkommastellenFiles", &Options::SizeDecimalsFiles},
+    {"SizeFormatNachkommastellenTop", &Options::SizeDecimalsTop},
+    {"SizeFormatNachkommastellenHardlinks", &Options::SizeDecimalsHardlinks},
 };
 
 // Keys of the command bars, read by their builders and written at close with the options.
@@ -100,7 +100,7 @@ constexpr Pane kShownColumnPanes[] = {Pane::Tree, Pane::FileList, Pane::LargestF
 
 } // namespace
 
-void OptionenLadenMain(Options& o, bool onlyDateFormat, const std::string& file) {
+void readOptions(Options& o, bool onlyDateFormat, const std::string& file) {
     trap({.routine = "OptionenLadenMain", .module = "frmMain"}, [&] {
         const Options& d = defaults();
         if (onlyDateFormat) {
@@ -132,18 +132,18 @@ void OptionenLadenMain(Options& o, bool onlyDateFormat, const std::string& file)
 
 void readOptionsDialogKeys(Options& o, const std::string& file) {
     const Options& d = defaults();
-    o.Kontextmenu = readSettingInt(kOptionsSection, "Kontextmenu", d.Kontextmenu, file);
-    o.Instanz = readSettingInt(kOptionsSection, "Instanz", d.Instanz, file);
+    o.FolderMenuEntry = readSettingInt(kOptionsSection, "Kontextmenu", d.FolderMenuEntry, file);
+    o.OneInstance = readSettingInt(kOptionsSection, "Instanz", d.OneInstance, file);
     o.DateFormat = storedDateFormat(file);
 }
 
 bool writeOptionsDialogKeys(const Options& o, const std::string& file) {
-    return ProfileSaveItem(kOptionsSection, "Kontextmenu", std::to_string(o.Kontextmenu), file) &&
-           ProfileSaveItem(kOptionsSection, "Instanz", std::to_string(o.Instanz), file) &&
+    return ProfileSaveItem(kOptionsSection, "Kontextmenu", std::to_string(o.FolderMenuEntry), file) &&
+           ProfileSaveItem(kOptionsSection, "Instanz", std::to_string(o.OneInstance), file) &&
            ProfileSaveItem(kOptionsSection, "DateFormat", o.DateFormat, file);
 }
 
-bool OptionenSpeichernMain(const Options& o, const std::string& file) {
+bool writeOptions(const Options& o, const std::string& file) {
     return trap({.routine = "OptionenSpeichernMain", .module = "frmMain"}, false, [&] {
         auto save = [&](std::string_view key, const std::string& value) {
             if (ProfileSaveItem(kOptionsSection, key, value, file)) return true;
@@ -195,7 +195,7 @@ template <class Byte, class Record> ListOptionFieldsOf<Byte> listOptionFieldsOf(
     case Pane::FileList:
         return {.shown = &o.FilelistVisible,
                 .unit = &o.FileSizeFormatFiles,
-                .decimals = &o.SizeFormatNachkommastellenFiles,
+                .decimals = &o.SizeDecimalsFiles,
                 .icons = &o.ShowIcons,
                 .preview = &o.FilePreview,
                 .split = &o.FilelistTile,
@@ -203,7 +203,7 @@ template <class Byte, class Record> ListOptionFieldsOf<Byte> listOptionFieldsOf(
     case Pane::LargestFiles:
         return {.shown = &o.ToplistVisible,
                 .unit = &o.FileSizeFormatTop,
-                .decimals = &o.SizeFormatNachkommastellenTop,
+                .decimals = &o.SizeDecimalsTop,
                 .icons = &o.ShowIconsTop,
                 .preview = &o.FilePreviewTOP,
                 .split = &o.FilelistTileTOP,
@@ -211,7 +211,7 @@ template <class Byte, class Record> ListOptionFieldsOf<Byte> listOptionFieldsOf(
     case Pane::Hardlinks:
         return {.shown = &o.HardlinksVisible,
                 .unit = &o.FileSizeFormatHardlinks,
-                .decimals = &o.SizeFormatNachkommastellenHardlinks,
+                .decimals = &o.SizeDecimalsHardlinks,
                 .icons = &o.ShowIconsHardlinks,
                 .preview = &o.HardlinkPreview,
                 .split = &o.HardlinksTile,

@@ -1,8 +1,9 @@
 #pragma once
 // The program's options: every key of section "Optionen" of the settings file, named after its
-// key. Flags are 1 on and 0 off (any other value counts as off); units are size-unit codes
-// (0 Bytes, 1 KB, 2 MB, 3 GB). Fonts, the folder box text and the largest-files count are kept as
-// the text the file holds.
+// key (in English where the key is German: SizeDecimals... for SizeFormatNachkommastellen...,
+// FolderMenuEntry for Kontextmenu, OneInstance for Instanz). Flags are 1 on and 0 off (any other value counts
+// as off); units are size-unit codes (0 Bytes, 1 KB, 2 MB, 3 GB). Fonts, the folder box text and the
+// largest-files count are kept as the text the file holds.
 #include "foundation/settings/ProgramGlobals.h"
 #include "lists/Panes.h"
 
@@ -57,11 +58,11 @@ struct Options {
     std::uint8_t HardlinksVisible = 0;
     std::uint8_t JunctionsVisible = 0;
     // Two decimals in the units above Bytes.
-    std::uint8_t SizeFormatNachkommastellenFolders = 1;
-    std::uint8_t SizeFormatNachkommastellenDrive = 1;
-    std::uint8_t SizeFormatNachkommastellenFiles = 1;
-    std::uint8_t SizeFormatNachkommastellenTop = 1;
-    std::uint8_t SizeFormatNachkommastellenHardlinks = 1;
+    std::uint8_t SizeDecimalsFolders = 1;
+    std::uint8_t SizeDecimalsDrive = 1;
+    std::uint8_t SizeDecimalsFiles = 1;
+    std::uint8_t SizeDecimalsTop = 1;
+    std::uint8_t SizeDecimalsHardlinks = 1;
     // Shown columns of the tree ("ColPercentVisible", "ColFileVisible", "ColFolderVisible") and of
     // the lists ("FileColumn0", ...): see shownColumns.
     ShownColumnBytes<kTreePane> TreeColumn = allColumnsShown<kTreePane>();
@@ -81,8 +82,8 @@ struct Options {
     std::uint8_t HardlinkPreview = 0, HardlinksTile = 0;
     std::string TOPmaxcount = "100"; // the text of the largest-files count box
     // Keys of the options dialog and the single-instance test (read here, written by the dialog).
-    int Kontextmenu = 0;
-    int Instanz = 1;
+    int FolderMenuEntry = 0;
+    int OneInstance = 1;
 
     // The shown-column bytes of a pane (empty for a pane whose columns all show), one per button of
     // its descriptor.
@@ -113,7 +114,7 @@ ListOptionFieldsOf<const std::uint8_t> listOptionFields(const Options& options, 
 // out of range (a byte flag or unit "x" or "300"), takes the key's default; the other keys are
 // read all the same. A "DateFormat" that gives no text for a date takes the default (with a
 // debug-log line). With onlyDateFormat only "DateFormat" is read (after the options dialog).
-void OptionenLadenMain(Options& options, bool onlyDateFormat, const std::string& iniFile = INIFile());
+void readOptions(Options& options, bool onlyDateFormat, const std::string& iniFile = INIFile());
 
 // The keys of the options dialog, by the same rules: "Kontextmenu", "Instanz" and "DateFormat" as
 // stored (not checked for use).
@@ -123,7 +124,7 @@ bool writeOptionsDialogKeys(const Options& options, const std::string& iniFile =
 
 // Writes every key except "DateFormat", "Kontextmenu" and "Instanz"; other keys of the section stay.
 // False (and one error report) when a write failed; the keys after it are not written.
-bool OptionenSpeichernMain(const Options& options, const std::string& iniFile = INIFile());
+bool writeOptions(const Options& options, const std::string& iniFile = INIFile());
 
 // The wanted length of the largest-files list from TOPmaxcount; 100 when it is not a number.
 int topListCount(const Options& options);

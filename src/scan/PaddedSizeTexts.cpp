@@ -4,8 +4,8 @@
 #include "foundation/formats/SizeTexts.h"
 #include "foundation/text/Utf8Text.h"
 
-std::string List_Files_FormatSize(std::int64_t size, int unit, bool withUnit, bool padLeft,
-                                  bool withBytesUnit, const NumberSeparators& separators) {
+std::string paddedFileListSize(std::int64_t size, int unit, bool withUnit, bool padLeft, bool withBytesUnit,
+                               const NumberSeparators& separators) {
     return trap({.routine = "List_Files_FormatSize", .module = "frmMain"}, std::string(), [&] {
         static constexpr std::size_t kWidths[] = {15, 17, 13, 9};
         if (unit < SizeBytes || unit > SizeGB) return std::string();

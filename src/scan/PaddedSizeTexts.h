@@ -12,6 +12,5 @@
 #include <string>
 
 // For the file list's unit (FileSizeFormatFiles).
-std::string List_Files_FormatSize(std::int64_t size, int unit, bool withUnit, bool padLeft,
-                                  bool withBytesUnit,
-                                  const NumberSeparators& separators = programSeparators());
+std::string paddedFileListSize(std::int64_t size, int unit, bool withUnit, bool padLeft, bool withBytesUnit,
+                               const NumberSeparators& separators = programSeparators());

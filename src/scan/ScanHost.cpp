@@ -4,6 +4,6 @@
 
 ScanRootEntry ScanHost::folderBoxAddOrSelect(const std::string& folder, int image, int) {
     ScanRootEntry entry{folder, image};
-    xAddBackslash(entry.folder);
+    addTrailingSlash(entry.folder);
     return entry;
 }

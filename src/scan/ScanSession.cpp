@@ -81,7 +81,7 @@ bool ScanSession::awaitListing() {
 // ---------------------------------------------------------------------------------------------
 // Queue
 
-void ScanSession::Ordnerliste_Abarbeiten() {
+void ScanSession::runQueue() {
     NodeId lastRoot = kNoNode;
     std::string lastFolder;
     bool stopped = false;
@@ -89,17 +89,17 @@ void ScanSession::Ordnerliste_Abarbeiten() {
         host().setBusy(true);
         while (!m_queue.empty()) {
             const std::string queued = m_queue.front();
-            if (!xExistFolder_W(queued)) {
+            if (!folderExists(queued)) {
                 m_queue.pop_front();
                 continue;
             }
             ScanRootEntry entry =
                 host().folderBoxAddOrSelect(queued, kFolderBoxImage, kFolderBoxSelectedImage);
             lastFolder = entry.folder;
-            NodeId root = QuelleEinlesen(entry.folder, entry.image, kNoNode, true);
+            NodeId root = scanRoot(entry.folder, entry.image, kNoNode, true);
             if (root != kNoNode) {
                 lastRoot = root;
-                Report_ChangePercentValue(m_results.tree, root);
+                updateChildPercents(m_results.tree, root);
             }
             if ((stopped = stopRequested())) break;
             m_queue.pop_front(); // the host may have appended entries meanwhile: they stay queued
@@ -109,7 +109,7 @@ void ScanSession::Ordnerliste_Abarbeiten() {
     trap({.routine = "Ordnerliste_Abarbeiten", .module = kModule}, [&] {
         m_queue.clear();
         if (!m_options.commandLineMode && !lastFolder.empty()) host().fillFileList(lastFolder);
-        Report_Sort(m_results.tree, m_results.levelSorts, m_pacer);
+        sortTreeLevels(m_results.tree, m_results.levelSorts, m_pacer);
         host().fitTreeColumns(false);
         if (lastRoot != kNoNode) host().selectTreeRow(lastRoot);
         StopStatus() = StopNone;
@@ -138,8 +138,8 @@ void ScanSession::startRoot() {
     host().listsEmptied();
 }
 
-NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId existingRow, bool fullScan,
-                                   int folderFd) {
+NodeId ScanSession::scanRoot(const std::string& path, int picture, NodeId existingRow, bool fullScan,
+                             int folderFd) {
     NodeId root = kNoNode;
     trapWith(
         {.routine = "QuelleEinlesen", .module = kModule},
@@ -148,8 +148,8 @@ NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId 
         },
         [&] {
             // The folder as the tree and the walk know it; with its "/" where it is shown or logged.
-            const std::string folder = xRemoveBackslash(path);
-            const std::string shown = xAddBackslashNotEmpty(folder);
+            const std::string folder = stripTrailingSlash(path);
+            const std::string shown = withTrailingSlash(folder);
             FolderTree& tree = m_results.tree;
             if (existingRow == kNoNode || !tree.isValid(existingRow)) {
                 root = tree.addRoot(folder);
@@ -172,22 +172,22 @@ NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId 
 
             ScanTotals totals;
             if (!fullScan) {
-                Report_ScanFilesOnly(folder, root, totals, folderFd);
+                scanOwnFiles(folder, root, totals, folderFd);
             } else {
-                LogProtokoll(std::string(40, '-'));
-                LogProtokoll(TL(3777, "Einlesen: %1", {shown}));
-                Report_ScanFolders(folder, root, totals, folderFd);
+                logActivity(std::string(40, '-'));
+                logActivity(TL(3777, "Einlesen: %1", {shown}));
+                scanFolders(folder, root, totals, folderFd);
                 m_lastTotals = totals;
                 ScanOutcome& outcome = m_results.outcome;
                 if (m_rootError != 0) {
-                    outcome.unreadableRoots.push_back(folder + ": " + GetAPIErrorText(false, m_rootError));
+                    outcome.unreadableRoots.push_back(folder + ": " + systemErrorText(false, m_rootError));
                     outcome.unreadableFolders += std::max<std::int64_t>(0, totals.errors - 1);
                 } else {
                     outcome.unreadableFolders += totals.errors;
                 }
                 if (totals.sizeSaturated) {
                     outcome.sizeSaturated = true;
-                    LogProtokoll(TL(
+                    logActivity(TL(
                         3791, "Die Summe der Größen übersteigt den größten Wert; gezeigt wird dieser Wert."));
                 }
 
@@ -200,16 +200,16 @@ NodeId ScanSession::QuelleEinlesen(const std::string& path, int picture, NodeId 
                     host().refreshListIcons();
                 }
 
-                Report_SetNodeSizeAndFilecount(tree, root, totals.size, totals.files);
+                setRowSizeAndFiles(tree, root, totals.size, totals.files);
                 tree.setFolders(root, totals.folders);
 
-                if (totals.errors > 0) LogProtokoll(TL(3773, "Zugriffsfehler: %1", {totals.errors}));
-                LogProtokoll(TL(3774, "Ordneranzahl: %1", {FormatSize(SizeBytes, totals.folders, false)}));
-                LogProtokoll(TL(3775, "Dateianzahl: %1", {FormatSize(SizeBytes, totals.files, false)}));
-                LogProtokoll(
+                if (totals.errors > 0) logActivity(TL(3773, "Zugriffsfehler: %1", {totals.errors}));
+                logActivity(TL(3774, "Ordneranzahl: %1", {FormatSize(SizeBytes, totals.folders, false)}));
+                logActivity(TL(3775, "Dateianzahl: %1", {FormatSize(SizeBytes, totals.files, false)}));
+                logActivity(
                     TL(3776, "Dateigröße: %1 (%2)",
                        {FormatSize(SizeAuto, totals.size, true), FormatSize(SizeBytes, totals.size, true)}));
-                if (stopRequested()) LogProtokoll(TL(3778, "Der Vorgang wurde vom Anwender abgebrochen!"));
+                if (stopRequested()) logActivity(TL(3778, "Der Vorgang wurde vom Anwender abgebrochen!"));
             }
             m_seen.clear();
             if (stopRequested()) host().setFiguresIncomplete(true);
@@ -265,8 +265,7 @@ FileRow ScanSession::makeFileRow(const EntryInfo& info, bool withType) {
 // ---------------------------------------------------------------------------------------------
 // Folder walk
 
-void ScanSession::Report_ScanFolders(const std::string& path, NodeId parentRow, ScanTotals& totals,
-                                     int folderFd) {
+void ScanSession::scanFolders(const std::string& path, NodeId parentRow, ScanTotals& totals, int folderFd) {
     totals = {};
     m_rootError = 0;
     trapWith(
@@ -319,7 +318,7 @@ void ScanSession::openRoot(const std::string& path, int folderFd) {
 void ScanSession::walk(const std::string& path, NodeId parentRow, ScanTotals& totals, int folderFd) {
     m_filesText = TL(3514, "Dateien");
     m_path = path;
-    xAddBackslash(m_path);
+    addTrailingSlash(m_path);
     m_walkTotals = {};
     m_reader->planReadAhead({.folders = true, .links = m_options.scanHardlinks});
     openRoot(m_path, folderFd);
@@ -354,7 +353,7 @@ void ScanSession::walk(const std::string& path, NodeId parentRow, ScanTotals& to
 
 void ScanSession::meetFile(const EntryInfo& info) {
     Frame& f = m_frames[m_depth - 1];
-    const std::int64_t size = xGetFileSizeByWFD_W(info);
+    const std::int64_t size = entrySize(info);
     ++f.ownCount;
     ++f.totals.files;
     const std::uint32_t links = m_checkHardlinks && info.nlink > 1 ? info.nlink : 0;
@@ -375,7 +374,7 @@ void ScanSession::meetFile(const EntryInfo& info) {
 void ScanSession::readTarget(const ListedEntry& entry, const std::string& fullPath) {
     if (entry.info.kind == EntryKind::MountPoint) {
         std::string error;
-        m_target = xGetJunctionPath(fullPath, EntryKind::MountPoint, error);
+        m_target = folderLinkTarget(fullPath, EntryKind::MountPoint, error);
     } else {
         m_target = entry.target;
     }
@@ -448,19 +447,19 @@ void ScanSession::finishFolder(bool complete) {
         // The root itself must be there, though.
         const int error = m_reader->error();
         if (error != 0 && (error != ENOENT || m_depth == 1)) {
-            const std::string text = GetAPIErrorText(true, error);
+            const std::string text = systemErrorText(true, error);
             tree.setPicture(f.row, PictureUnreadable);
             tree.setTooltip(f.row, text);
-            LogProtokoll("ERROR: " + text + " (" + m_path + ")");
+            logActivity("ERROR: " + text + " (" + m_path + ")");
             ++f.totals.errors;
             if (m_depth == 1) m_rootError = error;
             if (isResourceError(error))
-                noteFailure("cannot read " + m_path + ": " + GetAPIErrorText(false, error));
+                noteFailure("cannot read " + m_path + ": " + systemErrorText(false, error));
         }
         // The folder's own files get a row of their own only beside subfolder rows.
         if (f.ownCount > 0 && !tree.children(f.row).empty()) {
             const NodeId files = tree.addChild(f.row, m_filesText, FolderRowKind::OwnFiles);
-            Report_SetNodeSizeAndFilecount(tree, files, f.ownSize, f.ownCount);
+            setRowSizeAndFiles(tree, files, f.ownSize, f.ownCount);
             tree.setPicture(files, PictureOwnFiles);
         }
     }
@@ -474,8 +473,8 @@ void ScanSession::finishFolder(bool complete) {
 
     Frame& parent = m_frames[m_depth - 1];
     const NodeId row = parent.childRow;
-    Report_SetNodeSizeAndFilecount(tree, row, child.size, child.files);
-    Report_ChangePercentValue(tree, row);
+    setRowSizeAndFiles(tree, row, child.size, child.files);
+    updateChildPercents(tree, row);
     tree.setFolders(row, child.folders);
     parent.totals += child;
     if (parent.childKind != EntryKind::Folder) { // the child's full path, no "/" at the end
@@ -505,15 +504,14 @@ void ScanSession::folderRowDone(NodeId row, EntryKind kind, const std::string& t
 // ---------------------------------------------------------------------------------------------
 // Own files only
 
-void ScanSession::Report_ScanFilesOnly(const std::string& path, NodeId parentRow, ScanTotals& totals,
-                                       int folderFd) {
+void ScanSession::scanOwnFiles(const std::string& path, NodeId parentRow, ScanTotals& totals, int folderFd) {
     totals = {};
     bool open = false;
     trapWith(
         {.routine = "Report_ScanFilesOnly", .module = kModule}, [&] { return std::vector<TextValue>{path}; },
         [&] {
             std::string folder = path;
-            xAddBackslash(folder);
+            addTrailingSlash(folder);
             host().setStatusText(folder);
             m_reader->planReadAhead({.folders = false, .links = false});
             openRoot(folder, folderFd);
@@ -526,7 +524,7 @@ void ScanSession::Report_ScanFilesOnly(const std::string& path, NodeId parentRow
                 if (stopRequested()) return; // the totals so far, no own-files row
                 const ListedEntry* entry = m_reader->entry(i);
                 if (!entry || (entry->info.attributes & AttrDirectory)) continue;
-                const std::int64_t size = xGetFileSizeByWFD_W(entry->info);
+                const std::int64_t size = entrySize(entry->info);
                 ownSize += size;
                 ++ownCount;
                 totals.size += size;
@@ -537,7 +535,7 @@ void ScanSession::Report_ScanFilesOnly(const std::string& path, NodeId parentRow
             if (ownSize > 0 && ownCount > 0) {
                 FolderTree& tree = m_results.tree;
                 const NodeId files = tree.addChild(parentRow, TL(3514, "Dateien"), FolderRowKind::OwnFiles);
-                Report_SetNodeSizeAndFilecount(tree, files, ownSize, ownCount);
+                setRowSizeAndFiles(tree, files, ownSize, ownCount);
                 tree.setPicture(files, PictureOwnFiles);
             }
         });

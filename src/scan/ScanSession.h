@@ -38,31 +38,30 @@ public:
     ScanSession(const ScanSession&) = delete;
     ScanSession& operator=(const ScanSession&) = delete;
 
-    // The scan queue (folder paths). Fill it, then call Ordnerliste_Abarbeiten; entries appended
+    // The scan queue (folder paths). Fill it, then call runQueue; entries appended
     // while it runs are scanned in the same run.
     std::deque<std::string>& queue() { return m_queue; }
 
     // Scans every queued folder that exists as a new root, then sorts the tree and brings the
     // host up to date. A stop request drops the rest of the queue. StopStatus is 0 afterwards.
-    void Ordnerliste_Abarbeiten();
+    void runQueue();
 
     // Reads one folder as a root (path with or without "/" at its end). existingRow kNoNode makes a
     // new root row (text: the path without its "/", "/" itself stays), with the picture when it is
     // 0..8; else that row is used as it is. fullScan false sums only the folder's own files and leaves the
     // three lists and the log alone. folderFd (a row read again): the folder, open already, that is read
     // instead of whatever path leads to now. Returns the root row.
-    NodeId QuelleEinlesen(const std::string& path, int picture, NodeId existingRow, bool fullScan,
-                          int folderFd = -1);
+    NodeId scanRoot(const std::string& path, int picture, NodeId existingRow, bool fullScan,
+                    int folderFd = -1);
 
     // Walks the folder at path (a "/" at its end or not) below parentRow: a row for every subfolder, its
     // sums and percentages, the own-files row, the lists. totals gets the folder's totals, also
     // after a stop (then what was gathered so far). folderFd >= 0: the folder is that open one,
     // and path is only shown.
-    void Report_ScanFolders(const std::string& path, NodeId parentRow, ScanTotals& totals, int folderFd = -1);
+    void scanFolders(const std::string& path, NodeId parentRow, ScanTotals& totals, int folderFd = -1);
     // Sums the folder's own files only and adds an own-files row under parentRow when they hold
     // at least one byte. Folders, hard links and the lists are not looked at. folderFd as above.
-    void Report_ScanFilesOnly(const std::string& path, NodeId parentRow, ScanTotals& totals,
-                              int folderFd = -1);
+    void scanOwnFiles(const std::string& path, NodeId parentRow, ScanTotals& totals, int folderFd = -1);
 
     // Totals of the last full root read.
     const ScanTotals& lastTotals() const { return m_lastTotals; }

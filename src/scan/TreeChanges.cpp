@@ -27,7 +27,7 @@ void moveAncestorTotals(FolderTree& tree, NodeId row, std::int64_t size, std::in
     if (!tree.isValid(row)) return;
     for (NodeId p = tree.node(row).parent; p != kNoNode; p = tree.node(p).parent) {
         const FolderNode& n = tree.node(p);
-        Report_SetNodeSizeAndFilecount(tree, p, n.size + size, n.files + files);
+        setRowSizeAndFiles(tree, p, n.size + size, n.files + files);
         tree.setFolders(p, n.folders + folders);
     }
 }
@@ -35,7 +35,7 @@ void moveAncestorTotals(FolderTree& tree, NodeId row, std::int64_t size, std::in
 // Computes the percent cells of the row's children, then those of each ancestor's children.
 void recomputePercentsUpwards(FolderTree& tree, NodeId row) {
     for (NodeId n = row; n != kNoNode && tree.isValid(n); n = tree.node(n).parent)
-        Report_ChangePercentValue(tree, n);
+        updateChildPercents(tree, n);
 }
 
 void removeChildren(FolderTree& tree, NodeId row) {
@@ -76,7 +76,7 @@ void rescanOwnFiles(ScanSession& session, FolderTree& tree, NodeId folder, const
     if (oldRow != kNoNode) tree.remove(oldRow);
 
     ScanTotals totals;
-    session.Report_ScanFilesOnly(path, folder, totals, folderFd);
+    session.scanOwnFiles(path, folder, totals, folderFd);
     // A folder without subfolder rows carries its files in its own row, as after a scan.
     const NodeId newRow = ownFilesRowOf(tree, folder);
     if (newRow != kNoNode && !hasSubfolderRows(tree, folder)) tree.remove(newRow);
@@ -169,7 +169,7 @@ NodeId rootOf(const FolderTree& tree, NodeId row) {
     return row;
 }
 
-RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full) {
+RescanOutcome rescanRow(ScanSession& session, NodeId row, bool full) {
     RescanOutcome out;
     trapWith(
         {.routine = "Report_Rescan", .module = kModule},
@@ -202,7 +202,7 @@ RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full) {
                 moveAncestorTotals(tree, folder, -size0, -files0, -folders0);
             } else if (full) {
                 removeChildren(tree, folder);
-                session.QuelleEinlesen(out.path, 0, folder, true, checked.get());
+                session.scanRoot(out.path, 0, folder, true, checked.get());
                 // A root row's cells are the scan's own; nothing lies above it.
                 const FolderNode& n = tree.node(folder);
                 moveAncestorTotals(tree, folder, n.size - size0, n.files - files0, n.folders - folders0);
@@ -210,7 +210,7 @@ RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full) {
                 rescanOwnFiles(session, tree, folder, out.path, checked.get());
             }
             recomputePercentsUpwards(tree, folder);
-            Report_Sort(tree, results.levelSorts, session.pacer());
+            sortTreeLevels(tree, results.levelSorts, session.pacer());
         });
     return out;
 }
@@ -258,7 +258,7 @@ FolderDeletion deleteFolderRow(ScanSession& session, NodeId row, bool toTrash, S
             // anything went).
             result.refused = !at.ok() || (result.code == -ESTALE && removed == 0);
             if (result.code == 0) {
-                LogProtokoll(toTrash ? TL(3760, "PAPIERKORB: %1", {path}) : TL(3761, "GELÖSCHT: %1", {path}));
+                logActivity(toTrash ? TL(3760, "PAPIERKORB: %1", {path}) : TL(3761, "GELÖSCHT: %1", {path}));
                 // The folder may show in other rows too (read as a root again, or below another root).
                 const std::vector<NodeId> others =
                     otherRowsOfDeletedFolder(tree, session.results().roots, row, at.realPath());
@@ -267,7 +267,7 @@ FolderDeletion deleteFolderRow(ScanSession& session, NodeId row, bool toTrash, S
                     removeDeletedRow(tree, other);
                 return;
             }
-            if (error.empty()) error = xGetErrorTextFromSH(result.code, true);
+            if (error.empty()) error = resultCodeText(result.code, true);
             if (result.stopped())
                 result.message = TL(4419, "Das Löschen von '%1' wurde angehalten.", {path});
             else if (result.refused) // a refusal says itself what was not done and why
@@ -280,12 +280,12 @@ FolderDeletion deleteFolderRow(ScanSession& session, NodeId row, bool toTrash, S
             else
                 result.message =
                     TL(3783, "Beim Löschen des Ordners '%1' ist ein Fehler aufgetreten: %2", {path, error});
-            LogProtokoll(result.message);
+            logActivity(result.message);
             if (removed == 0) return; // nothing went: the rows are right as they are
             // What is left is read again, to the end even after a stop.
             StopStatus() = StopNone;
             result.reread = true;
-            const RescanOutcome out = Report_Rescan(session, row, true);
+            const RescanOutcome out = rescanRow(session, row, true);
             if (out.gone) removeDeletedRow(tree, row);
         });
     return result;

@@ -27,7 +27,7 @@ struct RescanOutcome {
 // Every ancestor then moves by the difference, the percent cells are computed again and the tree
 // is sorted. A stop request leaves what was measured so far, and the ancestors move by that.
 // A folder that is gone loses its rows below and its totals, and the ancestors theirs.
-RescanOutcome Report_Rescan(ScanSession& session, NodeId row, bool full);
+RescanOutcome rescanRow(ScanSession& session, NodeId row, bool full);
 
 // What a folder row shows of its folder for the check before an action: a folder, with the
 // identity the scan met (an own-files row: its parent's).
@@ -67,7 +67,7 @@ struct FolderDeletion {
 // Paced like a scan: the session's pacer runs after every entry, and when it pumps, host (if
 // given) shows the progress in status panel 1. StopStatus ends the deletion between entries
 // (kShCancelled). Stopped, or failed after part of the folder went: the row is read again in full
-// (Report_Rescan), so its rows and every ancestor's totals follow the disk; should the folder be
+// (rescanRow), so its rows and every ancestor's totals follow the disk; should the folder be
 // gone after all, its row leaves the tree as on success.
 FolderDeletion deleteFolderRow(ScanSession& session, NodeId row, bool toTrash, ScanHost* host = nullptr);
 

@@ -39,7 +39,7 @@ void expandRows(FolderTree& tree, ScanHost* host, Pacer* pacer, bool backwards, 
 
 } // namespace
 
-NodeId Report_FindFolderRow(const FolderTree& tree, std::string_view path) {
+NodeId findFolderRow(const FolderTree& tree, std::string_view path) {
     return trap({.routine = "Report_FindFolderRow", .module = kModule}, kNoNode, [&] {
         for (NodeId root : tree.roots()) {
             const std::string& text = tree.node(root).text;
@@ -70,7 +70,7 @@ NodeId Report_FindFolderRow(const FolderTree& tree, std::string_view path) {
     });
 }
 
-TreeSearchHit Report_StartSearch(const FolderTree& tree, long startRow, std::string_view text) {
+TreeSearchHit findNextTreeRow(const FolderTree& tree, long startRow, std::string_view text) {
     return trap({.routine = "Report_StartSearch", .module = kModule}, TreeSearchHit{}, [&] {
         TreeSearchHit hit;
         if (tree.empty() || text.empty()) return hit;
@@ -88,7 +88,7 @@ TreeSearchHit Report_StartSearch(const FolderTree& tree, long startRow, std::str
     });
 }
 
-void Report_ExpandAllFolders(FolderTree& tree, bool expand, ScanHost* host, Pacer* pacer) {
+void setAllRowsExpanded(FolderTree& tree, bool expand, ScanHost* host, Pacer* pacer) {
     trap({.routine = "Report_ExpandAllFolders", .module = kModule}, [&] {
         if (tree.rowCount() < 2) return;
         expandRows(
@@ -97,7 +97,7 @@ void Report_ExpandAllFolders(FolderTree& tree, bool expand, ScanHost* host, Pace
     });
 }
 
-void Report_ExpandFolderLevels(FolderTree& tree, int level, ScanHost* host, Pacer* pacer) {
+void expandToLevel(FolderTree& tree, int level, ScanHost* host, Pacer* pacer) {
     trap({.routine = "Report_ExpandFolderLevels", .module = kModule}, [&] {
         if (tree.rowCount() < 2) return;
         expandRows(
@@ -107,7 +107,7 @@ void Report_ExpandFolderLevels(FolderTree& tree, int level, ScanHost* host, Pace
     });
 }
 
-void Report_ExpandSubFolders(FolderTree& tree, NodeId row, bool expand) {
+void setBranchExpanded(FolderTree& tree, NodeId row, bool expand) {
     trap({.routine = "Report_ExpandSubFolders", .module = kModule}, [&] {
         if (!tree.isValid(row)) return;
         std::vector<NodeId> stack{row};
@@ -121,7 +121,7 @@ void Report_ExpandSubFolders(FolderTree& tree, NodeId row, bool expand) {
     });
 }
 
-void Report_Sort(FolderTree& tree, const LevelSortDefinitions& sorts, Pacer* pacer) {
+void sortTreeLevels(FolderTree& tree, const LevelSortDefinitions& sorts, Pacer* pacer) {
     trap({.routine = "Report_Sort", .module = kModule}, [&] {
         if (tree.empty()) return;
         if (pacer) pacer->pace();

@@ -12,7 +12,7 @@
 // The folder row (a root or a folder row, never an own-files row) whose full path is path (names
 // compared exactly, a "/" at the end ignored); the first root that holds it wins. kNoNode when
 // the tree has none.
-NodeId Report_FindFolderRow(const FolderTree& tree, std::string_view path);
+NodeId findFolderRow(const FolderTree& tree, std::string_view path);
 
 // A search hit: the row to make current, and the folder whose files to list (an own-files row
 // lists its parent folder). row -1: no hit.
@@ -24,20 +24,20 @@ struct TreeSearchHit {
 // Finds the next row whose text matches, starting at searchStartRow(startRow) (startRow: the
 // current row, else the first selected one, else -1) and wrapping around to row 0 once. No hit for
 // an empty tree or text.
-TreeSearchHit Report_StartSearch(const FolderTree& tree, long startRow, std::string_view text);
+TreeSearchHit findNextTreeRow(const FolderTree& tree, long startRow, std::string_view text);
 
 // Expands (or collapses) every row, hidden ones included, in depth-first order (collapsing from
 // the last row up). The host is busy meanwhile and shows "NN %" in status panel 1 whenever the
 // pacer pumps; a stop request ends the loop early. Afterwards StopStatus is 0 and the status
 // reads "OK.". Nothing happens with fewer than 2 rows.
-void Report_ExpandAllFolders(FolderTree& tree, bool expand, ScanHost* host, Pacer* pacer);
+void setAllRowsExpanded(FolderTree& tree, bool expand, ScanHost* host, Pacer* pacer);
 
 // Expands the rows of level L or less (roots are level 0) and collapses deeper ones, in one pass
 // like the above.
-void Report_ExpandFolderLevels(FolderTree& tree, int level, ScanHost* host, Pacer* pacer);
+void expandToLevel(FolderTree& tree, int level, ScanHost* host, Pacer* pacer);
 
 // Expands or collapses a row and all rows below it.
-void Report_ExpandSubFolders(FolderTree& tree, NodeId row, bool expand);
+void setBranchExpanded(FolderTree& tree, NodeId row, bool expand);
 
 // Sorts every level of the tree by its level's sort definition.
-void Report_Sort(FolderTree& tree, const LevelSortDefinitions& sorts, Pacer* pacer = nullptr);
+void sortTreeLevels(FolderTree& tree, const LevelSortDefinitions& sorts, Pacer* pacer = nullptr);

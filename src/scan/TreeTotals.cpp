@@ -2,11 +2,11 @@
 
 #include "foundation/text/NumberFormat.h"
 
-void Report_SetNodeSizeAndFilecount(FolderTree& tree, NodeId row, std::int64_t size, std::int64_t files) {
+void setRowSizeAndFiles(FolderTree& tree, NodeId row, std::int64_t size, std::int64_t files) {
     tree.setSizeAndFiles(row, size, files);
 }
 
-void Report_ChangePercentValue(FolderTree& tree, NodeId row) {
+void updateChildPercents(FolderTree& tree, NodeId row) {
     if (!tree.isValid(row)) return;
     const std::int64_t whole = tree.node(row).size;
     for (NodeId child : tree.children(row)) {

@@ -194,7 +194,7 @@ void Splitter::setControlEnabled(bool value) {
 
 void Splitter::setSwapControls(bool value) {
     m_swap = value;
-    if (!pbConfigured()) return;
+    if (!bothPanesBound()) return;
     // Whatever the value: an assignment exchanges the panes. Nothing is hidden or re-parented.
     std::swap(m_pane[0], m_pane[1]);
     std::swap(m_paneDestroyed[0], m_paneDestroyed[1]);
@@ -290,7 +290,7 @@ void Splitter::UpdateProportion() {
 }
 
 void Splitter::UserControl_Resize() {
-    if (!pbConfigured()) return;
+    if (!bothPanesBound()) return;
     if (m_keepProportion) m_position = clampToInt(nearest(static_cast<double>(m_proportion) * extent()));
     ApplySizeLimits();
     MoveControls();
@@ -334,7 +334,7 @@ void Splitter::MoveControls() {
     update(); // the bar is painted from the new state
 }
 
-void Splitter::UserControl_Show() {
+void Splitter::bindContainedPanes() {
     // Two widgets the host placed inside the splitter become its panes when none were assigned.
     QList<QWidget*> contained;
     for (QObject* o : children())
@@ -349,7 +349,8 @@ void Splitter::UserControl_Show() {
         notifyChanged(SplitterDispId::Control1Name);
         notifyChanged(SplitterDispId::Control2Name);
     }
-    if (m_position == 0 && pbConfigured()) m_position = clampToInt(nearest(extent() / 2.0 - m_barSize / 2.0));
+    if (m_position == 0 && bothPanesBound())
+        m_position = clampToInt(nearest(extent() / 2.0 - m_barSize / 2.0));
     ApplySizeLimits();
     MoveControls();
 }
@@ -495,7 +496,7 @@ void Splitter::resizeEvent(QResizeEvent*) {
 void Splitter::showEvent(QShowEvent* event) {
     if (event->spontaneous()) return; // the window system restored the window: nothing to bind
     try {
-        UserControl_Show();
+        bindContainedPanes();
     } catch (...) {
     }
 }
@@ -511,21 +512,21 @@ void Splitter::paintEvent(QPaintEvent*) {
 
 void Splitter::mousePressEvent(QMouseEvent* event) {
     try {
-        UserControl_MouseDown(event);
+        startDrag(event);
     } catch (...) {
     }
 }
 
 void Splitter::mouseMoveEvent(QMouseEvent* event) {
     try {
-        UserControl_MouseMove(event);
+        followMouse(event);
     } catch (...) {
     }
 }
 
 void Splitter::mouseReleaseEvent(QMouseEvent* event) {
     try {
-        UserControl_MouseUp(event);
+        endDrag(event);
     } catch (...) {
     }
 }
@@ -543,7 +544,7 @@ bool Splitter::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool Splitter::overBar(const QPointF& pos) const {
-    if (!pbConfigured() || !m_paneVisible[0] || !m_paneVisible[1]) return false;
+    if (!bothPanesBound() || !m_paneVisible[0] || !m_paneVisible[1]) return false;
     const double along = horizontalBar() ? pos.y() : pos.x();
     return along >= m_position && along < static_cast<double>(m_position) + m_barSize;
 }
@@ -583,9 +584,9 @@ void Splitter::abortDrag() {
     MoveControls();
 }
 
-void Splitter::UserControl_MouseDown(QMouseEvent* event) {
+void Splitter::startDrag(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    if (!pbConfigured() || anyPaneFixed()) return;
+    if (!bothPanesBound() || anyPaneFixed()) return;
     // A press a pane did not take comes up to here: only one on the bar drags.
     if (!overBar(event->position())) return;
     abortDrag(); // a press without the release of an earlier one
@@ -593,15 +594,15 @@ void Splitter::UserControl_MouseDown(QMouseEvent* event) {
     float y = static_cast<float>(event->position().y() * kTwipsPerPixel);
     bool cancel = false;
     emit BeforeSplit(x, y, cancel);
-    if (cancel || !pbConfigured()) return;
+    if (cancel || !bothPanesBound()) return;
     m_dragging = true;
     m_dragStartCursor = event->globalPosition();
     m_dragStartPosition = m_position;
     if (!m_fullDrag) DrawDragBar();
 }
 
-void Splitter::UserControl_MouseMove(QMouseEvent* event) {
-    if (!pbConfigured()) {
+void Splitter::followMouse(QMouseEvent* event) {
+    if (!bothPanesBound()) {
         abortDrag();
         return;
     }
@@ -627,9 +628,9 @@ void Splitter::UserControl_MouseMove(QMouseEvent* event) {
         DrawDragBar();
 }
 
-void Splitter::UserControl_MouseUp(QMouseEvent* event) {
+void Splitter::endDrag(QMouseEvent* event) {
     if (!m_dragging) return;
-    if (!pbConfigured()) {
+    if (!bothPanesBound()) {
         abortDrag();
         return;
     }
@@ -660,7 +661,7 @@ void Splitter::endHover() {
 }
 
 void Splitter::PaintSplitterbar(QPainter& painter) const {
-    if (!pbConfigured() || !m_paneVisible[0] || !m_paneVisible[1]) return;
+    if (!bothPanesBound() || !m_paneVisible[0] || !m_paneVisible[1]) return;
     const bool across = horizontalBar(); // the bar runs across the control's width
     const int length = across ? width() : height();
     const int x0 = nonNegative(m_position); // pane 1's extent: first column (row) of the bar

@@ -21,8 +21,8 @@ class Splitter : public QWidget {
     Q_PROPERTY(int SplitterOrientation READ splitterOrientation WRITE setSplitterOrientation)
     Q_PROPERTY(float ControlProportion READ controlProportion WRITE setControlProportion)
     Q_PROPERTY(int SplitterPosition READ splitterPosition WRITE setSplitterPosition)
-    Q_PROPERTY(uint SplitterColorAussen READ splitterColorAussen WRITE setSplitterColorAussen)
-    Q_PROPERTY(uint SplitterColorInnen READ splitterColorInnen WRITE setSplitterColorInnen)
+    Q_PROPERTY(uint SplitterColorAussen READ splitterColorOuter WRITE setSplitterColorOuter)
+    Q_PROPERTY(uint SplitterColorInnen READ splitterColorInner WRITE setSplitterColorInner)
     Q_PROPERTY(uint GripperColor1 READ gripperColor1 WRITE setGripperColor1)
     Q_PROPERTY(uint GripperColor2 READ gripperColor2 WRITE setGripperColor2)
     Q_PROPERTY(bool ControlKeepProportion READ controlKeepProportion WRITE setControlKeepProportion)
@@ -57,12 +57,12 @@ public:
     void setControlProportion(float percent);
     int splitterPosition() const { return m_position; }
     void setSplitterPosition(int value);
-    uint splitterColorAussen() const { return m_colorOuter; }
-    void setSplitterColorAussen(uint value) {
+    uint splitterColorOuter() const { return m_colorOuter; }
+    void setSplitterColorOuter(uint value) {
         setColor(m_colorOuter, value, SplitterDispId::SplitterColorAussen);
     }
-    uint splitterColorInnen() const { return m_colorInner; }
-    void setSplitterColorInnen(uint value) {
+    uint splitterColorInner() const { return m_colorInner; }
+    void setSplitterColorInner(uint value) {
         setColor(m_colorInner, value, SplitterDispId::SplitterColorInnen);
     }
     uint gripperColor1() const { return m_gripperColor1; }
@@ -145,7 +145,7 @@ private:
     void bindPane(int pane, QWidget* control);
     static bool IsControlArrayMember(const QWidget* control);
     bool sameControlName(const QWidget* a, const QWidget* b) const;
-    bool pbConfigured() const { return m_pane[0] && m_pane[1]; }
+    bool bothPanesBound() const { return m_pane[0] && m_pane[1]; }
     bool paneFixed(int pane) const { return m_minSize[pane] == m_maxSize[pane]; }
     bool anyPaneFixed() const { return paneFixed(0) || paneFixed(1); }
     bool horizontalBar() const { return m_orientation == kHorizontal; } // any other value lies side by side
@@ -163,12 +163,12 @@ private:
     void ApplySizeLimits();
     void UpdateProportion();
     void MoveControls();
-    void UserControl_Show();
+    void bindContainedPanes();
     void PaintSplitterbar(QPainter& painter) const;
 
-    void UserControl_MouseDown(QMouseEvent* event);
-    void UserControl_MouseMove(QMouseEvent* event);
-    void UserControl_MouseUp(QMouseEvent* event);
+    void startDrag(QMouseEvent* event);
+    void followMouse(QMouseEvent* event);
+    void endDrag(QMouseEvent* event);
     int dragPosition(const QPointF& globalCursor) const;
     QRect ghostRect() const;
     void DrawDragBar();

@@ -74,14 +74,14 @@ TEST(CommandLine, ExportGrammar) {
         {"nothing", {}, false, 0, 0, "", {}},
     };
     for (const auto& c : cases) {
-        CommandLineExport kz = KZGetFoldersFromCommand(c.args);
-        EXPECT_EQ(kz.exportMode, c.exportMode) << c.what;
+        CommandLineExport parsed = parseExportCommandLine(c.args);
+        EXPECT_EQ(parsed.exportMode, c.exportMode) << c.what;
         EXPECT_EQ(isExportCommandLine(c.args), c.exportMode) << c.what;
-        EXPECT_EQ(kz.KZLevels, c.levels) << c.what;
-        EXPECT_EQ(kz.KZDelimiter, c.delimiter) << c.what;
-        EXPECT_EQ(kz.KZFileName, c.file) << c.what;
-        EXPECT_EQ(kz.folders, c.folders) << c.what;
-        EXPECT_EQ(kz.usageError, "") << c.what;
+        EXPECT_EQ(parsed.levels, c.levels) << c.what;
+        EXPECT_EQ(parsed.delimiter, c.delimiter) << c.what;
+        EXPECT_EQ(parsed.outputFile, c.file) << c.what;
+        EXPECT_EQ(parsed.folders, c.folders) << c.what;
+        EXPECT_EQ(parsed.usageError, "") << c.what;
     }
 }
 
@@ -104,7 +104,7 @@ TEST(CommandLine, MisusedSwitchesAreUsageErrorsNotPaths) {
         {{"-s", "o.csv", "-d\r\x1B[2J\\", "/a"}, "\"-d\\r\\x1B[2J\\\\\": -d takes", false},
     };
     for (const auto& c : cases) {
-        const std::string error = KZGetFoldersFromCommand(c.args).usageError;
+        const std::string error = parseExportCommandLine(c.args).usageError;
         if (*c.says)
             EXPECT_EQ(error.find(c.says), 0u) << error;
         else

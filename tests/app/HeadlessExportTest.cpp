@@ -373,20 +373,20 @@ TEST_F(HeadlessExportTest, CrashIsReportedAndAnUnwritableLogIsOneLine) {
 // Error and crash reports of the export name the language the run chose, as the window's do.
 TEST_F(HeadlessExportTest, ReportsNameTheLanguageOfTheRun) {
     // English from the settings file, as the start-up chooses it; German again at the end.
-    const auto chooseLanguage = [&](int id) {
+    const auto useLanguage = [&](int id) {
         ProfileSaveItem("Allgemein", "Lang", std::to_string(id), ini());
         LanguageSetup s;
         s.catalogueFolder = testCatalogueFolder();
         s.translationFolder = m_data.folder();
         s.settingsFile = ini();
         s.arguments = std::vector<std::string>{};
-        Init_Sprache("", "", false, s);
+        chooseLanguage("", "", false, s);
     };
-    chooseLanguage(9);
+    useLanguage(9);
     struct German {
         std::function<void(int)> choose;
         ~German() { choose(7); }
-    } german{chooseLanguage};
+    } german{useLanguage};
     ASSERT_EQ(LanguageId(), 9);
 
     TempTree t;

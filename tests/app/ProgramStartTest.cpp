@@ -100,7 +100,7 @@ TEST(ProgramStart, ReportsAndLogsOfTheRoadGoToTheDataFolder) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         const char* argv[] = {"quolmar"};
         return Main(1, argv, [] {
-            LogProtokoll("window road");
+            logActivity("window road");
             ShowErrorReport({.routine = "Probe", .module = "z_Test"}, 7, "probe");
             return 0;
         });

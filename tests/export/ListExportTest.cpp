@@ -155,18 +155,18 @@ TEST_F(ListExportTest, DialogExportAsksOnlyForRowsAndWritesNothingWhenCancelled)
         };
     };
 
-    EXPECT_EQ(SPEICHERN(files, m_fileColumns, {false, 1}, ask("")).status, ExportStatus::NoFileName);
+    EXPECT_EQ(saveListExport(files, m_fileColumns, {false, 1}, ask("")).status, ExportStatus::NoFileName);
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(askedTxt);
 
-    const ExportResult r = SPEICHERN(files, m_fileColumns, {true, 2}, ask("files.txt"));
+    const ExportResult r = saveListExport(files, m_fileColumns, {true, 2}, ask("files.txt"));
     EXPECT_TRUE(r.written()) << r.error;
     EXPECT_TRUE(askedTxt);
     EXPECT_EQ(dir.read("files.txt").substr(0, 8), "a b.txt\t");
 
     ListTable<FileRow> empty;
     ListTableRows none(empty);
-    EXPECT_EQ(SPEICHERN(none, m_fileColumns, {}, ask("never")).status, ExportStatus::NoRows);
+    EXPECT_EQ(saveListExport(none, m_fileColumns, {}, ask("never")).status, ExportStatus::NoRows);
     EXPECT_EQ(asked, 2);
 }
 

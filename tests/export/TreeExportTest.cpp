@@ -45,7 +45,7 @@ Exported exportTree(const FolderTree& tree, const std::string& name, int levels,
     TreeExportSource source{
         .tree = tree, .selectedRow = selected, .format = format, .askFileName = {}, .pace = {}};
     Exported e;
-    e.result = SPEICHERN(source, choices, file, levels, delimiter);
+    e.result = saveTreeExport(source, choices, file, levels, delimiter);
     e.bytes = dir.read(name);
     return e;
 }
@@ -201,7 +201,7 @@ TEST_F(TreeExportTest, CurrentViewWritesCollapsedRowsButNotTheirChildren) {
         .tree = lt.t, .selectedRow = kNoNode, .format = {}, .askFileName = {}, .pace = {}};
     TreeExportChoices choices; // as the dialog opens: the current view
     std::string file = dir.path("v.csv");
-    ASSERT_TRUE(SPEICHERN(source, choices, file, -1, 1).written());
+    ASSERT_TRUE(saveTreeExport(source, choices, file, -1, 1).written());
     EXPECT_EQ(csvPaths(dir.read("v.csv")),
               (std::vector<std::string>{"/r", "/r/A", "/r/A/A1", "/r/A/[Dateien]", "/r/B", "/r/[Dateien]"}));
 
@@ -210,7 +210,7 @@ TEST_F(TreeExportTest, CurrentViewWritesCollapsedRowsButNotTheirChildren) {
     choices = {};
     choices.levelOption = LevelsCount;
     choices.levelText = "0";
-    ASSERT_TRUE(SPEICHERN(source, choices, file, -1, 1).written());
+    ASSERT_TRUE(saveTreeExport(source, choices, file, -1, 1).written());
     EXPECT_EQ(csvPaths(dir.read("v.csv")), (std::vector<std::string>{"/r"}));
 }
 
@@ -271,7 +271,7 @@ TEST_F(TreeExportTest, ArgumentsReplaceTheDialogChoicesOnlyWhenInRange) {
     for (const auto& c : cases) {
         TreeExportChoices choices;
         std::string file = dir.path("a.csv");
-        ASSERT_TRUE(SPEICHERN(source, choices, file, c.levels, c.delimiter).written());
+        ASSERT_TRUE(saveTreeExport(source, choices, file, c.levels, c.delimiter).written());
         EXPECT_EQ(choices.levelOption, c.wantOption);
         std::string bytes = dir.read("a.csv");
         EXPECT_EQ(bytes.substr(6, c.wantDelimiter.size()), c.wantDelimiter) << c.delimiter;
@@ -280,7 +280,7 @@ TEST_F(TreeExportTest, ArgumentsReplaceTheDialogChoicesOnlyWhenInRange) {
     bad.levelOption = LevelsCount;
     bad.levelText = "";
     std::string file = dir.path("b.csv");
-    EXPECT_EQ(SPEICHERN(source, bad, file, -1, -1).status, TreeExportStatus::BadLevelCount);
+    EXPECT_EQ(saveTreeExport(source, bad, file, -1, -1).status, TreeExportStatus::BadLevelCount);
     EXPECT_FALSE(dir.exists("b.csv"));
 }
 
@@ -299,7 +299,7 @@ TEST_F(TreeExportTest, NoNameAsksOnceAndWithoutDialogWritesNothing) {
     TreeExportChoices choices;
     std::string name;
     TreeExportSource headless{.tree = t, .selectedRow = kNoNode, .format = {}, .askFileName = {}, .pace = {}};
-    EXPECT_EQ(SPEICHERN(headless, choices, name, 0, 0).status, TreeExportStatus::NoFileName);
+    EXPECT_EQ(saveTreeExport(headless, choices, name, 0, 0).status, TreeExportStatus::NoFileName);
 
     int asked = 0;
     TreeExportSource window{.tree = t,
@@ -312,7 +312,7 @@ TEST_F(TreeExportTest, NoNameAsksOnceAndWithoutDialogWritesNothing) {
                                     return dir.path("chosen.csv");
                                 },
                             .pace = {}};
-    EXPECT_TRUE(SPEICHERN(window, choices, name, 0, 0).written());
+    EXPECT_TRUE(saveTreeExport(window, choices, name, 0, 0).written());
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(name, dir.path("chosen.csv"));
     EXPECT_TRUE(dir.exists("chosen.csv"));
@@ -320,7 +320,7 @@ TEST_F(TreeExportTest, NoNameAsksOnceAndWithoutDialogWritesNothing) {
     FolderTree empty;
     TreeExportSource none{.tree = empty, .selectedRow = kNoNode, .format = {}, .askFileName = {}, .pace = {}};
     name = dir.path("e.csv");
-    EXPECT_EQ(SPEICHERN(none, choices, name, 0, 0).status, TreeExportStatus::NoRows);
+    EXPECT_EQ(saveTreeExport(none, choices, name, 0, 0).status, TreeExportStatus::NoRows);
     EXPECT_FALSE(dir.exists("e.csv"));
 }
 
@@ -332,14 +332,14 @@ TEST_F(TreeExportTest, FailureReportsAndLeavesNoPartialFile) {
     TreeExportChoices choices;
 
     std::string missing = dir.path("no/such/folder/out.csv");
-    auto r = SPEICHERN(source, choices, missing, 0, 0);
+    auto r = saveTreeExport(source, choices, missing, 0, 0);
     EXPECT_EQ(r.status, TreeExportStatus::Failed);
     EXPECT_NE(r.error.find("no/such/folder does not exist"), std::string::npos) << r.error;
 
     // The rename fails onto a folder: everything was written, yet nothing may stay behind.
     dir.makeFolder("taken.csv");
     std::string taken = dir.path("taken.csv");
-    r = SPEICHERN(source, choices, taken, 0, 0);
+    r = saveTreeExport(source, choices, taken, 0, 0);
     EXPECT_EQ(r.status, TreeExportStatus::Failed);
     EXPECT_FALSE(r.error.empty());
     std::vector<std::string> left;
@@ -367,7 +367,7 @@ TEST_F(TreeExportTest, WriteErrorKeepsTheOldFileAndRemovesTheTemporaryOne) {
     struct rlimit small = old;
     small.rlim_cur = 1000;
     ::setrlimit(RLIMIT_FSIZE, &small);
-    TreeExportResult r = SPEICHERN(source, choices, file, 0, 1);
+    TreeExportResult r = saveTreeExport(source, choices, file, 0, 1);
     ::setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -388,7 +388,7 @@ TEST_F(TreeExportTest, ReplacesAnOldFileWholeAndKeepsItWhenTheFolderIsReadOnly) 
     TreeExportSource source{.tree = t, .selectedRow = kNoNode, .format = {}, .askFileName = {}, .pace = {}};
     TreeExportChoices choices;
     std::string file = dir.path("old.csv");
-    ASSERT_TRUE(SPEICHERN(source, choices, file, 0, 1).written());
+    ASSERT_TRUE(saveTreeExport(source, choices, file, 0, 1).written());
     EXPECT_EQ(dir.read("old.csv"),
               "\"Pfad\";\"Größe (Bytes)\";\"Dateien\";\"Ordner\"\r\n\"/x\";\"1\";1;0\r\n");
 
@@ -396,7 +396,7 @@ TEST_F(TreeExportTest, ReplacesAnOldFileWholeAndKeepsItWhenTheFolderIsReadOnly) 
     dir.writeText("ro/keep.csv", "old");
     dir.chmod("ro", 0555);
     file = dir.path("ro/keep.csv");
-    EXPECT_EQ(SPEICHERN(source, choices, file, 0, 1).status, TreeExportStatus::Failed);
+    EXPECT_EQ(saveTreeExport(source, choices, file, 0, 1).status, TreeExportStatus::Failed);
     EXPECT_EQ(dir.read("ro/keep.csv"), "old");
     dir.chmod("ro", 0755);
 }

@@ -1,6 +1,6 @@
 // Loading the file list: which entries become rows, that nothing but the folder is opened (a FIFO
 // is listed without blocking), the exact same-folder test, Escape keeping the rows read so far,
-// the busy state released on every path, and FileListFolder following renames.
+// the busy state released on every path, and shownFolder following renames.
 #include "lists/FileListLoader.h"
 
 #include "foundation/errors/ErrorReport.h"
@@ -89,15 +89,15 @@ TEST(FileListLoader, ListsEveryNonFolderEntryWithoutOpeningAny) {
     ASSERT_EQ(::mkfifo(f.tmp.path("pipe").c_str(), 0600), 0); // opening it would block the walk
 
     std::string path = f.tmp.root();
-    EXPECT_EQ(f.loader.List_Files_ScanFolder(path, true), FileListLoader::Outcome::Listed);
+    EXPECT_EQ(f.loader.load(path, true), FileListLoader::Outcome::Listed);
 
     EXPECT_EQ(path, f.tmp.root() + "/");
-    EXPECT_EQ(f.loader.FileListFolder(), f.tmp.root() + "/");
+    EXPECT_EQ(f.loader.shownFolder(), f.tmp.root() + "/");
     const std::map<std::string, std::int64_t> expected{
         {"big.txt", 300}, {".hidden", 20}, {"no extension", 10}, {"trailing blank ", 5},
         {"filelink", 7},  {"dangling", 7}, {"pipe", 0}};
     EXPECT_EQ(sizesByName(f.list), expected);
-    EXPECT_EQ(f.loader.FileListSizeSum(), 300 + 20 + 10 + 5 + 7 + 7);
+    EXPECT_EQ(f.loader.sizeSum(), 300 + 20 + 10 + 5 + 7 + 7);
     // The stored sort was applied: largest first; ties in name order.
     EXPECT_EQ(f.list.at(0).name, "big.txt");
     EXPECT_EQ(f.list.at(4).name, "filelink");
@@ -107,7 +107,7 @@ TEST(FileListLoader, ListsEveryNonFolderEntryWithoutOpeningAny) {
     EXPECT_EQ(hidden.cell("attr"), CellValue("H"));
     EXPECT_TRUE(hidden.writeTime.valid);
     EXPECT_EQ(f.list.at(0).type, "Text");
-    EXPECT_TRUE(f.list.at(0).path.empty()); // the folder of every row is FileListFolder
+    EXPECT_TRUE(f.list.at(0).path.empty()); // the folder of every row is shownFolder
     // Type names were asked by the file name only.
     for (const std::string& name : f.host.typeAsked)
         EXPECT_EQ(name.find('/'), std::string::npos) << name;
@@ -143,7 +143,7 @@ TEST(FileListLoader, TimesBeyondTheDateRangeAreLoggedOnceAndSortAsShown) {
                 return 1;
         }
         std::string folder = disk;
-        if (f.loader.List_Files_ScanFolder(folder, true) != FileListLoader::Outcome::Listed) return 2;
+        if (f.loader.load(folder, true) != FileListLoader::Outcome::Listed) return 2;
         f.list.sortBy({"date", SortType::Numeric, 0});
         std::string order;
         for (const FileRow& r : f.list.rows())
@@ -172,35 +172,35 @@ TEST(FileListLoader, SameFolderIsComparedExactly) {
     f.tmp.writeFile("case/lower.bin", 2);
 
     std::string upper = f.tmp.path("Case");
-    ASSERT_EQ(f.loader.List_Files_ScanFolder(upper, false), FileListLoader::Outcome::Listed);
+    ASSERT_EQ(f.loader.load(upper, false), FileListLoader::Outcome::Listed);
     std::string again = f.tmp.path("Case/");
-    EXPECT_EQ(f.loader.List_Files_ScanFolder(again, false), FileListLoader::Outcome::Unchanged);
+    EXPECT_EQ(f.loader.load(again, false), FileListLoader::Outcome::Unchanged);
     EXPECT_EQ(f.host.busyOn, 0); // callers that are busy already pass false
 
     // Another folder that differs only in letter case is another folder.
     std::string lower = f.tmp.path("case");
-    EXPECT_EQ(f.loader.List_Files_ScanFolder(lower, false), FileListLoader::Outcome::Listed);
+    EXPECT_EQ(f.loader.load(lower, false), FileListLoader::Outcome::Listed);
     ASSERT_EQ(f.list.size(), 1u);
     EXPECT_EQ(f.list.at(0).name, "lower.bin");
-    EXPECT_EQ(f.loader.FileListFolder(), f.tmp.path("case/"));
+    EXPECT_EQ(f.loader.shownFolder(), f.tmp.path("case/"));
 }
 
 TEST(FileListLoader, HiddenPaneEmptiesAndForgets) {
     Fixture f;
     f.tmp.writeFile("a.bin", 4);
     std::string path = f.tmp.root();
-    f.loader.List_Files_ScanFolder(path, true);
+    f.loader.load(path, true);
     ASSERT_EQ(f.list.size(), 1u);
 
     f.host.shown = false;
     std::string same = f.tmp.root();
-    EXPECT_EQ(f.loader.List_Files_ScanFolder(same, true), FileListLoader::Outcome::Emptied);
+    EXPECT_EQ(f.loader.load(same, true), FileListLoader::Outcome::Emptied);
     EXPECT_TRUE(f.list.empty());
-    EXPECT_EQ(f.loader.FileListFolder(), "");
+    EXPECT_EQ(f.loader.shownFolder(), "");
 
     // Showing the pane again lists the same folder.
     f.host.shown = true;
-    EXPECT_EQ(f.loader.List_Files_ScanFolder(same, true), FileListLoader::Outcome::Listed);
+    EXPECT_EQ(f.loader.load(same, true), FileListLoader::Outcome::Listed);
     EXPECT_EQ(f.list.size(), 1u);
 }
 
@@ -212,7 +212,7 @@ TEST(FileListLoader, EscapeKeepsTheRowsReadSoFar) {
     FileListLoader loader(f.list, &f.host, &pacer);
 
     std::string path = f.tmp.root();
-    EXPECT_EQ(loader.List_Files_ScanFolder(path, true), FileListLoader::Outcome::Listed);
+    EXPECT_EQ(loader.load(path, true), FileListLoader::Outcome::Listed);
 
     EXPECT_EQ(pacer.calls, 11);
     EXPECT_GE(f.list.size(), 8u);
@@ -224,7 +224,7 @@ TEST(FileListLoader, EscapeKeepsTheRowsReadSoFar) {
             EXPECT_GE(f.list.at(i - 1).size, f.list.at(i).size); // re-sorted
         }
     }
-    EXPECT_EQ(loader.FileListSizeSum(), sum);
+    EXPECT_EQ(loader.sizeSum(), sum);
     EXPECT_EQ(StopStatus().load(), StopEscape); // the next walk or scan clears it
     EXPECT_EQ(f.host.busyOff, 1);
     EXPECT_EQ(f.host.stats, 1);
@@ -243,19 +243,19 @@ TEST(FileListLoader, FailuresLeaveTheBusyStateAndKeepRows) {
     f.host.throwAtType = 2;
 
     std::string path = f.tmp.root();
-    f.loader.List_Files_ScanFolder(path, true);
+    f.loader.load(path, true);
     EXPECT_EQ(sink.reports, 1);
     EXPECT_EQ(f.host.busyOn, 1);
     EXPECT_EQ(f.host.busyOff, 1);
     ASSERT_EQ(f.list.size(), 1u); // the row read before the failure stays
-    EXPECT_EQ(f.loader.FileListSizeSum(), f.list.at(0).size);
+    EXPECT_EQ(f.loader.sizeSum(), f.list.at(0).size);
 
     // A folder that cannot be listed gives an empty list and no report.
     std::string missing = f.tmp.path("missing");
     f.host.throwAtType = 0;
-    EXPECT_EQ(f.loader.List_Files_ScanFolder(missing, true), FileListLoader::Outcome::Listed);
+    EXPECT_EQ(f.loader.load(missing, true), FileListLoader::Outcome::Listed);
     EXPECT_TRUE(f.list.empty());
-    EXPECT_EQ(f.loader.FileListSizeSum(), 0);
+    EXPECT_EQ(f.loader.sizeSum(), 0);
     EXPECT_EQ(sink.reports, 1);
     EXPECT_EQ(f.host.busyOff, 2);
     setErrorSink(nullptr);
@@ -263,33 +263,33 @@ TEST(FileListLoader, FailuresLeaveTheBusyStateAndKeepRows) {
 
 TEST(FileListLoader, RefreshAndNestedRequests) {
     Fixture f;
-    EXPECT_FALSE(f.loader.List_Files_Refresh()); // nothing shown yet
+    EXPECT_FALSE(f.loader.reload()); // nothing shown yet
     f.tmp.makeFolder("empty");
     std::string path = f.tmp.path("empty");
-    f.loader.List_Files_ScanFolder(path, true);
+    f.loader.load(path, true);
     EXPECT_TRUE(f.list.empty());
 
     // A folder that was empty gets a file: the refresh lists it although it is the same folder.
     f.tmp.writeFile("empty/new.bin", 3);
-    EXPECT_TRUE(f.loader.List_Files_Refresh());
+    EXPECT_TRUE(f.loader.reload());
     EXPECT_EQ(f.list.size(), 1u);
-    EXPECT_EQ(f.loader.FileListFolder(), f.tmp.path("empty/"));
+    EXPECT_EQ(f.loader.shownFolder(), f.tmp.path("empty/"));
 
     // A request while a walk runs (from an event pumped by the pacer) changes nothing.
     struct NestedPacer final : Pacer {
         FileListLoader* loader = nullptr;
         std::string other;
         FileListLoader::Outcome outcome = FileListLoader::Outcome::Listed;
-        void pace() override { outcome = loader->List_Files_ScanFolder(other, true); }
+        void pace() override { outcome = loader->load(other, true); }
     } pacer;
     f.tmp.writeFile("other/x.bin", 1);
     FileListLoader loader(f.list, &f.host, &pacer);
     pacer.loader = &loader;
     pacer.other = f.tmp.path("other");
     std::string first = f.tmp.path("empty");
-    loader.List_Files_ScanFolder(first, false);
+    loader.load(first, false);
     EXPECT_EQ(pacer.outcome, FileListLoader::Outcome::Ignored);
-    EXPECT_EQ(loader.FileListFolder(), f.tmp.path("empty/"));
+    EXPECT_EQ(loader.shownFolder(), f.tmp.path("empty/"));
     EXPECT_EQ(f.list.size(), 1u);
 }
 
@@ -299,7 +299,7 @@ TEST(FileListLoader, FolderFollowsRenamesAndRemovals) {
     TempTree tmp;
     tmp.writeFile("A/B/c.bin", 1);
     std::string path = tmp.path("A/B");
-    loader.List_Files_ScanFolder(path, false);
+    loader.load(path, false);
 
     struct Case {
         std::string oldPath, newPath, expected;
@@ -313,13 +313,13 @@ TEST(FileListLoader, FolderFollowsRenamesAndRemovals) {
     };
     for (const Case& c : cases) {
         loader.folderRenamed(c.oldPath, c.newPath);
-        EXPECT_EQ(loader.FileListFolder(), c.expected) << c.oldPath;
+        EXPECT_EQ(loader.shownFolder(), c.expected) << c.oldPath;
     }
 
     loader.folderGone(root + "/Zz");
     EXPECT_EQ(list.size(), 1u);
     loader.folderGone(root + "/Z");
-    EXPECT_EQ(loader.FileListFolder(), "");
+    EXPECT_EQ(loader.shownFolder(), "");
     EXPECT_TRUE(list.empty());
 }
 

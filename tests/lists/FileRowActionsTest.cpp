@@ -228,7 +228,7 @@ TEST(FileRowActions, HardlinkGroupsAlternateFromWhite) {
         r.id = id;
         list.add(r);
     }
-    List_Hardlinks_ShowDups(list);
+    shadeLinkGroups(list);
     std::vector<std::string> ids;
     std::vector<int> shades;
     for (const FileRow& r : list.rows()) {
@@ -242,7 +242,7 @@ TEST(FileRowActions, HardlinkGroupsAlternateFromWhite) {
 
     ListTable<FileRow> single;
     single.add(rowOf("alone"));
-    List_Hardlinks_ShowDups(single);
+    shadeLinkGroups(single);
     EXPECT_EQ(single.at(0).shade, -1);
 }
 
@@ -344,7 +344,7 @@ TEST(FileRowActions, PathsBeyondTheLongestPathWork) {
 // The question before a deletion says what goes and where: the one file's path and size, or the
 // number of files and their total; the trash, or for good.
 TEST(FileRowActions, DeletionQuestionSaysWhatGoesAndWhere) {
-    FreeLanguageDll();
+    unloadCatalogue();
     ListTable<FileRow> list;
     for (auto [name, size] : {std::pair{"a.bin", 1024}, {"b.bin", 2048}, {"c.bin", 0}}) {
         FileRow r = rowOf(name, "/data/");

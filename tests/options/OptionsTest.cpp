@@ -27,7 +27,7 @@ TEST_F(OptionsTest, NoSettingsFileGivesEveryDefault) {
     Options o;
     o.FileSizeFormatDrive = 0; // proves the load writes it
     o.TopColumn[7] = 0;
-    OptionenLadenMain(o, false, ini());
+    readOptions(o, false, ini());
     const Options d;
     EXPECT_EQ(o.CreateListTOP, 0);
     EXPECT_EQ(o.FileSizeFormat, 0);
@@ -36,14 +36,14 @@ TEST_F(OptionsTest, NoSettingsFileGivesEveryDefault) {
     EXPECT_EQ(o.DiskinfoVisible, 1);
     EXPECT_EQ(o.FilelistVisible, 1);
     EXPECT_EQ(o.TreeColumn[0], 1);
-    EXPECT_EQ(o.SizeFormatNachkommastellenFolders, 1);
+    EXPECT_EQ(o.SizeDecimalsFolders, 1);
     EXPECT_EQ(o.TopColumn, d.TopColumn);
     EXPECT_EQ(o.HardlinkColumn[9], 1);
     EXPECT_EQ(o.font(Pane::Tree).name, "Tahoma");
     EXPECT_EQ(o.font(Pane::Links).size, "9");
     EXPECT_EQ(o.DateFormat, "dd/MM/yyyy hh:nn:ss");
     EXPECT_EQ(o.TOPmaxcount, "100");
-    EXPECT_EQ(o.Instanz, 1);
+    EXPECT_EQ(o.OneInstance, 1);
     EXPECT_FALSE(m_data.read("Quolmar.ini").size()) << "loading must not create the file";
 }
 
@@ -74,7 +74,7 @@ TEST_F(OptionsTest, MissingAndMalformedValuesTakeTheirKeysDefaultOnly) {
              "Kontextmenu=no\n"
              "DateFormat=yyyy-mm-dd\n");
     Options o;
-    OptionenLadenMain(o, false, ini());
+    readOptions(o, false, ini());
     struct Case {
         const char* key;
         int got, want;
@@ -98,8 +98,8 @@ TEST_F(OptionsTest, MissingAndMalformedValuesTakeTheirKeysDefaultOnly) {
         {"HardlinkColumn9", o.HardlinkColumn[9], 0},
         {"HardlinkColumn8 zz", o.HardlinkColumn[8], 1},
         {"SymbolText read by any case", o.SymbolText, 1},
-        {"Instanz 0.4: several windows", o.Instanz, 0},
-        {"Kontextmenu no", o.Kontextmenu, 0},
+        {"Instanz 0.4: several windows", o.OneInstance, 0},
+        {"Kontextmenu no", o.FolderMenuEntry, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.want) << c.key;
@@ -112,7 +112,7 @@ TEST_F(OptionsTest, OnlyDateFormatLeavesTheRunningValues) {
     writeIni("[Optionen]\nDateFormat=dd.MM.yyyy\nCreateListTOP=1\n");
     Options o;
     o.FileSizeFormat = 2;
-    OptionenLadenMain(o, true, ini());
+    readOptions(o, true, ini());
     EXPECT_EQ(o.DateFormat, "dd.MM.yyyy");
     EXPECT_EQ(o.CreateListTOP, 0);
     EXPECT_EQ(o.FileSizeFormat, 2);
@@ -134,7 +134,7 @@ TEST_F(OptionsTest, ADateFormatThatShowsNothingGivesWayToTheDefault) {
         writeIni(std::string("[Optionen]\nDateFormat=") + c.stored + "\n");
         for (bool onlyDateFormat : {false, true}) {
             Options o;
-            OptionenLadenMain(o, onlyDateFormat, ini());
+            readOptions(o, onlyDateFormat, ini());
             EXPECT_EQ(o.DateFormat, c.used);
         }
         const bool fellBack = std::string(c.stored) != c.used;
@@ -150,11 +150,11 @@ TEST_F(OptionsTest, DialogKeysRoundTripAsStored) {
     writeIni("[Optionen]\nKontextmenu=2\nInstanz=x\nCreateListTOP=1\n");
     Options o;
     readOptionsDialogKeys(o, ini());
-    EXPECT_EQ(o.Kontextmenu, 2);
-    EXPECT_EQ(o.Instanz, 1); // no number: the default
+    EXPECT_EQ(o.FolderMenuEntry, 2);
+    EXPECT_EQ(o.OneInstance, 1); // no number: the default
     EXPECT_EQ(o.DateFormat, "dd/MM/yyyy hh:nn:ss");
-    o.Kontextmenu = 1;
-    o.Instanz = 0;
+    o.FolderMenuEntry = 1;
+    o.OneInstance = 0;
     o.DateFormat = "";
     ASSERT_TRUE(writeOptionsDialogKeys(o, ini()));
     EXPECT_EQ(readIni(), "[Optionen]\nKontextmenu=1\nInstanz=0\nCreateListTOP=1\nDateFormat=\n");
@@ -172,8 +172,8 @@ TEST_F(OptionsTest, SaveAndLoadRoundTripWithoutTouchingOtherKeys) {
     o.TOPmaxcount = "42";
     o.HardlinksTile = 1;
     o.DateFormat = "not written";
-    o.Instanz = 0;
-    ASSERT_TRUE(OptionenSpeichernMain(o, ini()));
+    o.OneInstance = 0;
+    ASSERT_TRUE(writeOptions(o, ini()));
 
     EXPECT_EQ(ProfileGetItem("Optionen", "DateFormat", "", ini()), "keep me");
     EXPECT_EQ(ProfileGetItem("Optionen", "Custom", "", ini()), "stays");
@@ -182,7 +182,7 @@ TEST_F(OptionsTest, SaveAndLoadRoundTripWithoutTouchingOtherKeys) {
     EXPECT_EQ(ProfileGetItem("Optionen", "FileSizeFormat", "", ini()), "3");
 
     Options back;
-    OptionenLadenMain(back, false, ini());
+    readOptions(back, false, ini());
     EXPECT_EQ(back.CreateListHardlink, 1);
     EXPECT_EQ(back.FileSizeFormat, 3);
     EXPECT_EQ(back.HardlinkColumn[8], 0);
@@ -191,14 +191,14 @@ TEST_F(OptionsTest, SaveAndLoadRoundTripWithoutTouchingOtherKeys) {
     EXPECT_EQ(back.ComboText, "/home/u/my folder");
     EXPECT_EQ(back.TOPmaxcount, "42");
     EXPECT_EQ(back.HardlinksTile, 1);
-    EXPECT_EQ(back.Kontextmenu, 1);
+    EXPECT_EQ(back.FolderMenuEntry, 1);
     EXPECT_EQ(back.DateFormat, "keep me");
 }
 
 TEST_F(OptionsTest, EveryMalformedNumberLeavesOneDebugLine) {
     writeIni("[Optionen]\nCreateListTOP=x\nBigIcons=1.0\nSymboltext=\nInstanz=0,5\nFileColumn6=256\n");
     Options o;
-    OptionenLadenMain(o, false, ini());
+    readOptions(o, false, ini());
     EXPECT_EQ(o.BigIcons, 1);
     const std::string log = m_data.read("debug.log");
     for (const char* key : {"CreateListTOP", "SymbolText", "Instanz", "FileColumn6"})

@@ -128,7 +128,7 @@ std::string exportTree(const FolderTree& tree, const std::string& fileName) {
         .tree = tree, .selectedRow = kNoNode, .format = {}, .askFileName = {}, .pace = {}};
     TreeExportChoices choices;
     std::string name = fileName;
-    const TreeExportResult result = SPEICHERN(source, choices, name, 0, 1);
+    const TreeExportResult result = saveTreeExport(source, choices, name, 0, 1);
     if (!result.written()) return "not written: " + result.error;
     return readFile(fileName);
 }
@@ -233,11 +233,11 @@ std::vector<std::string> scanLines(ReaderKind kind, const ScanOptions& options,
         ScanSession session(results, options, &host, nullptr, stopAfter > 0 ? &stopping : inner.get());
         for (const auto& q : queue)
             session.queue().push_back(q);
-        session.Ordnerliste_Abarbeiten();
+        session.runQueue();
         const ScanTotals& t = session.lastTotals();
         lines.push_back("totals: " + std::to_string(t.size) + " " + std::to_string(t.files) + " " +
                         std::to_string(t.folders) + " " + std::to_string(t.errors));
-        if (stopAfter == 0) session.QuelleEinlesen(queue.front() + "/", 8, kNoNode, false);
+        if (stopAfter == 0) session.scanRoot(queue.front() + "/", 8, kNoNode, false);
     }
     dumpTree(results.tree, lines);
     dumpFileRows("top", results.topList, lines);
@@ -293,7 +293,7 @@ std::vector<std::string> splitLines(const std::string& text) {
 class ReaderEquivalence : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreeLanguageDll();
+        unloadCatalogue();
         StopStatus() = StopNone;
         buildTree(t);
     }
@@ -525,7 +525,7 @@ TEST_F(ReaderEquivalence, ChainOfFewEntriesKeepsWhatFollowsEachSubfolder) {
     ScanOptions options;
     ScanSession session(results, options);
     session.queue().push_back(t.path("chain"));
-    session.Ordnerliste_Abarbeiten();
+    session.runQueue();
     EXPECT_EQ(session.lastTotals().files, files);
     EXPECT_EQ(session.lastTotals().folders, 240 + 240 / 7 + 1); // the links to the ancestor too
 }
@@ -577,7 +577,7 @@ TEST_F(ReaderEquivalence, LastingShortageMakesTheScanFail) {
     ScanOptions options;
     ScanSession session(results, options, nullptr, nullptr, &reader);
     session.queue().push_back(t.root());
-    session.Ordnerliste_Abarbeiten();
+    session.runQueue();
     EXPECT_EQ(results.outcome.failure, "cannot read " + victim + ": Cannot allocate memory");
     EXPECT_TRUE(results.outcome.unreadableRoots.empty());
     EXPECT_EQ(results.outcome.unreadableFolders, 1);
@@ -599,7 +599,7 @@ TEST_F(ReaderEquivalence, HungReadKeepsPacingAndStopEndsTheWalk) {
     NodeId root = kNoNode;
     {
         ScanSession session(results, options, &host, &pacer, &reader);
-        root = session.QuelleEinlesen(small.root() + "/", 8, kNoNode, true);
+        root = session.scanRoot(small.root() + "/", 8, kNoNode, true);
         EXPECT_FALSE(held->released()) << "the walk ended while the folder was still being read";
         EXPECT_EQ(pacer.callsWhileWaiting, 3) << "the walk paced while it waited, until Stop";
         EXPECT_EQ(session.lastTotals(), (ScanTotals{5, 1, 2, 0}));
@@ -780,7 +780,7 @@ TEST(DirectoryReaders, ARootOpenedFromADescriptorIsReadFromItAllTheWayDown) {
         ScanOptions options;
         ScanSession session(results, options, nullptr, nullptr, reader.get());
         ScanTotals totals;
-        session.Report_ScanFolders(t.path("root") + "/", results.tree.addRoot(t.path("root")), totals, fd);
+        session.scanFolders(t.path("root") + "/", results.tree.addRoot(t.path("root")), totals, fd);
         ::close(fd);
         EXPECT_EQ(totals.size, std::int64_t(SerialDirectoryReader::kMaxOpenFolders + 20));
         EXPECT_EQ(totals.errors, 0);

@@ -24,7 +24,7 @@ namespace {
 class ScanWalk : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreeLanguageDll();
+        unloadCatalogue();
         StopStatus() = StopNone;
     }
     void TearDown() override { StopStatus() = StopNone; }
@@ -32,7 +32,7 @@ protected:
     // Reads the folder (relative to the fixture root) as a new root, without the queue's sort.
     NodeId read(const std::string& relative = "", DirectoryReader* reader = nullptr, Pacer* pacer = nullptr) {
         ScanSession session(results, options, &host, pacer, reader);
-        NodeId root = session.QuelleEinlesen(t.path(relative) + "/", 8, kNoNode, true);
+        NodeId root = session.scanRoot(t.path(relative) + "/", 8, kNoNode, true);
         totals = session.lastTotals();
         return root;
     }
@@ -101,7 +101,7 @@ TEST_F(ScanWalk, QueueGivesRootPercentagesSortsAndTellsTheHost) {
     t.writeFile("y/two", 2);
     ScanSession session(results, options, &host);
     session.queue() = {t.path("missing"), t.root()};
-    session.Ordnerliste_Abarbeiten();
+    session.runQueue();
 
     ASSERT_EQ(results.tree.roots().size(), 1u) << "a queued path that does not exist is dropped";
     NodeId root = results.tree.roots()[0];
@@ -194,8 +194,8 @@ TEST_F(ScanWalk, TwoRootsEachCountASharedHardLink) {
     t.hardlink("one/f", "two/g");
     t.writeFile("two/h", 5);
     ScanSession session(results, options, &host);
-    NodeId first = session.QuelleEinlesen(t.path("one") + "/", 8, kNoNode, true);
-    NodeId second = session.QuelleEinlesen(t.path("two") + "/", 8, kNoNode, true);
+    NodeId first = session.scanRoot(t.path("one") + "/", 8, kNoNode, true);
+    NodeId second = session.scanRoot(t.path("two") + "/", 8, kNoNode, true);
     EXPECT_EQ(results.tree.node(first).size, 1000);
     EXPECT_EQ(results.tree.node(second).size, 1005);
     ASSERT_EQ(results.hardlinkList.size(), 1u) << "the lists hold the last root only";
@@ -362,7 +362,7 @@ TEST_F(ScanWalk, RealMountPointsStayOutside) {
     if (!statPath(devPts, info, err) || info.kind != EntryKind::MountPoint)
         GTEST_SKIP() << "/dev/pts is no mount point here";
     ScanSession session(results, options, &host);
-    NodeId root = session.QuelleEinlesen("/dev/", 8, kNoNode, true);
+    NodeId root = session.scanRoot("/dev/", 8, kNoNode, true);
     NodeId pts = rowAt(results.tree, root, "pts");
     ASSERT_NE(pts, kNoNode);
     EXPECT_EQ(results.tree.node(pts).picture, PictureMountPoint);
@@ -490,7 +490,7 @@ TEST_F(ScanWalk, StopKeepsPartialSumsLogsTheAbortAndDropsTheQueue) {
     SerialDirectoryReader reader;
     ScanSession session(results, options, &host, &pacer, &reader);
     session.queue() = {t.path("first"), t.path("second")};
-    session.Ordnerliste_Abarbeiten();
+    session.runQueue();
 
     ASSERT_EQ(results.tree.roots().size(), 1u);
     NodeId root = results.tree.roots()[0];
@@ -515,7 +515,7 @@ TEST_F(ScanWalk, StopKeepsPartialSumsLogsTheAbortAndDropsTheQueue) {
     EXPECT_EQ(log(), expected);
 
     session.queue() = {t.path("second")};
-    session.Ordnerliste_Abarbeiten();
+    session.runQueue();
     EXPECT_EQ(host.lastStatus, "OK.");
     EXPECT_FALSE(host.figuresIncomplete);
 }
@@ -528,7 +528,7 @@ TEST_F(ScanWalk, ARootIsKeptWithoutItsSlashAndShownWithIt) {
         ScanResults scanned;
         host.calls.clear();
         ScanSession session(scanned, options, &host);
-        const NodeId root = session.QuelleEinlesen(given, 8, kNoNode, true);
+        const NodeId root = session.scanRoot(given, 8, kNoNode, true);
         EXPECT_EQ(scanned.tree.node(root).text, t.root());
         EXPECT_EQ(scanned.tree.fullPath(rowAt(scanned.tree, root, "a")), t.path("a"));
         ASSERT_EQ(scanned.topList.size(), 1u);
@@ -599,14 +599,14 @@ TEST_F(ScanWalk, OwnFilesOnlyLeavesTheListsAlone) {
     t.hardlink("f", "h");
     t.symlink("sub", "link");
     ScanSession session(results, options, &host);
-    NodeId root = session.QuelleEinlesen(t.root() + "/", 8, kNoNode, true);
+    NodeId root = session.scanRoot(t.root() + "/", 8, kNoNode, true);
     const std::size_t top = results.topList.size(), links = results.hardlinkList.size(),
                       junctions = results.junctionList.size();
     ASSERT_GT(top * links * junctions, 0u);
     const std::size_t logSize = data.read("Quolmar.log").size();
 
     results.tree.remove(rowAt(results.tree, root, "Dateien"));
-    NodeId again = session.QuelleEinlesen(t.root() + "/", 8, root, false);
+    NodeId again = session.scanRoot(t.root() + "/", 8, root, false);
     EXPECT_EQ(again, root);
     EXPECT_EQ(results.topList.size(), top);
     EXPECT_EQ(results.hardlinkList.size(), links);
@@ -622,7 +622,7 @@ TEST_F(ScanWalk, OwnFilesOnlyLeavesTheListsAlone) {
     zero.writeFile("z", 0);
     ScanTotals z;
     NodeId zeroRoot = results.tree.addRoot(zero.root());
-    session.Report_ScanFilesOnly(zero.root() + "/", zeroRoot, z);
+    session.scanOwnFiles(zero.root() + "/", zeroRoot, z);
     EXPECT_EQ(z, (ScanTotals{0, 1, 0, 0}));
     EXPECT_TRUE(results.tree.children(zeroRoot).empty());
 }
@@ -650,7 +650,7 @@ TEST_F(ScanWalk, RootRowTexts) {
     } cases[] = {{"/", "/"}, {t.root() + "/", t.root()}, {t.root(), t.root()}};
     ScanSession session(results, options);
     for (const auto& c : cases) {
-        NodeId root = session.QuelleEinlesen(c.path, 9, kNoNode, false);
+        NodeId root = session.scanRoot(c.path, 9, kNoNode, false);
         EXPECT_EQ(results.tree.node(root).text, c.text);
         EXPECT_EQ(results.tree.node(root).picture, PictureNone) << "9 is no folder-box image";
     }

@@ -52,7 +52,7 @@ protected:
     std::unique_ptr<ScanSession> session;
 
     void SetUp() override {
-        FreeLanguageDll();
+        unloadCatalogue();
         StopStatus() = StopNone;
         options.createListTop = true;
         options.topCount = 100;
@@ -62,7 +62,7 @@ protected:
     void scan(Pacer* pacer = nullptr) {
         session = std::make_unique<ScanSession>(results, options, &host, pacer);
         session->queue().push_back(t.root() + "/");
-        session->Ordnerliste_Abarbeiten();
+        session->runQueue();
         ASSERT_EQ(results.tree.roots().size(), 1u);
     }
     FolderTree& tree() { return results.tree; }
@@ -94,7 +94,7 @@ protected:
         ScanResults fresh;
         ScanSession again(fresh, options);
         again.queue().push_back(t.root() + "/");
-        again.Ordnerliste_Abarbeiten();
+        again.runQueue();
         auto rowsOf = [](const FolderTree& tree) {
             std::map<std::string, Totals> rows;
             for (std::size_t i = 0; i < tree.rowCount(); ++i) {
@@ -140,7 +140,7 @@ TEST_F(TreeChanges, FullRescanMovesEveryAncestorByTheDifference) {
     t.writeFile("x/f4", 100);
     t.writeFile("x/new/f5", 100);
     ASSERT_NE(own(row("x")), kNoNode);
-    const RescanOutcome out = Report_Rescan(*session, own(row("x")), true);
+    const RescanOutcome out = rescanRow(*session, own(row("x")), true);
     EXPECT_EQ(out.folder, row("x"));
     EXPECT_EQ(out.path, t.path("x"));
     EXPECT_FALSE(out.gone);
@@ -160,7 +160,7 @@ TEST_F(TreeChanges, FullRescanOfARootAndOfTheRootFolder) {
     writeExample(t);
     scan();
     t.writeFile("r5", 1000);
-    Report_Rescan(*session, root(), true);
+    rescanRow(*session, root(), true);
     EXPECT_EQ(totals(root()), (Totals{2000, 11, 4}));
     EXPECT_DOUBLE_EQ(tree().node(root()).percent, 100);
     EXPECT_EQ(results.topList.size(), 11u);
@@ -175,7 +175,7 @@ TEST_F(TreeChanges, FullRescanOfARootAndOfTheRootFolder) {
     const NodeId tmp = s.addChild(r, t.root().substr(1)); // "tmp/quolmar-tree-..." as one row text
     s.setSizeAndFiles(tmp, 5, 1);
     s.setSizeAndFiles(r, 5, 1);
-    const RescanOutcome out = Report_Rescan(onSlash, tmp, true);
+    const RescanOutcome out = rescanRow(onSlash, tmp, true);
     EXPECT_EQ(out.path, t.root());
     EXPECT_EQ(s.node(tmp).size, 2000);
     EXPECT_EQ(s.node(r).size, 2000);
@@ -217,7 +217,7 @@ TEST_F(TreeChanges, FilesOnlyRescanCorrectsTheOwnFiles) {
             t.writeFile(f, 10);
         const NodeId folder = row(c.folder);
         const Totals folders0 = totals(folder);
-        Report_Rescan(*session, folder, false);
+        rescanRow(*session, folder, false);
         EXPECT_EQ(totals(folder), c.folderAfter) << c.folder;
         EXPECT_EQ(totals(folder).folders, folders0.folders) << c.folder;
         EXPECT_EQ(own(folder) != kNoNode, c.ownRowAfter) << c.folder;
@@ -236,7 +236,7 @@ TEST_F(TreeChanges, RescanOfAFolderDeletedOutside) {
     scan();
     const NodeId y = row("y");
     std::filesystem::remove_all(t.path("y"));
-    const RescanOutcome out = Report_Rescan(*session, y, true);
+    const RescanOutcome out = rescanRow(*session, y, true);
     EXPECT_TRUE(out.gone);
     EXPECT_EQ(out.folder, y);
     EXPECT_TRUE(tree().children(y).empty());
@@ -255,7 +255,7 @@ TEST_F(TreeChanges, StopDuringRescanKeepsWhatWasMeasured) {
     ASSERT_EQ(x0, (Totals{600, 33, 2}));
     StopAfterPacer stop(10);
     ScanSession stopping(results, options, &host, &stop);
-    Report_Rescan(stopping, row("x"), true);
+    rescanRow(stopping, row("x"), true);
     const Totals x1 = totals(row("x"));
     EXPECT_LT(x1.files, x0.files);
     EXPECT_EQ(totals(root()), (Totals{root0.size - x0.size + x1.size, root0.files - x0.files + x1.files,
@@ -284,7 +284,7 @@ TEST_F(TreeChanges, DeletingAFolderMovesTheAncestors) {
         if (!toTrash) {
             t.writeFile("del/a/f", 200);
             t.writeFile("del/b/c/f", 200);
-            Report_Rescan(*session, root(), true);
+            rescanRow(*session, root(), true);
             ASSERT_EQ(totals(root()), (Totals{1000, 10, 8}));
         }
         std::filesystem::create_directories(data.path("share"));
@@ -354,7 +354,7 @@ TEST_F(TreeChanges, AStoppedDeletionKeepsWhatIsLeftAndTheTreeFollowsTheDisk) {
 
     // A stop while the trash counts a folder's size for its cache leaves the folder in the trash.
     t.writeFile("trash me/x/y", 9);
-    Report_Rescan(*session, root(), true);
+    rescanRow(*session, root(), true);
     pumps = 0;
     stopAt = 1;
     std::filesystem::create_directories(data.path("share"));
@@ -438,7 +438,7 @@ TEST_F(TreeChanges, ActionsRefuseWhatWasSwappedSinceTheScan) {
     t.writeFile("victim/b/deep/h", 7);
     session = std::make_unique<ScanSession>(results, options, &host, nullptr);
     session->queue().push_back(t.path("scan") + "/");
-    session->Ordnerliste_Abarbeiten();
+    session->runQueue();
     const NodeId scanRoot = tree().roots().front();
     const NodeId b = rowAt(tree(), scanRoot, "a/b"), c = rowAt(tree(), scanRoot, "c");
     ASSERT_NE(b, kNoNode);
@@ -472,7 +472,7 @@ TEST_F(TreeChanges, ActionsRefuseWhatWasSwappedSinceTheScan) {
 
     // Read again, a folder replaced by a link is a folder that is gone: the link target's
     // contents never become its rows.
-    const RescanOutcome out = Report_Rescan(*session, b, true);
+    const RescanOutcome out = rescanRow(*session, b, true);
     EXPECT_TRUE(out.gone);
     EXPECT_TRUE(tree().children(b).empty());
     EXPECT_EQ(totals(b), (Totals{0, 0, 0}));
@@ -504,7 +504,7 @@ TEST_F(TreeChanges, ADeletedFolderLeavesEveryRowThatShowsIt) {
         session = std::make_unique<ScanSession>(results, options, &host, nullptr);
         for (const char* folder : {"root", "root", "root/a"}) {
             session->queue().push_back(place.path(folder) + "/");
-            session->Ordnerliste_Abarbeiten();
+            session->runQueue();
         }
         ASSERT_EQ(tree().roots().size(), 3u);
         const NodeId first = tree().roots()[0];
@@ -543,7 +543,7 @@ TEST_F(TreeChanges, ARescanReadsTheFolderItCheckedNotWhereItsPathLeadsLater) {
         results = ScanResults();
         session = std::make_unique<ScanSession>(results, options, &host, nullptr, &reader);
         session->queue().push_back(place.path("root") + "/");
-        session->Ordnerliste_Abarbeiten();
+        session->runQueue();
         const NodeId x = rowAt(tree(), root(), "x");
         ASSERT_NE(x, kNoNode);
         ASSERT_EQ(totals(x), (Totals{110, 2, 1}));
@@ -553,7 +553,7 @@ TEST_F(TreeChanges, ARescanReadsTheFolderItCheckedNotWhereItsPathLeadsLater) {
             std::filesystem::rename(place.path("root/x"), place.path("x.moved"));
             place.symlink(place.path("victim"), "root/x");
         };
-        const RescanOutcome out = Report_Rescan(*session, x, full);
+        const RescanOutcome out = rescanRow(*session, x, full);
         EXPECT_FALSE(out.gone);
         EXPECT_EQ(totals(x), (Totals{110, 2, 1}));
         EXPECT_EQ(rowAt(tree(), x, "theirs"), kNoNode);
@@ -581,7 +581,7 @@ TEST_F(TreeChanges, ActionsRefuseAnotherFolderMovedIntoTheRowsPlace) {
         results = ScanResults();
         session = std::make_unique<ScanSession>(results, options, &host, nullptr);
         session->queue().push_back(place.path("root") + "/");
-        session->Ordnerliste_Abarbeiten();
+        session->runQueue();
         const NodeId big = rowAt(tree(), root(), "big");
         ASSERT_NE(big, kNoNode);
         const Totals root0 = totals(root());
@@ -605,7 +605,7 @@ TEST_F(TreeChanges, ActionsRefuseAnotherFolderMovedIntoTheRowsPlace) {
             EXPECT_FALSE(place.exists("root/renamed"));
             break;
         case Action::Rescan: {
-            const RescanOutcome out = Report_Rescan(*session, big, true);
+            const RescanOutcome out = rescanRow(*session, big, true);
             EXPECT_TRUE(out.gone);
             EXPECT_TRUE(tree().children(big).empty()) << "the other folder's rows came in";
             refusal = "Dort steht jetzt ein anderer Eintrag als beim Einlesen.";

@@ -31,7 +31,7 @@ struct SmallTree {
 class TreeOps : public ::testing::Test {
 protected:
     void SetUp() override {
-        FreeLanguageDll();
+        unloadCatalogue();
         StopStatus() = StopNone;
     }
     void TearDown() override { StopStatus() = StopNone; }
@@ -57,11 +57,11 @@ TEST_F(TreeOps, SearchWrapsAroundAndListsTheFolderOfAnOwnFilesRow) {
         {3, "a", 4, t.r},         // the next row after the start
     };
     for (const auto& c : cases) {
-        TreeSearchHit hit = Report_StartSearch(t.tree, c.start, c.text);
+        TreeSearchHit hit = findNextTreeRow(t.tree, c.start, c.text);
         EXPECT_EQ(hit.row, c.row) << c.start << " " << c.text;
         EXPECT_EQ(hit.folder, c.folder) << c.start << " " << c.text;
     }
-    EXPECT_EQ(Report_StartSearch(FolderTree{}, 0, "x").row, -1);
+    EXPECT_EQ(findNextTreeRow(FolderTree{}, 0, "x").row, -1);
 }
 
 // The tree and the lists find the same rows from the same reference rows.
@@ -77,7 +77,7 @@ TEST_F(TreeOps, SearchStartsWhereTheListsStart) {
     }
     for (const char* text : {"ap", "/", "apple", "date", "zzz"})
         for (long reference = -1; reference <= 5; ++reference)
-            EXPECT_EQ(Report_StartSearch(tree, reference, text).row, findNextRow(list, reference, text))
+            EXPECT_EQ(findNextTreeRow(tree, reference, text).row, findNextRow(list, reference, text))
                 << text << " after " << reference;
 }
 
@@ -103,7 +103,7 @@ TEST_F(TreeOps, FullPaths) {
         {"/home", home},     {"/data", kNoNode}, {"/Data/Sub/Dateien", kNoNode}, {"/home/u/x", kNoNode},
         {"/Data/Sub/", sub}, {"", kNoNode}};
     for (auto [path, row] : paths)
-        EXPECT_EQ(Report_FindFolderRow(tree, path), row) << path;
+        EXPECT_EQ(findFolderRow(tree, path), row) << path;
 }
 
 TEST_F(TreeOps, ExpandAndCollapseAllReportProgressAndStop) {
@@ -112,7 +112,7 @@ TEST_F(TreeOps, ExpandAndCollapseAllReportProgressAndStop) {
     host.recordStatus = true;
     TickPacer pumpAlways([] {}, [] { return true; });
 
-    Report_ExpandAllFolders(t.tree, true, &host, &pumpAlways);
+    setAllRowsExpanded(t.tree, true, &host, &pumpAlways);
     for (std::size_t i = 0; i < t.tree.rowCount(); ++i)
         EXPECT_TRUE(t.tree.node(t.tree.rowAt(i)).expanded);
     std::vector<std::string> expected{"busy 1",      "status 0 %",  "status 16 %", "status 33 %",
@@ -121,7 +121,7 @@ TEST_F(TreeOps, ExpandAndCollapseAllReportProgressAndStop) {
     EXPECT_EQ(host.calls, expected);
 
     host.calls.clear();
-    Report_ExpandAllFolders(t.tree, false, &host, &pumpAlways);
+    setAllRowsExpanded(t.tree, false, &host, &pumpAlways);
     EXPECT_EQ(host.calls, expected) << "collapsing from the last row up still counts upwards";
     EXPECT_FALSE(t.tree.node(t.r).expanded);
 
@@ -132,7 +132,7 @@ TEST_F(TreeOps, ExpandAndCollapseAllReportProgressAndStop) {
                           if (++calls == 3) StopStatus() = StopRequested;
                           return false;
                       });
-    Report_ExpandAllFolders(t.tree, true, &host, &stopper);
+    setAllRowsExpanded(t.tree, true, &host, &stopper);
     EXPECT_TRUE(t.tree.node(t.tree.rowAt(2)).expanded);
     EXPECT_FALSE(t.tree.node(t.tree.rowAt(3)).expanded);
     EXPECT_EQ(StopStatus().load(), StopNone);
@@ -140,24 +140,24 @@ TEST_F(TreeOps, ExpandAndCollapseAllReportProgressAndStop) {
 
     FolderTree single;
     NodeId only = single.addRoot("/x");
-    Report_ExpandAllFolders(single, true, &host, nullptr);
+    setAllRowsExpanded(single, true, &host, nullptr);
     EXPECT_FALSE(single.node(only).expanded) << "fewer than 2 rows: nothing";
 }
 
 TEST_F(TreeOps, ExpandToALevelAndSubtrees) {
     SmallTree t;
-    Report_ExpandFolderLevels(t.tree, 0, nullptr, nullptr);
+    expandToLevel(t.tree, 0, nullptr, nullptr);
     EXPECT_TRUE(t.tree.node(t.r).expanded);
     EXPECT_TRUE(t.tree.node(t.s).expanded);
     EXPECT_FALSE(t.tree.node(t.alpha).expanded);
-    Report_ExpandFolderLevels(t.tree, 1, nullptr, nullptr);
+    expandToLevel(t.tree, 1, nullptr, nullptr);
     EXPECT_TRUE(t.tree.node(t.alpha).expanded);
     EXPECT_FALSE(t.tree.node(t.gamma).expanded);
 
-    Report_ExpandSubFolders(t.tree, t.alpha, false);
+    setBranchExpanded(t.tree, t.alpha, false);
     EXPECT_FALSE(t.tree.node(t.alpha).expanded);
     EXPECT_TRUE(t.tree.node(t.r).expanded) << "only the row and its descendants";
-    Report_ExpandSubFolders(t.tree, t.r, true);
+    setBranchExpanded(t.tree, t.r, true);
     EXPECT_TRUE(t.tree.node(t.gamma).expanded);
 }
 
@@ -169,7 +169,7 @@ TEST_F(TreeOps, SortEveryLevelByItsDefinition) {
     t.tree.setSizeAndFiles(t.s, 100, 1);
     LevelSortDefinitions sorts;
     sorts.set(0, {"", SortType::Text, 0}); // roots by name, ascending
-    Report_Sort(t.tree, sorts);
+    sortTreeLevels(t.tree, sorts);
     EXPECT_EQ(childTexts(t.tree, kNoNode), (std::vector<std::string>{"/r", "/s"}));
     EXPECT_EQ(childTexts(t.tree, t.r), (std::vector<std::string>{"beta", "Dateien", "alpha"}))
         << "default: size";
@@ -179,20 +179,20 @@ TEST_F(TreeOps, PercentagesOfChildren) {
     FolderTree tree;
     NodeId p = tree.addRoot("/p");
     NodeId a = tree.addChild(p, "a"), b = tree.addChild(p, "b"), c = tree.addChild(p, "c");
-    Report_SetNodeSizeAndFilecount(tree, a, 1, 1);
-    Report_SetNodeSizeAndFilecount(tree, b, 2, 1);
-    Report_SetNodeSizeAndFilecount(tree, p, 3, 2);
-    Report_ChangePercentValue(tree, p);
+    setRowSizeAndFiles(tree, a, 1, 1);
+    setRowSizeAndFiles(tree, b, 2, 1);
+    setRowSizeAndFiles(tree, p, 3, 2);
+    updateChildPercents(tree, p);
     EXPECT_EQ(tree.node(a).percent, 33.33);
     EXPECT_EQ(tree.node(b).percent, 66.67);
     EXPECT_EQ(tree.node(c).percent, 0);
     EXPECT_EQ(tree.node(p).percent, 0) << "the row's own percent stays";
 
-    Report_SetNodeSizeAndFilecount(tree, p, 0, 0);
-    Report_ChangePercentValue(tree, p);
+    setRowSizeAndFiles(tree, p, 0, 0);
+    updateChildPercents(tree, p);
     EXPECT_EQ(tree.node(a).percent, 0) << "a parent of size 0 gives 0 everywhere";
     EXPECT_EQ(tree.cell(a, "sizeK").number(), 0);
-    Report_SetNodeSizeAndFilecount(tree, a, 1536, 1);
+    setRowSizeAndFiles(tree, a, 1536, 1);
     EXPECT_EQ(tree.cell(a, "sizeK").number(), 1.5);
 }
 
@@ -221,7 +221,7 @@ TEST_F(TreeOps, PaddedSizeTexts) {
         {100, 5, true, true, true, en, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(List_Files_FormatSize(c.size, c.unit, c.withUnit, c.pad, c.bytesUnit, c.sep), c.text)
+        EXPECT_EQ(paddedFileListSize(c.size, c.unit, c.withUnit, c.pad, c.bytesUnit, c.sep), c.text)
             << c.text;
 }
 

@@ -212,7 +212,7 @@ private slots:
         // The host's exception is thrown inside the layout pass; the call fails instead of throwing.
         HResult r = S_OK;
         try {
-            r = h.spl.userControlResize();
+            r = h.spl.layOut();
         } catch (...) {
             QFAIL("an exception left the library");
         }
@@ -225,7 +225,7 @@ private slots:
             QFAIL("an exception left a mouse handler");
         }
         QObject::disconnect(h.widget(), SIGNAL(AfterResize()), &thrower, SLOT(boom()));
-        QCOMPARE(h.spl.userControlResize(), S_OK);
+        QCOMPARE(h.spl.layOut(), S_OK);
     }
 
     void registrationFileIsWrittenAndRemoved() {

@@ -163,11 +163,11 @@ private slots:
         SplitterHost h(300, 200, false);
         QCOMPARE(h.spl.setControl1(h.pane1), S_OK);
         QCOMPARE(h.afterResize, 0);
-        QCOMPARE(h.spl.userControlResize(), S_OK);
+        QCOMPARE(h.spl.layOut(), S_OK);
         QCOMPARE(h.afterResize, 0);
         QCOMPARE(h.spl.setControl2(h.pane2), S_OK);
         QCOMPARE(h.afterResize, 1);
-        QCOMPARE(h.spl.userControlResize(), S_OK);
+        QCOMPARE(h.spl.layOut(), S_OK);
         QCOMPARE(h.afterResize, 2);
         // Emptying a pane hides its control, clears its name and raises nothing.
         QCOMPARE(h.spl.setControl1(nullptr), S_OK);
@@ -313,7 +313,7 @@ private slots:
         QCOMPARE(h.spl.control2(), nullptr);
         QCOMPARE(h.spl.get(D::Control2Name), Variant(std::string()));
         h.afterResize = 0;
-        QCOMPARE(h.spl.userControlResize(), S_OK);
+        QCOMPARE(h.spl.layOut(), S_OK);
         QCOMPARE(h.afterResize, 0);
     }
 };

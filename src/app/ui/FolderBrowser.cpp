@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 
-std::string xBrowse(QWidget* owner, const std::string& title, const std::string& startFolder) {
+std::string chooseFolder(QWidget* owner, const std::string& title, const std::string& startFolder) {
     return trap({.routine = "xBrowse", .module = "z_Filesystem"}, std::string(), [&] {
         const std::string start = startFolder.empty() ? std::string("/") : startFolder;
         const QString chosen = QFileDialog::getExistingDirectory(

@@ -6,4 +6,4 @@ class QWidget;
 
 // Opens the folder chooser over owner with the title, showing startFolder ("/" when empty). The
 // chosen folder's path, or "" when the user cancels. Only real folders can be chosen.
-std::string xBrowse(QWidget* owner, const std::string& title, const std::string& startFolder);
+std::string chooseFolder(QWidget* owner, const std::string& title, const std::string& startFolder);

@@ -22,24 +22,24 @@ struct IconEntry {
 constexpr IconEntry kIcons[] = {
     {1, "media-playback-start", nullptr},                      // Start
     {2, "process-stop", nullptr},                              // Stop
-    {3, "application-exit", nullptr},                          // Beenden
-    {4, "document-open-folder", nullptr},                      // Neu: choose a folder
+    {3, "application-exit", nullptr},                          // quit
+    {4, "document-open-folder", nullptr},                      // choose a folder to scan
     {5, "view-list-tree", nullptr},                            // folder tree view
     {6, "list-remove", nullptr},                               // remove a root
-    {7, "configure", nullptr},                                 // Optionen
+    {7, "configure", nullptr},                                 // options
     {8, "edit-clear-list", nullptr},                           // remove all roots
     {9, nullptr, "B"},                                         // Bytes
     {10, nullptr, "KB"},                                       // Kilobytes
     {11, nullptr, "MB"},                                       // Megabytes
     {12, nullptr, "GB"},                                       // Gigabytes
     {13, nullptr, "%"},                                        // percent column
-    {14, "help-about", nullptr},                               // Info
+    {14, "help-about", nullptr},                               // about
     {15, "internet-web-browser", nullptr},                     // Homepage
     {17, "document-save", nullptr},                            // save
     {19, "document-print", nullptr},                           // print
     {20, "folder-open", nullptr},                              // tree row: expanded
     {21, "folder", nullptr},                                   // tree row: collapsed
-    {22, "text-x-log", nullptr},                               // Protokoll
+    {22, "text-x-log", nullptr},                               // log
     {23, "folder", nullptr},                                   // folder row; folder and path columns
     {24, "folder", nullptr},                                   // tree row: no subfolders
     {25, "view-list-details", nullptr},                        // file list view

@@ -11,18 +11,18 @@
 
 class QWidget;
 
-// The window's bar sets. The window places each one: cbrMain above the panes, each other set at
+// The window's bar sets. The window places each one: mainBar above the panes, each other set at
 // the top of its pane.
 struct WindowBars {
-    CommandBars* cbrMain = nullptr;
-    CommandBars* cbrReport = nullptr;
-    CommandBars* cbrDrives = nullptr;
-    CommandBars* cbrFiles = nullptr;
-    CommandBars* cbrTOP = nullptr;
-    CommandBars* cbrHardlinks = nullptr;
-    CommandBars* cbrJunctions = nullptr;
+    CommandBars* mainBar = nullptr;
+    CommandBars* treeBar = nullptr;
+    CommandBars* driveBar = nullptr;
+    CommandBars* fileListBar = nullptr;
+    CommandBars* largestFilesBar = nullptr;
+    CommandBars* hardlinkBar = nullptr;
+    CommandBars* junctionBar = nullptr;
 
-    // cbrMain, cbrReport, cbrDrives, cbrFiles, cbrTOP, cbrHardlinks, cbrJunctions.
+    // mainBar, treeBar, driveBar, fileListBar, largestFilesBar, hardlinkBar, junctionBar.
     std::array<CommandBars*, 7> all() const;
     // The bar set above a pane.
     CommandBars* of(Pane pane) const { return all()[static_cast<std::size_t>(pane) + 1]; }
@@ -48,13 +48,13 @@ struct MainBarOptions {
     int FolderColorFade = 0;
     int FolderShowPercentBar = 0;
     int BigIcons = 0;
-    int Symboltext = 0;
+    int SymbolText = 0;
 };
 
 // Everything the seven builders start from.
 struct WindowBarOptions {
     MainBarOptions main;
-    ReportBarOptions report;
+    TreeBarOptions report;
     int FileSizeFormatDrive = 3;
     // The result lists' bars, by Pane (the entries of the tree and the drive table go unused).
     std::array<ListBarOptions, kPaneCount> lists;
@@ -75,11 +75,11 @@ inline constexpr int kBarLineLimit = 3;
 
 // Settings shared by the seven sets: the icon theme, the image list, 16 pixel icons, the line
 // limit and the overflow buttons' name.
-void Init_Commandbar(const WindowBars& bars);
+void setUpBarSets(const WindowBars& bars);
 // The main bar. folderBox: the window's folder box, hosted by control 50 (the bar takes it over).
-void Init_ToolbarMain(CommandBars& cbrMain, const MainBarOptions& options, QWidget* folderBox);
+void buildMainBar(CommandBars& mainBar, const MainBarOptions& options, QWidget* folderBox);
 
-// The window load's order: Init_Commandbar, Init_ToolbarMain, then the bars of the file list,
+// The window load's order: setUpBarSets, buildMainBar, then the bars of the file list,
 // the drive table, the tree, the largest files, the hard links and the junctions.
 void buildWindowBars(const WindowBars& bars, const WindowBarOptions& options, QWidget* folderBox);
 
@@ -90,10 +90,10 @@ void buildWindowBars(const WindowBars& bars, const WindowBarOptions& options, QW
 void disableBarControls(const WindowBars& bars, bool keepStopDisabled);
 void enableBarControls(const WindowBars& bars);
 
-// Icon size from the mark of command 27 of cbrMain (32 pixels when checked, else 16) for all seven
+// Icon size from the mark of command 27 of mainBar (32 pixels when checked, else 16) for all seven
 // sets, then their layout; returns the mark. The window then fits the drive table and the grids.
 bool applyToolbarIconSize(const WindowBars& bars);
-// Captions below icons from the mark of command 34: every bar of cbrMain, the command bar (bar 2)
+// Captions below icons from the mark of command 34: every bar of mainBar, the command bar (bar 2)
 // of the six other sets; then their layout; returns the mark.
 bool applyToolbarIconText(const WindowBars& bars);
 

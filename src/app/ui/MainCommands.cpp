@@ -23,17 +23,17 @@ constexpr std::string_view kModule = "frmMain";
 // Language of each language command.
 int languageOfCommand(MainCommand command) {
     switch (command) {
-    case MainCommand::cmdDeutsch:
+    case MainCommand::German:
         return kLanguageGerman;
-    case MainCommand::cmdEnglisch:
+    case MainCommand::English:
         return kLanguageEnglish;
-    case MainCommand::cmdNiederlaendisch:
+    case MainCommand::Dutch:
         return kLanguageDutch;
-    case MainCommand::cmdItalienisch:
+    case MainCommand::Italian:
         return kLanguageItalian;
-    case MainCommand::cmdSchwedisch:
+    case MainCommand::Swedish:
         return kLanguageSwedish;
-    case MainCommand::cmdRussisch:
+    case MainCommand::Russian:
         return kLanguageRussian;
     default:
         return 0;
@@ -42,105 +42,105 @@ int languageOfCommand(MainCommand command) {
 
 } // namespace
 
-MainCommands::MainCommands(frmMain& window, Options& options, std::string iniFile)
+MainCommands::MainCommands(MainWindow& window, Options& options, std::string iniFile)
     : m_window(window), m_options(options), m_iniFile(std::move(iniFile)) {}
 
 void MainCommands::execute(CommandControl* control) {
     trap({.routine = "cbrMain_Execute", .module = kModule}, [&] {
         if (!control) return;
         const int id = control->id();
-        CommandBars* bar = m_window.bars().cbrMain;
+        CommandBars* bar = m_window.bars().mainBar;
         Options& o = m_options;
         // The scan switches of the Start button's drop-down and their option values.
         auto scanSwitch = [&](std::uint8_t& option) { option = toggleMark(bar, id) ? 1 : 0; };
         switch (static_cast<MainCommand>(id)) {
-        case MainCommand::cmdNeu:
-            m_window.AddNewSearchPath(true, "");
+        case MainCommand::AddFolder:
+            m_window.addFolderToFolderBox(true, "");
             break;
-        case MainCommand::cmdStart:
-            m_window.StartSearchViaToolbar();
+        case MainCommand::StartScan:
+            m_window.scanFolderBoxFolder();
             break;
-        case MainCommand::cmdStop:
+        case MainCommand::Stop:
             StopStatus() = StopRequested;
             break;
-        case MainCommand::cmdOptionen:
-            m_window.ShowOptionen();
+        case MainCommand::ShowOptions:
+            m_window.showOptionsDialog();
             break;
-        case MainCommand::cmdProtokoll:
-            Show_Log();
+        case MainCommand::ShowLog:
+            showLog();
             break;
-        case MainCommand::cmdInfo:
+        case MainCommand::About:
             m_window.showAbout();
             break;
-        case MainCommand::cmdHomepage:
+        case MainCommand::Homepage:
             m_window.openHomepage();
             break;
-        case MainCommand::cmdBeenden:
+        case MainCommand::Quit:
             m_window.close();
             break;
-        case MainCommand::cmdLaufwerksliste:
-        case MainCommand::cmdOrdnerliste:
-        case MainCommand::cmdDateiliste:
-        case MainCommand::cmdGroessteDateien:
-        case MainCommand::cmdHardlinks:
-        case MainCommand::cmdJunctions:
+        case MainCommand::ViewDriveTable:
+        case MainCommand::ViewTree:
+        case MainCommand::ViewFileList:
+        case MainCommand::ViewLargestFiles:
+        case MainCommand::ViewHardlinks:
+        case MainCommand::ViewJunctions:
             viewCommand(id);
             break;
-        case MainCommand::cmdSymbolgroesse:
+        case MainCommand::BigIcons:
             toggleMark(bar, id);
-            m_window.Change_ToolbarIconSize();
+            m_window.applyBarIconSize();
             break;
-        case MainCommand::cmdSymboltext:
+        case MainCommand::IconCaptions:
             toggleMark(bar, id);
-            m_window.Change_Toolbar_IconText();
+            m_window.applyBarIconCaptions();
             break;
-        case MainCommand::cmdKleiner:
+        case MainCommand::SmallerFont:
             m_window.ChangeFontSize(false);
             break;
-        case MainCommand::cmdGroesser:
+        case MainCommand::LargerFont:
             m_window.ChangeFontSize(true);
             break;
-        case MainCommand::cmdSchriftart:
+        case MainCommand::Font:
             m_window.ChangeFontAll();
             break;
-        case MainCommand::cmdDeutsch:
-        case MainCommand::cmdEnglisch:
-        case MainCommand::cmdNiederlaendisch:
-        case MainCommand::cmdItalienisch:
-        case MainCommand::cmdSchwedisch:
-        case MainCommand::cmdRussisch:
+        case MainCommand::German:
+        case MainCommand::English:
+        case MainCommand::Dutch:
+        case MainCommand::Italian:
+        case MainCommand::Swedish:
+        case MainCommand::Russian:
             ChangeLanguage(languageOfCommand(static_cast<MainCommand>(id)));
             break;
-        case MainCommand::cmdListeTOP:
+        case MainCommand::CollectLargestFiles:
             scanSwitch(o.CreateListTOP);
             break;
-        case MainCommand::cmdListeHardlinks:
+        case MainCommand::CollectHardlinks:
             scanSwitch(o.CreateListHardlink);
             break;
-        case MainCommand::cmdListeJunctions:
+        case MainCommand::CollectJunctions:
             scanSwitch(o.CreateListJunction);
             break;
-        case MainCommand::cmdKeineJunctions:
+        case MainCommand::LeaveOutJunctions:
             scanSwitch(o.NoHardlinks);
             break;
-        case MainCommand::cmdFarbigeEbenen:
+        case MainCommand::ShadeLevels:
             scanSwitch(o.FolderColorFade);
             break;
-        case MainCommand::cmdHardlinksEinmal:
+        case MainCommand::CountHardlinksOnce:
             scanSwitch(o.AddHardlinksOnlyOnce);
             break;
-        case MainCommand::cmdProzentbalken:
+        case MainCommand::PercentBars:
             scanSwitch(o.FolderShowPercentBar);
             m_window.showPercentBars(o.FolderShowPercentBar == 1); // on the rows there are, too
             break;
-        case MainCommand::cmdJunctionsEinlesen:
+        case MainCommand::EnterJunctions:
             scanSwitch(o.ScanHardlinks);
             break;
-        case MainCommand::cmdOrdnerLoeschen:
-            m_window.DeleteFolders(false);
+        case MainCommand::DeleteMarkedFolders:
+            m_window.deleteMarkedFolders(false);
             break;
-        case MainCommand::cmdOrdnerPapierkorb:
-            m_window.DeleteFolders(true);
+        case MainCommand::TrashMarkedFolders:
+            m_window.deleteMarkedFolders(true);
             break;
         default:
             break;
@@ -150,20 +150,20 @@ void MainCommands::execute(CommandControl* control) {
 }
 
 void MainCommands::viewCommand(int id) {
-    static constexpr MainCommand kViews[] = {MainCommand::cmdLaufwerksliste, MainCommand::cmdOrdnerliste,
-                                             MainCommand::cmdDateiliste,     MainCommand::cmdGroessteDateien,
-                                             MainCommand::cmdHardlinks,      MainCommand::cmdJunctions};
+    static constexpr MainCommand kViews[] = {MainCommand::ViewDriveTable, MainCommand::ViewTree,
+                                             MainCommand::ViewFileList,   MainCommand::ViewLargestFiles,
+                                             MainCommand::ViewHardlinks,  MainCommand::ViewJunctions};
     const WindowBars& bars = m_window.bars();
-    CommandBars* main = bars.cbrMain;
-    const int firstList = cmdId(MainCommand::cmdDateiliste), lastList = cmdId(MainCommand::cmdJunctions);
+    CommandBars* main = bars.mainBar;
+    const int firstList = cmdId(MainCommand::ViewFileList), lastList = cmdId(MainCommand::ViewJunctions);
     const bool listView = id >= firstList && id <= lastList;
     if (listView) {
         // The list's own preview and split marks (the links list has none).
         const CommandBars* list = bars.of(kListPanes[static_cast<std::size_t>(id - firstList)]);
-        const bool preview = markOf(list, cmdId(ListCommand::cmdVorschau));
-        const bool tile = markOf(list, cmdId(ListCommand::cmdTeilung));
-        m_window.Preview_Reset_View();
-        VexdalSplitter& filesAndPreview = m_window.splitters().splFilesAndPreview;
+        const bool preview = markOf(list, cmdId(ListCommand::Preview));
+        const bool tile = markOf(list, cmdId(ListCommand::Tile));
+        m_window.resetPreview();
+        VexdalSplitter& filesAndPreview = m_window.splitters().listAndPreview;
         filesAndPreview.put(SplitterDispId::Control2Visible, preview);
         filesAndPreview.put(SplitterDispId::SplitterOrientation, tile ? kVertical : kHorizontal);
     }
@@ -176,11 +176,11 @@ void MainCommands::viewCommand(int id) {
         for (int v = firstList; v <= lastList; ++v)
             if (v != id)
                 if (CommandControl* c = main->findControl(v)) c->setChecked(false);
-    m_window.Change_Info_Visibility();
-    if (listView) m_window.Preview_ShowFile(false);
+    m_window.updatePanes();
+    if (listView) m_window.previewSelectedFile(false);
     // The drive table comes back with widths fitted to what it holds now.
-    if (id == cmdId(MainCommand::cmdLaufwerksliste))
-        if (DriveTableController* drives = m_window.driveTable()) drives->Drives_Resize_Columns(true);
+    if (id == cmdId(MainCommand::ViewDriveTable))
+        if (DriveTableController* drives = m_window.driveTable()) drives->resizeColumns(true);
 }
 
 void MainCommands::ChangeLanguage(int languageId) {
@@ -190,10 +190,10 @@ void MainCommands::ChangeLanguage(int languageId) {
     });
 }
 
-void MainCommands::Show_Log() {
+void MainCommands::showLog() {
     trap({.routine = "Show_Log", .module = kModule}, [&] {
         const std::string log = DataPath() + "Quolmar.log";
         // With no program for the type the user chooses one; with none at all a message says so.
-        if (xExistFile(log)) xOpenFile(log, "", false, &m_window);
+        if (entryExists(log)) openWithApplication(log, "", false, &m_window);
     });
 }

@@ -1,19 +1,19 @@
 #pragma once
-// The main bar's commands: what each control of cbrMain and of its drop-downs and popup does.
-// The window owns one and sends every execute of cbrMain here.
+// The main bar's commands: what each control of mainBar and of its drop-downs and popup does.
+// The window owns one and sends every execute of mainBar here.
 #include <string>
 
 class CommandControl;
-class frmMain;
+class MainWindow;
 struct Options;
 
 class MainCommands {
 public:
     // options: the window's live option values (the scan switches are set here); iniFile: where
     // the language choice goes.
-    MainCommands(frmMain& window, Options& options, std::string iniFile);
+    MainCommands(MainWindow& window, Options& options, std::string iniFile);
 
-    // cbrMain_Execute: runs the command of a control of cbrMain.
+    // executeMainCommand: runs the command of a control of mainBar.
     void execute(CommandControl* control);
 
     // A view button (21 drives, 33 tree, 306 to 309 the lists): flips its mark, unless it is the
@@ -25,10 +25,10 @@ public:
     bool restartOnUnload() const { return m_restartOnUnload; }
 
     // Opens the program's log with the desktop's viewer; nothing when there is no log yet.
-    void Show_Log();
+    void showLog();
 
 private:
-    frmMain& m_window;
+    MainWindow& m_window;
     Options& m_options;
     std::string m_iniFile;
     bool m_restartOnUnload = false;

@@ -17,7 +17,7 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "export/ui/PrintDialog.h"
-#include "export/ui/SaveDialog.h"
+#include "export/ui/TreeSaveDialog.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/files/ScopeExit.h"
 #include "foundation/report/ExceptionFilter.h"
@@ -63,7 +63,7 @@ constexpr int kActivationFallbackMs = 500; // first activation when no paint cam
 // ---------------------------------------------------------------------------------------------
 // Load
 
-frmMain::frmMain(Setup setup, QWidget* parent) : QWidget(parent), m_setup(std::move(setup)) {
+MainWindow::MainWindow(Setup setup, QWidget* parent) : QWidget(parent), m_setup(std::move(setup)) {
     if (m_setup.iniFile.empty()) m_setup.iniFile = INIFile();
     if (m_setup.layoutFile.empty()) m_setup.layoutFile = toolbarLayoutFile();
     setObjectName(QStringLiteral("frmMain"));
@@ -71,7 +71,7 @@ frmMain::frmMain(Setup setup, QWidget* parent) : QWidget(parent), m_setup(std::m
 
     m_history = std::make_unique<FolderHistory>();
     m_results.levelSorts = makeTreeLevelSorts();
-    m_browser = &xBrowse;
+    m_browser = &chooseFolder;
     // Pump when the interval has passed; in between, whenever kPacingInputMs have passed, so that
     // input (Stop, Escape, a close) is never kept waiting long.
     auto lastInputPump = std::make_shared<std::int64_t>(TickPacer::steadyMilliseconds());
@@ -88,13 +88,13 @@ frmMain::frmMain(Setup setup, QWidget* parent) : QWidget(parent), m_setup(std::m
 
     trap({.routine = "Form_Load", .module = kModule}, [&] {
         createControls();
-        Form_Load();
+        loadWindow();
         m_loadDone = true;
     });
     qApp->installEventFilter(this);
 }
 
-frmMain::~frmMain() {
+MainWindow::~MainWindow() {
     if (m_filterInstalled) RemoveExceptionFilter();
     while (m_waitCursors > 0) {
         QApplication::restoreOverrideCursor();
@@ -111,41 +111,41 @@ frmMain::~frmMain() {
         if (v) v->setModel(nullptr);
 }
 
-std::vector<GridView*> frmMain::grids() const {
+std::vector<GridView*> MainWindow::grids() const {
     std::vector<GridView*> grids;
     for (const PaneDescriptor* pane : kPanes)
         grids.push_back(m_panes.grid(pane->pane));
     return grids;
 }
 
-QAbstractItemModel* frmMain::treeModel() const {
+QAbstractItemModel* MainWindow::treeModel() const {
     return m_treeModel.get();
 }
 
-QString frmMain::panelText(int panel) const {
+QString MainWindow::panelText(int panel) const {
     return m_panels ? m_panels->text(panel) : QString();
 }
 
-bool frmMain::restartOnUnload() const {
+bool MainWindow::restartOnUnload() const {
     return m_commands && m_commands->restartOnUnload();
 }
 
 // ---------------------------------------------------------------------------------------------
 // First activation, keys, close
 
-void frmMain::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // The first activation follows the first paint, so the window is on the screen before a scan
     // switches the views' painting off; a platform that never paints gets it a little later.
     if (!m_activated) QTimer::singleShot(kActivationFallbackMs, this, [this] { activateOnce(); });
 }
 
-void frmMain::paintEvent(QPaintEvent* event) {
+void MainWindow::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
     if (!m_activated) QTimer::singleShot(0, this, [this] { activateOnce(); });
 }
 
-void frmMain::activateOnce() {
+void MainWindow::activateOnce() {
     if (m_activated) return;
     // A hand-over can start a run before the first activation: the activation waits for its end.
     if (m_isBusy || m_scan->running()) {
@@ -153,34 +153,34 @@ void frmMain::activateOnce() {
         return;
     }
     m_activated = true;
-    Form_Activate();
+    onFirstActivation();
 }
 
-void frmMain::Form_Activate() {
+void MainWindow::onFirstActivation() {
     trap({.routine = "Form_Activate", .module = kModule}, [&] {
         applyWindowShowState(this, m_startState); // a window closed minimised opens normal
-        Report_Resize_Columns(true);
-        if (m_drives) m_drives->Drives_GetAllDrives();
-        Drives_ResizeTableHeight();
-        GetAllDrives();
-        GetAllSavedComboFolders();
+        fitTreeView(true);
+        if (m_drives) m_drives->fillTable();
+        fitDriveTable();
+        addDrivesToFolderBox();
+        loadFolderBox();
         EnableControls();
         while (m_waitCursors > 0) {
             QApplication::restoreOverrideCursor();
             --m_waitCursors;
         }
-        GetFoldersFromCommand(m_setup.arguments, Ordnerliste(), m_setup.workingFolder);
-        if (!Ordnerliste().empty()) Ordnerliste_Abarbeiten();
+        GetFoldersFromCommand(m_setup.arguments, folderQueue(), m_setup.workingFolder);
+        if (!folderQueue().empty()) scanQueuedFolders();
     });
 }
 
-bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
         const auto sets = m_bars.all();
         for (size_t i = 0; i < sets.size(); ++i)
             if (watched == sets[i] && m_layout) m_layout->scheduleBarResize(static_cast<int>(i));
     }
-    // Form_KeyUp: Escape anywhere in this window asks the file walk to stop. It never lowers a
+    // Escape anywhere in this window asks the file walk to stop. It never lowers a
     // stop request that is already pending.
     if (event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -190,19 +190,19 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
             StopStatus().compare_exchange_strong(expected, StopEscape);
         }
     }
-    if (event->type() == QEvent::KeyPress && m_cboOrdner &&
-        (watched == m_cboOrdner || watched == m_cboOrdner->lineEdit() || watched == m_cboOrdner->view())) {
+    if (event->type() == QEvent::KeyPress && m_folderBox &&
+        (watched == m_folderBox || watched == m_folderBox->lineEdit() || watched == m_folderBox->view())) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == m_cboOrdner->view()) return false; // picking an entry from the list
-            return cboOrdner_KeyDown(13);
+            if (watched == m_folderBox->view()) return false; // picking an entry from the list
+            return folderBoxKey(13);
         }
-        if (key == Qt::Key_Delete) return cboOrdner_KeyDown(46);
+        if (key == Qt::Key_Delete) return folderBoxKey(46);
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void frmMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // A run lives inside the handler that started it: closing now only asks it to stop.
     if (m_isBusy || m_scan->running()) {
         event->ignore();
@@ -221,11 +221,12 @@ void frmMain::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void frmMain::saveOnClose() {
+void MainWindow::saveOnClose() {
     // Every write to the settings file is collected and the file replaced once, at the end.
     ProfileWriteBatch batch(m_setup.iniFile);
     trap({.routine = "FensterpositionSpeichern", .module = kModule}, [&] {
-        saveWindowPlacement(this, m_spl.splMain.getInt(SplitterDispId::SplitterPosition), m_setup.iniFile);
+        saveWindowPlacement(this, m_spl.treeAndRest.getInt(SplitterDispId::SplitterPosition),
+                            m_setup.iniFile);
     });
     trap({.routine = "Form_QueryUnload", .module = kModule},
          [&] { saveToolbarLayout(m_bars, m_setup.layoutFile, false); });
@@ -233,18 +234,18 @@ void frmMain::saveOnClose() {
     // missed is not written over.
     if (m_loadDone)
         trap({.routine = "OptionenSpeichernMain", .module = kModule},
-             [&] { OptionenSpeichernMain(optionsFromMarks(), m_setup.iniFile); });
-    if (m_historyLoaded) SaveAllComboFolders(m_setup.iniFile);
-    if (m_drives) m_drives->Drives_SaveNetworkFolders();
+             [&] { writeOptions(optionsFromMarks(), m_setup.iniFile); });
+    if (m_historyLoaded) saveFolderBox(m_setup.iniFile);
+    if (m_drives) m_drives->saveFolders();
     batch.commit();
 }
 
-void frmMain::listenForHandOver(SingleInstance& instance) {
+void MainWindow::listenForHandOver(SingleInstance& instance) {
     QObject::disconnect(m_handOver);
-    m_handOver = connect(&instance, &SingleInstance::foldersHandedOver, this, &frmMain::handOver);
+    m_handOver = connect(&instance, &SingleInstance::foldersHandedOver, this, &MainWindow::handOver);
 }
 
-void frmMain::handOver(const std::vector<std::string>& folders) {
+void MainWindow::handOver(const std::vector<std::string>& folders) {
     // While a question about an action on the disk is open (and its action runs) the folders wait:
     // their scan must not change what the question named, nor the window cover the question.
     if (ActionGate::shut()) {
@@ -253,16 +254,16 @@ void frmMain::handOver(const std::vector<std::string>& folders) {
     }
     trap({.routine = "ISubclass_WindowProc", .module = kModule}, [&] {
         SingleInstance::bringToFront(this);
-        GetFoldersFromCommand(folders, Ordnerliste());
+        GetFoldersFromCommand(folders, folderQueue());
         // While busy the running scan takes the new folders in the same run.
-        if (!m_isBusy && !m_scan->running() && !Ordnerliste().empty()) Ordnerliste_Abarbeiten();
+        if (!m_isBusy && !m_scan->running() && !folderQueue().empty()) scanQueuedFolders();
     });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Options
 
-Options frmMain::optionsFromMarks() const {
+Options MainWindow::optionsFromMarks() const {
     Options o = m_options;
     OptionMarks::read(m_bars, o);
     for (const PaneDescriptor* pane : kPanes)
@@ -270,38 +271,38 @@ Options frmMain::optionsFromMarks() const {
             o.font(pane->pane).size = std::to_string(std::max(1, view->font().pointSize()));
             o.font(pane->pane).name = view->font().family().toStdString();
         }
-    if (m_cboOrdner) o.ComboText = m_cboOrdner->currentText().toStdString();
+    if (m_folderBox) o.ComboText = m_folderBox->currentText().toStdString();
     return o;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Main bar, fonts, bar looks
 
-void frmMain::cbrMain_Execute(CommandControl* control) {
+void MainWindow::executeMainCommand(CommandControl* control) {
     if (m_commands) m_commands->execute(control);
 }
 
-void frmMain::ChangeFontAll() {
+void MainWindow::ChangeFontAll() {
     trap({.routine = "ChangeFontAll", .module = kModule}, [&] {
-        QFont font = m_panes.tvwPL->font();
+        QFont font = m_panes.treeView->font();
         if (!chooseGridFont(font, this)) return;
         for (GridView* v : grids())
             v->setFont(font);
         for (ListController* list : listControllers())
             list->resizeColumns(true);
-        if (m_drives) m_drives->Drives_Resize_Columns(true);
-        Report_Resize_Columns(true);
+        if (m_drives) m_drives->resizeColumns(true);
+        fitTreeView(true);
     });
 }
 
-void frmMain::ChangeFont(GridView* grid) {
+void MainWindow::ChangeFont(GridView* grid) {
     trap({.routine = "ChangeFont", .module = kModule}, [&] {
         if (!grid) return;
         QFont font = grid->font();
         if (!chooseGridFont(font, this)) return;
         grid->setFont(font);
-        if (grid == m_panes.tvwPL) {
-            Report_Resize_Columns(true);
+        if (grid == m_panes.treeView) {
+            fitTreeView(true);
             return;
         }
         if (ListController* list = listControllerOf(grid))
@@ -311,10 +312,10 @@ void frmMain::ChangeFont(GridView* grid) {
     });
 }
 
-void frmMain::ChangeFontSize(bool bigger) {
+void MainWindow::ChangeFontSize(bool bigger) {
     trap({.routine = "ChangeFontSize", .module = kModule}, [&] {
-        CommandControl* smaller = m_bars.cbrMain->findControl(cmdId(MainCommand::cmdKleiner));
-        CommandControl* larger = m_bars.cbrMain->findControl(cmdId(MainCommand::cmdGroesser));
+        CommandControl* smaller = m_bars.mainBar->findControl(cmdId(MainCommand::SmallerFont));
+        CommandControl* larger = m_bars.mainBar->findControl(cmdId(MainCommand::LargerFont));
         if (smaller) smaller->setEnabled(false);
         if (larger) larger->setEnabled(false);
         // The two commands come back on every path, also after an error.
@@ -332,71 +333,71 @@ void frmMain::ChangeFontSize(bool bigger) {
                 f.setPointSize(std::max(1, f.pointSize() + (bigger ? 1 : -1)));
                 v->setFont(f);
             }
-            Report_Resize_Columns(false);
-            if (m_drives) m_drives->Drives_Resize_Columns(false);
-            Drives_ResizeTableHeight();
+            fitTreeView(false);
+            if (m_drives) m_drives->resizeColumns(false);
+            fitDriveTable();
             for (ListController* list : listControllers())
                 list->resizeColumns(false);
         }
-        m_spl.splInfo.userControlResize();
+        m_spl.drivesAndLists.layOut();
     });
 }
 
-void frmMain::showPercentBars(bool on) {
+void MainWindow::showPercentBars(bool on) {
     if (!m_treeModel) return;
     m_treeModel->setShowPercentBars(on);
-    m_panes.tvwPL->viewport()->update(); // rows below the roots paint their name cells anew too
+    m_panes.treeView->viewport()->update(); // rows below the roots paint their name cells anew too
 }
 
-void frmMain::Change_ToolbarIconSize() {
+void MainWindow::applyBarIconSize() {
     trap({.routine = "Change_ToolbarIconSize", .module = kModule}, [&] {
         applyToolbarIconSize(m_bars);
-        Drives_ResizeTableHeight();
+        fitDriveTable();
         for (GridView* v : grids())
             v->viewport()->update();
     });
 }
 
-void frmMain::Change_Toolbar_IconText() {
+void MainWindow::applyBarIconCaptions() {
     trap({.routine = "Change_Toolbar_IconText", .module = kModule}, [&] {
         applyToolbarIconText(m_bars);
-        Drives_ResizeTableHeight();
+        fitDriveTable();
     });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Panes
 
-void frmMain::Change_Info_Visibility() {
-    if (m_paneRules) m_paneRules->Change_Info_Visibility();
+void MainWindow::updatePanes() {
+    if (m_paneRules) m_paneRules->applyViewMarks();
 }
 
-void frmMain::Drives_ResizeTableHeight() {
-    if (m_paneRules) m_paneRules->Drives_ResizeTableHeight();
+void MainWindow::fitDriveTable() {
+    if (m_paneRules) m_paneRules->fitDriveTableHeight();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Resize handling
 
-void frmMain::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    cbrMain_Resize();
-    Form_Resize();
+    onMainBarResized();
+    repaintWhileBusy();
 }
 
-void frmMain::cbrMain_Resize() {
-    if (m_layout) m_layout->cbrMain_Resize();
+void MainWindow::onMainBarResized() {
+    if (m_layout) m_layout->layOutWindow();
 }
 
-void frmMain::paneBarResize(Pane which) {
+void MainWindow::paneBarResize(Pane which) {
     if (m_layout) m_layout->paneBarResize(which);
 }
 
-void frmMain::Form_Resize() {
+void MainWindow::repaintWhileBusy() {
     if (!m_isBusy) return; // outside a run the splitters lay themselves out
     trap({.routine = "Form_Resize", .module = kModule}, [&] {
-        std::vector<GridView*> views = {shownFileList(), m_panes.tvwPL};
-        if (m_options.DiskinfoVisible == 1) views.push_back(m_panes.lvwDiskinfo);
+        std::vector<GridView*> views = {shownFileList(), m_panes.treeView};
+        if (m_options.DiskinfoVisible == 1) views.push_back(m_panes.driveTableView);
         for (GridView* v : views) {
             if (!v) continue;
             // Painting is off while busy: paint this once.
@@ -410,7 +411,7 @@ void frmMain::Form_Resize() {
 // ---------------------------------------------------------------------------------------------
 // Busy state
 
-void frmMain::DisableControls(bool keepStopDisabled) {
+void MainWindow::DisableControls(bool keepStopDisabled) {
     trap({.routine = "DisableControls", .module = kModule}, [&] {
         // Disabled one by one, the controls would hand the keyboard focus on from one to the
         // next: it leaves them first, waits on Stop while Stop can be used and comes back after.
@@ -429,20 +430,20 @@ void frmMain::DisableControls(bool keepStopDisabled) {
         }
         disableBarControls(m_bars, keepStopDisabled);
         if (m_focusBeforeBusy && !keepStopDisabled)
-            if (CommandControl* stop = m_bars.cbrMain->findControl(cmdId(MainCommand::cmdStop)))
+            if (CommandControl* stop = m_bars.mainBar->findControl(cmdId(MainCommand::Stop)))
                 stop->takeFocus();
         QCoreApplication::processEvents();
     });
 }
 
-void frmMain::setControlsDisabled(bool on, bool keepStopDisabled) {
+void MainWindow::setControlsDisabled(bool on, bool keepStopDisabled) {
     if (on)
         DisableControls(keepStopDisabled);
     else
         EnableControls();
 }
 
-void frmMain::EnableControls() {
+void MainWindow::EnableControls() {
     trap({.routine = "EnableControls", .module = kModule}, [&] {
         const QPointer<QWidget> back = std::exchange(m_focusBeforeBusy, nullptr);
         if (back)
@@ -461,83 +462,83 @@ void frmMain::EnableControls() {
 // ---------------------------------------------------------------------------------------------
 // The tree's columns
 
-void frmMain::Report_Resize_Columns(bool suspendRedraw) {
-    if (m_panes.tvwPL && m_treeModel)
-        ::Report_Resize_Columns(*m_panes.tvwPL, suspendRedraw, false,
-                                [this](int pixels) { setTreeWidth(pixels); });
+void MainWindow::fitTreeView(bool suspendRedraw) {
+    if (m_panes.treeView && m_treeModel)
+        ::fitTreeViewColumns(*m_panes.treeView, suspendRedraw, false,
+                             [this](int pixels) { setTreeWidth(pixels); });
 }
 
 // ---------------------------------------------------------------------------------------------
 // The main bar's commands on the marked tree folders (its popup "Contextmenu").
 
-void frmMain::DeleteFolders(bool toRecycleBin) {
-    if (m_tree) m_tree->DeleteFolders(toRecycleBin);
+void MainWindow::deleteMarkedFolders(bool toRecycleBin) {
+    if (m_tree) m_tree->deleteSelectedFolders(toRecycleBin);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The dialogs.
 
-void frmMain::ShowOptionen() {
+void MainWindow::showOptionsDialog() {
     trap({.routine = "ShowOptionen", .module = kModule}, [&] {
         {
-            frmOptionen dialog(m_setup.iniFile, {}, this);
+            OptionsDialog dialog(m_setup.iniFile, {}, this);
             dialog.exec();
         }
         // Whatever the dialog did, the lists show the stored date format from now on.
-        OptionenLadenMain(m_options, true, m_setup.iniFile);
+        readOptions(m_options, true, m_setup.iniFile);
         for (ListController* list : listControllers())
             list->setDateFormat(m_options.DateFormat);
     });
 }
 
-void frmMain::showAbout() {
-    frmInfo dialog(this);
+void MainWindow::showAbout() {
+    AboutDialog dialog(this);
     dialog.exec();
 }
 
-void frmMain::openHomepage() {
+void MainWindow::openHomepage() {
     openWebPage("http://" + HomepageURL(LanguageId()), this);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The tree's export and printing.
 
-NodeId frmMain::firstSelectedTreeRow() const {
-    const QModelIndexList selected = m_panes.tvwPL->selectedRowsInOrder();
+NodeId MainWindow::firstSelectedTreeRow() const {
+    const QModelIndexList selected = m_panes.treeView->selectedRowsInOrder();
     return selected.isEmpty() ? kNoNode : m_treeModel->nodeOf(selected.first());
 }
 
-void frmMain::Report_SaveToFile() {
+void MainWindow::saveTree() {
     if (!m_treeModel || m_results.tree.empty()) return;
     const TreeExportSource source{.tree = m_results.tree,
                                   .selectedRow = firstSelectedTreeRow(),
                                   .format = {.sizeUnit = m_options.FileSizeFormat,
-                                             .decimals = m_options.SizeFormatNachkommastellenFolders == 1,
+                                             .decimals = m_options.SizeDecimalsFolders == 1,
                                              .separators = programSeparators()},
                                   .askFileName = {},
                                   .pace = [this] { m_pacer->pace(); }};
-    frmSave dialog(source, this);
+    TreeSaveDialog dialog(source, this);
     // The dialog's own Cancel stops its work: Stop stays disabled.
     dialog.setBusyHandler([this](bool on) { setControlsDisabled(on, true); });
     dialog.exec();
 }
 
-void frmMain::Report_print() {
+void MainWindow::printTree() {
     if (!m_treeModel || m_results.tree.empty()) return;
     const TreePrintSource source{.model = *m_treeModel,
                                  .selectedRow = firstSelectedTreeRow(),
-                                 .font = m_panes.tvwPL->font(),
-                                 .indentation = m_panes.tvwPL->indentation(),
+                                 .font = m_panes.treeView->font(),
+                                 .indentation = m_panes.treeView->indentation(),
                                  .pacer = m_pacer.get(),
                                  .busy = [this](bool on) { setControlsDisabled(on, true); }};
-    frmPrint dialog(source, this);
+    PrintDialog dialog(source, this);
     dialog.exec();
 }
 
 // ---------------------------------------------------------------------------------------------
 // The lists.
 
-std::vector<FileRowListController*> frmMain::fileRowLists() const {
+std::vector<FileRowListController*> MainWindow::fileRowLists() const {
     std::vector<FileRowListController*> lists;
     for (FileRowListController* c :
          std::initializer_list<FileRowListController*>{m_files.get(), m_top.get(), m_hardlinks.get()})
@@ -545,43 +546,43 @@ std::vector<FileRowListController*> frmMain::fileRowLists() const {
     return lists;
 }
 
-std::vector<ListController*> frmMain::listControllers() const {
+std::vector<ListController*> MainWindow::listControllers() const {
     const std::vector<FileRowListController*> fileRows = fileRowLists();
     std::vector<ListController*> lists(fileRows.begin(), fileRows.end());
     if (m_junctions) lists.push_back(m_junctions.get());
     return lists;
 }
 
-GridView* frmMain::shownFileList() const {
+GridView* MainWindow::shownFileList() const {
     for (FileRowListController* list : fileRowLists())
         if (*listOptionFields(m_options, list->pane().pane).shown == 1) return &list->view();
     return nullptr;
 }
 
-ListController* frmMain::listControllerOf(const QAbstractItemView* view) const {
+ListController* MainWindow::listControllerOf(const QAbstractItemView* view) const {
     for (ListController* list : listControllers())
         if (&list->view() == view) return list;
     return nullptr;
 }
 
-void frmMain::listFolderFilesDeleted(const std::string& folder) {
+void MainWindow::listFolderFilesDeleted(const std::string& folder) {
     trap({.routine = "List_Files_DeleteFiles", .module = kModule}, [&] {
         // The tree's row of the listed folder, whatever row the tree has current now.
-        const NodeId row = Report_FindFolderRow(m_results.tree, folder);
+        const NodeId row = findFolderRow(m_results.tree, folder);
         if (row != kNoNode && m_tree) {
             m_tree->selectRow(row);
-            m_tree->Report_Rescan(false);
+            m_tree->rescanCurrentRow(false);
         } else if (m_files) {
-            m_files->List_Files_Refresh();
+            m_files->refresh();
         }
-        Preview_Reset_View();
+        resetPreview();
     });
 }
 
 // ---------------------------------------------------------------------------------------------
 // Preview
 
-void frmMain::Init_FilePreview() {
+void MainWindow::setUpPreview() {
     // The lists the preview shows a file of, in the order it asks them; the links list has none.
     std::vector<PreviewController::Source> sources;
     for (FileRowListController* list : fileRowLists()) {
@@ -590,13 +591,13 @@ void frmMain::Init_FilePreview() {
                            [list](int row) { return list->rowPath(row); }});
     }
     m_preview->setSources(std::move(sources));
-    m_preview->Init_FilePreview();
+    m_preview->hideViewers();
 }
 
-void frmMain::Preview_ShowFile(bool force) {
-    m_preview->Preview_ShowFile(force);
+void MainWindow::previewSelectedFile(bool force) {
+    m_preview->showSelectedFile(force);
 }
 
-void frmMain::Preview_Reset_View() {
-    m_preview->Preview_Reset_View();
+void MainWindow::resetPreview() {
+    m_preview->resetView();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// frmMain, the program's main window: the folder box and the seven bar sets, the pane tree of six
+// MainWindow, the program's main window: the folder box and the seven bar sets, the pane tree of six
 // splitters (WindowPanes.h), the status bar; its load, first activation, close and restart; the
 // busy state and the scan runs the user starts. Its member functions are spread over
 // MainWindow.cpp (activation, close, options, fonts, busy state, dialogs, lists, preview),
@@ -67,24 +67,24 @@ struct MainWindowSetup {
     std::function<std::vector<DriveInfo>()> drives;
 };
 
-class frmMain : public QWidget, private ScanHost {
+class MainWindow : public QWidget, private ScanHost {
     Q_OBJECT
 
 public:
     using Setup = MainWindowSetup;
 
     // The window's load: builds everything and places the window; it is shown by the caller.
-    explicit frmMain(Setup setup = {}, QWidget* parent = nullptr);
-    ~frmMain() override;
+    explicit MainWindow(Setup setup = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
-    // The six splitters and the pane widgets, by their design names.
+    // The six splitters and the pane widgets (WindowPanes.h).
     using Splitters = WindowSplitters;
     using Panes = WindowPanes;
     Splitters& splitters() { return m_spl; }
     const Panes& panes() const { return m_panes; }
     const WindowBars& bars() const { return m_bars; }
-    QComboBox* folderBox() const { return m_cboOrdner; }
-    QStatusBar* statusBar() const { return m_sbrMain; }
+    QComboBox* folderBox() const { return m_folderBox; }
+    QStatusBar* statusBar() const { return m_statusBar; }
     // Text of status panel 1 (path, progress, "OK.") or 2 (the lists' status texts).
     QString panelText(int panel) const;
     StatusPanels* statusPanels() const { return m_panels; }
@@ -115,27 +115,27 @@ public:
     void listenForHandOver(SingleInstance& instance);
     void handOver(const std::vector<std::string>& folders);
 
-    // Main bar: the handler of every control of cbrMain and its popups (MainCommands).
-    void cbrMain_Execute(CommandControl* control);
+    // Main bar: the handler of every control of mainBar and its popups (MainCommands).
+    void executeMainCommand(CommandControl* control);
 
     // Scan queue and folder box.
-    void StartSearchViaToolbar();
-    void AddNewSearchPath(bool browse, const std::string& path);
-    std::deque<std::string>& Ordnerliste();
-    void Ordnerliste_Abarbeiten();
-    void GetAllDrives();
-    void GetAllSavedComboFolders();
-    bool SaveAllComboFolders(const std::string& iniFile);
+    void scanFolderBoxFolder();
+    void addFolderToFolderBox(bool browse, const std::string& path);
+    std::deque<std::string>& folderQueue();
+    void scanQueuedFolders();
+    void addDrivesToFolderBox();
+    void loadFolderBox();
+    bool saveFolderBox(const std::string& iniFile);
     // The folder chooser the "Neu" command opens (tests replace it).
     using FolderBrowser =
         std::function<std::string(QWidget* owner, const std::string& title, const std::string& startFolder)>;
     void setFolderBrowser(FolderBrowser browser) { m_browser = std::move(browser); }
 
     // Panes and bars.
-    void Change_Info_Visibility();
-    void Drives_ResizeTableHeight();
-    void Change_ToolbarIconSize();
-    void Change_Toolbar_IconText();
+    void updatePanes();
+    void fitDriveTable();
+    void applyBarIconSize();
+    void applyBarIconCaptions();
     void ChangeFontSize(bool bigger);
     void ChangeFontAll();
     // One grid's font, chosen in the font dialog.
@@ -145,14 +145,14 @@ public:
 
     // Targets of the main bar's commands that come with the preview, the dialogs and the tree's
     // folder deletion.
-    void Preview_ShowFile(bool force);
-    void Preview_Reset_View();
-    void ShowOptionen();
+    void previewSelectedFile(bool force);
+    void resetPreview();
+    void showOptionsDialog();
     void showAbout();
     void openHomepage();
-    void DeleteFolders(bool toRecycleBin);
-    void Report_SaveToFile();
-    void Report_print();
+    void deleteMarkedFolders(bool toRecycleBin);
+    void saveTree();
+    void printTree();
 
     // Busy state.
     void DisableControls(bool keepStopDisabled);
@@ -174,32 +174,32 @@ protected:
 private:
     void createControls();
     void layOutPanes();
-    void Form_Load();
-    void Form_Activate();
+    void loadWindow();
+    void onFirstActivation();
     void activateOnce();
     void saveOnClose();
 
     // Resize handling: PaneLayout's, once the controls are made.
-    void cbrMain_Resize();
+    void onMainBarResized();
     void paneBarResize(Pane which);
-    void Form_Resize();
+    void repaintWhileBusy();
 
     // Folder box.
     void refreshFolderBox();
     int folderBoxSelection() const;
-    bool cboOrdner_KeyDown(int key);
+    bool folderBoxKey(int key);
 
     // Views.
     void setUpTree();
     void setUpLists();
     void setTreeWidth(int pixels);
     void applyFonts();
-    void Report_Resize_Columns(bool suspendRedraw);
+    void fitTreeView(bool suspendRedraw);
     // The six grids, by Pane.
     std::vector<GridView*> grids() const;
 
     // The preview.
-    void Init_FilePreview();
+    void setUpPreview();
     // The four list controllers, file list first; the three of them with file rows; the one
     // showing in this view (nullptr for none).
     std::vector<ListController*> listControllers() const;
@@ -252,8 +252,8 @@ private:
     Splitters m_spl;
     Panes m_panes;
     std::unique_ptr<PreviewController> m_preview;
-    QComboBox* m_cboOrdner = nullptr;
-    QStatusBar* m_sbrMain = nullptr;
+    QComboBox* m_folderBox = nullptr;
+    QStatusBar* m_statusBar = nullptr;
     StatusPanels* m_panels = nullptr; // child of the status bar
 
     WindowShowState m_startState = WindowShowState::Normal;

@@ -1,5 +1,5 @@
 // The window's load: its controls, the bar sets, the pane tree and the views made and wired
-// together (frmMain's constructor runs these).
+// together (MainWindow's constructor runs these).
 #include "app/ui/MainWindow.h"
 
 #include "app/FolderHistory.h"
@@ -98,24 +98,24 @@ void showBar(VexdalSplitter& s) {
 
 } // namespace
 
-void frmMain::createControls() {
+void MainWindow::createControls() {
     m_bars = createWindowBars(this);
 
     nameComboBoxesByTheirLabels(); // the folder box is named as such, not by the folder in it
-    m_cboOrdner = new QComboBox;
-    m_cboOrdner->setObjectName(QStringLiteral("cboOrdner"));
-    m_cboOrdner->setEditable(true);
-    m_cboOrdner->setInsertPolicy(QComboBox::NoInsert);
-    m_cboOrdner->setMinimumWidth(kFolderBoxWidth);
-    m_cboOrdner->setMaxVisibleItems(20);
-    m_cboOrdner->setAccessibleName(QString::fromStdString(TL(4423, "Ordner zum Einlesen")));
-    m_cboOrdner->lineEdit()->setAccessibleName(m_cboOrdner->accessibleName());
+    m_folderBox = new QComboBox;
+    m_folderBox->setObjectName(QStringLiteral("cboOrdner"));
+    m_folderBox->setEditable(true);
+    m_folderBox->setInsertPolicy(QComboBox::NoInsert);
+    m_folderBox->setMinimumWidth(kFolderBoxWidth);
+    m_folderBox->setMaxVisibleItems(20);
+    m_folderBox->setAccessibleName(QString::fromStdString(TL(4423, "Ordner zum Einlesen")));
+    m_folderBox->lineEdit()->setAccessibleName(m_folderBox->accessibleName());
     // Completion must never change the letter case of what is typed: names differ by case.
-    if (QCompleter* completer = m_cboOrdner->completer()) completer->setCaseSensitivity(Qt::CaseSensitive);
-    m_cboOrdner->installEventFilter(this);
-    m_cboOrdner->lineEdit()->installEventFilter(this);
-    m_cboOrdner->view()->installEventFilter(this);
-    connect(m_cboOrdner, qOverload<int>(&QComboBox::activated), this,
+    if (QCompleter* completer = m_folderBox->completer()) completer->setCaseSensitivity(Qt::CaseSensitive);
+    m_folderBox->installEventFilter(this);
+    m_folderBox->lineEdit()->installEventFilter(this);
+    m_folderBox->view()->installEventFilter(this);
+    connect(m_folderBox, qOverload<int>(&QComboBox::activated), this,
             [this](int index) { m_history->select(index); });
 
     Panes& p = m_panes;
@@ -126,23 +126,23 @@ void frmMain::createControls() {
         grid->setAccessibleName(QString::fromStdString(pane->heading.text()));
     }
     // Outermost first, so each splitter can be given to its parent's pane.
-    m_spl.splMain = makeSplitter(this, "splMain", kVertical);
-    m_spl.splReport = makeSplitter(nullptr, "splReport", kHorizontal);
-    m_spl.splInfo = makeSplitter(nullptr, "splInfo", kHorizontal);
-    m_spl.splDrives = makeSplitter(nullptr, "splDrives", kHorizontal);
-    m_spl.splFiles = makeSplitter(nullptr, "splFiles", kHorizontal);
-    m_spl.splFilesAndPreview = makeSplitter(nullptr, "splFilesAndPreview", kHorizontal);
-    for (VexdalSplitter* s : {&m_spl.splMain, &m_spl.splInfo, &m_spl.splFilesAndPreview})
+    m_spl.treeAndRest = makeSplitter(this, "splMain", kVertical);
+    m_spl.treeBarAndTree = makeSplitter(nullptr, "splReport", kHorizontal);
+    m_spl.drivesAndLists = makeSplitter(nullptr, "splInfo", kHorizontal);
+    m_spl.driveBarAndTable = makeSplitter(nullptr, "splDrives", kHorizontal);
+    m_spl.listBarAndList = makeSplitter(nullptr, "splFiles", kHorizontal);
+    m_spl.listAndPreview = makeSplitter(nullptr, "splFilesAndPreview", kHorizontal);
+    for (VexdalSplitter* s : {&m_spl.treeAndRest, &m_spl.drivesAndLists, &m_spl.listAndPreview})
         showBar(*s);
-    for (VexdalSplitter* s : {&m_spl.splReport, &m_spl.splDrives, &m_spl.splFiles})
+    for (VexdalSplitter* s : {&m_spl.treeBarAndTree, &m_spl.driveBarAndTable, &m_spl.listBarAndList})
         fixBarPane(*s);
-    m_preview = std::make_unique<PreviewController>(m_spl.splFilesAndPreview);
-    p.picVorschau = m_preview->picVorschau();
+    m_preview = std::make_unique<PreviewController>(m_spl.listAndPreview);
+    p.previewPane = m_preview->pictureViewer();
 
-    m_sbrMain = new QStatusBar(this);
-    m_sbrMain->setObjectName(QStringLiteral("sbrMain"));
-    m_panels = new StatusPanels(*m_sbrMain);
-    m_panels->setTree(p.tvwPL);
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setObjectName(QStringLiteral("sbrMain"));
+    m_panels = new StatusPanels(*m_statusBar);
+    m_panels->setTree(p.treeView);
 
     m_commands = std::make_unique<MainCommands>(*this, m_options, m_setup.iniFile);
     PaneVisibility::Hooks hooks;
@@ -160,15 +160,15 @@ void frmMain::createControls() {
         if (picked == kNoNode) return;
         // The own-files row lists its parent folder; the list skips the folder it shows.
         const NodeId row = TreeController::folderOf(m_results.tree, picked);
-        if (row != kNoNode) m_files->List_Files_ScanFolder(m_results.tree.fullPath(row), true);
+        if (row != kNoNode) m_files->showFolder(m_results.tree.fullPath(row), true);
     };
     m_paneRules =
         std::make_unique<PaneVisibility>(m_spl, m_panes, m_bars, m_options, *m_panels, std::move(hooks));
     m_layout =
-        std::make_unique<PaneLayout>(*this, m_bars, m_spl, m_panes, *m_sbrMain, *m_panels, *m_paneRules);
+        std::make_unique<PaneLayout>(*this, m_bars, m_spl, m_panes, *m_statusBar, *m_panels, *m_paneRules);
 }
 
-void frmMain::Form_Load() {
+void MainWindow::loadWindow() {
     m_activated = false;
 
     // Caption.
@@ -183,13 +183,13 @@ void frmMain::Form_Load() {
     if (m_setup.options)
         m_options = *m_setup.options;
     else
-        OptionenLadenMain(m_options, false, m_setup.iniFile);
+        readOptions(m_options, false, m_setup.iniFile);
 
     // The seven bar sets.
-    buildWindowBars(m_bars, windowBarOptions(m_options), m_cboOrdner);
+    buildWindowBars(m_bars, windowBarOptions(m_options), m_folderBox);
 
-    connect(m_bars.cbrMain, &CommandBars::execute, this, &frmMain::cbrMain_Execute);
-    connect(m_bars.cbrMain, &CommandBars::resized, this, &frmMain::cbrMain_Resize);
+    connect(m_bars.mainBar, &CommandBars::execute, this, &MainWindow::executeMainCommand);
+    connect(m_bars.mainBar, &CommandBars::resized, this, &MainWindow::onMainBarResized);
     // A bar whose buttons change their size (captions, icon size, a font) lays itself out later
     // than it reports: its layout request is a resize too.
     for (CommandBars* set : m_bars.all())
@@ -206,7 +206,7 @@ void frmMain::Form_Load() {
     // the list and the preview last (the hidden ones are passed over).
     const auto sets = m_bars.all();
     new BarKeyboard(*this, {sets.begin(), sets.end()}, [this] {
-        std::vector<QWidget*> parts = {m_bars.cbrMain};
+        std::vector<QWidget*> parts = {m_bars.mainBar};
         for (Pane pane : {Pane::Tree, Pane::DriveTable}) {
             parts.push_back(m_bars.of(pane));
             parts.push_back(m_panes.grid(pane));
@@ -215,44 +215,44 @@ void frmMain::Form_Load() {
             parts.push_back(m_bars.of(pane));
         for (Pane pane : kListPanes)
             parts.push_back(m_panes.grid(pane));
-        parts.push_back(m_spl.splFilesAndPreview.control2());
+        parts.push_back(m_spl.listAndPreview.control2());
         return parts;
     });
 
     // Bind the panes.
     Splitters& s = m_spl;
     const Panes& p = m_panes;
-    s.splReport.setControl1(p.picReport);
-    s.splReport.setControl2(p.tvwPL);
-    s.splDrives.setControl1(p.picDrives);
-    s.splDrives.setControl2(p.lvwDiskinfo);
-    s.splMain.setControl1(s.splReport.widget());
-    s.splMain.setControl2(s.splInfo.widget());
-    s.splInfo.setControl1(s.splDrives.widget());
-    s.splInfo.setControl2(s.splFiles.widget());
-    s.splFiles.setControl2(s.splFilesAndPreview.widget());
-    s.splFiles.setControl1(p.picTOP);
-    s.splFiles.setControl1(p.picFiles);
-    s.splFilesAndPreview.setControl2(p.picVorschau);
-    for (GridView* list : {p.lvwHardlinks, p.lvwJunctions, p.lvwTOP, p.lvwFiles})
-        s.splFilesAndPreview.setControl1(list);
+    s.treeBarAndTree.setControl1(p.treeBarPane);
+    s.treeBarAndTree.setControl2(p.treeView);
+    s.driveBarAndTable.setControl1(p.driveBarPane);
+    s.driveBarAndTable.setControl2(p.driveTableView);
+    s.treeAndRest.setControl1(s.treeBarAndTree.widget());
+    s.treeAndRest.setControl2(s.drivesAndLists.widget());
+    s.drivesAndLists.setControl1(s.driveBarAndTable.widget());
+    s.drivesAndLists.setControl2(s.listBarAndList.widget());
+    s.listBarAndList.setControl2(s.listAndPreview.widget());
+    s.listBarAndList.setControl1(p.largestFilesBarPane);
+    s.listBarAndList.setControl1(p.fileListBarPane);
+    s.listAndPreview.setControl2(p.previewPane);
+    for (GridView* list : {p.hardlinkView, p.junctionView, p.largestFilesView, p.fileListView})
+        s.listAndPreview.setControl1(list);
     // The bar panes bound later wait, hidden, in the splitter that will show them.
-    for (QWidget* w : {p.picHardlinks, p.picJunctions}) {
-        w->setParent(s.splFiles.widget());
+    for (QWidget* w : {p.hardlinkBarPane, p.junctionBarPane}) {
+        w->setParent(s.listBarAndList.widget());
         w->hide();
     }
-    s.splInfo.onAfterResize([this] {
-        if (m_layout) m_layout->splInfo_AfterResize();
+    s.drivesAndLists.onAfterResize([this] {
+        if (m_layout) m_layout->afterRightSideResize();
     });
-    s.splMain.onAfterResize([this] {
-        if (m_layout) m_layout->splMain_AfterResize();
+    s.treeAndRest.onAfterResize([this] {
+        if (m_layout) m_layout->afterTreeWidthChange();
     });
 
     // Placement.
     const WindowPlacement placement = loadWindowPlacement(this, m_setup.iniFile);
     m_startState = placement.state;
     m_startTreeWidth = placement.treeWidth;
-    cbrMain_Resize();
+    onMainBarResized();
     layOutPanes();
 
     // Type names and icons, the views and their columns, units, fonts, widths.
@@ -261,38 +261,38 @@ void frmMain::Form_Load() {
     setUpTree();
     setUpLists();
     applyFonts();
-    Report_Resize_Columns(true);
+    fitTreeView(true);
     for (ListController* list : listControllers())
         list->resizeColumns(true);
 
     // Panes, preview.
-    Change_Info_Visibility();
-    Init_FilePreview();
+    updatePanes();
+    setUpPreview();
 
     // Splitter positions.
-    s.splMain.put(SplitterDispId::SplitterPosition, std::int32_t(m_startTreeWidth));
-    s.splInfo.put(SplitterDispId::SplitterPosition, std::int32_t(kInfoStartHeight));
+    s.treeAndRest.put(SplitterDispId::SplitterPosition, std::int32_t(m_startTreeWidth));
+    s.drivesAndLists.put(SplitterDispId::SplitterPosition, std::int32_t(kInfoStartHeight));
     layOutPanes();
-    s.splFilesAndPreview.put(SplitterDispId::SplitterPosition,
-                             std::int32_t(s.splFilesAndPreview.widget()->height() / 2));
+    s.listAndPreview.put(SplitterDispId::SplitterPosition,
+                         std::int32_t(s.listAndPreview.widget()->height() / 2));
 
     // Icon size and captions.
-    Change_ToolbarIconSize();
-    Change_Toolbar_IconText();
+    applyBarIconSize();
+    applyBarIconCaptions();
 
     // Pane visibility from the option bytes.
     m_paneRules->applyStartOptions();
 }
 
-void frmMain::layOutPanes() {
+void MainWindow::layOutPanes() {
     // Before the window is shown the splitters get no resize events: lay them out from the
     // outside in, so each one knows its size before a position is given to it.
-    for (VexdalSplitter* s : {&m_spl.splMain, &m_spl.splReport, &m_spl.splInfo, &m_spl.splDrives,
-                              &m_spl.splFiles, &m_spl.splFilesAndPreview})
-        s->userControlResize();
+    for (VexdalSplitter* s : {&m_spl.treeAndRest, &m_spl.treeBarAndTree, &m_spl.drivesAndLists,
+                              &m_spl.driveBarAndTable, &m_spl.listBarAndList, &m_spl.listAndPreview})
+        s->layOut();
 }
 
-void frmMain::setUpTree() {
+void MainWindow::setUpTree() {
     const Options& o = m_options;
     m_treeModel = std::make_unique<FolderTreeModel>(m_results.tree, makeColumns(kTreePane, o.TreeColumn));
     // Root rows show the folder box's picture of their source, other rows the bars' pictures.
@@ -300,18 +300,18 @@ void frmMain::setUpTree() {
         return kind == FolderRowKind::Root ? folderBoxIcon(picture) : toolbarIcon(picture);
     });
     m_treeModel->setShowPercentBars(o.FolderShowPercentBar == 1);
-    GridView& view = *m_panes.tvwPL;
-    Init_Tree(view, *m_treeModel);
+    GridView& view = *m_panes.treeView;
+    setUpTreeView(view, *m_treeModel);
 
     m_tree = std::make_unique<TreeController>(view, *m_treeModel, m_results.levelSorts);
-    m_tree->bindBar(*m_bars.cbrReport);
+    m_tree->bindBar(*m_bars.treeBar);
     m_tree->setOptions(&m_options);
     m_tree->setPacer(m_pacer.get());
     m_tree->setScanSession(&m_scan->session());
     m_tree->setBusyTest([this] { return m_isBusy; });
     m_tree->setFileListShown([this] { return m_files && m_files->paneShown(); });
     m_tree->setSplitterPositionSetter([this](int pixels) { setTreeWidth(pixels); });
-    m_tree->setSizeFormat(o.FileSizeFormat, o.SizeFormatNachkommastellenFolders == 1);
+    m_tree->setSizeFormat(o.FileSizeFormat, o.SizeDecimalsFolders == 1);
     connect(m_tree.get(), &TreeController::statusTextChanged, m_panels, &StatusPanels::setPanel1Text);
     connect(m_tree.get(), &TreeController::listStatusChanged, m_panels, &StatusPanels::setPanel2Text);
     connect(m_tree.get(), &TreeController::busyChanged, this, [this](bool on) { setBusy(on); });
@@ -321,34 +321,34 @@ void frmMain::setUpTree() {
     // The tree's full view leaves the tree and the link lists: the drive table, the file list and
     // the largest files go.
     connect(m_tree.get(), &TreeController::fullViewWanted, this, [this] {
-        m_paneRules->fullView({cmdId(MainCommand::cmdLaufwerksliste), cmdId(MainCommand::cmdDateiliste),
-                               cmdId(MainCommand::cmdGroessteDateien)});
+        m_paneRules->fullView({cmdId(MainCommand::ViewDriveTable), cmdId(MainCommand::ViewFileList),
+                               cmdId(MainCommand::ViewLargestFiles)});
     });
-    connect(m_tree.get(), &TreeController::fontWanted, this, [this] { ChangeFont(m_panes.tvwPL); });
-    connect(m_tree.get(), &TreeController::queueWanted, this, &frmMain::Ordnerliste_Abarbeiten);
-    connect(m_tree.get(), &TreeController::saveWanted, this, &frmMain::Report_SaveToFile);
-    connect(m_tree.get(), &TreeController::printWanted, this, &frmMain::Report_print);
+    connect(m_tree.get(), &TreeController::fontWanted, this, [this] { ChangeFont(m_panes.treeView); });
+    connect(m_tree.get(), &TreeController::queueWanted, this, &MainWindow::scanQueuedFolders);
+    connect(m_tree.get(), &TreeController::saveWanted, this, &MainWindow::saveTree);
+    connect(m_tree.get(), &TreeController::printWanted, this, &MainWindow::printTree);
     connect(m_tree.get(), &TreeController::fileListWanted, this, [this](const std::string& folder) {
-        if (m_files) m_files->List_Files_ScanFolder(folder, true);
+        if (m_files) m_files->showFolder(folder, true);
     });
     connect(m_tree.get(), &TreeController::markedFoldersMenuWanted, this, [this](const QPoint& at) {
-        m_bars.cbrMain->showContextMenu(cmdId(MainCommand::cmdContextmenu), at);
+        m_bars.mainBar->showContextMenu(cmdId(MainCommand::MarkedFoldersMenu), at);
     });
-    connect(m_tree.get(), &TreeController::previewWanted, this, &frmMain::Preview_ShowFile);
+    connect(m_tree.get(), &TreeController::previewWanted, this, &MainWindow::previewSelectedFile);
 }
 
-void frmMain::setUpLists() {
+void MainWindow::setUpLists() {
     // Each list's columns as its descriptor and the options' shown columns and date format give them.
     const auto columns = [this](const PaneDescriptor& pane) {
         return makeColumns(pane, m_options.shownColumns(pane.pane), m_options.DateFormat);
     };
-    m_files = std::make_unique<FileListController>(*m_panes.lvwFiles, columns(kFileListPane), m_images.get(),
-                                                   m_pacer.get());
-    m_top = std::make_unique<TopListController>(*m_panes.lvwTOP, m_results.topList,
+    m_files = std::make_unique<FileListController>(*m_panes.fileListView, columns(kFileListPane),
+                                                   m_images.get(), m_pacer.get());
+    m_top = std::make_unique<TopListController>(*m_panes.largestFilesView, m_results.topList,
                                                 columns(kLargestFilesPane), m_images.get());
-    m_hardlinks = std::make_unique<HardlinkListController>(*m_panes.lvwHardlinks, m_results.hardlinkList,
+    m_hardlinks = std::make_unique<HardlinkListController>(*m_panes.hardlinkView, m_results.hardlinkList,
                                                            columns(kHardlinkPane), m_images.get());
-    m_junctions = std::make_unique<JunctionListController>(*m_panes.lvwJunctions, m_results.junctionList,
+    m_junctions = std::make_unique<JunctionListController>(*m_panes.junctionView, m_results.junctionList,
                                                            columns(kLinkListPane));
     m_junctions->setRowPictures(&toolbarIcon);
     for (FileRowListController* list : fileRowLists())
@@ -360,12 +360,11 @@ void frmMain::setUpLists() {
         list->setOptions(&m_options);
         list->setBusyTest([this] { return m_isBusy; });
         connect(list, &ListController::statusTextChanged, m_panels, &StatusPanels::setPanel2Text);
-        connect(list, &ListController::previewWanted, this, &frmMain::Preview_ShowFile);
+        connect(list, &ListController::previewWanted, this, &MainWindow::previewSelectedFile);
         connect(list, &ListController::fontWanted, this, [this, list] { ChangeFont(&list->view()); });
         // A list's full view leaves only the list pane with this list: the drive table and the tree go.
         connect(list, &ListController::fullViewWanted, this, [this] {
-            m_paneRules->fullView(
-                {cmdId(MainCommand::cmdLaufwerksliste), cmdId(MainCommand::cmdOrdnerliste)});
+            m_paneRules->fullView({cmdId(MainCommand::ViewDriveTable), cmdId(MainCommand::ViewTree)});
         });
         list->setPreviewButtons([this, which](CommandControl& control, bool previewButton) {
             m_preview->listBarCommand(control, previewButton);
@@ -374,15 +373,14 @@ void frmMain::setUpLists() {
     }
     // Saving and printing a list as its grid shows it.
     const auto output = [this](ListController* list, const auto& table) {
-        connect(list, &ListController::saveWanted, this, [this, list, &table] {
-            Save_Files(ListTableRows(table), list->listModel().columns(), this);
-        });
+        connect(list, &ListController::saveWanted, this,
+                [this, list, &table] { saveList(ListTableRows(table), list->listModel().columns(), this); });
         connect(list, &ListController::printWanted, this, [this, list, &table] {
-            Print_Files(ListTableRows(table), list->listModel().columns(),
-                        {.parent = this,
-                         .font = list->view().font(),
-                         .pacer = m_pacer.get(),
-                         .busy = [this](bool on) { setControlsDisabled(on, false); }});
+            printList(ListTableRows(table), list->listModel().columns(),
+                      {.parent = this,
+                       .font = list->view().font(),
+                       .pacer = m_pacer.get(),
+                       .busy = [this](bool on) { setControlsDisabled(on, false); }});
         });
     };
     for (FileRowListController* list : fileRowLists())
@@ -406,7 +404,8 @@ void frmMain::setUpLists() {
             connect(from, &FileRowListController::filesDeleted, to, &FileRowListController::followDeletion);
             connect(from, &FileRowListController::fileRenamed, to, &FileRowListController::followRename);
         }
-    connect(m_files.get(), &FileListController::folderFilesDeleted, this, &frmMain::listFolderFilesDeleted);
+    connect(m_files.get(), &FileListController::folderFilesDeleted, this,
+            &MainWindow::listFolderFilesDeleted);
     // The file walk stops on Escape, so Stop stays disabled meanwhile.
     connect(m_files.get(), &FileListController::busyChanged, this,
             [this](bool busy) { setControlsDisabled(busy, true); });
@@ -414,42 +413,41 @@ void frmMain::setUpLists() {
     connect(m_tree.get(), &TreeController::folderRenamed, m_panels, &StatusPanels::folderRenamed);
 
     // The drive table: its rows come at the first activation.
-    m_drives = std::make_unique<DriveTableController>(*m_panes.lvwDiskinfo, m_options, m_setup.iniFile,
+    m_drives = std::make_unique<DriveTableController>(*m_panes.driveTableView, m_options, m_setup.iniFile,
                                                       &folderBoxIcon);
-    m_drives->bindBar(*m_bars.cbrDrives);
+    m_drives->bindBar(*m_bars.driveBar);
     if (m_setup.drives) m_drives->setDriveLister(m_setup.drives);
     m_drives->setBusyTest([this] { return m_isBusy; });
-    m_drives->Drives_ChangeSizeFormat();
+    m_drives->applySizeFormat();
     connect(m_drives.get(), &DriveTableController::fontWanted, this,
-            [this] { ChangeFont(m_panes.lvwDiskinfo); });
-    connect(m_drives.get(), &DriveTableController::tableHeightWanted, this,
-            &frmMain::Drives_ResizeTableHeight);
+            [this] { ChangeFont(m_panes.driveTableView); });
+    connect(m_drives.get(), &DriveTableController::tableHeightWanted, this, &MainWindow::fitDriveTable);
     connect(m_drives.get(), &DriveTableController::scanWanted, this,
             [this](const std::vector<std::string>& folders) {
-                Ordnerliste().insert(Ordnerliste().end(), folders.begin(), folders.end());
-                Ordnerliste_Abarbeiten();
+                folderQueue().insert(folderQueue().end(), folders.begin(), folders.end());
+                scanQueuedFolders();
             });
     connect(m_tree.get(), &TreeController::driveRowWanted, m_drives.get(), [this](NodeId row) {
         const NodeId folder = TreeController::folderOf(m_results.tree, row);
-        if (folder != kNoNode) m_drives->Drives_SelectDrive(m_results.tree.fullPath(folder));
+        if (folder != kNoNode) m_drives->selectDriveOf(m_results.tree.fullPath(folder));
     });
     // After a rescan or a deletion the drive of the row's source is measured again.
     connect(m_tree.get(), &TreeController::driveRefreshWanted, m_drives.get(), [this](NodeId row) {
         const NodeId root = rootOf(m_results.tree, row);
-        if (root != kNoNode) m_drives->Drives_RefreshDrive(m_results.tree.fullPath(root));
+        if (root != kNoNode) m_drives->remeasureRowOf(m_results.tree.fullPath(root));
     });
 }
 
-void frmMain::setTreeWidth(int pixels) {
+void MainWindow::setTreeWidth(int pixels) {
     // A fit never leaves the right side narrower than its minimum: a long root path would squeeze
     // the lists away (the user may still drag the splitter further).
-    if (m_spl.splMain.getBool(SplitterDispId::Control2Visible))
-        pixels =
-            std::min(pixels, widestTreeWidth(m_spl.splMain.widget()->width() - PaneLayout::kSplitterBarSize));
-    m_spl.splMain.put(SplitterDispId::SplitterPosition, std::int32_t(pixels));
+    if (m_spl.treeAndRest.getBool(SplitterDispId::Control2Visible))
+        pixels = std::min(
+            pixels, widestTreeWidth(m_spl.treeAndRest.widget()->width() - PaneLayout::kSplitterBarSize));
+    m_spl.treeAndRest.put(SplitterDispId::SplitterPosition, std::int32_t(pixels));
 }
 
-void frmMain::applyFonts() {
+void MainWindow::applyFonts() {
     for (const PaneDescriptor* pane : kPanes) {
         const GridFont& font = m_options.font(pane->pane);
         GridView* view = m_panes.grid(pane->pane);

@@ -1,4 +1,4 @@
-// frmMain's folder box and scan queue: the folders the box offers (drives, saved and added ones),
+// MainWindow's folder box and scan queue: the folders the box offers (drives, saved and added ones),
 // its keys, and the queue the scans work through.
 #include "app/ui/MainWindow.h"
 
@@ -25,15 +25,15 @@ QString fromPath(const std::string& path) {
 
 } // namespace
 
-std::deque<std::string>& frmMain::Ordnerliste() {
+std::deque<std::string>& MainWindow::folderQueue() {
     return m_scan->queue();
 }
 
-void frmMain::Ordnerliste_Abarbeiten() {
+void MainWindow::scanQueuedFolders() {
     if (m_scan->running()) return; // the running scan works the queue
     if (ActionGate::shut()) {      // a question about an action on the disk is open: the scan waits
         ActionGate::whenOpen(this, [this] {
-            if (!Ordnerliste().empty()) Ordnerliste_Abarbeiten();
+            if (!folderQueue().empty()) scanQueuedFolders();
         });
         return;
     }
@@ -44,25 +44,25 @@ void frmMain::Ordnerliste_Abarbeiten() {
     m_scan->run();
 }
 
-void frmMain::StartSearchViaToolbar() {
+void MainWindow::scanFolderBoxFolder() {
     trap({.routine = "StartSearchViaToolbar", .module = kModule}, [&] {
         if (m_scan->running()) return;
         StopStatus() = StopNone;
-        Ordnerliste().clear();
-        const std::string text = m_cboOrdner->currentText().toStdString();
+        folderQueue().clear();
+        const std::string text = m_folderBox->currentText().toStdString();
         if (text.empty()) return;
         const int selected = folderBoxSelection();
         if (selected < 0)
-            AddNewSearchPath(false, text);
+            addFolderToFolderBox(false, text);
         else
             m_history->select(selected);
         if (m_history->selected() < 0) return;
-        Ordnerliste().push_back(m_history->at(m_history->selected()).tag);
-        Ordnerliste_Abarbeiten();
+        folderQueue().push_back(m_history->at(m_history->selected()).tag);
+        scanQueuedFolders();
     });
 }
 
-void frmMain::AddNewSearchPath(bool browse, const std::string& path) {
+void MainWindow::addFolderToFolderBox(bool browse, const std::string& path) {
     trap({.routine = "AddNewSearchPath", .module = kModule}, [&] {
         std::string folder = path;
         if (browse) {
@@ -73,7 +73,7 @@ void frmMain::AddNewSearchPath(bool browse, const std::string& path) {
     });
 }
 
-void frmMain::GetAllDrives() {
+void MainWindow::addDrivesToFolderBox() {
     trap({.routine = "GetAllDrives", .module = kModule}, [&] {
         const std::string& comboText = m_options.ComboText;
         // The box shows the mount point, then " [label]" when the volume has one.
@@ -86,7 +86,7 @@ void frmMain::GetAllDrives() {
     });
 }
 
-void frmMain::GetAllSavedComboFolders() {
+void MainWindow::loadFolderBox() {
     trap({.routine = "GetAllSavedComboFolders", .module = kModule}, [&] {
         m_history->load(m_setup.iniFile, m_options.ComboText);
         m_historyLoaded = true;
@@ -94,37 +94,37 @@ void frmMain::GetAllSavedComboFolders() {
     });
 }
 
-bool frmMain::SaveAllComboFolders(const std::string& iniFile) {
+bool MainWindow::saveFolderBox(const std::string& iniFile) {
     return trap({.routine = "SaveAllComboFolders", .module = kModule}, false,
                 [&] { return m_history->save(iniFile); });
 }
 
-void frmMain::refreshFolderBox() {
-    const QString typed = m_cboOrdner->currentText();
-    QSignalBlocker block(m_cboOrdner);
-    m_cboOrdner->clear();
+void MainWindow::refreshFolderBox() {
+    const QString typed = m_folderBox->currentText();
+    QSignalBlocker block(m_folderBox);
+    m_folderBox->clear();
     for (const FolderBoxEntry& e : m_history->entries())
-        m_cboOrdner->addItem(folderBoxIcon(e.image), fromPath(e.text));
-    m_cboOrdner->setCurrentIndex(m_history->selected());
-    if (m_history->selected() < 0) m_cboOrdner->setEditText(typed);
+        m_folderBox->addItem(folderBoxIcon(e.image), fromPath(e.text));
+    m_folderBox->setCurrentIndex(m_history->selected());
+    if (m_history->selected() < 0) m_folderBox->setEditText(typed);
 }
 
-int frmMain::folderBoxSelection() const {
+int MainWindow::folderBoxSelection() const {
     // An entry counts as selected while the box shows its text unchanged; anything else was typed.
-    const int index = m_cboOrdner->currentIndex();
+    const int index = m_folderBox->currentIndex();
     if (index < 0 || index >= m_history->size()) return -1;
-    return m_cboOrdner->currentText() == fromPath(m_history->at(index).text) ? index : -1;
+    return m_folderBox->currentText() == fromPath(m_history->at(index).text) ? index : -1;
 }
 
-bool frmMain::cboOrdner_KeyDown(int key) {
+bool MainWindow::folderBoxKey(int key) {
     return trap({.routine = "cboOrdner_KeyDown", .module = kModule}, false, [&] {
         if (key == 13) {
-            StartSearchViaToolbar();
+            scanFolderBoxFolder();
             return true;
         }
         if (key == 46) {
             // Only folder entries go; the key edits the text as usual otherwise.
-            const QAbstractItemView* list = m_cboOrdner->view();
+            const QAbstractItemView* list = m_folderBox->view();
             const int selected = list->isVisible() ? list->currentIndex().row() : folderBoxSelection();
             if (selected < 0) return false;
             m_history->select(selected);

@@ -1,4 +1,4 @@
-// frmMain as the scan's host (ScanHost): what a run asks of the window around it. These run nested
+// MainWindow as the scan's host (ScanHost): what a run asks of the window around it. These run nested
 // inside the run, on the window's thread.
 #include "app/ui/MainWindow.h"
 
@@ -17,7 +17,7 @@
 
 using namespace vexdal;
 
-void frmMain::setBusy(bool on) {
+void MainWindow::setBusy(bool on) {
     if (on) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ++m_waitCursors;
@@ -29,21 +29,21 @@ void frmMain::setBusy(bool on) {
             QApplication::restoreOverrideCursor();
             --m_waitCursors;
         }
-        m_panels->setMode(markOf(m_bars.cbrMain, cmdId(MainCommand::cmdOrdnerliste))
+        m_panels->setMode(markOf(m_bars.mainBar, cmdId(MainCommand::ViewTree))
                               ? StatusPanels::Panel1Mode::TreeWidth
                               : StatusPanels::Panel1Mode::Contents);
     }
 }
 
-void frmMain::setStatusText(std::string_view text) {
+void MainWindow::setStatusText(std::string_view text) {
     m_panels->setPanel1Text(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-void frmMain::setFiguresIncomplete(bool on) {
+void MainWindow::setFiguresIncomplete(bool on) {
     m_panels->setNotice(on ? QString::fromStdString(stoppedScanText()) : QString());
 }
 
-ScanRootEntry frmMain::folderBoxAddOrSelect(const std::string& folder, int image, int selectedImage) {
+ScanRootEntry MainWindow::folderBoxAddOrSelect(const std::string& folder, int image, int selectedImage) {
     const int index = m_history->addQueuedFolder(folder);
     refreshFolderBox();
     if (index < 0) return ScanHost::folderBoxAddOrSelect(folder, image, selectedImage);
@@ -51,45 +51,45 @@ ScanRootEntry frmMain::folderBoxAddOrSelect(const std::string& folder, int image
     return {e.tag, e.image};
 }
 
-void frmMain::selectTreeRow(NodeId row) {
+void MainWindow::selectTreeRow(NodeId row) {
     if (m_tree) m_tree->selectRow(row);
 }
 
-void frmMain::fillFileList(const std::string& folder) {
-    if (m_files) m_files->List_Files_ScanFolder(folder, false);
+void MainWindow::fillFileList(const std::string& folder) {
+    if (m_files) m_files->showFolder(folder, false);
 }
 
-void frmMain::refreshListIcons() {
+void MainWindow::refreshListIcons() {
     for (FileRowListController* list : fileRowLists())
         list->setFileIcons(list->iconsShown(), false);
     for (ListController* list : listControllers())
         list->resizeColumns(true);
 }
 
-void frmMain::showListStatus() {
+void MainWindow::showListStatus() {
     // Each list writes its text only while it is the one in the list pane.
     for (ListController* list : listControllers())
         list->showFileStat();
 }
 
-std::string frmMain::typeName(std::string_view name) {
+std::string MainWindow::typeName(std::string_view name) {
     return m_images ? m_images->typeName(name) : std::string();
 }
 
-void frmMain::fitTreeColumns(bool duringScan) {
+void MainWindow::fitTreeColumns(bool duringScan) {
     if (!duringScan) {
-        Report_Resize_Columns(true);
+        fitTreeView(true);
         return;
     }
     // A level-1 folder is done: show the tree once, its painting stays off for the run.
     if (m_treeModel) m_treeModel->flushPending();
-    GridView* tree = m_panes.tvwPL;
+    GridView* tree = m_panes.treeView;
     const bool was = tree->updatesEnabled();
     tree->setUpdatesEnabled(true);
     tree->viewport()->repaint();
     tree->setUpdatesEnabled(was);
 }
 
-void frmMain::setTopListCaption(const std::string& caption) {
+void MainWindow::setTopListCaption(const std::string& caption) {
     if (m_top) m_top->setCaption(caption);
 }

@@ -13,7 +13,7 @@
 namespace {
 
 using M = MainCommand;
-using R = ReportCommand;
+using R = TreeCommand;
 using D = DrivesCommand;
 using L = ListCommand;
 using O = Options;
@@ -21,41 +21,41 @@ using B = WindowBars;
 
 constexpr OptionMarks::Mark kMarks[] = {
     // The scan options in the drop-down of the main bar's Start.
-    {&B::cbrMain, cmdId(M::cmdListeTOP), &O::CreateListTOP},
-    {&B::cbrMain, cmdId(M::cmdListeHardlinks), &O::CreateListHardlink},
-    {&B::cbrMain, cmdId(M::cmdListeJunctions), &O::CreateListJunction},
-    {&B::cbrMain, cmdId(M::cmdKeineJunctions), &O::NoHardlinks},
-    {&B::cbrMain, cmdId(M::cmdFarbigeEbenen), &O::FolderColorFade},
-    {&B::cbrMain, cmdId(M::cmdHardlinksEinmal), &O::AddHardlinksOnlyOnce},
-    {&B::cbrMain, cmdId(M::cmdProzentbalken), &O::FolderShowPercentBar},
-    {&B::cbrMain, cmdId(M::cmdJunctionsEinlesen), &O::ScanHardlinks},
+    {&B::mainBar, cmdId(M::CollectLargestFiles), &O::CreateListTOP},
+    {&B::mainBar, cmdId(M::CollectHardlinks), &O::CreateListHardlink},
+    {&B::mainBar, cmdId(M::CollectJunctions), &O::CreateListJunction},
+    {&B::mainBar, cmdId(M::LeaveOutJunctions), &O::NoHardlinks},
+    {&B::mainBar, cmdId(M::ShadeLevels), &O::FolderColorFade},
+    {&B::mainBar, cmdId(M::CountHardlinksOnce), &O::AddHardlinksOnlyOnce},
+    {&B::mainBar, cmdId(M::PercentBars), &O::FolderShowPercentBar},
+    {&B::mainBar, cmdId(M::EnterJunctions), &O::ScanHardlinks},
     // Icons in the file-row lists.
-    {&B::cbrFiles, cmdId(L::cmdSymbole), &O::ShowIcons},
-    {&B::cbrTOP, cmdId(L::cmdSymbole), &O::ShowIconsTop},
-    {&B::cbrHardlinks, cmdId(L::cmdSymbole), &O::ShowIconsHardlinks},
+    {&B::fileListBar, cmdId(L::Icons), &O::ShowIcons},
+    {&B::largestFilesBar, cmdId(L::Icons), &O::ShowIconsTop},
+    {&B::hardlinkBar, cmdId(L::Icons), &O::ShowIconsHardlinks},
     // The view marks of the drive table and the four lists (the tree's has no byte).
-    {&B::cbrMain, cmdId(M::cmdLaufwerksliste), &O::DiskinfoVisible},
-    {&B::cbrMain, cmdId(M::cmdDateiliste), &O::FilelistVisible},
-    {&B::cbrMain, cmdId(M::cmdGroessteDateien), &O::ToplistVisible},
-    {&B::cbrMain, cmdId(M::cmdHardlinks), &O::HardlinksVisible},
-    {&B::cbrMain, cmdId(M::cmdJunctions), &O::JunctionsVisible},
+    {&B::mainBar, cmdId(M::ViewDriveTable), &O::DiskinfoVisible},
+    {&B::mainBar, cmdId(M::ViewFileList), &O::FilelistVisible},
+    {&B::mainBar, cmdId(M::ViewLargestFiles), &O::ToplistVisible},
+    {&B::mainBar, cmdId(M::ViewHardlinks), &O::HardlinksVisible},
+    {&B::mainBar, cmdId(M::ViewJunctions), &O::JunctionsVisible},
     // The tree's decimals.
-    {&B::cbrReport, cmdId(R::cmdDezimal), &O::SizeFormatNachkommastellenFolders},
+    {&B::treeBar, cmdId(R::Decimals), &O::SizeDecimalsFolders},
     // Decimals of the drive table and the file-row lists.
-    {&B::cbrDrives, cmdId(D::cmdDezimal), &O::SizeFormatNachkommastellenDrive},
-    {&B::cbrFiles, cmdId(L::cmdDezimal), &O::SizeFormatNachkommastellenFiles},
-    {&B::cbrTOP, cmdId(L::cmdDezimal), &O::SizeFormatNachkommastellenTop},
-    {&B::cbrHardlinks, cmdId(L::cmdDezimal), &O::SizeFormatNachkommastellenHardlinks},
+    {&B::driveBar, cmdId(D::Decimals), &O::SizeDecimalsDrive},
+    {&B::fileListBar, cmdId(L::Decimals), &O::SizeDecimalsFiles},
+    {&B::largestFilesBar, cmdId(L::Decimals), &O::SizeDecimalsTop},
+    {&B::hardlinkBar, cmdId(L::Decimals), &O::SizeDecimalsHardlinks},
     // Icon size and captions of the bars.
-    {&B::cbrMain, cmdId(M::cmdSymbolgroesse), &O::BigIcons},
-    {&B::cbrMain, cmdId(M::cmdSymboltext), &O::SymbolText},
+    {&B::mainBar, cmdId(M::BigIcons), &O::BigIcons},
+    {&B::mainBar, cmdId(M::IconCaptions), &O::SymbolText},
     // Preview and tiling of the lists that have them.
-    {&B::cbrFiles, cmdId(L::cmdVorschau), &O::FilePreview},
-    {&B::cbrFiles, cmdId(L::cmdTeilung), &O::FilelistTile},
-    {&B::cbrTOP, cmdId(L::cmdVorschau), &O::FilePreviewTOP},
-    {&B::cbrTOP, cmdId(L::cmdTeilung), &O::FilelistTileTOP},
-    {&B::cbrHardlinks, cmdId(L::cmdVorschau), &O::HardlinkPreview},
-    {&B::cbrHardlinks, cmdId(L::cmdTeilung), &O::HardlinksTile},
+    {&B::fileListBar, cmdId(L::Preview), &O::FilePreview},
+    {&B::fileListBar, cmdId(L::Tile), &O::FilelistTile},
+    {&B::largestFilesBar, cmdId(L::Preview), &O::FilePreviewTOP},
+    {&B::largestFilesBar, cmdId(L::Tile), &O::FilelistTileTOP},
+    {&B::hardlinkBar, cmdId(L::Preview), &O::HardlinkPreview},
+    {&B::hardlinkBar, cmdId(L::Tile), &O::HardlinksTile},
 };
 
 // A mark found by its id gives the byte; without the control the byte stays.
@@ -94,7 +94,7 @@ void OptionMarks::read(const WindowBars& bars, Options& o) {
         take(bars.*m.set, m.id, o.*m.flag);
     for (const PaneDescriptor* pane : kPanes)
         takeColumns(bars, pane->pane, o);
-    if (bars.cbrTOP)
-        if (const CommandControl* count = bars.cbrTOP->findControl(cmdId(ListCommand::cmdTopAnzahl)))
+    if (bars.largestFilesBar)
+        if (const CommandControl* count = bars.largestFilesBar->findControl(cmdId(ListCommand::TopCount)))
             o.TOPmaxcount = count->text().toStdString();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The bar marks that carry a byte of the options record: which set, which command, which byte.
-// The close reads the options back from them (frmMain::optionsFromMarks), the pane rules read the
+// The close reads the options back from them (MainWindow::optionsFromMarks), the pane rules read the
 // view, preview and tile marks through them (PaneVisibility).
 #include <cstdint>
 #include <span>

@@ -45,55 +45,55 @@ std::string splitterText(const VexdalSplitter& s, DispId id) {
 PaneLayout::PaneLayout(QWidget& window, const WindowBars& bars, WindowSplitters& splitters,
                        const WindowPanes& panes, QStatusBar& statusBar, StatusPanels& panels,
                        PaneVisibility& paneRules)
-    : m_window(window), m_bars(bars), m_spl(splitters), m_panes(panes), m_sbrMain(statusBar),
+    : m_window(window), m_bars(bars), m_spl(splitters), m_panes(panes), m_statusBar(statusBar),
       m_panels(panels), m_paneRules(paneRules) {}
 
-void PaneLayout::cbrMain_Resize() {
-    if (!m_bars.cbrMain || !m_spl.splMain) return;
+void PaneLayout::layOutWindow() {
+    if (!m_bars.mainBar || !m_spl.treeAndRest) return;
     if (std::exchange(m_mainGuard, true)) return; // a resize while this one runs
     const ScopeExit done([this] { m_mainGuard = false; });
     // Each step on its own: a failing step is passed over and the next one still runs.
     const int w = m_window.width(), h = m_window.height();
     int top = 0, statusHeight = 0;
     try {
-        statusHeight = m_sbrMain.sizeHint().height();
-        m_sbrMain.setGeometry(0, h - statusHeight, w, statusHeight);
+        statusHeight = m_statusBar.sizeHint().height();
+        m_statusBar.setGeometry(0, h - statusHeight, w, statusHeight);
     } catch (...) {
     }
     try {
         // The main bar leaves the panes the room they cannot do without.
-        m_bars.cbrMain->setHeightLimit(std::max(1, h - statusHeight - 1 - panesMinimum(w)));
-        top = m_bars.cbrMain->dockedHeight(w);
-        m_bars.cbrMain->setGeometry(0, 0, w, top);
+        m_bars.mainBar->setHeightLimit(std::max(1, h - statusHeight - 1 - panesMinimum(w)));
+        top = m_bars.mainBar->dockedHeight(w);
+        m_bars.mainBar->setGeometry(0, 0, w, top);
     } catch (...) {
     }
     try {
-        m_spl.splMain.widget()->setGeometry(0, top + 1, w, std::max(0, h - top - 1 - statusHeight));
+        m_spl.treeAndRest.widget()->setGeometry(0, top + 1, w, std::max(0, h - top - 1 - statusHeight));
     } catch (...) {
     }
 }
 
 int PaneLayout::panesMinimum(int windowWidth) const {
     const WindowSplitters& s = m_spl;
-    if (!s.splMain) return 0;
+    if (!s.treeAndRest) return 0;
     using R = PaneVisibility;
-    const bool tree = s.splMain.getBool(SplitterDispId::Control1Visible);
-    const bool right = s.splMain.getBool(SplitterDispId::Control2Visible);
-    const int treeWidth = tree ? s.splMain.getInt(SplitterDispId::SplitterPosition) : 0;
+    const bool tree = s.treeAndRest.getBool(SplitterDispId::Control1Visible);
+    const bool right = s.treeAndRest.getBool(SplitterDispId::Control2Visible);
+    const int treeWidth = tree ? s.treeAndRest.getInt(SplitterDispId::SplitterPosition) : 0;
     const int rightWidth =
         std::max(0, windowWidth - (tree && right ? treeWidth + kSplitterBarSize : treeWidth));
     int need = 0;
     // Each pane: its bars on one line each and a few rows of its grid.
     if (tree)
-        need = m_bars.cbrReport->minimumDockedHeight(right ? treeWidth : windowWidth) +
-               R::gridRoom(m_panes.tvwPL, R::kGridRows);
+        need = m_bars.treeBar->minimumDockedHeight(right ? treeWidth : windowWidth) +
+               R::gridRoom(m_panes.treeView, R::kGridRows);
     if (right) {
-        const bool drives = s.splInfo.getBool(SplitterDispId::Control1Visible);
-        const bool lists = s.splInfo.getBool(SplitterDispId::Control2Visible);
+        const bool drives = s.drivesAndLists.getBool(SplitterDispId::Control1Visible);
+        const bool lists = s.drivesAndLists.getBool(SplitterDispId::Control2Visible);
         int rightNeed = 0;
         if (drives)
-            rightNeed += m_bars.cbrDrives->minimumDockedHeight(rightWidth) +
-                         R::gridRoom(m_panes.lvwDiskinfo, R::kGridRows);
+            rightNeed += m_bars.driveBar->minimumDockedHeight(rightWidth) +
+                         R::gridRoom(m_panes.driveTableView, R::kGridRows);
         if (lists) rightNeed += m_paneRules.listPaneMinimum(rightWidth);
         if (drives && lists) rightNeed += kSplitterBarSize;
         need = std::max(need, rightNeed);
@@ -107,7 +107,7 @@ void PaneLayout::scheduleBarResize(int set) {
     if (queued) return;
     QTimer::singleShot(0, &m_window, [this] {
         const unsigned pending = std::exchange(m_pendingBarResizes, 0u);
-        if (pending & 1u) cbrMain_Resize();
+        if (pending & 1u) layOutWindow();
         for (int i = 0; i < kPaneCount; ++i)
             if (pending & (1u << (i + 1))) paneBarResize(Pane(i));
     });
@@ -116,12 +116,14 @@ void PaneLayout::scheduleBarResize(int set) {
 void PaneLayout::paneBarResize(Pane which) {
     trap({.routine = paneDescriptor(which).barSetName + std::string("_Resize"), .module = kModule}, [&] {
         const bool tree = which == Pane::Tree, drives = which == Pane::DriveTable;
-        VexdalSplitter& spl = tree ? m_spl.splReport : drives ? m_spl.splDrives : m_spl.splFiles;
+        VexdalSplitter& spl = tree     ? m_spl.treeBarAndTree
+                              : drives ? m_spl.driveBarAndTable
+                                       : m_spl.listBarAndList;
         CommandBars* set = m_bars.of(which);
         if (!spl || !set) return;
-        // The four lists share splFiles: only the list whose bar pane it shows sets its height.
+        // The four lists share listBarAndList: only the list whose bar pane it shows sets its height.
         QWidget* listPane = tree || drives ? nullptr : m_panes.barPane(which);
-        if (listPane && splitterText(m_spl.splFiles, SplitterDispId::Control1Name) !=
+        if (listPane && splitterText(m_spl.listBarAndList, SplitterDispId::Control1Name) !=
                             listPane->objectName().toStdString())
             return;
         bool& guard = m_paneGuard[static_cast<int>(which)];
@@ -133,7 +135,7 @@ void PaneLayout::paneBarResize(Pane which) {
         if (tree)
             set->setHeightLimit(
                 std::max(1, spl.widget()->height() -
-                                PaneVisibility::gridRoom(m_panes.tvwPL, PaneVisibility::kGridRows)));
+                                PaneVisibility::gridRoom(m_panes.treeView, PaneVisibility::kGridRows)));
         else if (listPane)
             set->setHeightLimit(std::max(1, spl.widget()->height() - m_paneRules.listAndPreviewMinimum()));
         // The bars are measured at the pane's width, which their pane gives them only once shown.
@@ -142,12 +144,12 @@ void PaneLayout::paneBarResize(Pane which) {
         const int height = set->dockedHeight();
         spl.put(SplitterDispId::Control1MaxSize, std::int32_t(height));
         spl.put(SplitterDispId::Control1MinSize, std::int32_t(spl.getInt(SplitterDispId::Control1MaxSize)));
-        spl.userControlResize();
-        if (drives) m_paneRules.Drives_ResizeTableHeight();
+        spl.layOut();
+        if (drives) m_paneRules.fitDriveTableHeight();
     });
 }
 
-void PaneLayout::splInfo_AfterResize() {
+void PaneLayout::afterRightSideResize() {
     trap({.routine = "splInfo_AfterResize", .module = kModule}, [&] {
         if (std::exchange(m_infoGuard, true)) return; // a resize while this one runs
         const ScopeExit done([&] { m_infoGuard = false; });
@@ -157,10 +159,10 @@ void PaneLayout::splInfo_AfterResize() {
     });
 }
 
-void PaneLayout::splMain_AfterResize() {
+void PaneLayout::afterTreeWidthChange() {
     trap({.routine = "splMain_AfterResize", .module = kModule}, [&] {
         m_panels.followTree();
-        const int treeTwips = twips(m_panes.tvwPL->width());
+        const int treeTwips = twips(m_panes.treeView->width());
         auto squeeze = [](CommandBars* set, bool narrow) {
             CommandBar* commands = set ? set->bar(2) : nullptr;
             if (!commands) return;
@@ -169,8 +171,8 @@ void PaneLayout::splMain_AfterResize() {
             commands->setDockingFlags(flags);
             set->recalcLayout();
         };
-        squeeze(m_bars.cbrFiles, twips(m_window.width()) - treeTwips < kNarrowFilesTwips);
-        squeeze(m_bars.cbrReport, treeTwips < kNarrowTreeTwips);
+        squeeze(m_bars.fileListBar, twips(m_window.width()) - treeTwips < kNarrowFilesTwips);
+        squeeze(m_bars.treeBar, treeTwips < kNarrowTreeTwips);
         // The tree pane's height changes with this splitter's, not only its width: its bars may
         // take another number of lines.
         paneBarResize(Pane::Tree);

@@ -2,7 +2,7 @@
 // The main window's resize handling: the main bar, the pane tree and the status bar placed in the
 // window, the main bar kept to the height the shown panes leave it, each pane's bar set as high as
 // its bars at the pane's width, and the pane bars squeezed when the tree or the right side gets
-// narrow. cbrMain_Resize, paneBarResize and splInfo_AfterResize ignore a call that comes while
+// narrow. layOutWindow, paneBarResize and afterRightSideResize ignore a call that comes while
 // they run.
 #include "grid/PaneDescriptor.h"
 
@@ -22,13 +22,13 @@ public:
     PaneLayout(QWidget& window, const WindowBars& bars, WindowSplitters& splitters, const WindowPanes& panes,
                QStatusBar& statusBar, StatusPanels& panels, PaneVisibility& paneRules);
 
-    void cbrMain_Resize();
+    void layOutWindow();
     // A bar set asked for a layout: its handler runs once the events now waiting are through.
     void scheduleBarResize(int set); // position in WindowBars::all()
     // The bar set above this pane changed its size.
     void paneBarResize(Pane which);
-    void splInfo_AfterResize();
-    void splMain_AfterResize();
+    void afterRightSideResize();
+    void afterTreeWidthChange();
 
 private:
     // The height the shown panes cannot do without at a window width: their bars on one line
@@ -39,7 +39,7 @@ private:
     const WindowBars& m_bars;
     WindowSplitters& m_spl;
     const WindowPanes& m_panes;
-    QStatusBar& m_sbrMain;
+    QStatusBar& m_statusBar;
     StatusPanels& m_panels;
     PaneVisibility& m_paneRules;
     // Re-entry guards of the resize handlers; true while the handler runs.

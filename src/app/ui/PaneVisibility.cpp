@@ -47,41 +47,41 @@ PaneVisibility::PaneVisibility(WindowSplitters& splitters, const WindowPanes& pa
 
 void PaneVisibility::fullView(std::initializer_list<int> viewsOff) {
     for (int id : viewsOff)
-        if (CommandControl* mark = m_bars.cbrMain ? m_bars.cbrMain->findControl(id) : nullptr)
+        if (CommandControl* mark = m_bars.mainBar ? m_bars.mainBar->findControl(id) : nullptr)
             mark->setChecked(false);
-    Change_Info_Visibility();
+    applyViewMarks();
 }
 
-void PaneVisibility::Change_Info_Visibility() {
+void PaneVisibility::applyViewMarks() {
     trap({.routine = "Change_Info_Visibility", .module = kModule}, [&] {
         const auto mark = [this](std::uint8_t Options::*flag) { return OptionMarks::checked(m_bars, flag); };
         const bool drives = mark(&Options::DiskinfoVisible), files = mark(&Options::FilelistVisible),
-                   tree = markOf(m_bars.cbrMain, cmdId(MainCommand::cmdOrdnerliste)),
+                   tree = markOf(m_bars.mainBar, cmdId(MainCommand::ViewTree)),
                    top = mark(&Options::ToplistVisible), hardlinks = mark(&Options::HardlinksVisible),
                    junctions = mark(&Options::JunctionsVisible);
         WindowSplitters& s = m_spl;
         if (!drives && !files && !top && !hardlinks && !junctions) {
-            s.splMain.put(SplitterDispId::Control2Visible, false);
+            s.treeAndRest.put(SplitterDispId::Control2Visible, false);
             updateFileListPane();
             m_hooks.resizeTreeBar();
             return;
         }
         {
-            RedrawPause pause(s.splInfo.widget());
-            s.splInfo.put(SplitterDispId::Control1Visible, true);
-            s.splInfo.put(SplitterDispId::Control2Visible, true);
+            RedrawPause pause(s.drivesAndLists.widget());
+            s.drivesAndLists.put(SplitterDispId::Control1Visible, true);
+            s.drivesAndLists.put(SplitterDispId::Control2Visible, true);
             if (!drives) {
-                s.splInfo.put(SplitterDispId::Control1Visible, false);
+                s.drivesAndLists.put(SplitterDispId::Control1Visible, false);
             } else {
-                s.splInfo.put(SplitterDispId::Control1Visible, true);
-                Drives_ResizeTableHeight();
+                s.drivesAndLists.put(SplitterDispId::Control1Visible, true);
+                fitDriveTableHeight();
             }
-            s.splInfo.put(SplitterDispId::Control2Visible, files || top || hardlinks || junctions);
+            s.drivesAndLists.put(SplitterDispId::Control2Visible, files || top || hardlinks || junctions);
         }
-        if (!s.splMain.getBool(SplitterDispId::Control2Visible))
-            s.splMain.put(SplitterDispId::Control2Visible, true);
-        if (s.splMain.getBool(SplitterDispId::Control1Visible) != tree)
-            s.splMain.put(SplitterDispId::Control1Visible, tree);
+        if (!s.treeAndRest.getBool(SplitterDispId::Control2Visible))
+            s.treeAndRest.put(SplitterDispId::Control2Visible, true);
+        if (s.treeAndRest.getBool(SplitterDispId::Control1Visible) != tree)
+            s.treeAndRest.put(SplitterDispId::Control1Visible, tree);
 
         if (!m_hooks.busy())
             m_panels.setMode(tree ? StatusPanels::Panel1Mode::TreeWidth : StatusPanels::Panel1Mode::Contents);
@@ -98,29 +98,29 @@ void PaneVisibility::Change_Info_Visibility() {
             std::uint8_t Options::*tile;
         };
         const ListPane lists[] = {
-            {files, &o.FilelistVisible, m_panes.picFiles, m_panes.lvwFiles, m_bars.cbrFiles,
+            {files, &o.FilelistVisible, m_panes.fileListBarPane, m_panes.fileListView, m_bars.fileListBar,
              &Options::FilePreview, &Options::FilelistTile},
-            {top, &o.ToplistVisible, m_panes.picTOP, m_panes.lvwTOP, m_bars.cbrTOP, &Options::FilePreviewTOP,
-             &Options::FilelistTileTOP},
-            {hardlinks, &o.HardlinksVisible, m_panes.picHardlinks, m_panes.lvwHardlinks, m_bars.cbrHardlinks,
-             &Options::HardlinkPreview, &Options::HardlinksTile},
-            {junctions, &o.JunctionsVisible, m_panes.picJunctions, m_panes.lvwJunctions, m_bars.cbrJunctions,
-             nullptr, nullptr},
+            {top, &o.ToplistVisible, m_panes.largestFilesBarPane, m_panes.largestFilesView,
+             m_bars.largestFilesBar, &Options::FilePreviewTOP, &Options::FilelistTileTOP},
+            {hardlinks, &o.HardlinksVisible, m_panes.hardlinkBarPane, m_panes.hardlinkView,
+             m_bars.hardlinkBar, &Options::HardlinkPreview, &Options::HardlinksTile},
+            {junctions, &o.JunctionsVisible, m_panes.junctionBarPane, m_panes.junctionView,
+             m_bars.junctionBar, nullptr, nullptr},
         };
         GridView* shownList = nullptr;
         for (const ListPane& l : lists) {
             if (!l.checked) continue;
             *l.option = 1;
-            s.splFiles.setControl1(l.bar);
-            s.splFilesAndPreview.setControl1(l.list);
-            if (l.list == m_panes.lvwFiles) {
+            s.listBarAndList.setControl1(l.bar);
+            s.listAndPreview.setControl1(l.list);
+            if (l.list == m_panes.fileListView) {
                 updateFileListPane();
                 m_hooks.listPickedFolder();
             }
             const bool preview = l.preview && mark(l.preview);
             const bool tile = l.tile && mark(l.tile);
-            s.splFilesAndPreview.put(SplitterDispId::Control2Visible, preview);
-            s.splFilesAndPreview.put(SplitterDispId::SplitterOrientation, tile ? kVertical : kHorizontal);
+            s.listAndPreview.put(SplitterDispId::Control2Visible, preview);
+            s.listAndPreview.put(SplitterDispId::SplitterOrientation, tile ? kVertical : kHorizontal);
             l.list->viewport()->update();
             l.set->recalcLayout();
             shownList = l.list;
@@ -133,24 +133,24 @@ void PaneVisibility::Change_Info_Visibility() {
     });
 }
 
-void PaneVisibility::Drives_ResizeTableHeight() {
+void PaneVisibility::fitDriveTableHeight() {
     trap({.routine = "Drives_ResizeTableHeight", .module = kModule}, [&] {
         // The list pane's minimum first: the splitter keeps it whatever position it is given.
         keepListRows();
-        GridView* table = m_panes.lvwDiskinfo;
+        GridView* table = m_panes.driveTableView;
         const QAbstractItemModel* model = table ? table->model() : nullptr;
         if (!model || model->rowCount() == 0) return;
         int height = table->header()->isHidden() ? 0 : table->header()->sizeHint().height();
         for (int r = 0; r < model->rowCount(); ++r)
             height += table->sizeHintForRow(r);
-        const int barPane = m_spl.splDrives.getInt(SplitterDispId::SplitterPosition);
+        const int barPane = m_spl.driveBarAndTable.getInt(SplitterDispId::SplitterPosition);
         height += frameAndScrollBar(*table);
-        m_spl.splInfo.put(SplitterDispId::SplitterPosition, std::int32_t(height + barPane + 5));
+        m_spl.drivesAndLists.put(SplitterDispId::SplitterPosition, std::int32_t(height + barPane + 5));
     });
 }
 
 std::optional<Pane> PaneVisibility::shownListPane() const {
-    const QWidget* barPane = m_spl.splFiles.control1();
+    const QWidget* barPane = m_spl.listBarAndList.control1();
     for (Pane pane : kListPanes)
         if (barPane == m_panes.barPane(pane)) return pane;
     return std::nullopt;
@@ -167,26 +167,26 @@ CommandBars* PaneVisibility::shownListBars() const {
 }
 
 void PaneVisibility::keepListRows() {
-    VexdalSplitter& inner = m_spl.splFilesAndPreview;
+    VexdalSplitter& inner = m_spl.listAndPreview;
     const bool below = previewBelowList();
     // Side by side the minimums would be widths: the splitter's own.
     inner.put(SplitterDispId::Control1MinSize,
               std::int32_t(below ? gridRoom(shownList(), kGridRows) : kSplitterMinSize));
     inner.put(SplitterDispId::Control2MinSize, std::int32_t(below ? previewMinimum() : kSplitterMinSize));
-    const int width = m_spl.splInfo.widget() ? m_spl.splInfo.widget()->width() : 0;
+    const int width = m_spl.drivesAndLists.widget() ? m_spl.drivesAndLists.widget()->width() : 0;
     const int listMinimum = listPaneMinimum(width);
-    m_spl.splInfo.put(SplitterDispId::Control2MinSize,
-                      std::int32_t(listMinimum > 0 ? listMinimum : kSplitterMinSize));
+    m_spl.drivesAndLists.put(SplitterDispId::Control2MinSize,
+                             std::int32_t(listMinimum > 0 ? listMinimum : kSplitterMinSize));
 }
 
 bool PaneVisibility::previewBelowList() const {
-    const VexdalSplitter& inner = m_spl.splFilesAndPreview;
+    const VexdalSplitter& inner = m_spl.listAndPreview;
     return inner.getBool(SplitterDispId::Control2Visible) &&
            inner.getInt(SplitterDispId::SplitterOrientation) == kHorizontal;
 }
 
 int PaneVisibility::previewMinimum() const {
-    const QWidget* preview = m_spl.splFilesAndPreview.control2();
+    const QWidget* preview = m_spl.listAndPreview.control2();
     if (!preview) return kSplitterMinSize;
     const auto* frame = qobject_cast<const QFrame*>(preview);
     return kGridRows * preview->fontMetrics().lineSpacing() + 2 * (frame ? frame->frameWidth() : 2);
@@ -195,13 +195,13 @@ int PaneVisibility::previewMinimum() const {
 int PaneVisibility::listAndPreviewMinimum() const {
     const int list = gridRoom(shownList(), kGridRows);
     if (!previewBelowList()) return list;
-    return list + m_spl.splFilesAndPreview.getInt(SplitterDispId::SplitterSize) + previewMinimum();
+    return list + m_spl.listAndPreview.getInt(SplitterDispId::SplitterSize) + previewMinimum();
 }
 
 int PaneVisibility::listPaneMinimum(int width) const {
     GridView* list = shownList();
     CommandBars* bars = shownListBars();
-    if (!list || !bars || !m_spl.splInfo.getBool(SplitterDispId::Control2Visible)) return 0;
+    if (!list || !bars || !m_spl.drivesAndLists.getBool(SplitterDispId::Control2Visible)) return 0;
     return bars->minimumDockedHeight(width > 0 ? width : bars->width()) + listAndPreviewMinimum();
 }
 
@@ -221,15 +221,15 @@ void PaneVisibility::applyStartOptions() {
     const Options& o = m_options;
     const bool anyList =
         o.FilelistVisible == 1 || o.ToplistVisible == 1 || o.HardlinksVisible == 1 || o.JunctionsVisible == 1;
-    if (o.DiskinfoVisible == 0) m_spl.splInfo.put(SplitterDispId::Control1Visible, false);
-    if (!anyList) m_spl.splInfo.put(SplitterDispId::Control2Visible, false);
-    if (o.DiskinfoVisible == 0 && !anyList) m_spl.splMain.put(SplitterDispId::Control2Visible, false);
+    if (o.DiskinfoVisible == 0) m_spl.drivesAndLists.put(SplitterDispId::Control1Visible, false);
+    if (!anyList) m_spl.drivesAndLists.put(SplitterDispId::Control2Visible, false);
+    if (o.DiskinfoVisible == 0 && !anyList) m_spl.treeAndRest.put(SplitterDispId::Control2Visible, false);
     updateFileListPane();
 }
 
 bool PaneVisibility::listPaneShown() const {
-    return m_spl.splInfo.getBool(SplitterDispId::Control2Visible) &&
-           m_spl.splMain.getBool(SplitterDispId::Control2Visible);
+    return m_spl.drivesAndLists.getBool(SplitterDispId::Control2Visible) &&
+           m_spl.treeAndRest.getBool(SplitterDispId::Control2Visible);
 }
 
 bool PaneVisibility::fileListPaneShown() const {

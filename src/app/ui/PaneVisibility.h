@@ -30,18 +30,18 @@ public:
     PaneVisibility(WindowSplitters& splitters, const WindowPanes& panes, const WindowBars& bars,
                    Options& options, StatusPanels& panels, Hooks hooks);
 
-    // Applies the view marks of cbrMain (the tree, the drive table and the four lists; the first
+    // Applies the view marks of mainBar (the tree, the drive table and the four lists; the first
     // checked list wins) and sets the lists' option bytes. With no mark but the tree's, the right
     // side goes and the option bytes and the bound list stay.
-    void Change_Info_Visibility();
-    // A pane bar's full view: the view marks of cbrMain with these ids go off (found also in its
+    void applyViewMarks();
+    // A pane bar's full view: the view marks of mainBar with these ids go off (found also in its
     // popups), then the panes follow.
     void fullView(std::initializer_list<int> viewsOff);
     // The drive table is as high as its rows (with its frame and a horizontal scroll bar); an
     // empty table leaves the splitter as it is. The list pane below keeps its least height
     // (keepListRows): the splitter holds the table at that when its rows do not fit, and the table
     // scrolls, however many drives there are.
-    void Drives_ResizeTableHeight();
+    void fitDriveTableHeight();
     // The splitters keep the list pane at its least height and, while the preview shows below the
     // list, the list and the preview at their few rows each.
     void keepListRows();

@@ -53,7 +53,7 @@ SingleInstance::Start SingleInstance::startOfProcess(int argc, char** argv, cons
     s.exportMode = !s.arguments.empty() && s.arguments.front().starts_with("-s");
     s.restart = hasRestartSwitch(s.arguments);
     if (!s.exportMode) {
-        s.singleInstance = options.Instanz != 0;
+        s.singleInstance = options.OneInstance != 0;
         if (s.singleInstance) s.folder = instanceFolder();
     }
     s.programName = programFileName();

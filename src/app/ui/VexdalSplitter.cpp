@@ -92,7 +92,7 @@ QWidget* VexdalSplitter::control2() const {
     return pane(SplitterDispId::Control2);
 }
 
-HResult VexdalSplitter::userControlResize() {
+HResult VexdalSplitter::layOut() {
     if (!m_dispatch) return E_POINTER;
     return m_dispatch->invoke(SplitterDispId::UserControl_Resize, InvokeKind::Method, nullptr, 0, nullptr);
 }

@@ -2,10 +2,10 @@
 // One splitter control as the window holds it: created through the program's manifest, its widget
 // put into the given parent, driven through the dispatch interface `_Splitter`.
 //
-//   VexdalSplitter splMain = VexdalSplitter::create(this, &error);
-//   splMain.setControl1(splReport.widget());
-//   splMain.put(vexdal::SplitterDispId::SplitterOrientation, std::int32_t(vexdal::kHorizontal));
-//   splMain.onAfterResize([this] { ... });
+//   VexdalSplitter treeAndRest = VexdalSplitter::create(this, &error);
+//   treeAndRest.setControl1(treeBarAndTree.widget());
+//   treeAndRest.put(vexdal::SplitterDispId::SplitterOrientation, std::int32_t(vexdal::kHorizontal));
+//   treeAndRest.onAfterResize([this] { ... });
 //
 // The widget belongs to its Qt parent; this object holds the control's COM-style reference and
 // the event link. It can be moved, not copied.
@@ -52,7 +52,7 @@ public:
     QWidget* control1() const;
     QWidget* control2() const;
     // A new layout pass; AfterResize follows when both panes are bound.
-    vexdal::HResult userControlResize();
+    vexdal::HResult layOut();
 
     // Persistence through a property bag.
     vexdal::HResult initNew();

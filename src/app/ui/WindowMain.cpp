@@ -95,7 +95,7 @@ int runWindow(int argc, char** argv) {
 
     // The options are read once, here: the single-instance test and the window share them.
     Options options;
-    OptionenLadenMain(options, false, INIFile());
+    readOptions(options, false, INIFile());
     const SingleInstance::Start start = SingleInstance::startOfProcess(argc, argv, options);
     auto instance = std::make_unique<SingleInstance>();
     if (instance->start(start) != SingleInstance::Outcome::OwnWindow) return 0; // another window took over
@@ -107,11 +107,11 @@ int runWindow(int argc, char** argv) {
 
     int status = 0;
     {
-        frmMain::Setup setup;
+        MainWindow::Setup setup;
         setup.arguments = start.arguments;
         setup.workingFolder = start.workingFolder;
         setup.options = options;
-        frmMain window(setup);
+        MainWindow window(setup);
         installWindowErrorReporting(&window);
         window.listenForHandOver(*instance);
         if (quitRequestedAfterError()) {
@@ -123,8 +123,8 @@ int runWindow(int argc, char** argv) {
         removeWindowErrorReporting();
         if (quitRequestedAfterError()) status = 1;
         const bool restart = window.restartOnUnload() && window.closed() && status == 0;
-        // Form_Unload: the catalogue goes, then the instance lock, then the new start.
-        FreeLanguageDll();
+        // At the end: the catalogue goes, then the instance lock, then the new start.
+        unloadCatalogue();
         instance.reset();
         if (restart) restartProgram();
     }

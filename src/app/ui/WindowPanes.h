@@ -1,13 +1,14 @@
 #pragma once
-// The main window's six splitters and the widgets they hold, by their design names.
+// The main window's six splitters and the widgets they hold, named for what they hold (each
+// widget keeps its design name as its object name).
 //
 // Pane tree (pane 1 | pane 2):
-//   splMain            splReport | splInfo                   side by side
-//   splReport          picReport (cbrReport) | tvwPL          one above the other, pane 1 fixed
-//   splInfo            splDrives | splFiles                   one above the other
-//   splDrives          picDrives (cbrDrives) | lvwDiskinfo    pane 1 fixed
-//   splFiles           bar pane of the current list | splFilesAndPreview   pane 1 fixed
-//   splFilesAndPreview the current list | picVorschau         stacked, or side by side (tile)
+//   treeAndRest       treeBarAndTree | drivesAndLists                    side by side
+//   treeBarAndTree    treeBarPane (treeBar) | treeView                  one above the other, pane 1 fixed
+//   drivesAndLists    driveBarAndTable | listBarAndList                 one above the other
+//   driveBarAndTable  driveBarPane (driveBar) | driveTableView          pane 1 fixed
+//   listBarAndList    bar pane of the current list | listAndPreview     pane 1 fixed
+//   listAndPreview    the current list | previewPane                    stacked, or side by side (tile)
 #include "app/ui/VexdalSplitter.h"
 #include "grid/PaneDescriptor.h"
 
@@ -17,14 +18,16 @@ class GridView;
 class QWidget;
 
 struct WindowSplitters {
-    VexdalSplitter splMain, splReport, splInfo, splDrives, splFiles, splFilesAndPreview;
+    VexdalSplitter treeAndRest, treeBarAndTree, drivesAndLists, driveBarAndTable, listBarAndList,
+        listAndPreview;
 };
 
 struct WindowPanes {
-    QWidget *picReport = nullptr, *picDrives = nullptr, *picFiles = nullptr, *picTOP = nullptr,
-            *picHardlinks = nullptr, *picJunctions = nullptr, *picVorschau = nullptr;
-    GridView *tvwPL = nullptr, *lvwDiskinfo = nullptr, *lvwFiles = nullptr, *lvwTOP = nullptr,
-             *lvwHardlinks = nullptr, *lvwJunctions = nullptr;
+    QWidget *treeBarPane = nullptr, *driveBarPane = nullptr, *fileListBarPane = nullptr,
+            *largestFilesBarPane = nullptr, *hardlinkBarPane = nullptr, *junctionBarPane = nullptr,
+            *previewPane = nullptr;
+    GridView *treeView = nullptr, *driveTableView = nullptr, *fileListView = nullptr,
+             *largestFilesView = nullptr, *hardlinkView = nullptr, *junctionView = nullptr;
 
     // A pane's grid, and the widget that holds its bar set.
     GridView*& grid(Pane pane);
@@ -35,11 +38,11 @@ struct WindowPanes {
 
 // The grids and the bar panes by Pane.
 inline constexpr GridView* WindowPanes::*kPaneGrids[kPaneCount] = {
-    &WindowPanes::tvwPL,  &WindowPanes::lvwDiskinfo,  &WindowPanes::lvwFiles,
-    &WindowPanes::lvwTOP, &WindowPanes::lvwHardlinks, &WindowPanes::lvwJunctions};
+    &WindowPanes::treeView,         &WindowPanes::driveTableView, &WindowPanes::fileListView,
+    &WindowPanes::largestFilesView, &WindowPanes::hardlinkView,   &WindowPanes::junctionView};
 inline constexpr QWidget* WindowPanes::*kPaneBarPanes[kPaneCount] = {
-    &WindowPanes::picReport, &WindowPanes::picDrives,    &WindowPanes::picFiles,
-    &WindowPanes::picTOP,    &WindowPanes::picHardlinks, &WindowPanes::picJunctions};
+    &WindowPanes::treeBarPane,         &WindowPanes::driveBarPane,    &WindowPanes::fileListBarPane,
+    &WindowPanes::largestFilesBarPane, &WindowPanes::hardlinkBarPane, &WindowPanes::junctionBarPane};
 
 inline GridView*& WindowPanes::grid(Pane pane) {
     return this->*kPaneGrids[static_cast<std::size_t>(pane)];

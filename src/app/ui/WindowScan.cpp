@@ -9,5 +9,5 @@ void WindowScan::run() {
     if (m_running) return; // a run already works the queue; what was added is scanned there
     m_running = true;
     const ScopeExit done([this] { m_running = false; });
-    m_session.Ordnerliste_Abarbeiten();
+    m_session.runQueue();
 }

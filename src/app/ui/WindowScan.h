@@ -13,10 +13,10 @@ public:
     WindowScan(const WindowScan&) = delete;
     WindowScan& operator=(const WindowScan&) = delete;
 
-    // The scan queue (Ordnerliste); entries appended during a run are scanned in that run.
+    // The scan queue; entries appended during a run are scanned in that run.
     std::deque<std::string>& queue() { return m_session.queue(); }
     ScanSession& session() { return m_session; }
-    // Works off the queue (Ordnerliste_Abarbeiten). Does nothing while a run is active.
+    // Works off the queue. Does nothing while a run is active.
     void run();
     bool running() const { return m_running; }
 

@@ -30,9 +30,9 @@ QLineEdit* digitsBox(const char* name, const QString& text, int maxLength) {
 
 TreeChoiceBoxes::TreeChoiceBoxes(QBoxLayout& layout, const TreeChoiceCaptions& c, QObject* owner) {
     const std::string whatName = c.whatName;
-    auto* picDrucken = new QWidget;
-    picDrucken->setObjectName(QStringLiteral("picDrucken"));
-    auto* whatBox = new QVBoxLayout(picDrucken);
+    auto* whatFrame = new QWidget;
+    whatFrame->setObjectName(QStringLiteral("picDrucken"));
+    auto* whatBox = new QVBoxLayout(whatFrame);
     whatBox->setContentsMargins(0, 0, 0, 0);
     whatBox->addWidget(designedControl(new QLabel, "lblWas", c.whatLabel, c.whatLabelTag));
     what[0] = designedControl(new QRadioButton, (whatName + "_0").c_str(), "Alle Ordner", c.allTag);
@@ -49,33 +49,33 @@ TreeChoiceBoxes::TreeChoiceBoxes(QBoxLayout& layout, const TreeChoiceCaptions& c
     levels[0] = designedControl(new QRadioButton, "optLevels_0", "Alle Ordnerebenen", c.allLevelsTag);
     levels[1] = designedControl(new QRadioButton, "optLevels_1", nullptr, "-T-");
     levels[2] = designedControl(new QRadioButton, "optLevels_2", "Aktuelle Ordneransicht", c.currentViewTag);
-    txtLevels = digitsBox("txtLevels", QStringLiteral("3"), 3);
+    levelsBox = digitsBox("txtLevels", QStringLiteral("3"), 3);
     levelGroup = new QButtonGroup(owner);
     for (QRadioButton* b : levels)
         levelGroup->addButton(b);
     // The count's button has no caption and its box only the word after it: both get a name.
     levels[1]->setAccessibleName(QString::fromStdString(TL(4432, "Nur die ersten Ordnerebenen")));
-    txtLevels->setAccessibleName(QString::fromStdString(TL(4433, "Anzahl der Ordnerebenen")));
+    levelsBox->setAccessibleName(QString::fromStdString(TL(4433, "Anzahl der Ordnerebenen")));
     auto* unitLabel = designedControl(new QLabel, "lblOrdnerebenen", "Ordnerebenen", c.levelsUnitTag);
-    unitLabel->setBuddy(txtLevels);
+    unitLabel->setBuddy(levelsBox);
     auto* count = new QHBoxLayout;
     count->addWidget(levels[1]);
-    count->addWidget(txtLevels);
+    count->addWidget(levelsBox);
     count->addWidget(unitLabel);
     count->addStretch(1);
     levelBox->addWidget(levels[0]);
     levelBox->addLayout(count);
     levelBox->addWidget(levels[2]);
     levels[2]->setChecked(true); // the design state: the view as it is
-    QObject::connect(txtLevels, &QLineEdit::textEdited, levels[1], [this] { levels[1]->setChecked(true); });
+    QObject::connect(levelsBox, &QLineEdit::textEdited, levels[1], [this] { levels[1]->setChecked(true); });
 
-    layout.addWidget(picDrucken);
+    layout.addWidget(whatFrame);
     layout.addSpacing(8);
     layout.addLayout(levelBox);
 }
 
 bool TreeChoiceBoxes::levelsGiven() const {
-    return !levels[1]->isChecked() || !txtLevels->text().isEmpty();
+    return !levels[1]->isChecked() || !levelsBox->text().isEmpty();
 }
 
 DialogButtons addDialogButtons(QBoxLayout& layout, const char* okGerman, const char* okTag,
@@ -151,7 +151,7 @@ std::string askExportFileName(CommonDialog& dialog, bool txt, QWidget* owner) {
     request.filterIndex = 1;
     request.overwritePrompt = true;
     request.owner = owner;
-    if (!dialog.VBGetSaveFileName(request)) return {};
+    if (!dialog.askSaveFileName(request)) return {};
     return request.fileName.toStdString();
 }
 
@@ -168,5 +168,5 @@ bool choosePrinterByDialog(QPrinter& printer, QWidget* owner) {
     PrintRequest request;
     request.printToFile = true;
     request.owner = owner;
-    return dialog.VBPrintDlg(printer, request);
+    return dialog.runPrintDialog(printer, request);
 }

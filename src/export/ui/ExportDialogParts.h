@@ -35,8 +35,8 @@ template <class W> W* designedControl(W* w, const char* name, const char* german
 // A box that takes at most maxLength digits: every other key and pasted text is dropped.
 QLineEdit* digitsBox(const char* name, const QString& text, int maxLength);
 
-// The file format and the delimiter of the export dialogs: cboFormat ("TXT", "CSV") and
-// cboDelimiter (Komma, Semikolon, Tabulator, Leerzeichen) with their labels, in a grid of two rows.
+// The file format and the delimiter of the export dialogs: formatBox ("TXT", "CSV") and
+// delimiterBox (Komma, Semikolon, Tabulator, Leerzeichen) with their labels, in a grid of two rows.
 // Choosing TXT selects the Tab, CSV the semicolon.
 class ExportFormatBoxes {
 public:
@@ -45,8 +45,8 @@ public:
     // The dialog's load: both boxes filled (after TranslateForm), Tab and TXT selected.
     void load();
 
-    QComboBox* cboFormat() const { return m_format; }
-    QComboBox* cboDelimiter() const { return m_delimiter; }
+    QComboBox* formatBox() const { return m_format; }
+    QComboBox* delimiterBox() const { return m_delimiter; }
     bool txtFormat() const;
     int delimiterIndex() const;
 
@@ -65,7 +65,7 @@ struct TreeChoiceCaptions {
 };
 
 // The tree dialogs' two choices, added to a layout: all folders or the selected one (in the frame
-// picDrucken), and all levels, a number of levels (the box txtLevels, "3") or the view as it is,
+// whatFrame), and all levels, a number of levels (the box levelsBox, "3") or the view as it is,
 // which is chosen. Typing a number chooses the count.
 class TreeChoiceBoxes {
 public:
@@ -73,7 +73,7 @@ public:
 
     QRadioButton* what[2];
     QRadioButton* levels[3];
-    QLineEdit* txtLevels;
+    QLineEdit* levelsBox;
     QButtonGroup* levelGroup;
     // False while the count is chosen and its box is empty.
     bool levelsGiven() const;

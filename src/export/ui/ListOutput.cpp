@@ -11,16 +11,16 @@
 #include <QMessageBox>
 #include <QPrinter>
 
-void Save_Files(const GridRows& rows, const ColumnSchema& columns, QWidget* parent) {
+void saveList(const GridRows& rows, const ColumnSchema& columns, QWidget* parent) {
     trap({.routine = "Save_Files", .module = "frmMain"}, [&] {
         if (rows.rowCount() == 0) return;
-        frmSaveFiles dialog(rows, columns, parent);
+        ListSaveDialog dialog(rows, columns, parent);
         dialog.exec();
     });
 }
 
-GridPrinter::Result Print_Files(const GridRows& rows, const ColumnSchema& columns,
-                                const ListPrintSetup& setup) {
+GridPrinter::Result printList(const GridRows& rows, const ColumnSchema& columns,
+                              const ListPrintSetup& setup) {
     return trap({.routine = "Print_Files", .module = "frmMain"}, GridPrinter::Result::Failed, [&] {
         if (rows.rowCount() == 0) return GridPrinter::Result::Stopped;
         QPrinter printer(QPrinter::HighResolution);

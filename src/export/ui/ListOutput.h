@@ -4,8 +4,8 @@
 // format, visibility). Nothing happens for a list without rows.
 //
 //   ListTableRows rows(list);
-//   Save_Files(rows, model.columns(), &view);
-//   Print_Files(rows, model.columns(), {.parent = &view, .font = view.font(), .pacer = pacer});
+//   saveList(rows, model.columns(), &view);
+//   printList(rows, model.columns(), {.parent = &view, .font = view.font(), .pacer = pacer});
 #include "export/ui/ExportDialogParts.h"
 #include "grid/ColumnSchema.h"
 #include "grid/GridRows.h"
@@ -17,8 +17,8 @@
 class Pacer;
 class QWidget;
 
-// Opens the list export dialog (frmSaveFiles) modally.
-void Save_Files(const GridRows& rows, const ColumnSchema& columns, QWidget* parent);
+// Opens the list export dialog (ListSaveDialog) modally.
+void saveList(const GridRows& rows, const ColumnSchema& columns, QWidget* parent);
 
 struct ListPrintSetup {
     QWidget* parent = nullptr;
@@ -34,5 +34,4 @@ struct ListPrintSetup {
 // Prints the list at 100 per cent on the printer chosen in the print dialog (or into a PDF file).
 // Stopped when the print dialog was cancelled or Stop was used; Failed when the printer failed (an
 // error report) or the PDF file could not be written (the message says why).
-GridPrinter::Result Print_Files(const GridRows& rows, const ColumnSchema& columns,
-                                const ListPrintSetup& setup);
+GridPrinter::Result printList(const GridRows& rows, const ColumnSchema& columns, const ListPrintSetup& setup);

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-frmSaveFiles::frmSaveFiles(const GridRows& rows, const ColumnSchema& columns, QWidget* parent)
+ListSaveDialog::ListSaveDialog(const GridRows& rows, const ColumnSchema& columns, QWidget* parent)
     : QDialog(parent), m_rows(rows), m_columns(columns) {
     setObjectName(QStringLiteral("frmSaveFiles"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -28,40 +28,39 @@ frmSaveFiles::frmSaveFiles(const GridRows& rows, const ColumnSchema& columns, QW
     m_ok = buttons.ok;
     m_cancel = buttons.cancel;
 
-    // Form_Load.
     trap({.routine = "Form_Load", .module = "frmSaveFiles"}, [&] {
         setWindowTitle(QString::fromStdString(TL(3612, "Speichern")));
         TranslateForm(this);
         m_formats->load();
     });
 
-    connect(m_ok, &QPushButton::clicked, this, [this] { SPEICHERN(); });
+    connect(m_ok, &QPushButton::clicked, this, [this] { save(); });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-frmSaveFiles::~frmSaveFiles() = default;
+ListSaveDialog::~ListSaveDialog() = default;
 
-void frmSaveFiles::Controls_Disable() {
+void ListSaveDialog::disableControls() {
     m_ok->setEnabled(false);
     m_cancel->setEnabled(false);
 }
 
-void frmSaveFiles::Controls_Enable() {
+void ListSaveDialog::enableControls() {
     m_ok->setEnabled(true);
     m_cancel->setEnabled(true);
 }
 
-ExportResult frmSaveFiles::SPEICHERN() {
+ExportResult ListSaveDialog::save() {
     const ListExportChoices choices{m_formats->txtFormat(), m_formats->delimiterIndex()};
     std::optional<RedrawPause> wait;
-    const ExportResult result = ::SPEICHERN(m_rows, m_columns, choices, [&](bool txt) -> std::string {
+    const ExportResult result = ::saveListExport(m_rows, m_columns, choices, [&](bool txt) -> std::string {
         std::string chosen = askExportFileName(m_commonDialog, txt, this);
         if (chosen.empty()) return chosen;
-        Controls_Disable();
+        disableControls();
         wait.emplace(RedrawPause::BusyPointer);
         return chosen;
     });
     wait.reset();
-    Controls_Enable();
+    enableControls();
     return closeAfterExport(*this, result, m_showMessage);
 }

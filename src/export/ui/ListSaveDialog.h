@@ -1,5 +1,5 @@
 #pragma once
-// frmSaveFiles, the list export dialog: the file format and the delimiter. It opens with TXT and
+// ListSaveDialog, the list export dialog: the file format and the delimiter. It opens with TXT and
 // Tab every time. The format chosen here is written whatever the file name ends in.
 #include "export/ListExport.h"
 #include "export/ui/ExportDialogParts.h"
@@ -12,25 +12,25 @@
 class QComboBox;
 class QPushButton;
 
-class frmSaveFiles : public QDialog {
+class ListSaveDialog : public QDialog {
     Q_OBJECT
 public:
     // rows and columns: the list to export (SaveList) as its grid shows it; both must outlive the
     // dialog.
-    frmSaveFiles(const GridRows& rows, const ColumnSchema& columns, QWidget* parent = nullptr);
-    ~frmSaveFiles() override;
+    ListSaveDialog(const GridRows& rows, const ColumnSchema& columns, QWidget* parent = nullptr);
+    ~ListSaveDialog() override;
 
-    QComboBox* cboFormat() const { return m_formats->cboFormat(); }
-    QComboBox* cboDelimiter() const { return m_formats->cboDelimiter(); }
-    QPushButton* OKButton() const { return m_ok; }
-    QPushButton* CancelButton() const { return m_cancel; }
+    QComboBox* formatBox() const { return m_formats->formatBox(); }
+    QComboBox* delimiterBox() const { return m_formats->delimiterBox(); }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
     CommonDialog& commonDialog() { return m_commonDialog; }
     void setMessageHandler(std::function<void(const QString&)> show) { m_showMessage = std::move(show); }
 
     // Asks for the file, writes it and closes the dialog.
-    ExportResult SPEICHERN();
-    void Controls_Disable();
-    void Controls_Enable();
+    ExportResult save();
+    void disableControls();
+    void enableControls();
 
 private:
     const GridRows& m_rows;

@@ -26,7 +26,7 @@ constexpr std::string_view kModule = "frmPrint";
 
 } // namespace
 
-frmPrint::frmPrint(const TreePrintSource& source, QWidget* parent)
+PrintDialog::PrintDialog(const TreePrintSource& source, QWidget* parent)
     : QDialog(parent), m_source(source), m_choosePrinter(choosePrinterByDialog) {
     setObjectName(QStringLiteral("frmPrint"));
     m_showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
@@ -46,12 +46,12 @@ frmPrint::frmPrint(const TreePrintSource& source, QWidget* parent)
                            .levelsUnitTag = "3617T-",
                            .currentViewTag = "3613T-"},
         this);
-    m_txtZoom = digitsBox("txtZoom", QStringLiteral("100"), 4);
+    m_zoomBox = digitsBox("txtZoom", QStringLiteral("100"), 4);
     auto* zoomLabel = designedControl(new QLabel, "lblZoom", "Zoom:", "3620T-");
-    zoomLabel->setBuddy(m_txtZoom);
+    zoomLabel->setBuddy(m_zoomBox);
     auto* zoomRow = new QHBoxLayout;
     zoomRow->addWidget(zoomLabel);
-    zoomRow->addWidget(m_txtZoom);
+    zoomRow->addWidget(m_zoomBox);
     zoomRow->addStretch(1);
     layout->addSpacing(8);
     layout->addLayout(zoomRow);
@@ -59,7 +59,6 @@ frmPrint::frmPrint(const TreePrintSource& source, QWidget* parent)
     m_ok = buttons.ok;
     m_cancel = buttons.cancel;
 
-    // Form_Load.
     trap({.routine = "Form_Load", .module = kModule}, [&] {
         setWindowTitle(QString::fromStdString(TL(3619, "Drucken")));
         m_progressText = QString::fromStdString(TL(3622, " - Ordner werden aufgeklappt...("));
@@ -68,25 +67,25 @@ frmPrint::frmPrint(const TreePrintSource& source, QWidget* parent)
         m_choices->what[1]->setEnabled(m_source.model.tree().isValid(m_source.selectedRow));
     });
 
-    connect(m_choices->txtLevels, &QLineEdit::textChanged, this, &frmPrint::updateOk);
-    connect(m_choices->levelGroup, &QButtonGroup::buttonToggled, this, &frmPrint::updateOk);
-    connect(m_ok, &QPushButton::clicked, this, [this] { OKButton_Click(); });
-    connect(m_cancel, &QPushButton::clicked, this, &frmPrint::reject);
+    connect(m_choices->levelsBox, &QLineEdit::textChanged, this, &PrintDialog::updateOk);
+    connect(m_choices->levelGroup, &QButtonGroup::buttonToggled, this, &PrintDialog::updateOk);
+    connect(m_ok, &QPushButton::clicked, this, [this] { printChosenRows(); });
+    connect(m_cancel, &QPushButton::clicked, this, &PrintDialog::reject);
 }
 
-frmPrint::~frmPrint() = default;
+PrintDialog::~PrintDialog() = default;
 
-void frmPrint::updateOk() {
+void PrintDialog::updateOk() {
     m_ok->setEnabled(!m_working && m_choices->levelsGiven());
 }
 
-int frmPrint::zoom() const {
+int PrintDialog::zoom() const {
     bool ok = false;
-    const int value = m_txtZoom->text().toInt(&ok);
+    const int value = m_zoomBox->text().toInt(&ok);
     return ok ? value : 100;
 }
 
-void frmPrint::reject() {
+void PrintDialog::reject() {
     if (m_working) {
         m_stop = true;
         return;
@@ -94,28 +93,28 @@ void frmPrint::reject() {
     QDialog::reject();
 }
 
-void frmPrint::setWorking(bool on) {
+void PrintDialog::setWorking(bool on) {
     m_working = on;
     const TreeChoiceBoxes& c = *m_choices;
     for (QWidget* w : std::initializer_list<QWidget*>{c.what[0], c.what[1], c.levels[0], c.levels[1],
-                                                      c.levels[2], c.txtLevels, m_txtZoom})
+                                                      c.levels[2], c.levelsBox, m_zoomBox})
         w->setEnabled(!on && (w != c.what[1] || m_source.model.tree().isValid(m_source.selectedRow)));
     updateOk();
 }
 
-bool frmPrint::keepGoing(const std::function<void()>& beforePump) {
+bool PrintDialog::keepGoing(const std::function<void()>& beforePump) {
     if (m_source.pacer) m_source.pacer->paceWith(beforePump);
     return !m_stop;
 }
 
-GridPrinter::Result frmPrint::OKButton_Click() {
+GridPrinter::Result PrintDialog::printChosenRows() {
     GridPrinter::Result result = GridPrinter::Result::Failed;
     trap({.routine = "OKButton_Click", .module = kModule}, [&] {
         const FolderTreeModel& model = m_source.model;
         const TreeChoiceBoxes& c = *m_choices;
         const NodeId branch = c.what[1]->isChecked() ? m_source.selectedRow : kNoNode;
         const int levels = c.levels[0]->isChecked()   ? kAllLevels
-                           : c.levels[1]->isChecked() ? c.txtLevels->text().toInt()
+                           : c.levels[1]->isChecked() ? c.levelsBox->text().toInt()
                                                       : kPrintAsShown;
         QPrinter printer(QPrinter::HighResolution);
         if (!m_choosePrinter || !m_choosePrinter(printer, this)) {

@@ -1,5 +1,5 @@
 #pragma once
-// frmPrint, the tree print dialog: all folders or the selected one, all levels, a number of levels
+// PrintDialog, the tree print dialog: all folders or the selected one, all levels, a number of levels
 // (counted from the first printed row) or the rows as the tree shows them now, and the zoom in per
 // cent. It opens with the defaults every time: all folders, the current view, 3 levels, 100 per
 // cent. The rows are chosen over the tree without changing what the tree shows; the caption counts
@@ -30,25 +30,25 @@ struct TreePrintSource {
     std::function<void(bool busy)> busy{};
 };
 
-class frmPrint : public QDialog {
+class PrintDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit frmPrint(const TreePrintSource& source, QWidget* parent = nullptr);
-    ~frmPrint() override;
+    explicit PrintDialog(const TreePrintSource& source, QWidget* parent = nullptr);
+    ~PrintDialog() override;
 
-    QRadioButton* optWasDrucken(int index) const { return m_choices->what[index]; }
-    QRadioButton* optLevels(int index) const { return m_choices->levels[index]; }
-    QLineEdit* txtLevels() const { return m_choices->txtLevels; }
-    QLineEdit* txtZoom() const { return m_txtZoom; }
-    QPushButton* OKButton() const { return m_ok; }
-    QPushButton* CancelButton() const { return m_cancel; }
+    QRadioButton* folderChoice(int index) const { return m_choices->what[index]; }
+    QRadioButton* levelChoice(int index) const { return m_choices->levels[index]; }
+    QLineEdit* levelsBox() const { return m_choices->levelsBox; }
+    QLineEdit* zoomBox() const { return m_zoomBox; }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
     // The print dialog (tests print into a PDF file instead).
     void setPrinterChoice(PrinterChoice choose) { m_choosePrinter = std::move(choose); }
     // Shows why a PDF file could not be written (default: a warning box).
     void setMessageHandler(std::function<void(const QString&)> show) { m_showMessage = std::move(show); }
 
     // Chooses the printer, the rows and prints them, then closes the dialog.
-    GridPrinter::Result OKButton_Click();
+    GridPrinter::Result printChosenRows();
     // The zoom the print uses: the box's number, 100 when it holds none.
     int zoom() const;
     // Rows the last print opened.
@@ -67,7 +67,7 @@ private:
     std::function<void(const QString&)> m_showMessage;
     QString m_progressText;
     std::unique_ptr<TreeChoiceBoxes> m_choices;
-    QLineEdit* m_txtZoom;
+    QLineEdit* m_zoomBox;
     QPushButton* m_ok;
     QPushButton* m_cancel;
     int m_expansions = 0;

@@ -56,7 +56,7 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
     : m_shownPath(shownPath) {
     const ScannedRoot* root = roots.holding(shownPath);
     // The resolved path: the root's real folder and the names below it as shown.
-    const std::string real = xRemoveBackslash(
+    const std::string real = stripTrailingSlash(
         root ? joinPath(root->real, std::string_view(shownPath).substr(root->shown.size())) : shownPath);
     m_realPath = real;
     // A root's row may know its folder itself: when the same path was read as a root again since,
@@ -65,7 +65,7 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
 
     std::vector<std::string_view> parts, rootParts;
     if (!splitAbsolute(real, parts) || (root && !splitAbsolute(root->real, rootParts))) {
-        refuse(EINVAL, GetAPIErrorText(true, EINVAL));
+        refuse(EINVAL, systemErrorText(true, EINVAL));
         return;
     }
     // The shown path up to parts[index], so that a refusal names the place the user knows.
@@ -79,13 +79,13 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
 
     m_dir.reset(::open("/", kStep & ~O_NOFOLLOW));
     if (!m_dir.ok()) {
-        refuse(errno, GetAPIErrorText(true, errno));
+        refuse(errno, systemErrorText(true, errno));
         return;
     }
     if (parts.empty()) { // "/" itself
         m_name = ".";
         if (::fstat(m_dir.get(), &m_entry) != 0)
-            refuse(errno, GetAPIErrorText(true, errno));
+            refuse(errno, systemErrorText(true, errno));
         else if ((shownKnown && !sameIdentity(m_entry, shown.dev, shown.ino)) ||
                  (!shownKnown && root && !sameIdentity(m_entry, root->dev, root->ino)))
             refuse(ESTALE, TL(4414, "Dort steht jetzt ein anderer Eintrag als beim Einlesen."));
@@ -105,7 +105,7 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
                 else
                     refuse(ENOTDIR, TL(4412, "'%1' ist jetzt kein Ordner mehr.", {shownUpTo(i)}));
             } else {
-                refuse(err, GetAPIErrorText(true, err) + " (" + shownUpTo(i) + ")");
+                refuse(err, systemErrorText(true, err) + " (" + shownUpTo(i) + ")");
             }
             return;
         }
@@ -122,7 +122,7 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
     m_name = std::string(parts.back());
     if (::fstatat(m_dir.get(), m_name.c_str(), &m_entry, AT_SYMLINK_NOFOLLOW) != 0) {
         const int err = errno;
-        refuse(err, GetAPIErrorText(true, err));
+        refuse(err, systemErrorText(true, err));
         return;
     }
     const bool isRoot = root && parts.size() == rootDepth && !shownKnown;
@@ -161,5 +161,5 @@ std::string renameShownEntry(const ScannedRoots& roots, const std::string& shown
     if (err == EEXIST)
         return TL(4474, "'%1' wurde nicht umbenannt: Der Name '%2' ist in diesem Ordner schon vergeben.",
                   {shownPath, newName});
-    return err == 0 ? std::string() : GetAPIErrorText(true, err);
+    return err == 0 ? std::string() : systemErrorText(true, err);
 }

@@ -107,7 +107,7 @@ DesktopEntry DesktopEntry::parse(std::string_view text, std::string* error) {
 bool DesktopEntry::load(const std::string& path, DesktopEntry& entry, std::string* error) {
     std::string bytes;
     if (int err = readRegularFile(path, bytes)) {
-        if (error) *error = GetAPIErrorText(true, err) + " (" + path + ")";
+        if (error) *error = systemErrorText(true, err) + " (" + path + ")";
         return false;
     }
     std::string problems;

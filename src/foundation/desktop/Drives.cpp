@@ -393,14 +393,14 @@ std::string GetAllDriveString(bool lettersOnly) {
     });
 }
 
-std::string xGetDriveTypeString(const std::string& path, int& type, const MountTable& mounts,
-                                const std::string& sysfsRoot) {
+std::string driveTypeTextOf(const std::string& path, int& type, const MountTable& mounts,
+                            const std::string& sysfsRoot) {
     const MountEntry* m = mounts.holding(path);
     type = m ? driveTypeOf(*m, sysfsRoot) : kDriveTypeNoRoot;
     return driveTypeText(type);
 }
 
-std::string xGetDriveTypeString(const std::string& path, int& type) {
+std::string driveTypeTextOf(const std::string& path, int& type) {
     type = kDriveTypeUnknown;
     return trapWith(
         {.routine = "xGetDriveTypeString", .module = kModule}, std::string(),
@@ -409,16 +409,16 @@ std::string xGetDriveTypeString(const std::string& path, int& type) {
             bool ok = false;
             MountTable mounts = MountTable::current(&ok);
             if (!ok) return driveTypeText(kDriveTypeUnknown);
-            return xGetDriveTypeString(path, type, mounts, kSystemSysfs);
+            return driveTypeTextOf(path, type, mounts, kSystemSysfs);
         });
 }
 
-std::string xGetDriveLabel(const std::string& path, std::string& errorText, const MountTable& mounts,
-                           const std::string& byLabelFolder) {
+std::string driveLabelOf(const std::string& path, std::string& errorText, const MountTable& mounts,
+                         const std::string& byLabelFolder) {
     errorText.clear();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        errorText = GetAPIErrorText(true, errno);
+        errorText = systemErrorText(true, errno);
         return {};
     }
     std::string where = realPath(path);
@@ -428,7 +428,7 @@ std::string xGetDriveLabel(const std::string& path, std::string& errorText, cons
     return isBlank(label) ? std::string("(no label)") : label;
 }
 
-std::string xGetDriveLabel(const std::string& path, std::string& errorText) {
+std::string driveLabelOf(const std::string& path, std::string& errorText) {
     return trapWith(
         {.routine = "xGetDriveLabel", .module = kModule}, std::string(),
         [&] { return std::vector<TextValue>{path}; },
@@ -437,26 +437,26 @@ std::string xGetDriveLabel(const std::string& path, std::string& errorText) {
             bool ok = false;
             MountTable mounts = MountTable::current(&ok);
             if (!ok) {
-                errorText = GetAPIErrorText(true, errno);
+                errorText = systemErrorText(true, errno);
                 return std::string();
             }
-            return xGetDriveLabel(path, errorText, mounts, kSystemByLabel);
+            return driveLabelOf(path, errorText, mounts, kSystemByLabel);
         });
 }
 
-std::string xGetDriveFileSystem(const std::string& path, const MountTable& mounts) {
+std::string fileSystemOf(const std::string& path, const MountTable& mounts) {
     const MountEntry* m = mounts.holding(path);
     return m && !m->fsType.empty() ? m->fsType : std::string("?");
 }
 
-std::string xGetDriveFileSystem(const std::string& path) {
+std::string fileSystemOf(const std::string& path) {
     return trapWith(
         {.routine = "xGetDriveFileSystem", .module = kModule}, std::string("?"),
         [&] { return std::vector<TextValue>{path}; },
         [&] {
             bool ok = false;
             MountTable mounts = MountTable::current(&ok);
-            return ok ? xGetDriveFileSystem(path, mounts) : std::string("?");
+            return ok ? fileSystemOf(path, mounts) : std::string("?");
         });
 }
 

@@ -93,17 +93,17 @@ std::string driveTypeText(int type);
 // The kind of drive of the mount that holds path, as text, and its number in type. The path is
 // looked up by its text and never touched, so a dead network mount cannot block the call. No mount
 // holds the path: type 1 and "?"; the mount table cannot be read: type 0 and "?".
-std::string xGetDriveTypeString(const std::string& path, int& type);
-std::string xGetDriveTypeString(const std::string& path, int& type, const MountTable& mounts,
-                                const std::string& sysfsRoot);
+std::string driveTypeTextOf(const std::string& path, int& type);
+std::string driveTypeTextOf(const std::string& path, int& type, const MountTable& mounts,
+                            const std::string& sysfsRoot);
 
 // The volume label of the mount that holds path (links in the path resolved): the label, or
 // "(no label)" when the volume has none (also network and RAM file systems). When the path cannot be
 // stat'ed (or the mount table cannot be read): "" and errorText "#code - text"; errorText is ""
 // on success.
-std::string xGetDriveLabel(const std::string& path, std::string& errorText);
-std::string xGetDriveLabel(const std::string& path, std::string& errorText, const MountTable& mounts,
-                           const std::string& byLabelFolder);
+std::string driveLabelOf(const std::string& path, std::string& errorText);
+std::string driveLabelOf(const std::string& path, std::string& errorText, const MountTable& mounts,
+                         const std::string& byLabelFolder);
 
 // The label of a mount's volume from the links of a by-label folder: the link whose device is the
 // mount's source (both with links resolved) or, for block device nodes, has the mount's device
@@ -115,8 +115,8 @@ std::string unescapeDiskLabel(std::string_view name);
 
 // The file-system type of the mount that holds path ("ext4", "nfs4", "fuse.sshfs"), looked up by
 // the path's text; "?" when no mount holds it or the mount table cannot be read.
-std::string xGetDriveFileSystem(const std::string& path);
-std::string xGetDriveFileSystem(const std::string& path, const MountTable& mounts);
+std::string fileSystemOf(const std::string& path);
+std::string fileSystemOf(const std::string& path, const MountTable& mounts);
 
 // Space of the file system that holds path, in bytes.
 struct DriveSpace {

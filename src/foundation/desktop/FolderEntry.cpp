@@ -37,7 +37,7 @@ void runToEnd(const std::vector<std::string>& arguments) {
     const int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) {
-        LogDebug("SetKontextmenu", {arguments[0], GetAPIErrorText(true, err)});
+        LogDebug("SetKontextmenu", {arguments[0], systemErrorText(true, err)});
         return;
     }
     int status = 0;
@@ -66,7 +66,7 @@ std::string folderEntryText(const std::string& programPath) {
     return e.text();
 }
 
-bool SetKontextmenu(int mode, const FolderEntrySetup& setup) {
+bool setFolderMenuEntry(int mode, const FolderEntrySetup& setup) {
     const std::string path = folderEntryPath(setup.env);
     if (path.empty()) {
         LogDebug("SetKontextmenu", {"no home folder for the folder entry"});
@@ -81,7 +81,7 @@ bool SetKontextmenu(int mode, const FolderEntrySetup& setup) {
         if (readRegularFile(path, old) == 0 && old == text) return true; // already as asked
         AtomicFileWriter writer(path);
         if (const int err = makeFolderPath(folder); err != 0) {
-            LogDebug("SetKontextmenu", {folder, GetAPIErrorText(false, err)});
+            LogDebug("SetKontextmenu", {folder, systemErrorText(false, err)});
             return false;
         }
         if (!writer.open()) {
@@ -95,7 +95,7 @@ bool SetKontextmenu(int mode, const FolderEntrySetup& setup) {
         }
     } else if (::unlink(path.c_str()) != 0) {
         if (errno == ENOENT) return true; // nothing to remove, nothing changed
-        LogDebug("SetKontextmenu", {path, GetAPIErrorText(true, errno)});
+        LogDebug("SetKontextmenu", {path, systemErrorText(true, errno)});
         ok = false;
     }
     if (programInPath(kCacheUpdater, setup.env)) {

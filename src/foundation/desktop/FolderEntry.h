@@ -25,7 +25,7 @@ std::string folderEntryPath(const EnvLookup& env = {});
 // Exec the program quoted by the Exec rules and "%f", MimeType=inode/directory;, NoDisplay=true.
 std::string folderEntryText(const std::string& programPath);
 
-// SetKontextmenu: mode 1 writes the entry (replacing the file at once, never half), any other
+// setFolderMenuEntry: mode 1 writes the entry (replacing the file at once, never half), any other
 // mode removes it; after a change, update-desktop-database refreshes the folder's type cache when
 // that program is installed. Failures go to the debug log only. True when the entry is as asked.
-bool SetKontextmenu(int mode, const FolderEntrySetup& setup = {});
+bool setFolderMenuEntry(int mode, const FolderEntrySetup& setup = {});

@@ -16,32 +16,31 @@ OwnMenuEntry separator(int id) {
 std::vector<OwnMenuEntry> ownMenuEntries(std::string_view controlName, std::size_t itemCount, int treeLevel) {
     if (controlName == "tvwPL") {
         if (treeLevel < 0) return {};
-        std::vector<OwnMenuEntry> entries{entry(mnuOrdnerEinlesen, 3648, "Ordner neu einlesen", true)};
-        if (treeLevel == 0) entries.push_back(entry(mnuQuelleEntfernen, 3649, "Quelle entfernen", true));
+        std::vector<OwnMenuEntry> entries{entry(MenuScanFolder, 3648, "Ordner neu einlesen", true)};
+        if (treeLevel == 0) entries.push_back(entry(MenuRemoveSource, 3649, "Quelle entfernen", true));
         entries.insert(entries.end(),
-                       {separator(1001), entry(mnuAufklappen, 3713, "Alle Unterordner aufklappen"),
-                        entry(mnuZuklappen, 3712, "Alle Unterordner zuklappen"), separator(1005)});
+                       {separator(1001), entry(MenuExpand, 3713, "Alle Unterordner aufklappen"),
+                        entry(MenuCollapse, 3712, "Alle Unterordner zuklappen"), separator(1005)});
         if (treeLevel == 0) return entries;
-        entries.insert(entries.end(),
-                       {entry(mnuOrdnerUmbenennen, 3718, "Ordner umbenennen"), separator(1008),
-                        entry(mnuOrdnerLoeschen, 3657, "Ordner löschen"),
-                        entry(mnuOrdnerPapierkorb, 3656, "Ordner in den Papierkorb verschieben"),
-                        separator(1002)});
+        entries.insert(entries.end(), {entry(MenuRenameFolder, 3718, "Ordner umbenennen"), separator(1008),
+                                       entry(MenuDeleteFolder, 3657, "Ordner löschen"),
+                                       entry(MenuTrashFolder, 3656, "Ordner in den Papierkorb verschieben"),
+                                       separator(1002)});
         return entries;
     }
     if (controlName == "lvwFiles" || controlName == "lvwTOP" || controlName == "lvwHardlinks") {
         if (itemCount == 0) return {};
         const OwnMenuEntry deleteEntries[] = {
-            entry(mnuDateienLoeschen, 3654, "Datei(en) löschen"),
-            entry(mnuDateienPapierkorb, 3655, "Datei(en) in den Papierkorb verschieben"), separator(1002)};
+            entry(MenuDeleteFiles, 3654, "Datei(en) löschen"),
+            entry(MenuTrashFiles, 3655, "Datei(en) in den Papierkorb verschieben"), separator(1002)};
         std::vector<OwnMenuEntry> entries;
         if (itemCount == 1)
-            entries = {entry(mnuDateipfadOeffnen, 3717, "Dateipfad öffnen"), separator(1005),
-                       entry(mnuDateiUmbenennen, 3716, "Datei umbenennen"), separator(1003)};
+            entries = {entry(MenuOpenFileFolder, 3717, "Dateipfad öffnen"), separator(1005),
+                       entry(MenuRenameFile, 3716, "Datei umbenennen"), separator(1003)};
         entries.insert(entries.end(), std::begin(deleteEntries), std::end(deleteEntries));
         return entries;
     }
     if (controlName == "lvwDiskinfo")
-        return {entry(mnuLaufwerkEinlesen, 3666, "Laufwerk einlesen"), separator(2001)};
+        return {entry(MenuScanDrive, 3666, "Laufwerk einlesen"), separator(2001)};
     return {};
 }

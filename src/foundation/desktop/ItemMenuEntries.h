@@ -17,22 +17,22 @@ struct OwnMenuEntry {
 
 // Identifiers of the own entries (the tree's and the lists' share 999-1008).
 enum TreeMenuCommand : int {
-    mnuOrdnerEinlesen = 999,
-    mnuQuelleEntfernen = 1000,
-    mnuOrdnerPapierkorb = 1003,
-    mnuOrdnerLoeschen = 1004,
-    mnuZuklappen = 1006,
-    mnuAufklappen = 1007,
-    mnuOrdnerUmbenennen = 1008,
+    MenuScanFolder = 999,
+    MenuRemoveSource = 1000,
+    MenuTrashFolder = 1003,
+    MenuDeleteFolder = 1004,
+    MenuCollapse = 1006,
+    MenuExpand = 1007,
+    MenuRenameFolder = 1008,
 };
 enum FileMenuCommand : int {
-    mnuDateienPapierkorb = 1000,
-    mnuDateienLoeschen = 1001,
-    mnuDateiUmbenennen = 1004,
-    mnuDateipfadOeffnen = 1006,
+    MenuTrashFiles = 1000,
+    MenuDeleteFiles = 1001,
+    MenuRenameFile = 1004,
+    MenuOpenFileFolder = 1006,
 };
 enum DriveMenuCommand : int {
-    mnuLaufwerkEinlesen = 2000,
+    MenuScanDrive = 2000,
 };
 
 // The first identifier that belongs to the program; system entries stay below it.

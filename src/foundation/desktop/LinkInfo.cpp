@@ -26,7 +26,7 @@ std::string readLinkText(const PathAt& at, std::string& errorText) {
     for (;;) {
         ssize_t n = ::readlinkat(at.dirfd(), at.name(), buffer.data(), buffer.size());
         if (n < 0) {
-            errorText = GetAPIErrorText(true, errno) + " (readlink)";
+            errorText = systemErrorText(true, errno) + " (readlink)";
             return {};
         }
         if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
@@ -38,7 +38,7 @@ std::string mountSource(const std::string& path, const PathAt& at, std::string& 
     bool ok = false;
     MountTable mounts = MountTable::current(&ok);
     if (!ok) {
-        errorText = GetAPIErrorText(true, errno) + " (mountinfo)";
+        errorText = systemErrorText(true, errno) + " (mountinfo)";
         return {};
     }
     const MountEntry* m = nullptr;
@@ -46,7 +46,7 @@ std::string mountSource(const std::string& path, const PathAt& at, std::string& 
     if (::statx(at.dirfd(), at.name(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MNT_ID, &sx) == 0) {
         if ((sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
             !(sx.stx_attributes & STATX_ATTR_MOUNT_ROOT)) {
-            errorText = GetAPIErrorText(true, EINVAL) + " (mountinfo)"; // no mount point: no source
+            errorText = systemErrorText(true, EINVAL) + " (mountinfo)"; // no mount point: no source
             return {};
         }
         // The mount id names the mount even where the path text does not match the table.
@@ -54,7 +54,7 @@ std::string mountSource(const std::string& path, const PathAt& at, std::string& 
     }
     if (!m) m = mounts.atMountPoint(path);
     if (!m) {
-        errorText = GetAPIErrorText(true, ENOENT) + " (mountinfo)";
+        errorText = systemErrorText(true, ENOENT) + " (mountinfo)";
         return {};
     }
     return m->source;
@@ -62,12 +62,12 @@ std::string mountSource(const std::string& path, const PathAt& at, std::string& 
 
 } // namespace
 
-std::string xGetJunctionPath(const std::string& path, EntryKind kind, std::string& errorText) {
+std::string folderLinkTarget(const std::string& path, EntryKind kind, std::string& errorText) {
     errorText.clear();
     return trap({.routine = "xGetJunctionPath", .module = kModule}, std::string(), [&] {
         PathAt at(path);
         if (!at.ok()) {
-            errorText = GetAPIErrorText(true, at.error()) +
+            errorText = systemErrorText(true, at.error()) +
                         (kind == EntryKind::MountPoint ? " (mountinfo)" : " (readlink)");
             return std::string();
         }
@@ -81,12 +81,12 @@ std::string hardlinkIdentity(std::uint64_t ino) {
     return std::to_string(low) + "-" + std::to_string(high);
 }
 
-int xGetHardlinkCount(const EntryInfo& entry, std::string* identity) {
+int hardlinkCount(const EntryInfo& entry, std::string* identity) {
     if (identity) *identity = hardlinkIdentity(entry.ino);
     return entry.nlink == 1 ? 0 : static_cast<int>(entry.nlink);
 }
 
-int xGetHardlinkCount(const std::string& path, std::string* identity, std::string& errorText) {
+int hardlinkCount(const std::string& path, std::string* identity, std::string& errorText) {
     errorText.clear();
     return trap({.routine = "xGetHardlinkCount", .module = kModule}, 0, [&] {
         PathAt at(path);
@@ -98,19 +98,19 @@ int xGetHardlinkCount(const std::string& path, std::string* identity, std::strin
         if (err != 0) {
             errorText = TL(
                 4071, "Die Datei '%1' konnte nicht geöffnet werden. (xGetHardlinkCount\\CreateFileWide: %2)",
-                {path, GetAPIErrorText(true, err)});
+                {path, systemErrorText(true, err)});
             return 0;
         }
         if ((sx.stx_mask & (STATX_NLINK | STATX_INO)) != (STATX_NLINK | STATX_INO)) {
             errorText = TL(4072,
                            "Die Datei '%1' konnte nicht geöffnet werden. "
                            "(xGetHardlinkCount\\GetFileInformationByHandle: %2)",
-                           {path, GetAPIErrorText(true, ENODATA)});
+                           {path, systemErrorText(true, ENODATA)});
             return 0;
         }
         EntryInfo e;
         e.ino = sx.stx_ino;
         e.nlink = sx.stx_nlink;
-        return xGetHardlinkCount(e, identity);
+        return hardlinkCount(e, identity);
     });
 }

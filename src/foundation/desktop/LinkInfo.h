@@ -12,7 +12,7 @@
 // MountPoint) the readlink text as it stands (a relative target stays relative); for a mount point
 // the mount's source from the mount table. "" on failure, with errorText "#code - text (readlink)"
 // or "#code - text (mountinfo)"; errorText is "" on success.
-std::string xGetJunctionPath(const std::string& path, EntryKind kind, std::string& errorText);
+std::string folderLinkTarget(const std::string& path, EntryKind kind, std::string& errorText);
 
 // The low and high 32 bits of an inode number, each as a signed 32-bit decimal, joined by "-":
 // 4294967295 gives "-1-0", 123456 + 7 * 2^32 gives "123456-7".
@@ -20,12 +20,12 @@ std::string hardlinkIdentity(std::uint64_t ino);
 
 // The link count of a stat'ed entry with 1 reported as 0 (so > 0 means hard-linked). identity,
 // when given, receives hardlinkIdentity(entry.ino), also for a single link.
-int xGetHardlinkCount(const EntryInfo& entry, std::string* identity = nullptr);
+int hardlinkCount(const EntryInfo& entry, std::string* identity = nullptr);
 
 // The same for a path (the entry itself, a symbolic link is not followed, nothing is opened).
 // When the entry cannot be read: 0, identity unchanged, errorText = text 4071 (not found / not
 // reachable) or 4072 (no link count or inode number given back) with path and "#code - text".
-int xGetHardlinkCount(const std::string& path, std::string* identity, std::string& errorText);
+int hardlinkCount(const std::string& path, std::string* identity, std::string& errorText);
 
 // The key under which a hard-linked file is counted once: file system and inode, so equal inode
 // numbers on two file systems never count as one file.

@@ -45,7 +45,7 @@ int trappedDeletion(const char* routine, const std::string& path, std::string* e
     std::string text;
     const int code =
         trap({.routine = routine, .module = kModule}, kShUnexpectedFault, [&] { return body(text); });
-    if (code == kShUnexpectedFault) text = xGetErrorTextFromSH(code, true) + " (" + path + ")";
+    if (code == kShUnexpectedFault) text = resultCodeText(code, true) + " (" + path + ")";
     if (errorText) *errorText = code == 0 ? std::string() : std::move(text);
     return code;
 }
@@ -70,7 +70,7 @@ int deleteItem(const char* routine, const std::string& path, bool recycle, std::
                   : ::fstatat(at.dirfd(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 ? errno
                                                                                     : 0;
         if (err != 0) {
-            text = GetAPIErrorText(true, err) + " (" + path + ")";
+            text = systemErrorText(true, err) + " (" + path + ")";
             return -err;
         }
         return deleteForGoodAt(at.dirfd(), at.nameText(), S_ISDIR(st.st_mode), path, progress, text);
@@ -153,22 +153,22 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 
 } // namespace
 
-int xDeleteFolderSHwide(const std::string& path, bool recycle, std::string* errorText) {
+int deleteOrTrash(const std::string& path, bool recycle, std::string* errorText) {
     return deleteItem("xDeleteFolderSHwide", path, recycle, errorText, {});
 }
 
-int xDeleteFolderSHwide(const std::string& path, bool recycle, std::string* errorText,
-                        const DeletionProgress& progress) {
+int deleteOrTrash(const std::string& path, bool recycle, std::string* errorText,
+                  const DeletionProgress& progress) {
     return deleteItem("xDeleteFolderSHwide", path, recycle, errorText, progress);
 }
 
-int xDeleteFileSHwide(const std::string& path, bool recycle, std::string* errorText) {
+int deleteOrTrashFile(const std::string& path, bool recycle, std::string* errorText) {
     return deleteItem("xDeleteFileSHwide", path, recycle, errorText, {});
 }
 
-std::string xGetErrorTextFromSH(int code, bool withNumber) {
+std::string resultCodeText(int code, bool withNumber) {
     return trap({.routine = "xGetErrorTextFromSH", .module = kModule}, std::string(), [&]() -> std::string {
-        if (code < 0) return GetAPIErrorText(withNumber, -code);
+        if (code < 0) return systemErrorText(withNumber, -code);
         std::string text = "Unknown error.";
         for (const ShellText& t : kShellTexts)
             if (t.code == code) text = t.text;

@@ -3,8 +3,8 @@
 // and the rule for the web addresses the program hands to the browser.
 //
 // Result codes: 0 is success. A failure of this system is a negative number, -errno (its text
-// comes from GetAPIErrorText). Positive numbers are the file-operation codes of the table that
-// xGetErrorTextFromSH knows; of them only kShUnexpectedFault is given out here. The two ranges
+// comes from systemErrorText). Positive numbers are the file-operation codes of the table that
+// resultCodeText knows; of them only kShUnexpectedFault is given out here. The two ranges
 // never meet, so one text routine serves both.
 #include "foundation/files/FileOperations.h"
 
@@ -22,24 +22,24 @@ constexpr int kShCancelled = 0x75;
 // directory descriptors: a symbolic link is removed itself, never followed, and a folder tree is
 // never left for another mounted file system. A missing item is an error (-ENOENT). errorText,
 // when given, receives the full text of a failure (with the path), "" on success.
-int xDeleteFolderSHwide(const std::string& path, bool recycle, std::string* errorText = nullptr);
-int xDeleteFileSHwide(const std::string& path, bool recycle, std::string* errorText = nullptr);
+int deleteOrTrash(const std::string& path, bool recycle, std::string* errorText = nullptr);
+int deleteOrTrashFile(const std::string& path, bool recycle, std::string* errorText = nullptr);
 // The same, told of each entry and asked whether to stop: a folder deleted for good reports its
 // tree deletion (kShCancelled when stopped; errorText then names what stayed before the stop), a
 // folder moved to the trash the count of its size for the trash's cache (a stop there leaves the
 // folder in the trash: success).
-int xDeleteFolderSHwide(const std::string& path, bool recycle, std::string* errorText,
-                        const DeletionProgress& progress);
+int deleteOrTrash(const std::string& path, bool recycle, std::string* errorText,
+                  const DeletionProgress& progress);
 
 // Deletes the entry a row shows, as checked (CheckedPath): refused with the check's text when it
-// is not what the row shows, else as xDeleteFolderSHwide, from the checked holding folder.
+// is not what the row shows, else as deleteOrTrash, from the checked holding folder.
 int deleteCheckedEntry(const CheckedPath& at, bool recycle, std::string* errorText = nullptr,
                        const DeletionProgress& progress = {});
 
-// The English text of a result code. A negative code is -errno: GetAPIErrorText's text, with
+// The English text of a result code. A negative code is -errno: systemErrorText's text, with
 // withNumber "#errno - text". A code of the file-operation table gives its text, with withNumber
 // the decimal code, " - " and the text; any other code "Unknown error.".
-std::string xGetErrorTextFromSH(int code, bool withNumber);
+std::string resultCodeText(int code, bool withNumber);
 
 // The rule of StartURL: "http://" goes in front of an address that begins with neither "http://"
 // nor "https://" (compared without regard to case), also in the caller's variable. The result

@@ -156,7 +156,7 @@ std::string GetCurrentUserName() {
     });
 }
 
-std::string xGetComputerName() {
+std::string hostName() {
     return kernelInfo().nodename;
 }
 
@@ -228,7 +228,7 @@ std::uint64_t userAddressSpace() {
 #endif
 }
 
-MemoryStatus GetMemoryStatusEx() {
+MemoryStatus memoryStatus() {
     return memoryStatusFrom(parseMeminfo(readTextFile("/proc/meminfo")),
                             parseProcessStatus(readTextFile("/proc/self/status")), userAddressSpace());
 }

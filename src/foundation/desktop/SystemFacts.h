@@ -41,7 +41,7 @@ KernelInfo kernelInfo();
 OSInfo GetOSName();
 bool AdminRightsAvailable(); // effective uid 0
 std::string GetCurrentUserName();
-std::string xGetComputerName(); // "" when unknown
+std::string hostName(); // "" when unknown
 
 // ---- memory ---------------------------------------------------------------------------------
 
@@ -74,7 +74,7 @@ MemoryStatus memoryStatusFrom(const MemInfo& mem, const ProcessMemory& process, 
 
 // Size of the user address space: the RLIMIT_AS cap when there is one, else the architecture's.
 std::uint64_t userAddressSpace();
-MemoryStatus GetMemoryStatusEx();
+MemoryStatus memoryStatus();
 std::uint64_t GetProcessMemoryUsage(); // working set in bytes, 0 when unknown
 
 // ---- processor ------------------------------------------------------------------------------

@@ -246,7 +246,7 @@ void updateDirectorySizes(const TrashPlace& place, const std::string& name, std:
 TrashResult itemFailure(int err, const std::string& path) {
     TrashResult r;
     r.error = err;
-    r.errorText = GetAPIErrorText(true, err) + " (" + path + ")";
+    r.errorText = systemErrorText(true, err) + " (" + path + ")";
     return r;
 }
 
@@ -254,7 +254,7 @@ TrashResult trashFailure(int err, const std::string& path, const std::string& wh
     TrashResult r;
     r.error = err;
     r.errorText = TL(4208, "Der Papierkorb kann nicht benutzt werden, '%1' bleibt, wo es ist: %2",
-                     {path, GetAPIErrorText(true, err) + (where.empty() ? "" : " (" + where + ")")});
+                     {path, systemErrorText(true, err) + (where.empty() ? "" : " (" + where + ")")});
     return r;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 } // namespace
 
-std::string GetAPIErrorText(bool withNumber, int code) {
+std::string systemErrorText(bool withNumber, int code) {
     if (code == -1) code = errno;
     if (code == 0) return "#0 - No information available";
     char buffer[512];

@@ -6,6 +6,6 @@
 
 // "#" code " - " the system's text for an errno code (withNumber), or the text alone. Code -1 means
 // the present errno. Code 0 gives "#0 - No information available" in both forms. No line breaks.
-std::string GetAPIErrorText(bool withNumber, int code);
+std::string systemErrorText(bool withNumber, int code);
 // The errno at the head of such a text with its number ("#13 - ..."); 0 when the text has none.
 int errnoOfAPIErrorText(std::string_view text);

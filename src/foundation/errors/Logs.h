@@ -11,7 +11,7 @@
 #include <string_view>
 
 // Appends date, " - " and the text to "Quolmar.log".
-void LogProtokoll(std::string_view text);
+void logActivity(std::string_view text);
 
 // Appends the text to "error.log", with date and " - " in front when withDate, and an empty line
 // after it when withBlankLine. Never reports a failure: it is the error report's own writer.

@@ -25,7 +25,7 @@ public:
         } catch (...) {
         }
     }
-    void logProtokoll(std::string_view text) override { write(text); }
+    void logActivity(std::string_view text) override { write(text); }
     void logError(std::string_view text, bool, bool) override { write(text); }
     void logNotSaved(std::string_view text) override { write(text); }
     void logDebug(std::string_view text) override { write(text); }
@@ -69,8 +69,8 @@ void ShowErrorReport(const ErrorSite& site, const ReportedError& error,
     g_writer.load()->report(site, error, values);
 }
 
-void LogProtokoll(std::string_view text) {
-    g_writer.load()->logProtokoll(text);
+void logActivity(std::string_view text) {
+    g_writer.load()->logActivity(text);
 }
 
 void LogError(std::string_view text, bool withBlankLine, bool withDate) {

@@ -17,7 +17,7 @@ public:
     virtual void report(const ErrorSite& site, const ReportedError& error,
                         std::span<const TextValue> values) noexcept = 0;
     // One entry of a log, by the rules of Logs.h; text is the entry without date and " - ".
-    virtual void logProtokoll(std::string_view text) = 0;
+    virtual void logActivity(std::string_view text) = 0;
     virtual void logError(std::string_view text, bool withBlankLine, bool withDate) = 0;
     virtual void logNotSaved(std::string_view text) = 0;
     virtual void logDebug(std::string_view text) = 0;

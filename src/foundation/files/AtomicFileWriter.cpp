@@ -151,7 +151,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 void AtomicFileWriter::fail(int code, const std::string& path) {
-    failWith(GetAPIErrorText(true, code) + " (" + path + ")");
+    failWith(systemErrorText(true, code) + " (" + path + ")");
 }
 
 void AtomicFileWriter::failWith(std::string text) {
@@ -288,7 +288,7 @@ bool AtomicFileWriter::openReplacement() {
     if (m_fd < 0) {
         m_tempName.clear();
         if (err == EACCES || err == EPERM || err == EROFS)
-            failWith(folderText(m_folder) + " is not writable (" + GetAPIErrorText(false, err) + "), so " +
+            failWith(folderText(m_folder) + " is not writable (" + systemErrorText(false, err) + "), so " +
                      m_target + " cannot be replaced");
         else if (err == ENOENT)
             failWith(folderText(m_folder) + " does not exist");

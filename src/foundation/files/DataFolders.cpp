@@ -12,26 +12,26 @@ DataFolders resolveDataFolders(const std::string& programDir, const EnvLookup& e
                                const std::function<bool(const std::string&)>& writable) {
     DataFolders f;
     f.appPath = programDir;
-    xAddBackslash(f.appPath);
+    addTrailingSlash(f.appPath);
     auto var = [&](const char* name) -> std::string {
         const char* v = env(name);
         return v ? std::string(v) : std::string();
     };
     if (std::string home = var("QUOLMAR_HOME"); !home.empty()) {
-        f.configPath = f.dataPath = xAddBackslash(home);
+        f.configPath = f.dataPath = addTrailingSlash(home);
     } else if (writable(f.appPath)) {
         f.configPath = f.dataPath = f.appPath;
         f.portable = true;
     } else {
         std::string userHome = var("HOME");
-        xAddBackslash(userHome);
+        addTrailingSlash(userHome);
         std::string config = var("XDG_CONFIG_HOME");
         std::string state = var("XDG_STATE_HOME");
         // The XDG rules: a relative value is invalid and is ignored.
         if (config.empty() || config[0] != '/') config = userHome + ".config";
         if (state.empty() || state[0] != '/') state = userHome + ".local/state";
-        f.configPath = xAddBackslash(config) + "quolmar/";
-        f.dataPath = xAddBackslash(state) + "quolmar/";
+        f.configPath = addTrailingSlash(config) + "quolmar/";
+        f.dataPath = addTrailingSlash(state) + "quolmar/";
     }
     f.iniFile = f.configPath + "Quolmar.ini";
     return f;

@@ -30,15 +30,15 @@ constexpr int kNoFollow = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
 // The shape a file that stayed has in an error text.
 std::string fileText(int err, const std::string& path) {
-    return GetAPIErrorText(true, err) + " (" + path + ")";
+    return systemErrorText(true, err) + " (" + path + ")";
 }
 // The shape a folder that stayed has in the running text of a tree deletion.
 std::string folderText(int err, const std::string& path) {
-    return GetAPIErrorText(true, err) + "(" + path + ") ";
+    return systemErrorText(true, err) + "(" + path + ") ";
 }
 
 std::string refusedName(const char* reason) {
-    return GetAPIErrorText(true, EINVAL) + " (" + reason + ")";
+    return systemErrorText(true, EINVAL) + " (" + reason + ")";
 }
 
 // The path without the "/" at its end; "/" stays "/".
@@ -116,7 +116,7 @@ RemoveResult removeEntry(WidenableFolder& holder, const char* name, int flags, b
 }
 
 std::string fileFailureText(const RemoveResult& r, const std::string& path) {
-    if (r.setModeErr) return fileText(r.firstErr, path) + " SetFA: " + GetAPIErrorText(true, r.setModeErr);
+    if (r.setModeErr) return fileText(r.firstErr, path) + " SetFA: " + systemErrorText(true, r.setModeErr);
     return fileText(r.finalErr, path);
 }
 
@@ -330,7 +330,7 @@ int renameNoReplaceAt(int fromDir, const char* from, int toDir, const char* to) 
     return ::renameat(fromDir, from, toDir, to) == 0 ? 0 : errno;
 }
 
-bool xExistFile(const std::string& path) {
+bool entryExists(const std::string& path) {
     return trap({.routine = "xExistFile", .module = kModule}, false, [&] {
         PathAt at(path);
         struct stat st;
@@ -338,17 +338,13 @@ bool xExistFile(const std::string& path) {
     });
 }
 
-bool xExistFolder(const std::string& path) {
+bool folderExists(const std::string& path) {
     return trap({.routine = "xExistFolder", .module = kModule}, false, [&] {
         if (path.empty()) return false;
         PathAt at(path);
         struct stat st;
         return at.ok() && ::fstatat(at.dirfd(), at.name(), &st, 0) == 0 && S_ISDIR(st.st_mode);
     });
-}
-
-bool xExistFolder_W(const std::string& path) {
-    return xExistFolder(path);
 }
 
 std::string validateNewName(std::string_view name) {
@@ -359,7 +355,7 @@ std::string validateNewName(std::string_view name) {
     return {};
 }
 
-std::string xMoveFile_W(const std::string& source, const std::string& destination) {
+std::string moveEntry(const std::string& source, const std::string& destination) {
     return trap({.routine = "xMoveFile_W", .module = kModule}, std::string(), [&]() -> std::string {
         if (source.find('\0') != std::string::npos || destination.find('\0') != std::string::npos)
             return refusedName("a path must not hold NUL");
@@ -367,16 +363,16 @@ std::string xMoveFile_W(const std::string& source, const std::string& destinatio
         std::string_view last =
             std::string_view(destination).substr(slash == std::string::npos ? 0 : slash + 1);
         if (std::string refused = validateNewName(last); !refused.empty()) return refused;
-        if (source.empty()) return GetAPIErrorText(true, ENOENT);
+        if (source.empty()) return systemErrorText(true, ENOENT);
 
         PathAt from(source);
-        if (!from.ok()) return GetAPIErrorText(true, from.error());
+        if (!from.ok()) return systemErrorText(true, from.error());
         PathAt to(destination);
-        if (!to.ok()) return GetAPIErrorText(true, to.error());
+        if (!to.ok()) return systemErrorText(true, to.error());
 
         int err = renameNoReplaceAt(from.dirfd(), from.name(), to.dirfd(), to.name());
         if (err == EXDEV) err = moveAcrossFileSystems(from.dirfd(), from.name(), to.dirfd(), to.name());
-        return err == 0 ? std::string() : GetAPIErrorText(true, err);
+        return err == 0 ? std::string() : systemErrorText(true, err);
     });
 }
 
@@ -390,7 +386,7 @@ int deleteFileAt(int dirfd, const char* name, bool force, const std::string& pat
     return 0;
 }
 
-int xDeleteFile_W(const std::string& path, bool force, std::string& errorText) {
+int deleteFile(const std::string& path, bool force, std::string& errorText) {
     errorText.clear();
     return trap({.routine = "xDeleteFile_W", .module = kModule}, 0, [&] {
         PathAt at(path);
@@ -469,21 +465,21 @@ TreeDeletion deleteFolderForGood(const std::string& path, std::string& errorText
     return result;
 }
 
-int xDeleteFolderR_W(const std::string& path, std::string& errorText, bool reserved) {
+int deleteFolderRecursive(const std::string& path, std::string& errorText, bool reserved) {
     (void)reserved;
     errorText.clear();
     return trap({.routine = "xDeleteFolderR_W", .module = kModule}, 0,
                 [&] { return deleteFolderTree(path, errorText) == TreeDeletion::Removed ? 1 : 0; });
 }
 
-int xDeleteFolder_W(const std::string& path, std::string& errorText, bool reserved) {
+int deleteFolder(const std::string& path, std::string& errorText, bool reserved) {
     (void)reserved;
     errorText.clear();
     return trap({.routine = "xDeleteFolder_W", .module = kModule}, 0,
                 [&] { return deleteFolderForGood(path, errorText, {}) == TreeDeletion::Removed ? 1 : 0; });
 }
 
-int RemoveDirectoryForce_W(const std::string& path) {
+int removeEmptyFolder(const std::string& path) {
     return trap({.routine = "RemoveDirectoryForce_W", .module = kModule}, 0, [&] {
         PathAt at(path);
         if (!at.ok() || isDotOrDotDot(at.nameText())) return 0;
@@ -494,41 +490,41 @@ int RemoveDirectoryForce_W(const std::string& path) {
     });
 }
 
-std::int64_t xGetFileSizeByWFD_W(const EntryInfo& entry) {
+std::int64_t entrySize(const EntryInfo& entry) {
     return entry.size;
 }
 
-std::string xGetExtension(std::string_view fileName) {
+std::string extensionOf(std::string_view fileName) {
     size_t slash = fileName.rfind('/');
     if (slash != std::string_view::npos) fileName.remove_prefix(slash + 1);
     size_t dot = fileName.rfind('.');
     return dot == std::string_view::npos ? std::string() : std::string(fileName.substr(dot + 1));
 }
 
-std::string xGetDrive(const std::string& path, const MountTable& mounts) {
+std::string mountPointOf(const std::string& path, const MountTable& mounts) {
     const MountEntry* m = mounts.holding(path);
     return m ? m->mountPoint : std::string();
 }
 
-std::string xGetDrive(const std::string& path) {
+std::string mountPointOf(const std::string& path) {
     return trap({.routine = "xGetDrive", .module = kModule}, std::string(), [&] {
         if (path.empty() || path[0] != '/') return std::string();
-        return xGetDrive(path, MountTable::current());
+        return mountPointOf(path, MountTable::current());
     });
 }
 
-std::string xAddBackslash(std::string& path) {
+std::string addTrailingSlash(std::string& path) {
     if (path.empty() || path.back() != '/') path += '/';
     return path;
 }
 
-std::string xAddBackslashNotEmpty(const std::string& path) {
+std::string withTrailingSlash(const std::string& path) {
     if (path.empty()) return path;
     std::string p = path;
-    return xAddBackslash(p);
+    return addTrailingSlash(p);
 }
 
-std::string xRemoveBackslash(std::string_view path) {
+std::string stripTrailingSlash(std::string_view path) {
     return std::string(withoutSlashes(path));
 }
 

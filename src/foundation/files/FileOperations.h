@@ -14,18 +14,17 @@
 class MountTable;
 
 // True when an entry of any kind (file, folder, link, also a dangling link) has this path.
-bool xExistFile(const std::string& path);
+bool entryExists(const std::string& path);
 
 // True only when the path is a folder, or a symbolic link to one. Empty path: false.
-bool xExistFolder(const std::string& path);
-bool xExistFolder_W(const std::string& path);
+bool folderExists(const std::string& path);
 
 // Renames or moves. Never replaces an existing destination. A file or symbolic link going to
 // another file system is copied, and the source removed once the copy is complete on the disk
 // (CrossDeviceMove.h); a folder is not (the EXDEV text). Refuses a destination whose last
 // component is empty, "." or "..", and paths holding NUL. "" on success, else the error text
 // "#code - text".
-std::string xMoveFile_W(const std::string& source, const std::string& destination);
+std::string moveEntry(const std::string& source, const std::string& destination);
 
 // For callers that take a bare new name (rename in place): "" when the name is usable, else the
 // error text. Refused: empty, ".", "..", a "/" or a NUL anywhere.
@@ -35,17 +34,17 @@ std::string validateNewName(std::string_view name);
 // force: on a permission failure in a folder we own, the folder gets owner write permission for one
 // more try and then its old mode back. Returns nonzero when deleted; errorText is "" then, else
 // "#code - text (path)", with " SetFA: #code - text" appended when the folder mode could not be set.
-int xDeleteFile_W(const std::string& path, bool force, std::string& errorText);
+int deleteFile(const std::string& path, bool force, std::string& errorText);
 
 // Deletes a folder tree, going through directory descriptors. A symbolic link is removed itself and
 // never followed (also when path itself is one). A mounted file system met inside is not entered:
 // it stays, its path is named in the error text, and the walk never leaves the file system it
 // started on. Failures do not stop the walk; errorText collects one text per entry that stayed:
 // "#code - text (file) " for files and "#code - text(folder) " for folders.
-// xDeleteFolder_W also counts a folder that is gone in the end as removed. `reserved` is unused.
+// deleteFolder also counts a folder that is gone in the end as removed. `reserved` is unused.
 // Returns nonzero when the folder is removed.
-int xDeleteFolder_W(const std::string& path, std::string& errorText, bool reserved = false);
-int xDeleteFolderR_W(const std::string& path, std::string& errorText, bool reserved = false);
+int deleteFolder(const std::string& path, std::string& errorText, bool reserved = false);
+int deleteFolderRecursive(const std::string& path, std::string& errorText, bool reserved = false);
 
 // The same from an open holding folder (a symbolic link at name is removed itself); path names the
 // entry in texts.
@@ -74,7 +73,7 @@ enum class TreeDeletion {
              // errorText holds the texts of the entries that stayed before the stop
 };
 
-// The tree deletion of xDeleteFolderR_W for the entry `name` of the open folder holderFd (any
+// The tree deletion of deleteFolderRecursive for the entry `name` of the open folder holderFd (any
 // descriptor of a folder, also O_PATH; it stays open). shownPath names the entry in the texts and
 // the progress. The walk holds no recursion per level and at most a few dozen descriptors however
 // deep the tree is. alsoMountPoint: an extra mount-point check (tests pass their own). checked:
@@ -88,24 +87,24 @@ TreeDeletion deleteFolderTreeAt(int holderFd, const std::string& name, const std
 TreeDeletion deleteFolderTree(const std::string& path, std::string& errorText,
                               const MountPointCheck& alsoMountPoint = {},
                               const DeletionProgress& progress = {});
-// xDeleteFolder_W with progress and stop: a folder that is gone in the end counts as removed.
+// deleteFolder with progress and stop: a folder that is gone in the end counts as removed.
 TreeDeletion deleteFolderForGood(const std::string& path, std::string& errorText,
                                  const DeletionProgress& progress);
 
 // Removes one empty folder; on a permission failure in a parent we own, gives the parent owner
 // write permission for one more try (and its old mode back). Nonzero when removed.
-int RemoveDirectoryForce_W(const std::string& path);
+int removeEmptyFolder(const std::string& path);
 
 // The size of a found entry in bytes (its own st_size).
-std::int64_t xGetFileSizeByWFD_W(const EntryInfo& entry);
+std::int64_t entrySize(const EntryInfo& entry);
 
 // The text after the last "." of the last path component, "" when it has none ("dir.x/file").
-std::string xGetExtension(std::string_view fileName);
+std::string extensionOf(std::string_view fileName);
 
 // The mount point that holds an absolute path ("/" or e.g. "/media/usb", no trailing "/");
 // "" for a relative path or when the mount table cannot be read.
-std::string xGetDrive(const std::string& path);
-std::string xGetDrive(const std::string& path, const MountTable& mounts);
+std::string mountPointOf(const std::string& path);
+std::string mountPointOf(const std::string& path, const MountTable& mounts);
 
 // A folder's path as the program works with it (the tree's rows, the scanned roots, the mount table,
 // the paths handed between them) has no "/" at its end; "/" itself is the root. The "/" is added
@@ -114,11 +113,11 @@ std::string xGetDrive(const std::string& path, const MountTable& mounts);
 //
 // Appends "/" when the path does not end in one; "" becomes "/". Changes the caller's variable and
 // returns it. Blanks are kept.
-std::string xAddBackslash(std::string& path);
-// As xAddBackslash, but "" stays "".
-std::string xAddBackslashNotEmpty(const std::string& path);
+std::string addTrailingSlash(std::string& path);
+// As addTrailingSlash, but "" stays "".
+std::string withTrailingSlash(const std::string& path);
 // Removes the "/" at the end ("/a//" gives "/a"); "/" itself stays "/".
-std::string xRemoveBackslash(std::string_view path);
+std::string stripTrailingSlash(std::string_view path);
 
 // True when path is the folder itself or lies inside it, compared per component ("/home" holds
 // "/home/a" but not "/homework"); a "/" at the end of either is ignored, "/" holds every absolute

@@ -43,7 +43,7 @@ bool parseLine(std::string_view line, MountEntry& e) {
         !toNumber(f[2].substr(0, colon), e.devMajor) || !toNumber(f[2].substr(colon + 1), e.devMinor))
         return false;
     e.root = unescapeMountField(f[3]);
-    e.mountPoint = xRemoveBackslash(unescapeMountField(f[4]));
+    e.mountPoint = stripTrailingSlash(unescapeMountField(f[4]));
     e.options = std::string(f[5]);
     e.fsType = unescapeMountField(f[sep + 1]);
     e.source = unescapeMountField(f[sep + 2]);
@@ -112,7 +112,7 @@ MountTable MountTable::parseFstab(std::string_view text) {
         if (f.size() < 3) continue;
         MountEntry e;
         e.source = unescapeMountField(f[0]);
-        e.mountPoint = xRemoveBackslash(unescapeMountField(f[1]));
+        e.mountPoint = stripTrailingSlash(unescapeMountField(f[1]));
         e.fsType = unescapeMountField(f[2]);
         if (e.mountPoint.empty() || e.mountPoint[0] != '/') continue;
         e.mountId = static_cast<int>(entries.size()) + 1;
@@ -158,7 +158,7 @@ const MountEntry* MountTable::holding(std::string_view path) const {
 }
 
 const MountEntry* MountTable::atMountPoint(std::string_view mountPoint) const {
-    return topmostAt(xRemoveBackslash(mountPoint));
+    return topmostAt(stripTrailingSlash(mountPoint));
 }
 
 const MountEntry* MountTable::byId(int mountId) const {

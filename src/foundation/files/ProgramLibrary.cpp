@@ -112,7 +112,7 @@ void pushComponents(std::vector<std::string>& todo, const std::string& path) {
 
 std::string libraryRefusal(const std::string& path) {
     const auto refused = [&](const std::string& why) { return path + ": refused: " + why; };
-    const auto failed = [&](int error) { return path + ": " + GetAPIErrorText(false, error); };
+    const auto failed = [&](int error) { return path + ": " + systemErrorText(false, error); };
 
     std::vector<std::string> todo;
     std::string at = "/";
@@ -164,7 +164,7 @@ std::string libraryRefusal(const std::string& path) {
     struct stat opened {};
     std::string why;
     if (::fstat(fd, &opened) != 0)
-        why = GetAPIErrorText(false, errno);
+        why = systemErrorText(false, errno);
     else if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
         why = file + " was replaced while it was checked";
     else

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 const ScannedRoot* ScannedRoots::add(const std::string& shown) {
-    const std::string text = xRemoveBackslash(shown);
+    const std::string text = stripTrailingSlash(shown);
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(text.c_str(), nullptr), &std::free);
     struct stat st;
     if (!real || ::lstat(real.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;

@@ -18,20 +18,20 @@ std::vector<std::string> splitColonList(std::string_view list) {
 }
 
 std::string homeFolder(const EnvLookup& env) {
-    if (const char* h = envValue(env, "HOME"); h && h[0] == '/') return xRemoveBackslash(h);
+    if (const char* h = envValue(env, "HOME"); h && h[0] == '/') return stripTrailingSlash(h);
     if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
-        return xRemoveBackslash(pw->pw_dir);
+        return stripTrailingSlash(pw->pw_dir);
     return {};
 }
 
 std::string xdgDataHome(const EnvLookup& env) {
-    if (const char* v = envValue(env, "XDG_DATA_HOME"); v && v[0] == '/') return xRemoveBackslash(v);
+    if (const char* v = envValue(env, "XDG_DATA_HOME"); v && v[0] == '/') return stripTrailingSlash(v);
     std::string home = homeFolder(env);
     return home.empty() ? std::string() : joinPath(home, ".local/share");
 }
 
 std::string xdgConfigHome(const EnvLookup& env) {
-    if (const char* v = envValue(env, "XDG_CONFIG_HOME"); v && v[0] == '/') return xRemoveBackslash(v);
+    if (const char* v = envValue(env, "XDG_CONFIG_HOME"); v && v[0] == '/') return stripTrailingSlash(v);
     std::string home = homeFolder(env);
     return home.empty() ? std::string() : joinPath(home, ".config");
 }
@@ -40,7 +40,7 @@ std::vector<std::string> xdgFolders(const EnvLookup& env, const char* variable, 
     const char* v = envValue(env, variable);
     std::vector<std::string> out;
     for (const std::string& folder : splitColonList(v ? std::string_view(v) : fallback))
-        if (folder[0] == '/') out.push_back(xRemoveBackslash(folder));
+        if (folder[0] == '/') out.push_back(stripTrailingSlash(folder));
     return out;
 }
 

@@ -219,8 +219,8 @@ std::string FormatSizeAuto(double bytes, bool withUnit, const NumberSeparators& 
     }
 }
 
-std::string xFormatFileSizeWithSpacer(int unit, std::int64_t bytes, int width, bool withUnit, int decimals,
-                                      const NumberSeparators& seps) {
+std::string paddedSizeText(int unit, std::int64_t bytes, int width, bool withUnit, int decimals,
+                           const NumberSeparators& seps) {
     return trapWith(
         ErrorSite{.routine = "xFormatFileSizeWithSpacer", .module = "z_Filesystem"}, std::string(),
         [&] {
@@ -229,17 +229,17 @@ std::string xFormatFileSizeWithSpacer(int unit, std::int64_t bytes, int width, b
         [&] { return spacerText(unit, bytes, width, withUnit, decimals, seps); });
 }
 
-DateTimeValue xFileTimeToDate(const EntryInfo& entry, std::string_view fileName) {
+DateTimeValue birthDateOf(const EntryInfo& entry, std::string_view fileName) {
     return fileDate(entry.birthTime, fileName, 2445,
                     "Die Datei '%1' besitzt ein ungültiges Datum. Error2: %2", "xFileTimeToDate");
 }
 
-DateTimeValue xFileTimeToDate2(const EntryInfo& entry, std::string_view fileName) {
+DateTimeValue writeDateOf(const EntryInfo& entry, std::string_view fileName) {
     return fileDate(entry.writeTime, fileName, 2446,
                     "Die Datei '%1' besitzt ein ungültiges Datum. Error5: %2", "xFileTimeToDate2");
 }
 
-DateTimeValue xFileTimeToDate3(const EntryInfo& entry, std::string_view fileName) {
+DateTimeValue accessDateOf(const EntryInfo& entry, std::string_view fileName) {
     return fileDate(entry.accessTime, fileName, 2447,
                     "Die Datei '%1' besitzt ein ungültiges Datum. Error7: %2", "xFileTimeToDate3");
 }
@@ -248,14 +248,14 @@ void InvalidDateNote::log() {
     if (!m_noted) return;
     m_noted = false;
     if (!givesValidDate(m_entry.writeTime))
-        xFileTimeToDate2(m_entry, m_path);
+        writeDateOf(m_entry, m_path);
     else if (!givesValidDate(m_entry.birthTime))
-        xFileTimeToDate(m_entry, m_path);
+        birthDateOf(m_entry, m_path);
     else
-        xFileTimeToDate3(m_entry, m_path);
+        accessDateOf(m_entry, m_path);
 }
 
-std::string xFormatFileAttribute(std::uint32_t attributes) {
+std::string attributeText(std::uint32_t attributes) {
     return trapWith(
         ErrorSite{.routine = "xFormatFileAttribute", .module = "z_Filesystem"}, std::string(),
         [&] { return std::vector<TextValue>{attributes}; }, [&] { return attributeLetters(attributes); });

@@ -59,16 +59,16 @@ requires(!std::same_as<T, bool> && !std::same_as<T, std::int64_t>) std::string
 // Text exports: Bytes "###,###,##0" and " Bytes"; KB, MB, GB, TB divided as above with "###,##0.00"
 // when decimals is 1, else "###,##0"; SizeAuto and unknown units give "". The suffix only with
 // withUnit. Padded with blanks in front to width characters (not bytes); a longer text stays whole.
-std::string xFormatFileSizeWithSpacer(int unit, std::int64_t bytes, int width, bool withUnit, int decimals,
-                                      const NumberSeparators& separators = programSeparators());
+std::string paddedSizeText(int unit, std::int64_t bytes, int width, bool withUnit, int decimals,
+                           const NumberSeparators& separators = programSeparators());
 
 // Local dates of an entry's birth (creation), last write and last access time. A file system
 // without that time gives the empty date. A time that gives no valid date returns 9 February 2070
 // 20:59:59 and appends one line (texts 2445, 2446, 2447) with date and a blank line to "error.log";
 // fileName is used only in that line.
-DateTimeValue xFileTimeToDate(const EntryInfo& entry, std::string_view fileName);
-DateTimeValue xFileTimeToDate2(const EntryInfo& entry, std::string_view fileName);
-DateTimeValue xFileTimeToDate3(const EntryInfo& entry, std::string_view fileName);
+DateTimeValue birthDateOf(const EntryInfo& entry, std::string_view fileName);
+DateTimeValue writeDateOf(const EntryInfo& entry, std::string_view fileName);
+DateTimeValue accessDateOf(const EntryInfo& entry, std::string_view fileName);
 
 // The first entry of a walk whose times give no valid date, so that the walk writes one line for
 // it, not one per such entry: note() every entry whose dates are shown (two comparisons a time for
@@ -95,4 +95,4 @@ private:
 
 // Attribute letters in the order A S H R E L T C O I P, one per set bit (FileAttribute); other bits
 // give no letter. 0xFFFFFFFF (-1: nothing known) gives "".
-std::string xFormatFileAttribute(std::uint32_t attributes);
+std::string attributeText(std::uint32_t attributes);

@@ -77,14 +77,14 @@ SystemFacts gatherReportFacts() {
     fact(f.sysUp, [] { return GetSystemUpTime(); });
     fact(f.os, [] { return GetOSName(); });
     f.is64Bit = is64BitMachine(f.os.machine);
-    fact(f.memory, [] { return GetMemoryStatusEx(); });
+    fact(f.memory, [] { return memoryStatus(); });
     fact(f.workingSet, [] { return GetProcessMemoryUsage(); });
     fact(f.cpu, [] { return GetCPUName(); });
     if (screen) fact(f.screen, screen);
     fact(f.commandLine, [] { return ProgramCommandLine(); });
     fact(f.portable, [] { return dataFolders().portable; });
     fact(f.user, [] { return GetCurrentUserName(); });
-    fact(f.computer, [] { return xGetComputerName(); });
+    fact(f.computer, [] { return hostName(); });
     fact(f.separators, [] { return programSeparators(); });
     fact(f.componentMissingText, [] {
         return TL(2412, "Eine benötigte Systemkomponente (OCX/DLL) fehlt,%! ist veraltert oder ungültig. "

@@ -18,17 +18,17 @@ SavedReport saveErrorReportFile(const std::string& folder, const std::string& te
         int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            return {"", GetAPIErrorText(true, errno)};
+            return {"", systemErrorText(true, errno)};
         }
         int err = writeAll(fd, content);
         if (::close(fd) != 0 && err == 0) err = errno;
         if (err != 0) {
             ::unlink(path.c_str()); // a cut-off report is worse than none
-            return {"", GetAPIErrorText(true, err)};
+            return {"", systemErrorText(true, err)};
         }
         return {path, ""};
     }
-    return {"", GetAPIErrorText(true, EEXIST)};
+    return {"", systemErrorText(true, EEXIST)};
 }
 
 SavedReport saveErrorReportFile(const std::string& folder, const std::string& text) {

@@ -8,7 +8,7 @@ class FileReportWriter final : public ReportWriter {
 public:
     void report(const ErrorSite& site, const ReportedError& error,
                 std::span<const TextValue> values) noexcept override;
-    void logProtokoll(std::string_view text) override;
+    void logActivity(std::string_view text) override;
     void logError(std::string_view text, bool withBlankLine, bool withDate) override;
     void logNotSaved(std::string_view text) override;
     void logDebug(std::string_view text) override;

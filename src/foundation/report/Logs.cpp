@@ -36,7 +36,7 @@ std::string appendEntry(const std::string& path, const std::string& entry) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kNotAFile;
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-    if (fd < 0) return GetAPIErrorText(true, errno);
+    if (fd < 0) return systemErrorText(true, errno);
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return kNotAFile;
@@ -53,7 +53,7 @@ std::string appendEntry(const std::string& path, const std::string& entry) {
         done += static_cast<size_t>(n);
     }
     if (::close(fd) != 0 && err == 0) err = errno;
-    return err ? GetAPIErrorText(true, err) : std::string();
+    return err ? systemErrorText(true, err) : std::string();
 }
 
 // First failure of a log in this run goes to the error report (or the reporter set for it); later
@@ -73,7 +73,7 @@ void reportOnce(const std::string& path, const std::string& reason, std::string_
     // The report writes the errno as the error's number and the system's text as its description.
     const int number = errnoOfAPIErrorText(reason);
     ShowErrorReport({.routine = routine, .module = "z_Log"}, number,
-                    number != 0 ? GetAPIErrorText(false, number) : reason, {path, text});
+                    number != 0 ? systemErrorText(false, number) : reason, {path, text});
 }
 
 std::string datedLine(std::string_view text) {
@@ -88,7 +88,7 @@ std::string datedLine(std::string_view text) {
 
 } // namespace
 
-void FileReportWriter::logProtokoll(std::string_view text) {
+void FileReportWriter::logActivity(std::string_view text) {
     std::string path = DataPath() + "Quolmar.log";
     if (std::string why = appendEntry(path, datedLine(text)); !why.empty())
         reportOnce(path, why, "LogProtokoll", text);

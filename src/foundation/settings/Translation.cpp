@@ -221,7 +221,7 @@ void loadTextFile(const std::string& path) {
     std::string data;
     if (int err = readRegularFile(path, data)) {
         if (err == ENOENT || err == ENOTDIR) return; // no translation file: the mode stays as it is
-        ShowErrorReport({.routine = "LoadTextFromFile", .module = kModule}, err, GetAPIErrorText(false, err),
+        ShowErrorReport({.routine = "LoadTextFromFile", .module = kModule}, err, systemErrorText(false, err),
                         {path});
         return;
     }
@@ -279,12 +279,12 @@ std::unordered_map<int, std::string> parseTextCatalogue(std::string_view bytes) 
     return texts;
 }
 
-void Init_Sprache(const std::string& helpFile, const std::string& translationFile, bool writeBack) {
-    Init_Sprache(helpFile, translationFile, writeBack, LanguageSetup{});
+void chooseLanguage(const std::string& helpFile, const std::string& translationFile, bool writeBack) {
+    chooseLanguage(helpFile, translationFile, writeBack, LanguageSetup{});
 }
 
-void Init_Sprache(const std::string& helpFile, const std::string& translationFile, bool writeBack,
-                  const LanguageSetup& setup) {
+void chooseLanguage(const std::string& helpFile, const std::string& translationFile, bool writeBack,
+                    const LanguageSetup& setup) {
     trap({.routine = "Init_Sprache", .module = kModule}, [&] {
         const std::string catalogueFolder =
             setup.catalogueFolder.empty() ? AppPath() + "lang/" : setup.catalogueFolder;
@@ -377,7 +377,7 @@ void setTextRequestObserver(TextRequestObserver o) {
     t.observer = std::move(o);
 }
 
-void FreeLanguageDll() {
+void unloadCatalogue() {
     std::unique_lock lock(translation().mutex);
     translation().language.catalogue.clear();
 }

@@ -28,7 +28,7 @@ enum : int {
     kLanguageSwedish = 29,
 };
 
-// Where Init_Sprache looks; an empty member takes the program's own value.
+// Where chooseLanguage looks; an empty member takes the program's own value.
 struct LanguageSetup {
     std::string catalogueFolder;   // folder of the ".lng" files, "/" at the end; default AppPath() + "lang/"
     std::string translationFolder; // folder of the translation file, "/" at the end; default AppPath()
@@ -42,9 +42,9 @@ struct LanguageSetup {
 // German texts show), writes the result back to "Lang" when writeBack is set, and with "-TLMODUS"
 // anywhere in the arguments (also inside one, case as written) loads the translation file. The help file,
 // when given, is remembered as beside the program once a catalogue has loaded.
-void Init_Sprache(const std::string& helpFile, const std::string& translationFile, bool writeBack);
-void Init_Sprache(const std::string& helpFile, const std::string& translationFile, bool writeBack,
-                  const LanguageSetup& setup);
+void chooseLanguage(const std::string& helpFile, const std::string& translationFile, bool writeBack);
+void chooseLanguage(const std::string& helpFile, const std::string& translationFile, bool writeBack,
+                    const LanguageSetup& setup);
 
 // The text of that number, or the German default; "%!" becomes a line break, then "%1", "%2", ...
 // are filled with the values in one pass ("%10" is the tenth value; a "%2" inside a value stays).
@@ -65,11 +65,11 @@ void LoadTextFromFile(const std::string& path);
 std::string GetControlText(std::string_view numberText, const std::string& current);
 
 // Releases the loaded catalogue; texts are German defaults afterwards.
-void FreeLanguageDll();
+void unloadCatalogue();
 
 int LanguageId();
 bool TranslationMode();
-// Path of the help file set by Init_Sprache; empty when none.
+// Path of the help file set by chooseLanguage; empty when none.
 std::string HelpFilePath();
 
 // The language of a locale name such as "de_DE.UTF-8": de 7, en 9, it 16, nl 19, ru 25, sv 29,

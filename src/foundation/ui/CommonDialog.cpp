@@ -18,12 +18,12 @@ int CommonDialog::run(QDialog& dialog) {
     return m_runner ? m_runner(dialog) : dialog.exec();
 }
 
-QString CommonDialog::TrimNull(const QString& text) {
+QString CommonDialog::cutAtNull(const QString& text) {
     qsizetype nul = text.indexOf(QChar(0));
     return nul < 0 ? text : text.left(nul);
 }
 
-QString CommonDialog::VBGetFileTitle(const QString& path) {
+QString CommonDialog::fileTitleOf(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
@@ -114,19 +114,19 @@ bool CommonDialog::takeFileResult(QFileDialog& d, FileDialogRequest& r, bool sav
     }
     r.fileNames = files;
     r.fileName = files.first();
-    r.fileTitle = VBGetFileTitle(r.fileName);
+    r.fileTitle = fileTitleOf(r.fileName);
     qsizetype index = d.nameFilters().indexOf(d.selectedNameFilter());
     if (index >= 0) r.filterIndex = int(index) + 1;
     return true;
 }
 
-bool CommonDialog::VBGetSaveFileName(FileDialogRequest& request) {
+bool CommonDialog::askSaveFileName(FileDialogRequest& request) {
     auto d = makeSaveDialog(request);
     m_apiReturn = run(*d) == QDialog::Accepted ? 1 : 0;
     return m_apiReturn == 1 && takeFileResult(*d, request, true);
 }
 
-bool CommonDialog::VBGetOpenFileName(FileDialogRequest& request) {
+bool CommonDialog::askOpenFileName(FileDialogRequest& request) {
     auto d = makeOpenDialog(request);
     m_apiReturn = run(*d) == QDialog::Accepted ? 1 : 0;
     return m_apiReturn == 1 && takeFileResult(*d, request, false);
@@ -141,7 +141,7 @@ void CommonDialog::fillCustomColors() const {
     m_customColorsSet = true;
 }
 
-QColor CommonDialog::CustomColor(int index) const {
+QColor CommonDialog::customColor(int index) const {
     if (index < 0 || index > 15) return {};
     fillCustomColors();
     return m_customColors[index];
@@ -153,7 +153,7 @@ void CommonDialog::setCustomColor(int index, const QColor& colour) {
     m_customColors[index] = colour;
 }
 
-bool CommonDialog::VBChooseColor(QColor& colour, QWidget* owner) {
+bool CommonDialog::chooseColour(QColor& colour, QWidget* owner) {
     fillCustomColors();
     for (int i = 0; i < 16; ++i)
         QColorDialog::setCustomColor(i, m_customColors[i]);
@@ -166,7 +166,7 @@ bool CommonDialog::VBChooseColor(QColor& colour, QWidget* owner) {
     return true;
 }
 
-bool CommonDialog::VBChooseFont(QFont& font, QWidget* owner, int minSize, int maxSize) {
+bool CommonDialog::chooseFont(QFont& font, QWidget* owner, int minSize, int maxSize) {
     QFontDialog d(font, owner);
     m_apiReturn = run(d) == QDialog::Accepted ? 1 : 0;
     if (m_apiReturn != 1) return false;
@@ -177,7 +177,7 @@ bool CommonDialog::VBChooseFont(QFont& font, QWidget* owner, int minSize, int ma
     return true;
 }
 
-bool CommonDialog::VBPrintDlg(QPrinter& printer, PrintRequest& r) {
+bool CommonDialog::runPrintDialog(QPrinter& printer, PrintRequest& r) {
     QPrintDialog d(&printer, r.owner);
     QAbstractPrintDialog::PrintDialogOptions options = QAbstractPrintDialog::PrintShowPageSize;
     if (!r.disablePageNumbers) options |= QAbstractPrintDialog::PrintPageRange;
@@ -204,7 +204,7 @@ bool CommonDialog::VBPrintDlg(QPrinter& printer, PrintRequest& r) {
     return true;
 }
 
-bool CommonDialog::VBPageSetupDlg(QPrinter& printer, QWidget* owner) {
+bool CommonDialog::runPageSetupDialog(QPrinter& printer, QWidget* owner) {
     QPageSetupDialog d(&printer, owner);
     m_apiReturn = run(d) == QDialog::Accepted ? 1 : 0;
     return m_apiReturn == 1;

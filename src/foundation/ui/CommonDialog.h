@@ -47,25 +47,25 @@ class CommonDialog {
 public:
     CommonDialog();
 
-    int APIReturn() const { return m_apiReturn; } // 1 confirmed, 0 cancelled
-    int ExtendedError() const { return m_extendedError; }
+    int lastResult() const { return m_apiReturn; } // 1 confirmed, 0 cancelled
+    int extendedError() const { return m_extendedError; }
 
-    bool VBGetOpenFileName(FileDialogRequest& request);
-    bool VBGetSaveFileName(FileDialogRequest& request);
-    static QString VBGetFileTitle(const QString& path);
+    bool askOpenFileName(FileDialogRequest& request);
+    bool askSaveFileName(FileDialogRequest& request);
+    static QString fileTitleOf(const QString& path);
 
-    bool VBChooseColor(QColor& colour, QWidget* owner = nullptr);
-    QColor CustomColor(int index) const;
+    bool chooseColour(QColor& colour, QWidget* owner = nullptr);
+    QColor customColor(int index) const;
     void setCustomColor(int index, const QColor& colour);
 
     // minSize / maxSize in points, 0 for no limit; a chosen size outside is brought inside.
-    bool VBChooseFont(QFont& font, QWidget* owner = nullptr, int minSize = 0, int maxSize = 0);
+    bool chooseFont(QFont& font, QWidget* owner = nullptr, int minSize = 0, int maxSize = 0);
 
     // On confirmation the printer holds the choice (printer, copies, orientation, paper).
-    bool VBPrintDlg(QPrinter& printer, PrintRequest& request);
-    bool VBPageSetupDlg(QPrinter& printer, QWidget* owner = nullptr);
+    bool runPrintDialog(QPrinter& printer, PrintRequest& request);
+    bool runPageSetupDialog(QPrinter& printer, QWidget* owner = nullptr);
 
-    static QString TrimNull(const QString& text);
+    static QString cutAtNull(const QString& text);
 
     // "TXT (*.txt)|*.txt|Alle|*.*" -> {"TXT (*.txt)", "Alle (*)"}.
     static QStringList nameFilters(const QString& filter);

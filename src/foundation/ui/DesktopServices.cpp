@@ -89,7 +89,7 @@ bool chooseAndOpen(const std::string& file, const std::string& type, const Appli
 }
 
 bool openItem(const std::string& file, bool openWith, const std::string& folder, QWidget* parent) {
-    if (file.empty() || !xExistFile(file)) return false;
+    if (file.empty() || !entryExists(file)) return false;
     const std::string type = typeOf(file);
     const ApplicationCatalog catalog = ApplicationCatalog::load(desktopBackend().environment());
     if (!openWith && catalog.defaultFor(type) && desktopBackend().openUrl(fileUrlOfPath(file))) return true;
@@ -189,12 +189,13 @@ QIcon desktopIcon(const std::string& iconValue) {
     return QIcon::fromTheme(qs(iconValue));
 }
 
-bool xOpenFile(const std::string& file, const std::string& parameters, bool openWith, QWidget* parent) {
-    return xShellExecuteW("Open", file, parameters, "", 1, openWith, parent);
+bool openWithApplication(const std::string& file, const std::string& parameters, bool openWith,
+                         QWidget* parent) {
+    return openWithVerb("Open", file, parameters, "", 1, openWith, parent);
 }
 
-bool xShellExecuteW(const std::string& verb, const std::string& file, const std::string& parameters,
-                    const std::string& folder, int showCommand, bool openWith, QWidget* parent) {
+bool openWithVerb(const std::string& verb, const std::string& file, const std::string& parameters,
+                  const std::string& folder, int showCommand, bool openWith, QWidget* parent) {
     (void)verb;
     (void)parameters;
     (void)showCommand;
@@ -202,11 +203,11 @@ bool xShellExecuteW(const std::string& verb, const std::string& file, const std:
                 [&] { return openItem(file, openWith, folder, parent); });
 }
 
-bool xOpenExplorerSelect(const std::string& path) {
-    return xOpenExplorerSelect(std::vector<std::string>{path});
+bool showInFileManager(const std::string& path) {
+    return showInFileManager(std::vector<std::string>{path});
 }
 
-bool xOpenExplorerSelect(const std::vector<std::string>& paths) {
+bool showInFileManager(const std::vector<std::string>& paths) {
     return trap({.routine = "xOpenExplorerSelect", .module = kModule}, false, [&] {
         if (paths.empty()) return false;
         QStringList uris;

@@ -82,17 +82,17 @@ QIcon desktopIcon(const std::string& iconValue);
 // application opens it follows the desktop's rules (ApplicationCatalog). parameters are not
 // passed: an item is opened, never run as a program. True when the item was handed to an
 // application.
-bool xOpenFile(const std::string& file, const std::string& parameters = {}, bool openWith = false,
-               QWidget* parent = nullptr);
+bool openWithApplication(const std::string& file, const std::string& parameters = {}, bool openWith = false,
+                         QWidget* parent = nullptr);
 // The same with a verb ("Open" or empty; other verbs are taken as "Open") and the working folder
 // of an application started from the chooser. showCommand is ignored: the desktop places windows.
-bool xShellExecuteW(const std::string& verb, const std::string& file, const std::string& parameters,
-                    const std::string& folder, int showCommand, bool openWith, QWidget* parent = nullptr);
+bool openWithVerb(const std::string& verb, const std::string& file, const std::string& parameters,
+                  const std::string& folder, int showCommand, bool openWith, QWidget* parent = nullptr);
 
 // Shows the items selected in the file manager; without one that offers this, opens the folder of
 // the first item. True when something was handed over.
-bool xOpenExplorerSelect(const std::string& path);
-bool xOpenExplorerSelect(const std::vector<std::string>& paths);
+bool showInFileManager(const std::string& path);
+bool showInFileManager(const std::vector<std::string>& paths);
 
 // Opens a web address in the browser after StartURLAddress's rule (which also changes the caller's
 // text). Only a valid http or https address with a host goes out. True when the desktop took it.

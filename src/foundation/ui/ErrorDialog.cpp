@@ -36,20 +36,20 @@ ErrorDialog::ErrorDialog(QWidget* parent) : QDialog(parent) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    m_lblEinleitung = new QLabel(this);
-    m_lblEinleitung->setObjectName(QStringLiteral("lblEinleitung"));
-    m_lblEinleitung->setWordWrap(true);
-    m_lblEinleitung->setText(qs(TL(447,
-                                   "Ein unerwarteter Fehler ist aufgetreten und wurde von der Anwendung "
-                                   "abgefangen. Senden Sie uns bitte den Fehlerreport an die Emailadresse "
-                                   "'%1', damit der Fehler analysiert und behoben werden kann.",
-                                   {SupportAddress()})));
+    m_intro = new QLabel(this);
+    m_intro->setObjectName(QStringLiteral("lblEinleitung"));
+    m_intro->setWordWrap(true);
+    m_intro->setText(qs(TL(447,
+                           "Ein unerwarteter Fehler ist aufgetreten und wurde von der Anwendung "
+                           "abgefangen. Senden Sie uns bitte den Fehlerreport an die Emailadresse "
+                           "'%1', damit der Fehler analysiert und behoben werden kann.",
+                           {SupportAddress()})));
 
-    m_txtInfo = new QPlainTextEdit(this);
-    m_txtInfo->setObjectName(QStringLiteral("txtInfo"));
-    m_txtInfo->setReadOnly(true);
-    m_txtInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_txtInfo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_reportBox = new QPlainTextEdit(this);
+    m_reportBox->setObjectName(QStringLiteral("txtInfo"));
+    m_reportBox->setReadOnly(true);
+    m_reportBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_reportBox->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     auto makeButton = [this](const char* name, const QString& caption) {
         auto* b = new QPushButton(caption, this);
@@ -58,64 +58,64 @@ ErrorDialog::ErrorDialog(QWidget* parent) : QDialog(parent) {
         b->installEventFilter(this);
         return b;
     };
-    m_cmdWeiter = makeButton("cmdWeiter", qs(TL(4605, "Weiter")));
-    m_cmdBeenden = makeButton("cmdBeenden", qs(TL(3557, "Beenden")));
-    m_cmdDrucken = makeButton("cmdDrucken", qs(TL(3541, "Drucken")));
-    m_cmdSpeichern = makeButton("cmdSpeichern", qs(TL(3537, "Speichern")));
-    m_cmdEmail = makeButton("cmdEmail", qs(TL(4606, "E-Mail")));
-    m_cmdWeiter->setDefault(true);
+    m_continueButton = makeButton("cmdWeiter", qs(TL(4605, "Weiter")));
+    m_quitButton = makeButton("cmdBeenden", qs(TL(3557, "Beenden")));
+    m_printButton = makeButton("cmdDrucken", qs(TL(3541, "Drucken")));
+    m_saveButton = makeButton("cmdSpeichern", qs(TL(3537, "Speichern")));
+    m_emailButton = makeButton("cmdEmail", qs(TL(4606, "E-Mail")));
+    m_continueButton->setDefault(true);
 
-    m_help.insert(m_cmdDrucken, qs(TL(448, "Hiermit können Sie den Fehlerreport ausdrucken.")));
-    m_help.insert(m_cmdEmail,
+    m_help.insert(m_printButton, qs(TL(448, "Hiermit können Sie den Fehlerreport ausdrucken.")));
+    m_help.insert(m_emailButton,
                   qs(TL(449, "Hiermit wird Ihr Emailprogramm aufgerufen und eine neue Email geöffnet.")));
-    m_help.insert(m_cmdWeiter,
+    m_help.insert(m_continueButton,
                   qs(TL(450, "Das Fortsetzen der Anwendung kann unter Umständen zu "
                              "unvorhersehbaren Problemen und weiteren Fehlermeldungen führen.")));
-    m_help.insert(m_cmdBeenden, qs(TL(451, "Hiermit wird die Anwendung beendet. Es können unter Umständen "
+    m_help.insert(m_quitButton, qs(TL(451, "Hiermit wird die Anwendung beendet. Es können unter Umständen "
                                            "weitere Fehlermeldungen auftreten.")));
-    m_help.insert(m_cmdSpeichern, qs(TL(3007, "Hiermit wird der Fehlerreport in eine Datei gespeichert.")));
+    m_help.insert(m_saveButton, qs(TL(3007, "Hiermit wird der Fehlerreport in eine Datei gespeichert.")));
 
-    m_txtHelp = new QPlainTextEdit(this);
-    m_txtHelp->setObjectName(QStringLiteral("txtHelp"));
-    m_txtHelp->setReadOnly(true);
-    m_txtHelp->setFocusPolicy(Qt::NoFocus);
-    m_txtHelp->setFixedHeight(m_txtHelp->fontMetrics().lineSpacing() * 3 + 12);
+    m_helpBox = new QPlainTextEdit(this);
+    m_helpBox->setObjectName(QStringLiteral("txtHelp"));
+    m_helpBox->setReadOnly(true);
+    m_helpBox->setFocusPolicy(Qt::NoFocus);
+    m_helpBox->setFixedHeight(m_helpBox->fontMetrics().lineSpacing() * 3 + 12);
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {m_cmdWeiter, m_cmdBeenden, m_cmdDrucken, m_cmdSpeichern, m_cmdEmail})
+    for (QPushButton* b : {m_continueButton, m_quitButton, m_printButton, m_saveButton, m_emailButton})
         buttons->addWidget(b);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_lblEinleitung);
-    layout->addWidget(m_txtInfo, 1);
+    layout->addWidget(m_intro);
+    layout->addWidget(m_reportBox, 1);
     layout->addLayout(buttons);
-    layout->addWidget(m_txtHelp);
+    layout->addWidget(m_helpBox);
     resize(720, 520);
 
-    connect(m_cmdWeiter, &QPushButton::clicked, this, &ErrorDialog::continueClicked);
-    connect(m_cmdBeenden, &QPushButton::clicked, this, &ErrorDialog::quitClicked);
-    connect(m_cmdDrucken, &QPushButton::clicked, this, &ErrorDialog::printClicked);
-    connect(m_cmdSpeichern, &QPushButton::clicked, this, &ErrorDialog::saveClicked);
-    connect(m_cmdEmail, &QPushButton::clicked, this, &ErrorDialog::emailClicked);
+    connect(m_continueButton, &QPushButton::clicked, this, &ErrorDialog::continueClicked);
+    connect(m_quitButton, &QPushButton::clicked, this, &ErrorDialog::quitClicked);
+    connect(m_printButton, &QPushButton::clicked, this, &ErrorDialog::printClicked);
+    connect(m_saveButton, &QPushButton::clicked, this, &ErrorDialog::saveClicked);
+    connect(m_emailButton, &QPushButton::clicked, this, &ErrorDialog::emailClicked);
 }
 
 void ErrorDialog::setReport(const QString& report) {
-    m_txtInfo->setPlainText(report);
+    m_reportBox->setPlainText(report);
 }
 
 void ErrorDialog::appendReport(const QString& report) {
-    m_txtInfo->setPlainText(
-        qs(appendedReportText(m_txtInfo->toPlainText().toStdString(), report.toStdString())));
-    m_txtInfo->verticalScrollBar()->setValue(m_txtInfo->verticalScrollBar()->maximum());
+    m_reportBox->setPlainText(
+        qs(appendedReportText(m_reportBox->toPlainText().toStdString(), report.toStdString())));
+    m_reportBox->verticalScrollBar()->setValue(m_reportBox->verticalScrollBar()->maximum());
 }
 
 QString ErrorDialog::report() const {
-    return m_txtInfo->toPlainText();
+    return m_reportBox->toPlainText();
 }
 
 void ErrorDialog::CopyReportToClipboard() {
     if (QClipboard* cb = QGuiApplication::clipboard()) {
         cb->clear();
-        cb->setText(m_txtInfo->toPlainText());
+        cb->setText(m_reportBox->toPlainText());
     }
 }
 
@@ -151,12 +151,12 @@ void ErrorDialog::printClicked() {
     CommonDialog dialog;
     PrintRequest request;
     request.owner = this;
-    if (!dialog.VBPrintDlg(printer, request)) return;
-    m_txtInfo->print(&printer);
+    if (!dialog.runPrintDialog(printer, request)) return;
+    m_reportBox->print(&printer);
 }
 
 void ErrorDialog::saveClicked() {
-    SavedReport saved = saveErrorReportFile(DataPath(), m_txtInfo->toPlainText().toStdString());
+    SavedReport saved = saveErrorReportFile(DataPath(), m_reportBox->toPlainText().toStdString());
     inform(windowTitle(), qs(saved.path.empty() ? saved.error : saved.path));
 }
 
@@ -173,7 +173,7 @@ void ErrorDialog::emailClicked() {
 bool ErrorDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Enter) {
         auto it = m_help.constFind(watched);
-        if (it != m_help.constEnd()) m_txtHelp->setPlainText(*it);
+        if (it != m_help.constEnd()) m_helpBox->setPlainText(*it);
     }
     return QDialog::eventFilter(watched, event);
 }

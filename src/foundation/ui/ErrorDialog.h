@@ -45,14 +45,14 @@ private:
     void emailClicked();
     void inform(const QString& title, const QString& text);
 
-    QLabel* m_lblEinleitung;
-    QPlainTextEdit* m_txtInfo;
-    QPlainTextEdit* m_txtHelp;
-    QPushButton* m_cmdWeiter;
-    QPushButton* m_cmdBeenden;
-    QPushButton* m_cmdDrucken;
-    QPushButton* m_cmdSpeichern;
-    QPushButton* m_cmdEmail;
+    QLabel* m_intro;
+    QPlainTextEdit* m_reportBox;
+    QPlainTextEdit* m_helpBox;
+    QPushButton* m_continueButton;
+    QPushButton* m_quitButton;
+    QPushButton* m_printButton;
+    QPushButton* m_saveButton;
+    QPushButton* m_emailButton;
     QHash<QObject*, QString> m_help; // hover help by button
     InformationHook m_inform;
     std::function<void()> m_quit;

@@ -26,13 +26,13 @@ void runSystemEntry(int id, const std::vector<std::string>& items, QWidget* owne
     switch (id) {
     case kMenuOpen:
         for (const std::string& item : items)
-            xOpenFile(item, "", false, owner);
+            openWithApplication(item, "", false, owner);
         break;
     case kMenuOpenWith:
-        xOpenFile(items.front(), "", true, owner);
+        openWithApplication(items.front(), "", true, owner);
         break;
     case kMenuShowInFileManager:
-        xOpenExplorerSelect(items);
+        showInFileManager(items);
         break;
     case kMenuCopyPath: {
         QStringList paths;

@@ -14,8 +14,8 @@ class QWidget;
 struct ItemMenuRequest {
     QString controlName;            // "tvwPL", "lvwFiles", "lvwTOP", "lvwHardlinks", "lvwDiskinfo", ...
     std::vector<std::string> items; // absolute paths of the selected items
-    int treeLevel = -1;             // tvwPL: depth of the first selected row (0: root row); -1: none
-    std::string rowText;            // tvwPL: the first selected row's text ("%1" of its entries)
+    int treeLevel = -1;             // treeView: depth of the first selected row (0: root row); -1: none
+    std::string rowText;            // treeView: the first selected row's text ("%1" of its entries)
 };
 
 // Identifiers of the system entries; all lie below the program's own (kFirstOwnMenuId).

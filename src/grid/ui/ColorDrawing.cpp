@@ -131,7 +131,7 @@ void DrawEtchedEdge(QPainter& painter, int left, int top, int right, int bottom)
 }
 
 // Draws the figure and "%" centred into the bar's rectangle.
-void PercentBar_DrawText(QPainter& painter, int percent, const QRect& barRect) {
+void drawPercentText(QPainter& painter, int percent, const QRect& barRect) {
     // Black, not the palette's text colour: the bar is pale under every theme.
     painter.setPen(Qt::black);
     painter.drawText(barRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextDontClip,
@@ -140,7 +140,7 @@ void PercentBar_DrawText(QPainter& painter, int percent, const QRect& barRect) {
 
 } // namespace
 
-QImage PercentBar_Draw(int percent, std::uint32_t base, QSize size, const QFont& font, qreal pixelRatio) {
+QImage percentBarImage(int percent, std::uint32_t base, QSize size, const QFont& font, qreal pixelRatio) {
     const int w = size.width(), h = size.height();
     QImage image(size * pixelRatio, QImage::Format_RGB32);
     image.setDevicePixelRatio(pixelRatio); // drawn in the size's pixels, each pixelRatio image pixels
@@ -155,7 +155,7 @@ QImage PercentBar_Draw(int percent, std::uint32_t base, QSize size, const QFont&
     const int x2 = static_cast<int>(std::nearbyint(percent / 100.0 * (w + 1 - 6)));
     const int y2 = h + 1 - 3;
     DrawGradient(painter, c1, c2, 2, 2, x2, y2, true);
-    PercentBar_DrawText(painter, percent, barRect);
+    drawPercentText(painter, percent, barRect);
     painter.end();
     return image;
 }

@@ -32,5 +32,5 @@ void DrawGradient(QPainter& painter, std::uint32_t color1, std::uint32_t color2,
 // The bar for `percent` in a picture of `size`: a white field in an etched frame, filled from the
 // left by a gradient of two pale shades of `base`, the figure and "%" centred on top. pixelRatio
 // draws the same picture with that many image pixels a pixel (for a printer).
-QImage PercentBar_Draw(int percent, std::uint32_t base, QSize size, const QFont& font,
+QImage percentBarImage(int percent, std::uint32_t base, QSize size, const QFont& font,
                        qreal pixelRatio = 1.0);

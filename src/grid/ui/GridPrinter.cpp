@@ -195,7 +195,7 @@ GridPrinter::Result GridPrinter::print(QPrinter& printer) {
                         auto it = barImages.find(percent);
                         if (it == barImages.end())
                             it = barImages.insert(
-                                percent, PercentBar_Draw(percent, kPercentBarBase, barSize, barFont, detail));
+                                percent, percentBarImage(percent, kPercentBarBase, barSize, barFont, detail));
                         const QSizeF size(barSize.width() * g.unit, barSize.height() * g.unit);
                         p.drawImage(QRectF(QPointF(left, middle - size.height() / 2), size), *it);
                     }

@@ -16,7 +16,7 @@ void PercentBarImages::build() {
     font.setPointSize(8);
     m_pictures.reserve(kCount);
     for (int p = 0; p < kCount; ++p)
-        m_pictures.push_back(QPixmap::fromImage(PercentBar_Draw(p, kPercentBarBase, m_size, font)));
+        m_pictures.push_back(QPixmap::fromImage(percentBarImage(p, kPercentBarBase, m_size, font)));
 }
 
 const QPixmap& PercentBarImages::picture(int percent) {

@@ -29,7 +29,7 @@ DriveTableController::DriveTableController(GridView& view, Options& options, std
     : QObject(parent), m_view(view), m_options(options), m_iniFile(std::move(iniFile)),
       m_icons(std::move(icons)), m_probe(std::make_unique<DriveSpaceProbe>()),
       m_lister([] { return listDrives(); }), m_mountFacts([] { return currentMountFacts(); }) {
-    // Init_DiskInfo: the columns with the units of Bytes, no sort; one row at a time is selected.
+    // The table: the columns with the units of Bytes, no sort; one row at a time is selected.
     m_model = std::make_unique<DriveTableModel>(m_table, makeDriveTableColumns());
     m_model->setIconProvider([this](int row) {
         return m_icons ? m_icons(m_table.at(static_cast<std::size_t>(row)).picture()) : QIcon();
@@ -37,11 +37,11 @@ DriveTableController::DriveTableController(GridView& view, Options& options, std
     m_view.setModel(m_model.get());
     m_view.setSelectionMode(QAbstractItemView::SingleSelection);
     m_view.fitColumns();
-    connect(&m_view, &GridView::keyReleased, this, &DriveTableController::lvwDiskinfo_KeyUp);
-    connect(&m_view, &GridView::mouseReleased, this, &DriveTableController::lvwDiskinfo_MouseUp);
+    connect(&m_view, &GridView::keyReleased, this, &DriveTableController::onKeyReleased);
+    connect(&m_view, &GridView::mouseReleased, this, &DriveTableController::onMouseReleased);
     // The menu key opens the current row's menu as a right click on that row would.
     connect(&m_view, &GridView::menuKeyPressed, this,
-            [this](const QPoint& at) { lvwDiskinfo_MouseUp(Qt::RightButton, Qt::NoModifier, at); });
+            [this](const QPoint& at) { onMouseReleased(Qt::RightButton, Qt::NoModifier, at); });
 }
 
 DriveTableController::~DriveTableController() {
@@ -71,53 +71,53 @@ void DriveTableController::setSpaceQuery(DriveSpaceProbe::Query query, std::chro
 void DriveTableController::executeBarCommand(CommandControl& control) {
     const int id = control.id();
     switch (static_cast<DrivesCommand>(id)) {
-    case DrivesCommand::cmdAktualisieren:
-        Drives_GetAllDrives();
+    case DrivesCommand::Refresh:
+        fillTable();
         break;
-    case DrivesCommand::cmdBytes:
-    case DrivesCommand::cmdKilobytes:
-    case DrivesCommand::cmdMegabytes:
-    case DrivesCommand::cmdGigabytes:
-        m_options.FileSizeFormatDrive = static_cast<std::uint8_t>(id - cmdId(DrivesCommand::cmdBytes));
-        Drives_ChangeSizeFormat();
+    case DrivesCommand::Bytes:
+    case DrivesCommand::Kilobytes:
+    case DrivesCommand::Megabytes:
+    case DrivesCommand::Gigabytes:
+        m_options.FileSizeFormatDrive = static_cast<std::uint8_t>(id - cmdId(DrivesCommand::Bytes));
+        applySizeFormat();
         break;
-    case DrivesCommand::cmdDezimal:
-        m_options.SizeFormatNachkommastellenDrive = toggleBarMark(id) ? 1 : 0;
-        Drives_ChangeSizeFormat();
+    case DrivesCommand::Decimals:
+        m_options.SizeDecimalsDrive = toggleBarMark(id) ? 1 : 0;
+        applySizeFormat();
         break;
-    case DrivesCommand::cmdEinlesen:
-        Drives_ScanDrives(true);
+    case DrivesCommand::ScanSelected:
+        scanRows(true);
         break;
-    case DrivesCommand::cmdAlleEinlesen:
-        Drives_ScanDrives(false);
+    case DrivesCommand::ScanAll:
+        scanRows(false);
         break;
-    case DrivesCommand::cmdHinzufuegen:
-        Drives_AddUNCpath(std::string());
+    case DrivesCommand::AddFolder:
+        addNetworkFolder(std::string());
         break;
-    case DrivesCommand::cmdSchriftart:
+    case DrivesCommand::Font:
         emit fontWanted();
         emit tableHeightWanted();
-        Drives_Resize_Columns(true);
+        resizeColumns(true);
         break;
     default:
         break;
     }
 }
 
-void DriveTableController::Drives_ChangeSizeFormat() {
+void DriveTableController::applySizeFormat() {
     trap({.routine = "Drives_ChangeSizeFormat", .module = kModule}, [&] {
         RedrawPause pause(&m_view);
         const bool enabled = m_view.isEnabled(); // stays off while the window is busy
         m_view.setEnabled(false);
         const int unit = m_options.FileSizeFormatDrive;
-        const bool decimals = m_options.SizeFormatNachkommastellenDrive == 1;
+        const bool decimals = m_options.SizeDecimalsDrive == 1;
         ColumnSchema columns = m_model->columns();
         applyDriveSizeUnit(columns, unit, decimals);
         m_model->setColumns(std::move(columns));
         // A unit outside 0 to 3 (a hand-edited settings file) marks no button.
         if (bar())
-            syncSizeFormatMarks(*bar(), cmdId(DrivesCommand::cmdBytes), unit,
-                                cmdId(DrivesCommand::cmdDezimal), decimals);
+            syncSizeFormatMarks(*bar(), cmdId(DrivesCommand::Bytes), unit, cmdId(DrivesCommand::Decimals),
+                                decimals);
         for (int position : {kDriveTotalPosition, kDriveFreePosition, kDriveUsedPosition})
             m_view.fitColumn(GridView::columnOfPosition(position));
         m_view.setEnabled(enabled);
@@ -149,7 +149,7 @@ void DriveTableController::measure(const std::vector<std::size_t>& rows) {
         m_table.modify(asked[k], [&](DriveRow& r) { r.setSpace(answers[k]); });
 }
 
-void DriveTableController::Drives_GetAllDrives() {
+void DriveTableController::fillTable() {
     trap({.routine = "Drives_GetAllDrives", .module = kModule}, [&] {
         {
             RedrawPause wait(RedrawPause::BusyPointer);
@@ -166,9 +166,9 @@ void DriveTableController::Drives_GetAllDrives() {
             measure(all);
         }
         emit tableHeightWanted();
-        Drives_LoadSavedNetworkFolders();
+        loadSavedFolders();
         emit tableHeightWanted();
-        Drives_Resize_Columns(true);
+        resizeColumns(true);
     });
 }
 
@@ -178,7 +178,7 @@ std::size_t DriveTableController::addFolderRow(const std::string& path, const Mo
     return m_table.size() - 1;
 }
 
-bool DriveTableController::Drives_AddUNCpath(std::string path) {
+bool DriveTableController::addNetworkFolder(std::string path) {
     return trap({.routine = "Drives_AddUNCpath", .module = kModule}, false, [&] {
         const MountFacts mounts = m_mountFacts();
         if (path.empty()) {
@@ -196,14 +196,14 @@ bool DriveTableController::Drives_AddUNCpath(std::string path) {
         }
         const std::size_t row = addFolderRow(path, mounts);
         emit tableHeightWanted();
-        Drives_Resize_Columns(false);
+        resizeColumns(false);
         measure({row});
-        Drives_Resize_Columns(true);
+        resizeColumns(true);
         return true;
     });
 }
 
-void DriveTableController::Drives_LoadSavedNetworkFolders() {
+void DriveTableController::loadSavedFolders() {
     trap({.routine = "Drives_LoadSavedNetworkFolders", .module = kModule}, [&] {
         std::vector<std::size_t> added;
         const std::vector<std::string> folders = loadDriveFolders(m_iniFile);
@@ -212,32 +212,32 @@ void DriveTableController::Drives_LoadSavedNetworkFolders() {
         for (const std::string& folder : folders) {
             // An empty value asks for the folder, as the add command does.
             if (folder.empty())
-                Drives_AddUNCpath(folder);
+                addNetworkFolder(folder);
             else
                 added.push_back(addFolderRow(folder, mounts));
         }
         if (added.empty()) return;
         emit tableHeightWanted();
         measure(added);
-        Drives_Resize_Columns(true);
+        resizeColumns(true);
     });
 }
 
-bool DriveTableController::Drives_SaveNetworkFolders() {
+bool DriveTableController::saveFolders() {
     return trap({.routine = "Drives_SaveNetworkFolders", .module = kModule}, false,
                 [&] { return !m_foldersLoaded || saveDriveFolders(m_table, m_iniFile); });
 }
 
-void DriveTableController::Drives_RefreshDrive(const std::string& scannedFolder) {
+void DriveTableController::remeasureRowOf(const std::string& scannedFolder) {
     trap({.routine = "Drives_RefreshDrive", .module = kModule}, [&] {
         const long row = rowOfFolder(m_table, scannedFolder);
         if (row < 0) return;
         measure({static_cast<std::size_t>(row)});
-        Drives_Resize_Columns(false);
+        resizeColumns(false);
     });
 }
 
-void DriveTableController::Drives_Resize_Columns(bool suspendRedraw) {
+void DriveTableController::resizeColumns(bool suspendRedraw) {
     trap({.routine = "Drives_Resize_Columns", .module = kModule}, [&] {
         RedrawPause pause(suspendRedraw ? &m_view : nullptr);
         m_view.fitColumns();
@@ -252,7 +252,7 @@ long DriveTableController::firstSelectedRow() const {
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-void DriveTableController::Drives_SelectDrive(const std::string& folder) {
+void DriveTableController::selectDriveOf(const std::string& folder) {
     trap({.routine = "Drives_SelectDrive", .module = kModule}, [&] {
         const long row = driveRowHolding(m_table, folder);
         if (row < 0 || row >= m_model->rowCount()) return;
@@ -260,7 +260,7 @@ void DriveTableController::Drives_SelectDrive(const std::string& folder) {
     });
 }
 
-void DriveTableController::Drives_ScanDrives(bool selectedOnly) {
+void DriveTableController::scanRows(bool selectedOnly) {
     trap({.routine = "Drives_ScanDrives", .module = kModule}, [&] {
         std::vector<std::string> folders;
         // Foreign entries name no folder of this machine.
@@ -279,7 +279,7 @@ void DriveTableController::Drives_ScanDrives(bool selectedOnly) {
     });
 }
 
-void DriveTableController::lvwDiskinfo_KeyUp(int key, Qt::KeyboardModifiers) {
+void DriveTableController::onKeyReleased(int key, Qt::KeyboardModifiers) {
     trap({.routine = "lvwDiskinfo_KeyUp", .module = kModule}, [&] {
         if (key != Qt::Key_Delete || m_table.empty()) return;
         const long row = firstSelectedRow();
@@ -288,12 +288,12 @@ void DriveTableController::lvwDiskinfo_KeyUp(int key, Qt::KeyboardModifiers) {
         if (m_table.at(static_cast<std::size_t>(row)).kind != DriveRowKind::NetworkFolder) return;
         m_table.removeAt(static_cast<std::size_t>(row));
         emit tableHeightWanted();
-        Drives_Resize_Columns(true);
+        resizeColumns(true);
     });
 }
 
-void DriveTableController::lvwDiskinfo_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers,
-                                               const QPoint& viewportPos) {
+void DriveTableController::onMouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers,
+                                           const QPoint& viewportPos) {
     trap({.routine = "lvwDiskinfo_MouseUp", .module = kModule}, [&] {
         if (m_table.empty() || !m_view.updatesEnabled() || busy()) return;
         const QModelIndex hit = m_view.hitTest(viewportPos);
@@ -311,7 +311,7 @@ void DriveTableController::lvwDiskinfo_MouseUp(Qt::MouseButton button, Qt::Keybo
                 request.items = {row.path};
                 const int chosen =
                     ShowPopupMenu(m_view.window(), request, m_view.viewport()->mapToGlobal(viewportPos));
-                if (chosen == mnuLaufwerkEinlesen) Drives_ScanDrives(true);
+                if (chosen == MenuScanDrive) scanRows(true);
             }
         }
         m_view.setFocus();

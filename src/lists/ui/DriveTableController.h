@@ -2,7 +2,7 @@
 // Hosts the drive table above the lists: one row for every mounted file system worth showing and
 // one for every folder the user added, with total, free and used space in the table's unit, the
 // two shares as bars, label, file system, kind of drive and block size. It owns the drive bar
-// (cbrDrives: every command of that bar comes here through PaneBarController and is dispatched by
+// (driveBar: every command of that bar comes here through PaneBarController and is dispatched by
 // DrivesCommand), the table's menu, its Delete key and mouse.
 //
 // The sizes are measured off the GUI thread; a file system that does not answer within the
@@ -40,9 +40,9 @@ public:
     static constexpr std::chrono::milliseconds kSpaceTimeout{2000};
 
     // view: the table's grid (it gets its model here); options: the window's record, whose
-    // FileSizeFormatDrive and SizeFormatNachkommastellenDrive the bar's commands set; iniFile: where
+    // FileSizeFormatDrive and SizeDecimalsDrive the bar's commands set; iniFile: where
     // the added folders are kept. view and options must outlive the controller. The unit and
-    // decimals marks are those of the bar bound with bindBar (cbrDrives).
+    // decimals marks are those of the bar bound with bindBar (driveBar).
     DriveTableController(GridView& view, Options& options, std::string iniFile, IconLookup icons,
                          QObject* parent = nullptr);
     ~DriveTableController() override;
@@ -61,24 +61,24 @@ public:
 
 public slots:
     // Fills the table anew: the drives, then the saved folders; measures them, fits the columns.
-    void Drives_GetAllDrives();
+    void fillTable();
     // The unit and decimals options on the size columns and the bar's marks.
-    void Drives_ChangeSizeFormat();
+    void applySizeFormat();
     // Queues the first selected row's folder (true) or every row's (false) for a scan.
-    void Drives_ScanDrives(bool selectedOnly);
+    void scanRows(bool selectedOnly);
     // Adds a folder row. An empty path asks for one (a folder on a network mount; any other answer
     // adds nothing); a path passed in is taken as it is. False when nothing was added.
-    bool Drives_AddUNCpath(std::string path);
+    bool addNetworkFolder(std::string path);
     // The saved folders as rows (read each time the table is filled).
-    void Drives_LoadSavedNetworkFolders();
+    void loadSavedFolders();
     // Rewrites the saved folders from the table (at close). A table that never read them (a close
     // before the first fill) leaves them as they are. False when a write failed.
-    bool Drives_SaveNetworkFolders();
+    bool saveFolders();
     // Selects the drive row that holds a folder of the tree (nothing when none does).
-    void Drives_SelectDrive(const std::string& folder);
+    void selectDriveOf(const std::string& folder);
     // Measures again the row that is this scanned folder itself, if there is one.
-    void Drives_RefreshDrive(const std::string& scannedFolder);
-    void Drives_Resize_Columns(bool suspendRedraw);
+    void remeasureRowOf(const std::string& scannedFolder);
+    void resizeColumns(bool suspendRedraw);
 
 signals:
     // Scan these folders (the row texts) one after the other.
@@ -86,7 +86,7 @@ signals:
     // The rows changed: the table's pane should take the height of all rows.
     void tableHeightWanted();
     // The font command: the window's font dialog for the table; the height and the column widths
-    // follow (Drives_Resize_Columns) once it is done.
+    // follow (resizeColumns) once it is done.
     void fontWanted();
 
 protected:
@@ -95,9 +95,8 @@ protected:
     void executeBarCommand(CommandControl& control) override;
 
 private slots:
-    void lvwDiskinfo_KeyUp(int key, Qt::KeyboardModifiers modifiers);
-    void lvwDiskinfo_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
-                             const QPoint& viewportPos);
+    void onKeyReleased(int key, Qt::KeyboardModifiers modifiers);
+    void onMouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& viewportPos);
 
 private:
     // Measures the rows at these indexes together and writes their sizes.

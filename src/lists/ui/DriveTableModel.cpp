@@ -14,7 +14,7 @@ const QPixmap& DriveTableModel::bar(bool used, int percent) const {
         QFont font = QGuiApplication::font();
         font.setPointSize(8);
         picture = QPixmap::fromImage(
-            PercentBar_Draw(percent, used ? kPercentBarBase : kPercentBarFreeBase, barSize(), font));
+            percentBarImage(percent, used ? kPercentBarBase : kPercentBarFreeBase, barSize(), font));
     }
     return picture;
 }

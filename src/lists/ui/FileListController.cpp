@@ -36,22 +36,22 @@ void FileListController::setPaneShown(bool shown) {
 }
 
 void FileListController::clear() {
-    m_loader.clearFileListFolder();
+    m_loader.forgetShownFolder();
     list().clear();
 }
 
-std::string FileListController::List_Files_ScanFolder(std::string path, bool busy) {
+std::string FileListController::showFolder(std::string path, bool busy) {
     if (m_loader.walking()) return path; // a request from an event pumped by the walk
     // Escape ends the walk wherever the focus is, also when the caller is busy already.
     QCoreApplication::instance()->installEventFilter(this);
-    m_loader.List_Files_ScanFolder(path, busy);
+    m_loader.load(path, busy);
     QCoreApplication::instance()->removeEventFilter(this);
     return path;
 }
 
-void FileListController::List_Files_Refresh() {
+void FileListController::refresh() {
     trap({.routine = "List_Files_Refresh", .module = kModule}, [&] {
-        m_loader.List_Files_Refresh();
+        m_loader.reload();
         emit previewWanted(false);
     });
 }
@@ -59,7 +59,7 @@ void FileListController::List_Files_Refresh() {
 void FileListController::showFileStat() {
     trap({.routine = "List_Files_ShowFileStat", .module = kModule}, [&] {
         if (!m_paneShown || !shown()) return;
-        const std::string text = fileListStatusText(list().size(), m_loader.FileListSizeSum(), unit(),
+        const std::string text = fileListStatusText(list().size(), m_loader.sizeSum(), unit(),
                                                     selectionOf(list(), selectedRows()));
         emit statusTextChanged(qText(text));
     });
@@ -78,7 +78,7 @@ void FileListController::folderGone(const std::string& path) {
 
 void FileListController::runBarCommand(const BarCommand& command, CommandControl& control) {
     if (command.action == BarAction::Refresh)
-        List_Files_Refresh();
+        refresh();
     else
         FileRowListController::runBarCommand(command, control);
 }

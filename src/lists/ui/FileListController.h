@@ -1,7 +1,7 @@
 #pragma once
 // Hosts the file list: the rows of the folder picked in the tree, loaded into its GridView, with
 // the list's size unit, status text (panel 2), column widths and file icons, and its bar
-// (cbrFiles). Icons are asked only for the rows the view shows, by file name.
+// (fileListBar). Icons are asked only for the rows the view shows, by file name.
 //
 // While a folder is walked the controller watches for the Escape key (application-wide), which
 // ends the walk; the rows read so far stay. The busy state itself is the window's: busyChanged.
@@ -24,8 +24,8 @@ public:
     ~FileListController() override;
 
     FileListLoader& loader() { return m_loader; }
-    const std::string& FileListFolder() const { return m_loader.FileListFolder(); }
-    std::string listFolder() const override { return m_loader.FileListFolder(); }
+    const std::string& shownFolder() const { return m_loader.shownFolder(); }
+    std::string listFolder() const override { return m_loader.shownFolder(); }
     // The listed folder is reached from its scanned root as well.
     void setScannedRoots(const ScannedRoots* roots) override {
         FileRowListController::setScannedRoots(roots);
@@ -42,9 +42,9 @@ public:
 public slots:
     // Lists the folder's files unless it is shown already; returns the path as the list leaves it
     // ("/" appended while the pane is shown). busy: enter the busy state around the walk.
-    std::string List_Files_ScanFolder(std::string path, bool busy);
+    std::string showFolder(std::string path, bool busy);
     // Lists the shown folder again and refreshes the preview.
-    void List_Files_Refresh();
+    void refresh();
     // The row count, the total and the selection's size in panel 2 (also the loader's "show the
     // list's status").
     void showFileStat() override;

@@ -50,7 +50,7 @@ void FileRowListController::setSizeFormat(int unit, bool decimals) {
         applyListSizeUnit(columns, sizePosition(), unit, decimals);
         m_model->setColumns(std::move(columns));
         if (bar())
-            syncSizeFormatMarks(*bar(), cmdId(ListCommand::cmdBytes), unit, cmdId(ListCommand::cmdDezimal),
+            syncSizeFormatMarks(*bar(), cmdId(ListCommand::Bytes), unit, cmdId(ListCommand::Decimals),
                                 decimals);
         view().fitColumn(GridView::columnOfPosition(sizePosition()));
         showFileStat();
@@ -110,7 +110,7 @@ std::vector<std::string> FileRowListController::menuItems(const std::vector<int>
 
 void FileRowListController::openRow(int row) {
     const std::string path = rowPath(row);
-    if (!path.empty()) xOpenFile(path, "", false, &view());
+    if (!path.empty()) openWithApplication(path, "", false, &view());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -256,18 +256,18 @@ void FileRowListController::otherKey(int key, Qt::KeyboardModifiers modifiers) {
 
 void FileRowListController::menuChosen(int id) {
     switch (id) {
-    case mnuDateienPapierkorb:
+    case MenuTrashFiles:
         deleteFiles(true);
         break;
-    case mnuDateienLoeschen:
+    case MenuDeleteFiles:
         deleteFiles(false);
         break;
-    case mnuDateiUmbenennen:
+    case MenuRenameFile:
         beginRename();
         break;
-    case mnuDateipfadOeffnen: {
+    case MenuOpenFileFolder: {
         const std::vector<int> rows = selectedRows();
-        if (!rows.empty()) xOpenExplorerSelect(rowPath(rows.front()));
+        if (!rows.empty()) showInFileManager(rowPath(rows.front()));
         break;
     }
     default:

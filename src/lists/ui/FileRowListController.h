@@ -24,7 +24,7 @@ public:
 
     ListTable<FileRow>& list() { return m_list; }
     ListTableModel<FileRow>& model() { return *m_model; }
-    // The folder of every row with "/" at the end (the file list's FileListFolder); "" when each
+    // The folder of every row with "/" at the end (the file list's shownFolder); "" when each
     // row carries its own folder in its "path" cell.
     virtual std::string listFolder() const { return {}; }
     // The full path of a row's file.

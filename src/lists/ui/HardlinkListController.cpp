@@ -23,15 +23,15 @@ void HardlinkListController::showFileStat() {
     });
 }
 
-void HardlinkListController::List_Hardlinks_ShowDups() {
+void HardlinkListController::showLinkGroups() {
     if (list().size() < 2) return;
     RedrawPause pause(&view(), RedrawPause::BusyPointer);
-    ::List_Hardlinks_ShowDups(list());
+    ::shadeLinkGroups(list());
 }
 
 void HardlinkListController::runBarCommand(const BarCommand& command, CommandControl& control) {
     if (command.action == BarAction::Analyse)
-        List_Hardlinks_ShowDups();
+        showLinkGroups();
     else
         FileRowListController::runBarCommand(command, control);
 }

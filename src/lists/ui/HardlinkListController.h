@@ -1,5 +1,5 @@
 #pragma once
-// The hard-linked files of the last scanned folder (lvwHardlinks) with its bar (cbrHardlinks):
+// The hard-linked files of the last scanned folder (hardlinkView) with its bar (hardlinkBar):
 // the rows the scan made, found by name or folder, and the groups of links to one file sorted
 // together and shaded alternately ("Analysieren").
 #include "lists/ui/FileRowListController.h"
@@ -15,7 +15,7 @@ public slots:
     // "%1 Datei(en)", and the selection's size when rows are selected.
     void showFileStat() override;
     // Sorts the rows by identity and shades the groups.
-    void List_Hardlinks_ShowDups();
+    void showLinkGroups();
 
 protected:
     void runBarCommand(const BarCommand& command, CommandControl& control) override;

@@ -1,6 +1,6 @@
 #pragma once
-// The folder links and mount points of the last scanned folder (lvwJunctions) with its bar
-// (cbrJunctions): each row shows the link's path, where it leads and its kind, with the link's
+// The folder links and mount points of the last scanned folder (junctionView) with its bar
+// (junctionBar): each row shows the link's path, where it leads and its kind, with the link's
 // picture. The list is found in by path or target; its item menu acts on the targets when the
 // click was on the target column, else on the links themselves. Nothing is deleted from it.
 #include "grid/ListRows.h"

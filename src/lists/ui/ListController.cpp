@@ -38,39 +38,39 @@ ListController::BarCommand ListController::barCommandOf(int id) const {
     if (const int position = columnOfToggle(m_pane.pane, id); m_pane.toggleOfPosition(position) >= 0)
         return {A::Column, position};
     switch (static_cast<C>(id)) {
-    case C::cmdSuchtext:
-    case C::cmdSuchen:
+    case C::SearchText:
+    case C::Search:
         return {A::Search};
-    case C::cmdSchriftart:
+    case C::Font:
         return {A::Font};
-    case C::cmdBytes:
-    case C::cmdKilobytes:
-    case C::cmdMegabytes:
-    case C::cmdGigabytes:
-        return {A::Unit, id - cmdId(C::cmdBytes)};
-    case C::cmdDezimal:
+    case C::Bytes:
+    case C::Kilobytes:
+    case C::Megabytes:
+    case C::Gigabytes:
+        return {A::Unit, id - cmdId(C::Bytes)};
+    case C::Decimals:
         return {A::Decimals};
-    case C::cmdSymbole:
+    case C::Icons:
         return {A::Icons};
-    case C::cmdLoeschen:
+    case C::Delete:
         return {A::Delete};
-    case C::cmdPapierkorb:
+    case C::Trash:
         return {A::Trash};
-    case C::cmdAktualisieren:
+    case C::Refresh:
         return {A::Refresh};
-    case C::cmdAnalysieren:
+    case C::Analyse:
         return {A::Analyse};
-    case C::cmdOptimieren:
+    case C::FitColumns:
         return {A::Fit};
-    case C::cmdSpeichern:
+    case C::Save:
         return {A::Save};
-    case C::cmdDrucken:
+    case C::Print:
         return {A::Print};
-    case C::cmdVollansicht:
+    case C::FullView:
         return {A::FullView};
-    case C::cmdVorschau:
+    case C::Preview:
         return {A::Preview};
-    case C::cmdTeilung:
+    case C::Tile:
         return {A::Split};
     default:
         return {};
@@ -226,7 +226,7 @@ void ListController::listShown() {
 
 void ListController::startSearch() {
     trap({.routine = routine("StartSearch"), .module = kModule}, [&] {
-        CommandControl* box = bar() ? bar()->findControl(cmdId(C::cmdSuchtext)) : nullptr;
+        CommandControl* box = bar() ? bar()->findControl(cmdId(C::SearchText)) : nullptr;
         if (rowCount() == 0 || !box || box->text().isEmpty()) return;
         RedrawPause busy(RedrawPause::BusyPointer);
         // From the current row, else the first selected one, else row 0 (so row 0 comes last).
@@ -330,7 +330,7 @@ void ListController::showItemMenu(const QPoint& viewportPos) {
         request.items = menuItems(rows, m_view.columnAt(viewportPos.x()));
         if (request.items.empty() || request.items.front().empty()) return;
         // An item gone from the disk since the list was made gets no menu.
-        if (!xExistFile(request.items.front())) {
+        if (!entryExists(request.items.front())) {
             LogDebug("ShellContextMenuFileList: no such item", {request.items.front()});
             return;
         }

@@ -33,7 +33,7 @@ void TopListController::showFileStat() {
     });
 }
 
-void TopListController::Toplist_ShowSelectedFilesize() {
+void TopListController::showSelectionSize() {
     trap({.routine = "Toplist_ShowSelectedFilesize", .module = kModule}, [&] {
         if (!shown()) return;
         emitStatus(selectionStatusText(selectionOf(list(), selectedRows()), unit()));
@@ -41,7 +41,7 @@ void TopListController::Toplist_ShowSelectedFilesize() {
 }
 
 void TopListController::cursorKey() {
-    Toplist_ShowSelectedFilesize();
+    showSelectionSize();
     emit previewWanted(true);
 }
 
@@ -51,19 +51,19 @@ void TopListController::setCaption(const std::string& caption) {
 }
 
 void TopListController::barBound(CommandBars& set) {
-    connect(&set, &CommandBars::controlNotify, this, &TopListController::cbrTOP_ControlNotify);
+    connect(&set, &CommandBars::controlNotify, this, &TopListController::onCountBoxNotify);
 }
 
 void TopListController::runBarCommand(const BarCommand& command, CommandControl& control) {
-    if (control.id() == cmdId(ListCommand::cmdTopAnzahl))
+    if (control.id() == cmdId(ListCommand::TopCount))
         normaliseCountBox(control);
     else
         FileRowListController::runBarCommand(command, control);
 }
 
-void TopListController::cbrTOP_ControlNotify(CommandControl* control, int code) {
+void TopListController::onCountBoxNotify(CommandControl* control, int code) {
     trap({.routine = "cbrTOP_ControlNotify", .module = kModule}, [&] {
-        if (!control || control->id() != cmdId(ListCommand::cmdTopAnzahl)) return;
+        if (!control || control->id() != cmdId(ListCommand::TopCount)) return;
         // While the user types, the text stays as typed (a number of several digits must be
         // typable digit by digit); leaving the box settles it.
         if (code == kNotifyKillFocus || code == kNotifySetFocus) normaliseCountBox(*control);

@@ -1,6 +1,6 @@
 #pragma once
-// The largest files of the last scanned folder (lvwTOP) with its bar (cbrTOP): the rows the scan
-// made, a tip naming each file's folder, the selection's size as the status text while the user
+// The largest files of the last scanned folder (largestFilesView) with its bar (largestFilesBar): the rows
+// the scan made, a tip naming each file's folder, the selection's size as the status text while the user
 // picks rows, and the count box that tells the next scan how many files to keep.
 #include "lists/ui/FileRowListController.h"
 
@@ -15,18 +15,18 @@ public slots:
     // "%1 Datei(en)", and the selection's size when rows are selected.
     void showFileStat() override;
     // Only the selection's count and size.
-    void Toplist_ShowSelectedFilesize();
+    void showSelectionSize();
     // The heading of the bar (the scanned folder's largest files).
     void setCaption(const std::string& caption);
 
 protected:
     void barBound(CommandBars& set) override;
     void runBarCommand(const BarCommand& command, CommandControl& control) override;
-    void clickStatus() override { Toplist_ShowSelectedFilesize(); }
+    void clickStatus() override { showSelectionSize(); }
     void cursorKey() override;
 
 private:
     // The count box keeps a number from 5 up: applied when the user leaves the box or presses Enter.
-    void cbrTOP_ControlNotify(CommandControl* control, int code);
+    void onCountBoxNotify(CommandControl* control, int code);
     void normaliseCountBox(CommandControl& box);
 };

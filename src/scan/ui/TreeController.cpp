@@ -49,16 +49,16 @@ TreeController::TreeController(GridView& view, FolderTreeModel& model, LevelSort
         return ShowPopupMenu(&m_view, request, at);
     };
     m_view.setEditorName(QString::fromStdString(TL(3718, "Ordner umbenennen")));
-    connect(&m_view, &GridView::mouseReleased, this, &TreeController::tvwPL_MouseUp);
+    connect(&m_view, &GridView::mouseReleased, this, &TreeController::onMouseReleased);
     // The menu key opens the current row's menu as a right click on that row would.
     connect(&m_view, &GridView::menuKeyPressed, this,
-            [this](const QPoint& at) { tvwPL_MouseUp(Qt::RightButton, Qt::NoModifier, at); });
-    connect(&m_view, &GridView::keyReleased, this, &TreeController::tvwPL_KeyUp);
-    connect(&m_view, &GridView::gridDoubleClicked, this, &TreeController::tvwPL_DblClick);
-    connect(&m_view, &GridView::cellEdited, this, &TreeController::tvwPL_GridCellAfterEditing);
-    connect(&m_view, &GridView::titleClicked, this, &TreeController::tvwPL_GridColumnTitleClick);
-    connect(&m_view, &QTreeView::expanded, this, &TreeController::tvwPL_ExpandCollapse);
-    connect(&m_view, &QTreeView::collapsed, this, &TreeController::tvwPL_ExpandCollapse);
+            [this](const QPoint& at) { onMouseReleased(Qt::RightButton, Qt::NoModifier, at); });
+    connect(&m_view, &GridView::keyReleased, this, &TreeController::onKeyReleased);
+    connect(&m_view, &GridView::gridDoubleClicked, this, &TreeController::onDoubleClicked);
+    connect(&m_view, &GridView::cellEdited, this, &TreeController::onCellEdited);
+    connect(&m_view, &GridView::titleClicked, this, &TreeController::onTitleClicked);
+    connect(&m_view, &QTreeView::expanded, this, &TreeController::onRowsOpenedOrClosed);
+    connect(&m_view, &QTreeView::collapsed, this, &TreeController::onRowsOpenedOrClosed);
 }
 
 void TreeController::setBusyTest(std::function<bool()> isBusy) {
@@ -135,11 +135,11 @@ QString TreeController::panelPathText(NodeId row) const {
     const FolderTree& tree = m_model.tree();
     std::string path = tree.fullPath(folderOf(tree, row));
     // The path as the file list leaves it: with "/" while the list is shown.
-    if (!m_fileListShown || m_fileListShown()) xAddBackslash(path);
+    if (!m_fileListShown || m_fileListShown()) addTrailingSlash(path);
     return QString::fromStdString(path);
 }
 
-void TreeController::Report_MouseClick(NodeId row, Qt::MouseButton button, const QPoint& viewportPos) {
+void TreeController::clickRow(NodeId row, Qt::MouseButton button, const QPoint& viewportPos) {
     trap({.routine = "Report_MouseClick", .module = kModule}, [&] {
         const QModelIndex index = m_model.indexOf(row);
         if (!index.isValid()) return;
@@ -150,12 +150,12 @@ void TreeController::Report_MouseClick(NodeId row, Qt::MouseButton button, const
         showPickedFolder(row);
         const FolderTree& tree = m_model.tree();
         if (button == Qt::RightButton && tree.cell(row, "IsFolder") == CellValue(1))
-            Report_ShellContextMenu(row, tree.fullPath(row), m_view.viewport()->mapToGlobal(viewportPos));
+            showFolderMenu(row, tree.fullPath(row), m_view.viewport()->mapToGlobal(viewportPos));
     });
 }
 
-void TreeController::tvwPL_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
-                                   const QPoint& viewportPos) {
+void TreeController::onMouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                                     const QPoint& viewportPos) {
     trap({.routine = "tvwPL_MouseUp", .module = kModule}, [&] {
         if (!hasRows() || !m_view.updatesEnabled() || busy()) return;
         const QModelIndex hit = m_view.hitTest(viewportPos);
@@ -170,7 +170,7 @@ void TreeController::tvwPL_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers
         const NodeId row = nodeAt(hit);
         if (button == Qt::LeftButton) {
             // The view has set the selection already.
-            if (m_view.selectedRowCount() == 1) Report_MouseClick(row, button, viewportPos);
+            if (m_view.selectedRowCount() == 1) clickRow(row, button, viewportPos);
             return;
         }
         const bool right = button == Qt::RightButton;
@@ -180,13 +180,13 @@ void TreeController::tvwPL_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers
         }
         const int selected = m_view.selectedRowCount();
         if (selected == 1)
-            Report_MouseClick(row, button, viewportPos);
+            clickRow(row, button, viewportPos);
         else if (selected > 1 && right)
             emit markedFoldersMenuWanted(m_view.viewport()->mapToGlobal(viewportPos));
     });
 }
 
-void TreeController::tvwPL_KeyUp(int key, Qt::KeyboardModifiers) {
+void TreeController::onKeyReleased(int key, Qt::KeyboardModifiers) {
     trap({.routine = "tvwPL_KeyUp", .module = kModule}, [&] {
         const QModelIndexList selected = m_view.selectedRowsInOrder();
         if (selected.isEmpty()) return;
@@ -199,7 +199,7 @@ void TreeController::tvwPL_KeyUp(int key, Qt::KeyboardModifiers) {
     });
 }
 
-void TreeController::tvwPL_DblClick() {
+void TreeController::onDoubleClicked() {
     trap({.routine = "tvwPL_DblClick", .module = kModule}, [&] {
         if (!hasRows()) return;
         const QModelIndexList selected = m_view.selectedRowsInOrder();
@@ -211,7 +211,7 @@ void TreeController::tvwPL_DblClick() {
 // ---------------------------------------------------------------------------------------------
 // Rename
 
-void TreeController::tvwPL_GridCellAfterEditing(const QModelIndex& index, const QString& text) {
+void TreeController::onCellEdited(const QModelIndex& index, const QString& text) {
     renameRow(nodeAt(index), text);
 }
 
@@ -248,7 +248,7 @@ void TreeController::renameRow(NodeId row, const QString& newName) {
 // ---------------------------------------------------------------------------------------------
 // Sort and columns
 
-void TreeController::tvwPL_GridColumnTitleClick(int position) {
+void TreeController::onTitleClicked(int position) {
     sortByTitle(position);
 }
 
@@ -282,108 +282,107 @@ void TreeController::sortByTitle(int position) {
             m_view.selectOnly(first);
             m_view.scrollToTop();
         }
-        Report_Resize_Columns(true, false);
+        resizeColumns(true, false);
     });
 }
 
-void TreeController::tvwPL_ExpandCollapse() {
+void TreeController::onRowsOpenedOrClosed() {
     // One fit for a burst: opening a branch with all its rows sends one signal per row.
     if (busy() || m_fitPending) return;
     m_fitPending = true;
     QTimer::singleShot(0, this, [this] {
         m_fitPending = false;
-        if (!busy()) Report_Resize_Columns(true, false);
+        if (!busy()) resizeColumns(true, false);
     });
 }
 
-void TreeController::Report_Resize_Columns(bool suspendRedraw, bool compact) {
-    ::Report_Resize_Columns(m_view, suspendRedraw, compact, m_setSplitterPosition);
+void TreeController::resizeColumns(bool suspendRedraw, bool compact) {
+    ::fitTreeViewColumns(m_view, suspendRedraw, compact, m_setSplitterPosition);
 }
 
-void TreeController::Report_Resize_Width() {
-    ::Report_Resize_Width(m_view, m_setSplitterPosition);
+void TreeController::fitPaneWidth() {
+    ::fitTreePaneWidth(m_view, m_setSplitterPosition);
 }
 
-void TreeController::Report_ChangeColVisible(int position, bool visible) {
-    ::Report_ChangeColVisible(m_view, m_model, position, visible, m_setSplitterPosition);
+void TreeController::setColumnShown(int position, bool visible) {
+    ::setTreeColumnShown(m_view, m_model, position, visible, m_setSplitterPosition);
 }
 
-void TreeController::Report_Set_SizeFormat(int unit, bool decimals) {
+void TreeController::applySizeUnit(int unit, bool decimals) {
     m_unit = unit;
     m_decimals = decimals;
-    ::Report_Set_SizeFormat(m_model, &m_view, unit, decimals);
+    ::setTreeSizeUnit(m_model, &m_view, unit, decimals);
 }
 
 void TreeController::setSizeFormat(int unit, bool decimals) {
     if (m_options) {
         m_options->FileSizeFormat = static_cast<std::uint8_t>(unit);
-        m_options->SizeFormatNachkommastellenFolders = decimals ? 1 : 0;
+        m_options->SizeDecimalsFolders = decimals ? 1 : 0;
     }
-    Report_Set_SizeFormat(unit, decimals);
+    applySizeUnit(unit, decimals);
     if (bar())
-        syncSizeFormatMarks(*bar(), cmdId(ReportCommand::cmdBytes), unit, cmdId(ReportCommand::cmdDezimal),
-                            decimals);
+        syncSizeFormatMarks(*bar(), cmdId(TreeCommand::Bytes), unit, cmdId(TreeCommand::Decimals), decimals);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The tree bar
 
 void TreeController::executeBarCommand(CommandControl& control) {
-    using C = ReportCommand;
+    using C = TreeCommand;
     const int id = control.id();
-    if (id >= cmdId(C::cmdEbene1) && id <= cmdId(C::cmdEbene10)) {
-        Report_ExpandFolderLevels(id - cmdId(C::cmdEbene1));
+    if (id >= cmdId(C::ExpandLevel1) && id <= cmdId(C::ExpandLevel10)) {
+        expandLevels(id - cmdId(C::ExpandLevel1));
         return;
     }
     if (const int position = columnOfToggle(Pane::Tree, id); kTreePane.toggleOfPosition(position) >= 0) {
-        Report_ChangeColVisible(position, toggleBarMark(id));
+        setColumnShown(position, toggleBarMark(id));
         return;
     }
     switch (static_cast<C>(id)) {
-    case C::cmdAktualisieren:
-        Report_Rescan(true);
+    case C::Refresh:
+        rescanCurrentRow(true);
         break;
-    case C::cmdEntfernen:
-        Report_RemoveFolders();
+    case C::RemoveSource:
+        removeCurrentSource();
         break;
-    case C::cmdSpeichern:
+    case C::Save:
         emit saveWanted();
         break;
-    case C::cmdDrucken:
+    case C::Print:
         emit printWanted();
         break;
-    case C::cmdAlleEntfernen:
+    case C::RemoveAllSources:
         removeAllSources();
         break;
-    case C::cmdBytes:
-    case C::cmdKilobytes:
-    case C::cmdMegabytes:
-    case C::cmdGigabytes: {
+    case C::Bytes:
+    case C::Kilobytes:
+    case C::Megabytes:
+    case C::Gigabytes: {
         // The decimals stay as the options hold them.
-        const bool decimals = m_options ? m_options->SizeFormatNachkommastellenFolders == 1 : m_decimals;
-        setSizeFormat(id - cmdId(C::cmdBytes), decimals);
+        const bool decimals = m_options ? m_options->SizeDecimalsFolders == 1 : m_decimals;
+        setSizeFormat(id - cmdId(C::Bytes), decimals);
         break;
     }
-    case C::cmdDezimal:
+    case C::Decimals:
         setSizeFormat(m_unit, toggleBarMark(id));
         break;
-    case C::cmdZuklappen:
-        Report_ExpandAllFolders(false);
+    case C::Collapse:
+        expandAll(false);
         break;
-    case C::cmdAufklappen:
-        Report_ExpandAllFolders(true);
+    case C::Expand:
+        expandAll(true);
         break;
-    case C::cmdOptimieren:
-        Report_Resize_Columns(true, false);
+    case C::FitColumns:
+        resizeColumns(true, false);
         break;
-    case C::cmdSuchtext: // Enter in the search box
-    case C::cmdSuchen:
-        Report_StartSearch();
+    case C::SearchText: // Enter in the search box
+    case C::Search:
+        startSearch();
         break;
-    case C::cmdVollansicht:
+    case C::FullView:
         emit fullViewWanted();
         break;
-    case C::cmdSchriftart:
+    case C::Font:
         emit fontWanted();
         break;
     default:
@@ -407,21 +406,21 @@ void TreeController::LoopHost::setStatusText(std::string_view text) {
     emit m_tree.statusTextChanged(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-void TreeController::Report_ExpandAllFolders(bool expand) {
-    ::Report_ExpandAllFolders(m_model.tree(), expand, &m_loopHost, m_pacer);
+void TreeController::expandAll(bool expand) {
+    ::setAllRowsExpanded(m_model.tree(), expand, &m_loopHost, m_pacer);
 }
 
-void TreeController::Report_ExpandFolderLevels(int level) {
-    ::Report_ExpandFolderLevels(m_model.tree(), level, &m_loopHost, m_pacer);
+void TreeController::expandLevels(int level) {
+    ::expandToLevel(m_model.tree(), level, &m_loopHost, m_pacer);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Search
 
-void TreeController::Report_StartSearch() {
+void TreeController::startSearch() {
     trap({.routine = "Report_StartSearch", .module = kModule}, [&] {
         const FolderTree& tree = m_model.tree();
-        CommandControl* box = bar() ? bar()->findControl(cmdId(ReportCommand::cmdSuchtext)) : nullptr;
+        CommandControl* box = bar() ? bar()->findControl(cmdId(TreeCommand::SearchText)) : nullptr;
         if (tree.empty() || !box || box->text().isEmpty()) return;
         RedrawPause wait(RedrawPause::BusyPointer);
         // From the current row, else the first selected one, else the top.
@@ -432,7 +431,7 @@ void TreeController::Report_StartSearch() {
             if (!selected.isEmpty()) from = selected.first();
         }
         if (from.isValid()) start = tree.indexOf(nodeAt(from));
-        const TreeSearchHit hit = ::Report_StartSearch(tree, start, box->text().toStdString());
+        const TreeSearchHit hit = ::findNextTreeRow(tree, start, box->text().toStdString());
         if (hit.row >= 0) {
             const NodeId row = tree.rowAt(static_cast<std::size_t>(hit.row));
             const QModelIndex index = m_model.indexOf(row);
@@ -453,7 +452,7 @@ void TreeController::removeAllSources() {
     emit previewWanted(false);
 }
 
-void TreeController::Report_RemoveFolders() {
+void TreeController::removeCurrentSource() {
     trap({.routine = "Report_RemoveFolders", .module = kModule}, [&] {
         FolderTree& tree = m_model.tree();
         const NodeId root = rootOf(tree, currentRow());
@@ -484,7 +483,7 @@ NodeId TreeController::currentRow() const {
     return current.isValid() ? m_model.nodeOf(current) : kNoNode;
 }
 
-void TreeController::Report_Rescan(bool full) {
+void TreeController::rescanCurrentRow(bool full) {
     trap({.routine = "Report_Rescan", .module = kModule}, [&] {
         FolderTree& tree = m_model.tree();
         const NodeId row = currentRow();
@@ -497,7 +496,7 @@ void TreeController::Report_Rescan(bool full) {
             setBusy(true);
             const ScopeExit idle([this] { setBusy(false); });
             selectRow(folderOf(tree, row));
-            out = ::Report_Rescan(*m_session, row, full);
+            out = ::rescanRow(*m_session, row, full);
         }
         if (out.folder != kNoNode) {
             emit driveRefreshWanted(out.folder);
@@ -541,7 +540,7 @@ bool TreeController::confirmPermanentDeletion(const std::vector<NamedFolderRow>&
     return !m_ask || m_ask(QString::fromStdString(question));
 }
 
-void TreeController::Report_DeleteFolder(bool toRecycleBin) {
+void TreeController::deleteCurrentFolder(bool toRecycleBin) {
     trap({.routine = "Report_DeleteFolder", .module = kModule}, [&] {
         // Nothing scans or changes the tree while the question is open and the folder goes; the
         // folder is named now and goes only while its row still shows it.
@@ -554,7 +553,7 @@ void TreeController::Report_DeleteFolder(bool toRecycleBin) {
     });
 }
 
-void TreeController::DeleteFolders(bool toRecycleBin) {
+void TreeController::deleteSelectedFolders(bool toRecycleBin) {
     trap({.routine = "DeleteFolders", .module = kModule}, [&] {
         const ActionGate::Hold gate; // as for one folder
         FolderTree& tree = m_model.tree();
@@ -623,21 +622,21 @@ void TreeController::deleteRows(const std::vector<NamedFolderRow>& named, bool t
 // ---------------------------------------------------------------------------------------------
 // Expansion of one row, the folder menu
 
-void TreeController::Report_ExpandSubFolders(bool expand) {
+void TreeController::expandBranch(bool expand) {
     trap({.routine = "Report_ExpandSubFolders", .module = kModule}, [&] {
         const NodeId row = currentRow();
         if (!m_model.tree().isValid(row)) return;
         RedrawPause wait(RedrawPause::BusyPointer);
         // Busy meanwhile, so the rows' open and close events do not fit the columns one by one.
         m_ownBusy = true;
-        ::Report_ExpandSubFolders(m_model.tree(), row, expand);
+        ::setBranchExpanded(m_model.tree(), row, expand);
         m_ownBusy = false;
-        Report_Resize_Columns(true, false);
+        resizeColumns(true, false);
         emit statusTextChanged(QString::fromStdString(TL(3525, "OK.")));
     });
 }
 
-void TreeController::Report_ShellContextMenu(NodeId row, const std::string& path, const QPoint& globalPos) {
+void TreeController::showFolderMenu(NodeId row, const std::string& path, const QPoint& globalPos) {
     trap({.routine = "Report_ShellContextMenu", .module = kModule}, [&] {
         const FolderTree& tree = m_model.tree();
         if (path.empty() || !tree.isValid(row) || !m_menu) return;
@@ -647,26 +646,26 @@ void TreeController::Report_ShellContextMenu(NodeId row, const std::string& path
         request.treeLevel = static_cast<int>(tree.node(row).level);
         request.rowText = tree.node(row).text;
         switch (m_menu(request, globalPos)) {
-        case mnuOrdnerEinlesen:
-            Report_Rescan(true);
+        case MenuScanFolder:
+            rescanCurrentRow(true);
             break;
-        case mnuQuelleEntfernen:
-            Report_RemoveFolders();
+        case MenuRemoveSource:
+            removeCurrentSource();
             break;
-        case mnuOrdnerPapierkorb:
-            Report_DeleteFolder(true);
+        case MenuTrashFolder:
+            deleteCurrentFolder(true);
             break;
-        case mnuOrdnerLoeschen:
-            Report_DeleteFolder(false);
+        case MenuDeleteFolder:
+            deleteCurrentFolder(false);
             break;
-        case mnuZuklappen:
-            Report_ExpandSubFolders(false);
+        case MenuCollapse:
+            expandBranch(false);
             break;
-        case mnuAufklappen:
-            Report_ExpandSubFolders(true);
+        case MenuExpand:
+            expandBranch(true);
             break;
-        case mnuOrdnerUmbenennen:
-            tvwPL_KeyUp(Qt::Key_F2, Qt::NoModifier);
+        case MenuRenameFolder:
+            onKeyReleased(Qt::Key_F2, Qt::NoModifier);
             break;
         default: // nothing chosen, or a system entry, which ran in the menu
             break;

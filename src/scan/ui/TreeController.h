@@ -6,8 +6,8 @@
 // flips on every click, and fitting the columns when rows open or close. And the tree's commands:
 // rescan, delete and trash, removing sources, search, expansion, the folder menu.
 //
-// It owns the tree bar (cbrReport): every command of that bar comes here (PaneBarController) and
-// is dispatched by ReportCommand; the own entries of the folder menu by TreeMenuCommand.
+// It owns the tree bar (treeBar): every command of that bar comes here (PaneBarController) and
+// is dispatched by TreeCommand; the own entries of the folder menu by TreeMenuCommand.
 //
 // The controller knows no window: it drives its GridView and tells the rest through signals.
 // Paths go out byte-exact as std::string.
@@ -52,7 +52,7 @@ public:
     // Sets the main splitter's position (the tree pane's width).
     void setSplitterPositionSetter(SplitterPositionSetter setter);
     // The live option values the bar's unit and decimals commands write (FileSizeFormat,
-    // SizeFormatNachkommastellenFolders); without them the commands only change the view.
+    // SizeDecimalsFolders); without them the commands only change the view.
     void setOptions(Options* options) { m_options = options; }
     // The window's pacer: the long loops (expansion) pump events through it. nullptr: no pumping.
     void setPacer(Pacer* pacer) { m_pacer = pacer; }
@@ -79,16 +79,16 @@ public slots:
     // The steps of a pick: drive table, file list, status panel 1, preview, focus back to the tree.
     void showPickedFolder(NodeId row);
     // Selects the row, shows it, and on a right click on a folder row asks for its menu.
-    void Report_MouseClick(NodeId row, Qt::MouseButton button, const QPoint& viewportPos);
+    void clickRow(NodeId row, Qt::MouseButton button, const QPoint& viewportPos);
     // Renames the row's folder on disk; refused names and failures show the system text.
     void renameRow(NodeId row, const QString& newName);
     // Sorts every level by the column at this schema position with the flipped direction.
     void sortByTitle(int position);
 
-    void Report_Resize_Columns(bool suspendRedraw, bool compact);
-    void Report_Resize_Width();
-    void Report_ChangeColVisible(int position, bool visible);
-    void Report_Set_SizeFormat(int unit, bool decimals);
+    void resizeColumns(bool suspendRedraw, bool compact);
+    void fitPaneWidth();
+    void setColumnShown(int position, bool visible);
+    void applySizeUnit(int unit, bool decimals);
 
     // The bar's unit (0 Bytes .. 3 GB) and decimals: the options take them, then the size column
     // and the marks of the unit buttons and of the decimals button follow.
@@ -96,36 +96,36 @@ public slots:
 
     // Finds the next row whose name holds the bar's search text (box 29), after the current row
     // and wrapping to the top once; the hit is picked like a click. The focus goes back to the box.
-    void Report_StartSearch();
+    void startSearch();
     // Opens or closes every row; opens the rows of level L or less and closes deeper ones. Busy,
     // with the progress in status panel 1, "OK." at the end; Stop ends them early.
-    void Report_ExpandAllFolders(bool expand);
-    void Report_ExpandFolderLevels(int level);
+    void expandAll(bool expand);
+    void expandLevels(int level);
     // Empties the tree and the file list ("Alle entfernen").
     void removeAllSources();
 
     // Reads the current row's folder again (an own-files row: its parent), in full or only its own
     // files, busy with Stop usable; the ancestors' totals follow. "OK." or the folder's absence in
     // status panel 1; then the folder's files are listed, or folders handed over meanwhile scanned.
-    void Report_Rescan(bool full);
+    void rescanCurrentRow(bool full);
     // Deletes the current row's folder on disk, to the trash or (after a question naming the
     // folder and its size) for good. Own-files rows and root rows are never deleted. Busy, paced
     // like a scan with the progress in status panel 1; Stop ends it between entries, and what was
     // left is read again (its row and every ancestor follow the disk), the stop named in panel 1.
     // A failure is shown and logged; the tree stays, or is read again where part of it went.
-    void Report_DeleteFolder(bool toRecycleBin);
+    void deleteCurrentFolder(bool toRecycleBin);
     // The same for every selected folder row, the last first; root rows and own-files rows in the
     // selection are passed over. One question for all (their number and size) before a permanent
     // deletion; each failure is shown (once the busy state ended) and the others go on; a stop
     // ends the rows still to go.
-    void DeleteFolders(bool toRecycleBin);
+    void deleteSelectedFolders(bool toRecycleBin);
     // Takes the current row's source out of the tree; the disk is not touched.
-    void Report_RemoveFolders();
+    void removeCurrentSource();
     // Opens or closes the current row with every row below it.
-    void Report_ExpandSubFolders(bool expand);
+    void expandBranch(bool expand);
     // The menu of one folder row: the own entries for the tree, then the system entries; the chosen
     // own entry is carried out here.
-    void Report_ShellContextMenu(NodeId row, const std::string& path, const QPoint& globalPos);
+    void showFolderMenu(NodeId row, const std::string& path, const QPoint& globalPos);
 
 signals:
     // Select the drive-table row of this row's drive.
@@ -159,12 +159,12 @@ signals:
     void printWanted();
 
 private slots:
-    void tvwPL_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& viewportPos);
-    void tvwPL_KeyUp(int key, Qt::KeyboardModifiers modifiers);
-    void tvwPL_DblClick();
-    void tvwPL_GridCellAfterEditing(const QModelIndex& index, const QString& text);
-    void tvwPL_GridColumnTitleClick(int position);
-    void tvwPL_ExpandCollapse();
+    void onMouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& viewportPos);
+    void onKeyReleased(int key, Qt::KeyboardModifiers modifiers);
+    void onDoubleClicked();
+    void onCellEdited(const QModelIndex& index, const QString& text);
+    void onTitleClicked(int position);
+    void onRowsOpenedOrClosed();
 
 private:
     // The long loops' host: busy state, progress and the column fit after them.
@@ -173,7 +173,7 @@ private:
         explicit LoopHost(TreeController& tree) : m_tree(tree) {}
         void setBusy(bool on) override;
         void setStatusText(std::string_view text) override;
-        void fitTreeColumns(bool) override { m_tree.Report_Resize_Columns(true, false); }
+        void fitTreeColumns(bool) override { m_tree.resizeColumns(true, false); }
 
     private:
         TreeController& m_tree;

@@ -13,14 +13,14 @@ constexpr std::string_view kModule = "frmMain";
 
 } // namespace
 
-void Init_Tree(GridView& view, FolderTreeModel& model) {
+void setUpTreeView(GridView& view, FolderTreeModel& model) {
     trap({.routine = "Init_Tree", .module = kModule}, [&] {
         view.setTreeMode(true);
         view.setModel(&model); // applies the columns' visibility
     });
 }
 
-void Report_Resize_Width(GridView& view, const SplitterPositionSetter& setSplitterPosition) {
+void fitTreePaneWidth(GridView& view, const SplitterPositionSetter& setSplitterPosition) {
     trap({.routine = "Report_Resize_Width", .module = kModule}, [&] {
         if (!view.model() || view.model()->rowCount() == 0 || !setSplitterPosition) return;
         setSplitterPosition(view.visibleColumnsWidth() + view.verticalScrollBarExtent() +
@@ -28,30 +28,30 @@ void Report_Resize_Width(GridView& view, const SplitterPositionSetter& setSplitt
     });
 }
 
-void Report_Resize_Columns(GridView& view, bool suspendRedraw, bool /*compact*/,
-                           const SplitterPositionSetter& setSplitterPosition) {
+void fitTreeViewColumns(GridView& view, bool suspendRedraw, bool /*compact*/,
+                        const SplitterPositionSetter& setSplitterPosition) {
     trap({.routine = "Report_Resize_Columns", .module = kModule}, [&] {
         RedrawPause pause(suspendRedraw ? &view : nullptr,
                           suspendRedraw ? RedrawPause::BusyPointer : RedrawPause::KeepPointer);
         view.fitColumns();
-        Report_Resize_Width(view, setSplitterPosition);
+        fitTreePaneWidth(view, setSplitterPosition);
     });
 }
 
-void Report_ChangeColVisible(GridView& view, FolderTreeModel& model, int position, bool visible,
-                             const SplitterPositionSetter& setSplitterPosition) {
+void setTreeColumnShown(GridView& view, FolderTreeModel& model, int position, bool visible,
+                        const SplitterPositionSetter& setSplitterPosition) {
     trap({.routine = "Report_ChangeColVisible", .module = kModule}, [&] {
         const QModelIndexList selected = view.selectedRowsInOrder();
         model.setColumnVisible(position, visible);
         if (visible) view.fitColumn(GridView::columnOfPosition(position));
-        Report_Resize_Width(view, setSplitterPosition);
+        fitTreePaneWidth(view, setSplitterPosition);
         if (!selected.isEmpty() && view.selectionModel())
             view.selectionModel()->select(selected.first(),
                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
     });
 }
 
-void Report_Set_SizeFormat(FolderTreeModel& model, GridView* view, int unit, bool decimals) {
+void setTreeSizeUnit(FolderTreeModel& model, GridView* view, int unit, bool decimals) {
     trap({.routine = "Report_Set_SizeFormat", .module = kModule}, [&] {
         ColumnSchema columns = model.columns();
         applyUnitToTree(columns, unit, decimals);

@@ -11,23 +11,23 @@ class GridView;
 using SplitterPositionSetter = std::function<void(int pixels)>;
 
 // The view half of the tree's set-up: tree look, the model, the columns' visibility.
-void Init_Tree(GridView& view, FolderTreeModel& model);
+void setUpTreeView(GridView& view, FolderTreeModel& model);
 
 // Fits the tree pane to its visible columns, its frame and the vertical scroll bar when the rows
 // need one. Nothing happens while the tree has no rows.
-void Report_Resize_Width(GridView& view, const SplitterPositionSetter& setSplitterPosition);
+void fitTreePaneWidth(GridView& view, const SplitterPositionSetter& setSplitterPosition);
 
 // Fits every visible column to its content, then the pane to the columns. suspendRedraw holds the
 // painting (and shows the hourglass) meanwhile. compact is kept for the callers' sake: the fit is
 // the same either way.
-void Report_Resize_Columns(GridView& view, bool suspendRedraw, bool compact,
-                           const SplitterPositionSetter& setSplitterPosition);
+void fitTreeViewColumns(GridView& view, bool suspendRedraw, bool compact,
+                        const SplitterPositionSetter& setSplitterPosition);
 
 // Shows or hides the column at a schema position (kTreeColumns), fits the pane and
 // keeps the first selected row selected.
-void Report_ChangeColVisible(GridView& view, FolderTreeModel& model, int position, bool visible,
-                             const SplitterPositionSetter& setSplitterPosition);
+void setTreeColumnShown(GridView& view, FolderTreeModel& model, int position, bool visible,
+                        const SplitterPositionSetter& setSplitterPosition);
 
 // Points the size column at the unit (0 Bytes .. 3 GB) with its mask and title, gives the percent
 // column its mask, and fits both when a view is given. The bar's unit buttons are the window's.
-void Report_Set_SizeFormat(FolderTreeModel& model, GridView* view, int unit, bool decimals);
+void setTreeSizeUnit(FolderTreeModel& model, GridView* view, int unit, bool decimals);

@@ -14,7 +14,7 @@
 #include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
 #include "export/ui/PrintDialog.h"
-#include "export/ui/SaveDialog.h"
+#include "export/ui/TreeSaveDialog.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "grid/TreeColumns.h"
@@ -66,17 +66,17 @@ class AccessibilityTest : public QObject {
     std::unique_ptr<TempTree> m_data;
 
     // The window in a language (7 German, 9 English), shown.
-    std::unique_ptr<frmMain> window(int language) {
+    std::unique_ptr<MainWindow> window(int language) {
         if (!ProfileSaveItem("Allgemein", "Lang", std::to_string(language), INIFile()))
             qWarning("no settings");
         LanguageSetup setup;
         setup.catalogueFolder = programCatalogueFolder();
         setup.arguments = std::vector<std::string>{};
-        Init_Sprache("", "", false, setup);
-        frmMain::Setup s;
+        chooseLanguage("", "", false, setup);
+        MainWindow::Setup s;
         s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
-        auto w = std::make_unique<frmMain>(s);
+        auto w = std::make_unique<MainWindow>(s);
         w->resize(1200, 800);
         w->show();
         if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
@@ -87,7 +87,7 @@ private slots:
     void init() { m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder); }
     void cleanup() {
         m_data.reset();
-        FreeLanguageDll();
+        unloadCatalogue();
     }
 
     // Every bar of every set is a tool bar that a screen reader reaches from the window. The main
@@ -109,19 +109,19 @@ private slots:
             int bar;
             QString name;
         } cases[] = {
-            {b.cbrMain, 1, de ? "Hauptleiste" : "Main bar"},
-            {b.cbrReport, 1, de ? "Ordner: Überschrift" : "Folders: heading"},
-            {b.cbrReport, 2, de ? "Ordner: Befehle" : "Folders: commands"},
-            {b.cbrDrives, 1, de ? "Laufwerke: Überschrift" : "Drives: heading"},
-            {b.cbrDrives, 2, de ? "Laufwerke: Befehle" : "Drives: commands"},
-            {b.cbrFiles, 1, de ? "Dateien: Überschrift" : "Files: heading"},
-            {b.cbrFiles, 2, de ? "Dateien: Befehle" : "Files: commands"},
-            {b.cbrTOP, 1, de ? "Größten Dateien: Überschrift" : "Largest files: heading"},
-            {b.cbrTOP, 2, de ? "Größten Dateien: Befehle" : "Largest files: commands"},
-            {b.cbrHardlinks, 1, de ? "Hardlinks: Überschrift" : "Hard links: heading"},
-            {b.cbrHardlinks, 2, de ? "Hardlinks: Befehle" : "Hard links: commands"},
-            {b.cbrJunctions, 1, de ? "Links: Überschrift" : "Links: heading"},
-            {b.cbrJunctions, 2, de ? "Links: Befehle" : "Links: commands"},
+            {b.mainBar, 1, de ? "Hauptleiste" : "Main bar"},
+            {b.treeBar, 1, de ? "Ordner: Überschrift" : "Folders: heading"},
+            {b.treeBar, 2, de ? "Ordner: Befehle" : "Folders: commands"},
+            {b.driveBar, 1, de ? "Laufwerke: Überschrift" : "Drives: heading"},
+            {b.driveBar, 2, de ? "Laufwerke: Befehle" : "Drives: commands"},
+            {b.fileListBar, 1, de ? "Dateien: Überschrift" : "Files: heading"},
+            {b.fileListBar, 2, de ? "Dateien: Befehle" : "Files: commands"},
+            {b.largestFilesBar, 1, de ? "Größten Dateien: Überschrift" : "Largest files: heading"},
+            {b.largestFilesBar, 2, de ? "Größten Dateien: Befehle" : "Largest files: commands"},
+            {b.hardlinkBar, 1, de ? "Hardlinks: Überschrift" : "Hard links: heading"},
+            {b.hardlinkBar, 2, de ? "Hardlinks: Befehle" : "Hard links: commands"},
+            {b.junctionBar, 1, de ? "Links: Überschrift" : "Links: heading"},
+            {b.junctionBar, 2, de ? "Links: Befehle" : "Links: commands"},
         };
         std::set<QObject*> seen;
         reachable(accessible(w.get()), seen);
@@ -151,11 +151,11 @@ private slots:
     void unitButtonsAreOneRadioGroup() {
         auto w = window(7);
         const WindowBars& b = w->bars();
-        const std::pair<CommandBars*, int> groups[] = {{b.cbrReport, cmdId(ReportCommand::cmdBytes)},
-                                                       {b.cbrDrives, cmdId(DrivesCommand::cmdBytes)},
-                                                       {b.cbrFiles, cmdId(ListCommand::cmdBytes)},
-                                                       {b.cbrTOP, cmdId(ListCommand::cmdBytes)},
-                                                       {b.cbrHardlinks, cmdId(ListCommand::cmdBytes)}};
+        const std::pair<CommandBars*, int> groups[] = {{b.treeBar, cmdId(TreeCommand::Bytes)},
+                                                       {b.driveBar, cmdId(DrivesCommand::Bytes)},
+                                                       {b.fileListBar, cmdId(ListCommand::Bytes)},
+                                                       {b.largestFilesBar, cmdId(ListCommand::Bytes)},
+                                                       {b.hardlinkBar, cmdId(ListCommand::Bytes)}};
         for (const auto& [set, first] : groups) {
             const QByteArray where = set->objectName().toUtf8();
             auto checkGroup = [&](int wantChecked) {
@@ -195,8 +195,8 @@ private slots:
         FolderTree tree;
         const NodeId root = tree.addRoot("/data");
         FolderTreeModel model(tree, makeColumns(kTreePane));
-        frmSave save({.tree = tree, .selectedRow = root, .format = {}, .askFileName = {}, .pace = {}});
-        frmPrint print(
+        TreeSaveDialog save({.tree = tree, .selectedRow = root, .format = {}, .askFileName = {}, .pace = {}});
+        PrintDialog print(
             {.model = model, .selectedRow = root, .font = QFont(), .indentation = 20, .pacer = nullptr});
         const QString onlyFirst = de ? "Nur die ersten Ordnerebenen" : "Только первые уровни папок";
         const QString count = de ? "Anzahl der Ordnerebenen" : "Число уровней папок";
@@ -205,20 +205,20 @@ private slots:
             QObject* object;
             QString name;
         } cases[] = {
-            {"save: count button", save.optLevels(1), onlyFirst},
-            {"save: count box", save.txtLevels(), count},
-            {"save: format", save.cboFormat(), de ? "Dateiformat:" : "Формат файла:"},
-            {"save: delimiter", save.cboDelimiter(), de ? "Trennzeichen:" : "Разделитель:"},
-            {"print: count button", print.optLevels(1), onlyFirst},
-            {"print: count box", print.txtLevels(), count},
+            {"save: count button", save.levelChoice(1), onlyFirst},
+            {"save: count box", save.levelsBox(), count},
+            {"save: format", save.formatBox(), de ? "Dateiformat:" : "Формат файла:"},
+            {"save: delimiter", save.delimiterBox(), de ? "Trennzeichen:" : "Разделитель:"},
+            {"print: count button", print.levelChoice(1), onlyFirst},
+            {"print: count box", print.levelsBox(), count},
         };
         for (const auto& c : cases) {
             QAccessibleInterface* a = accessible(c.object);
             QVERIFY2(a, c.what);
             QCOMPARE(a->text(QAccessible::Name), c.name);
         }
-        QCOMPARE(accessible(save.cboFormat())->text(QAccessible::Value), QStringLiteral("TXT"));
-        QCOMPARE(accessible(save.cboFormat())->role(), QAccessible::ComboBox);
+        QCOMPARE(accessible(save.formatBox())->text(QAccessible::Value), QStringLiteral("TXT"));
+        QCOMPARE(accessible(save.formatBox())->role(), QAccessible::ComboBox);
 
         // The folder box keeps its name with a folder in it.
         QComboBox* box = w->folderBox();
@@ -245,8 +245,8 @@ private slots:
                 {"/", "/dev/sda2", "ext4", kDriveTypeFixed, ""},
                 {"/media/stick", "/dev/sdb1", "vfat", kDriveTypeRemovable, "STICK"}};
         });
-        drives.Drives_GetAllDrives();
-        const QAbstractItemModel* m = w->panes().lvwDiskinfo->model();
+        drives.fillTable();
+        const QAbstractItemModel* m = w->panes().driveTableView->model();
         const int column = GridView::columnOfPosition(kDriveLabelPosition);
         QCOMPARE(m->data(m->index(0, column)).toString(), noLabel);
         QCOMPARE(m->data(m->index(1, column)).toString(), QStringLiteral("STICK"));
@@ -269,7 +269,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         w->handOver({t.root()});
         QTRY_VERIFY(!w->isBusy());
-        GridView* tree = w->panes().tvwPL;
+        GridView* tree = w->panes().treeView;
         const QModelIndex a = tree->model()->index(0, 0, tree->model()->index(0, 0));
         tree->selectOnly(a);
         tree->setFocus();
@@ -284,7 +284,7 @@ private slots:
         QCOMPARE(accessible(w.get())->focusChild()->object(), editor);
         QTest::keyClick(editor, Qt::Key_Escape);
 
-        GridView* files = w->panes().lvwFiles;
+        GridView* files = w->panes().fileListView;
         QTRY_VERIFY(files->model()->rowCount() > 0);
         files->selectOnly(files->model()->index(0, 0));
         files->setFocus();
@@ -312,29 +312,29 @@ private slots:
             CommandControl* c = set->findControl(id);
             return c ? c->editWidget() : nullptr;
         };
-        const int listSearch = cmdId(ListCommand::cmdSuchtext);
+        const int listSearch = cmdId(ListCommand::SearchText);
         MediaViewer* media = w->preview()->ensurePlayer();
         const struct {
             const char* what;
             QObject* object;
             QString name;
         } cases[] = {
-            {"folder search", edit(b.cbrReport, cmdId(ReportCommand::cmdSuchtext)),
+            {"folder search", edit(b.treeBar, cmdId(TreeCommand::SearchText)),
              de ? "Ordner suchen" : "Search folders"},
-            {"file list search", edit(b.cbrFiles, listSearch),
+            {"file list search", edit(b.fileListBar, listSearch),
              de ? "In der Liste suchen" : "Search the list"},
-            {"largest files search", edit(b.cbrTOP, listSearch),
+            {"largest files search", edit(b.largestFilesBar, listSearch),
              de ? "In der Liste suchen" : "Search the list"},
-            {"hard links search", edit(b.cbrHardlinks, listSearch),
+            {"hard links search", edit(b.hardlinkBar, listSearch),
              de ? "In der Liste suchen" : "Search the list"},
-            {"links search", edit(b.cbrJunctions, listSearch),
-             de ? "In der Liste suchen" : "Search the list"},
-            {"count box", edit(b.cbrTOP, 322), de ? "Anzahl der größten Dateien" : "Number of largest files"},
+            {"links search", edit(b.junctionBar, listSearch), de ? "In der Liste suchen" : "Search the list"},
+            {"count box", edit(b.largestFilesBar, 322),
+             de ? "Anzahl der größten Dateien" : "Number of largest files"},
             {"folder box", w->findChild<QComboBox*>(QStringLiteral("cboOrdner")),
              de ? "Ordner zum Einlesen" : "Folder to scan"},
-            {"folder tree", w->panes().tvwPL, de ? "Ordner" : "Folders"},
-            {"largest files", w->panes().lvwTOP, de ? "Größten Dateien" : "Largest files"},
-            {"text preview", w->preview()->rtfVorschau(), de ? "Vorschau der Datei" : "File preview"},
+            {"folder tree", w->panes().treeView, de ? "Ordner" : "Folders"},
+            {"largest files", w->panes().largestFilesView, de ? "Größten Dateien" : "Largest files"},
+            {"text preview", w->preview()->textViewer(), de ? "Vorschau der Datei" : "File preview"},
             {"play button", media ? media->findChild<QToolButton*>() : nullptr,
              de ? "Wiedergabe starten oder anhalten" : "Start or pause playback"},
         };

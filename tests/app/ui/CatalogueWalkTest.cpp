@@ -24,7 +24,7 @@
 #include "commandbars/CommandControl.h"
 #include "export/ui/ListSaveDialog.h"
 #include "export/ui/PrintDialog.h"
-#include "export/ui/SaveDialog.h"
+#include "export/ui/TreeSaveDialog.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/ApplicationChooser.h"
@@ -417,7 +417,7 @@ private slots:
         LanguageSetup setup;
         setup.catalogueFolder = programCatalogueFolder();
         setup.arguments = std::vector<std::string>{};
-        Init_Sprache("", "", false, setup);
+        chooseLanguage("", "", false, setup);
         QCOMPARE(LanguageId(), language);
         installQtTranslations(language);
 
@@ -437,10 +437,10 @@ private slots:
 
         {
             Closer closer(walker);
-            frmMain::Setup s;
+            MainWindow::Setup s;
             s.portable = true;
             s.arguments = {fixture};
-            frmMain w(s);
+            MainWindow w(s);
             w.setFolderBrowser(
                 [](QWidget*, const std::string&, const std::string&) { return std::string(); });
             w.show();
@@ -482,18 +482,18 @@ private slots:
         const ListTableRows linkRows(links);
         const ColumnSchema linkColumns = makeColumns(kLinkListPane);
         for (QWidget* dialog : std::initializer_list<QWidget*>{
-                 new frmSave(TreeExportSource{
+                 new TreeSaveDialog(TreeExportSource{
                      .tree = tree, .selectedRow = kNoNode, .format = {}, .askFileName = {}, .pace = {}}),
-                 new frmPrint(TreePrintSource{.model = treeModel,
+                 new PrintDialog(TreePrintSource{.model = treeModel,
                      .selectedRow = kNoNode,
                      .font = {},
                      .indentation = 20,
                      .pacer = nullptr}),
-                 new frmSaveFiles(linkRows, linkColumns),
-                 new frmOptionen(INIFile(), FolderEntrySetup{.programPath = "/usr/bin/quolmar",
-                                            .env = [](const char*) -> const char* { return nullptr; },
-                                            .run = {}}),
-                 new frmInfo, new ErrorDialog,
+                 new ListSaveDialog(linkRows, linkColumns),
+                 new OptionsDialog(INIFile(), FolderEntrySetup{.programPath = "/usr/bin/quolmar",
+                                              .env = [](const char*) -> const char* { return nullptr; },
+                                              .run = {}}),
+                 new AboutDialog, new ErrorDialog,
                  new ApplicationChooser(
                      QStringLiteral("report.txt"),
                      {{QStringLiteral("editor.desktop"), QStringLiteral("Editor"), QIcon()}})}) {
@@ -507,7 +507,7 @@ private slots:
         check(language, walker, requested);
     }
 
-    void cleanupTestCase() { FreeLanguageDll(); }
+    void cleanupTestCase() { unloadCatalogue(); }
 
 private:
     // A small tree with something for every list: sizes, a hard link, a link to a folder, a text.
@@ -528,7 +528,7 @@ private:
     // Every enabled command of every bar set, the pane bars first (the main bar deletes folders),
     // except the commands that end the window (quit and the six languages).
     static inline int commandsRun = 0;
-    static void runEveryCommand(frmMain& w) {
+    static void runEveryCommand(MainWindow& w) {
         const std::set<int> ending = {20, 35, 36, 37, 38, 39, 40};
         const auto all = w.bars().all();
         std::vector<CommandBars*> sets(all.begin(), all.end());
@@ -536,7 +536,7 @@ private:
         for (CommandBars* set : sets) {
             for (CommandControl* c : set->allControls()) {
                 if (w.closed()) return;
-                if (set == w.bars().cbrMain && ending.count(c->id())) continue;
+                if (set == w.bars().mainBar && ending.count(c->id())) continue;
                 if (!c->isEnabled() || !c->isVisible() || c->type() == CommandControlType::Custom ||
                     c->type() == CommandControlType::Label)
                     continue;

@@ -121,24 +121,24 @@ class ColumnTogglesTest : public QObject {
     std::unique_ptr<TempTree> m_data;
 
     // The window in a language (7 German, 9 English).
-    std::unique_ptr<frmMain> window(int language) {
+    std::unique_ptr<MainWindow> window(int language) {
         if (!ProfileSaveItem("Allgemein", "Lang", std::to_string(language), INIFile()))
             qWarning("no settings");
         LanguageSetup setup;
         setup.catalogueFolder = programCatalogueFolder();
         setup.arguments = std::vector<std::string>{};
-        Init_Sprache("", "", false, setup);
-        frmMain::Setup s;
+        chooseLanguage("", "", false, setup);
+        MainWindow::Setup s;
         s.drives = rootDriveOnly;
         s.portable = true;
-        return std::make_unique<frmMain>(s);
+        return std::make_unique<MainWindow>(s);
     }
 
 private slots:
     void init() { m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder); }
     void cleanup() {
         m_data.reset();
-        FreeLanguageDll();
+        unloadCatalogue();
     }
 
     void eachToggleHidesTheColumnItsCaptionNames_data() {

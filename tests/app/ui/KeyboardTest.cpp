@@ -96,12 +96,12 @@ class KeyboardTest : public QObject {
 
     std::unique_ptr<TempTree> m_data;
 
-    std::unique_ptr<frmMain> window(std::int64_t pacingMs = 1500) {
-        frmMain::Setup s;
+    std::unique_ptr<MainWindow> window(std::int64_t pacingMs = 1500) {
+        MainWindow::Setup s;
         s.portable = true;
         s.pacingIntervalMs = pacingMs;
         s.drives = rootDriveOnly; // no mount of the machine moves the panes
-        auto w = std::make_unique<frmMain>(s);
+        auto w = std::make_unique<MainWindow>(s);
         w->resize(1400, 900);
         w->show();
         w->activateWindow();
@@ -112,7 +112,7 @@ class KeyboardTest : public QObject {
 
     // The focus on a bar control by keys only: F10 to the main bar, F6 on to the control's set,
     // Right until the control.
-    static bool reach(frmMain& w, CommandBars* set, int id) {
+    static bool reach(MainWindow& w, CommandBars* set, int id) {
         QWidget* target = widgetOf(set, id);
         key(&w, Qt::Key_F10);
         for (int i = 0; i < 20 && !inside(set, focused()); ++i)
@@ -148,12 +148,12 @@ private slots:
             int press; // Enter or Space
             std::function<bool()> ran;
         } cases[] = {
-            {"largest files", b.cbrMain, cmdId(MainCommand::cmdGroessteDateien), Qt::Key_Return,
-             [&] { return w->options().ToplistVisible == 1 && w->panes().lvwTOP->isVisible(); }},
-            {"units of the tree", b.cbrReport, cmdId(ReportCommand::cmdMegabytes), Qt::Key_Space,
+            {"largest files", b.mainBar, cmdId(MainCommand::ViewLargestFiles), Qt::Key_Return,
+             [&] { return w->options().ToplistVisible == 1 && w->panes().largestFilesView->isVisible(); }},
+            {"units of the tree", b.treeBar, cmdId(TreeCommand::Megabytes), Qt::Key_Space,
              [&] {
                  return w->options().FileSizeFormat == 2 &&
-                        b.cbrReport->findControl(cmdId(ReportCommand::cmdMegabytes))->isChecked();
+                        b.treeBar->findControl(cmdId(TreeCommand::Megabytes))->isChecked();
              }},
         };
         for (const auto& c : cases) {
@@ -167,9 +167,9 @@ private slots:
             int id;
             const char* dialog;
         } dialogs[] = {
-            {"options", b.cbrMain, cmdId(MainCommand::cmdOptionen), "frmOptionen"},
-            {"save the tree", b.cbrReport, cmdId(ReportCommand::cmdSpeichern), "frmSave"},
-            {"print the tree", b.cbrReport, cmdId(ReportCommand::cmdDrucken), "frmPrint"},
+            {"options", b.mainBar, cmdId(MainCommand::ShowOptions), "frmOptionen"},
+            {"save the tree", b.treeBar, cmdId(TreeCommand::Save), "frmSave"},
+            {"print the tree", b.treeBar, cmdId(TreeCommand::Print), "frmPrint"},
         };
         for (const auto& d : dialogs) {
             QVERIFY2(reach(*w, d.set, d.id), d.what);
@@ -194,7 +194,7 @@ private slots:
         for (int i = 0; i < 40; ++i)
             t.writeFile("d" + std::to_string(i) + "/f.bin", 10);
         auto w = window(-1); // pumps at every entry
-        QWidget* stop = widgetOf(w->bars().cbrMain, cmdId(MainCommand::cmdStop));
+        QWidget* stop = widgetOf(w->bars().mainBar, cmdId(MainCommand::Stop));
         QWidget* onStopDuringRun = nullptr;
         bool busyMeanwhile = false;
         auto pressStop = [&] {
@@ -206,12 +206,12 @@ private slots:
         QWidget* before = nullptr;
         if (startedByKeys) {
             w->folderBox()->setEditText(QString::fromStdString(t.root()));
-            QVERIFY(reach(*w, w->bars().cbrMain, cmdId(MainCommand::cmdStart)));
+            QVERIFY(reach(*w, w->bars().mainBar, cmdId(MainCommand::StartScan)));
             before = focused();
             QTimer::singleShot(0, w.get(), pressStop);
             key(w.get(), Qt::Key_Return);
         } else {
-            w->panes().tvwPL->setFocus();
+            w->panes().treeView->setFocus();
             before = focused();
             QTimer::singleShot(0, w.get(), pressStop);
             w->handOver({t.root()});
@@ -252,7 +252,7 @@ private slots:
         std::string path;
         // Down from the top to the tree's row b (the rows are in the order of their sizes).
         auto treeRowB = [&] {
-            GridView* tree = w->panes().tvwPL;
+            GridView* tree = w->panes().treeView;
             tree->setFocus();
             key(w.get(), Qt::Key_Home);
             for (int i = 0; i < 3 && tree->currentIndex().data().toString() != "b"; ++i)
@@ -264,7 +264,7 @@ private slots:
             path = t.root() + "/b";
         } else if (view == "file list") {
             treeRowB(); // the file list shows b
-            grid = w->panes().lvwFiles;
+            grid = w->panes().fileListView;
             QTRY_COMPARE(grid->model()->rowCount(), 2);
             grid->setFocus();
             key(w.get(), Qt::Key_Home);
@@ -276,8 +276,8 @@ private slots:
                 return std::vector<DriveInfo>{{"/", "/dev/sda2", "ext4", kDriveTypeFixed, ""},
                                               {root, "/dev/sdb1", "ext4", kDriveTypeFixed, ""}};
             });
-            w->driveTable()->Drives_GetAllDrives();
-            grid = w->panes().lvwDiskinfo;
+            w->driveTable()->fillTable();
+            grid = w->panes().driveTableView;
             grid->setFocus();
             key(w.get(), Qt::Key_Home);
             key(w.get(), Qt::Key_Down);
@@ -308,57 +308,57 @@ private slots:
     // pane, and Tab comes back to the bar's last button.
     void arrowsMoveWithinABar() {
         auto w = window();
-        CommandBars* set = w->bars().cbrReport;
-        auto at = [&](ReportCommand id) { return widgetOf(set, cmdId(id)); };
-        w->panes().tvwPL->setFocus();
-        QVERIFY(reach(*w, set, cmdId(ReportCommand::cmdAktualisieren)));
+        CommandBars* set = w->bars().treeBar;
+        auto at = [&](TreeCommand id) { return widgetOf(set, cmdId(id)); };
+        w->panes().treeView->setFocus();
+        QVERIFY(reach(*w, set, cmdId(TreeCommand::Refresh)));
         key(w.get(), Qt::Key_Right);
-        QCOMPARE(focused(), at(ReportCommand::cmdVollansicht));
+        QCOMPARE(focused(), at(TreeCommand::FullView));
         key(w.get(), Qt::Key_Left);
-        QCOMPARE(focused(), at(ReportCommand::cmdAktualisieren));
-        set->findControl(cmdId(ReportCommand::cmdVollansicht))->setEnabled(false);
+        QCOMPARE(focused(), at(TreeCommand::Refresh));
+        set->findControl(cmdId(TreeCommand::FullView))->setEnabled(false);
         key(w.get(), Qt::Key_Right);
-        QCOMPARE(focused(), at(ReportCommand::cmdZuklappen));
+        QCOMPARE(focused(), at(TreeCommand::Collapse));
         key(w.get(), Qt::Key_Home);
-        QCOMPARE(focused(), at(ReportCommand::cmdAktualisieren));
+        QCOMPARE(focused(), at(TreeCommand::Refresh));
 
         // The focused button is marked.
-        QWidget* button = at(ReportCommand::cmdAktualisieren);
+        QWidget* button = at(TreeCommand::Refresh);
         const QImage withFocus = button->grab().toImage();
         key(w.get(), Qt::Key_Right);
         QVERIFY(button->grab().toImage() != withFocus);
 
-        QVERIFY(reach(*w, set, cmdId(ReportCommand::cmdKilobytes)));
+        QVERIFY(reach(*w, set, cmdId(TreeCommand::Kilobytes)));
         const int unit = w->options().FileSizeFormat;
-        const ReportCommand round[] = {ReportCommand::cmdMegabytes, ReportCommand::cmdGigabytes,
-                                       ReportCommand::cmdBytes, ReportCommand::cmdKilobytes};
-        for (ReportCommand next : round) {
+        const TreeCommand round[] = {TreeCommand::Megabytes, TreeCommand::Gigabytes, TreeCommand::Bytes,
+                                     TreeCommand::Kilobytes};
+        for (TreeCommand next : round) {
             key(w.get(), Qt::Key_Down);
             QCOMPARE(focused(), at(next));
         }
         key(w.get(), Qt::Key_Up);
-        QCOMPARE(focused(), at(ReportCommand::cmdBytes));
+        QCOMPARE(focused(), at(TreeCommand::Bytes));
         QCOMPARE(w->options().FileSizeFormat, unit);
 
-        QVERIFY(reach(*w, set, cmdId(ReportCommand::cmdSuchtext)));
+        QVERIFY(reach(*w, set, cmdId(TreeCommand::SearchText)));
         QTest::keyClicks(focused(), QStringLiteral("ab"));
         key(w.get(), Qt::Key_Right);
-        QCOMPARE(focused(), at(ReportCommand::cmdSuchen));
+        QCOMPARE(focused(), at(TreeCommand::Search));
         key(w.get(), Qt::Key_Left);
-        QCOMPARE(focused(), at(ReportCommand::cmdSuchtext));
+        QCOMPARE(focused(), at(TreeCommand::SearchText));
         key(w.get(), Qt::Key_End);
         key(w.get(), Qt::Key_Left);
-        QCOMPARE(focused(), at(ReportCommand::cmdSuchtext)); // the text's cursor moved
+        QCOMPARE(focused(), at(TreeCommand::SearchText)); // the text's cursor moved
         QCOMPARE(qobject_cast<QLineEdit*>(focused())->cursorPosition(), 1);
 
         key(w.get(), Qt::Key_Escape);
-        QCOMPARE(focused(), static_cast<QWidget*>(w->panes().tvwPL));
+        QCOMPARE(focused(), static_cast<QWidget*>(w->panes().treeView));
 
         // The bar is a stop of the Tab chain at the button that had the focus last.
         bool reached = false;
         for (int i = 0; i < 40 && !reached; ++i) {
             key(w.get(), Qt::Key_Tab);
-            reached = focused() == at(ReportCommand::cmdSuchen);
+            reached = focused() == at(TreeCommand::Search);
         }
         QVERIFY(reached);
     }
@@ -372,7 +372,7 @@ private slots:
         auto w = window();
         w->handOver({t.root()});
         QTRY_VERIFY(!w->isBusy());
-        GridView* tree = w->panes().tvwPL;
+        GridView* tree = w->panes().treeView;
         tree->setFocus();
         key(w.get(), Qt::Key_Home);
         QStringList took;
@@ -393,15 +393,15 @@ private slots:
     void f6VisitsTheShownParts() {
         auto w = window();
         const WindowBars& b = w->bars();
-        const frmMain::Panes& p = w->panes();
-        const std::vector<QWidget*> round = {b.cbrDrives, p.lvwDiskinfo, b.cbrFiles, p.lvwFiles,
-                                             b.cbrMain,   b.cbrReport,   p.tvwPL};
+        const MainWindow::Panes& p = w->panes();
+        const std::vector<QWidget*> round = {b.driveBar, p.driveTableView, b.fileListBar, p.fileListView,
+                                             b.mainBar,  b.treeBar,        p.treeView};
         auto partOfFocus = [&]() -> QWidget* {
             for (QWidget* part : round)
                 if (inside(part, focused())) return part;
             return focused();
         };
-        p.tvwPL->setFocus();
+        p.treeView->setFocus();
         for (QWidget* part : round) {
             key(w.get(), Qt::Key_F6);
             QCOMPARE(partOfFocus(), part);
@@ -421,9 +421,9 @@ private slots:
         auto w = window();
         w->handOver({t.root()});
         QTRY_VERIFY(!w->isBusy());
-        GridView* files = w->panes().lvwFiles;
+        GridView* files = w->panes().fileListView;
         QTRY_COMPARE(files->model()->rowCount(), 2);
-        QWidget* text = w->preview()->rtfVorschau();
+        QWidget* text = w->preview()->textViewer();
         auto tabRound = [&] {
             bool reached = false;
             files->setFocus();
@@ -439,7 +439,7 @@ private slots:
         QVERIFY(!text->isVisible());
         QVERIFY(!tabRound());
 
-        w->bars().cbrFiles->findControl(cmdId(ListCommand::cmdVorschau))->execute();
+        w->bars().fileListBar->findControl(cmdId(ListCommand::Preview))->execute();
         QVERIFY(text->isVisible());
         QVERIFY(tabRound());
     }

@@ -111,7 +111,7 @@ private slots:
 
     void mainBarCommandsAndPopups() {
         Built b;
-        CommandBars* main = b.bars.cbrMain;
+        CommandBars* main = b.bars.mainBar;
         QCOMPARE(main->barCount(), 1);
         CommandBar* bar = main->activeMenuBar();
         QCOMPARE(idsOf(bar), (IdList{50, 1,  2,  3,  33,  21, 306, 307, 308, 309, 14,
@@ -154,14 +154,14 @@ private slots:
             QCOMPARE(c->caption(), text(r.caption));
             QCOMPARE(c->toolTip(), text(r.tip));
             QCOMPARE(c->beginGroup(), r.group);
-            QCOMPARE(c->isEnabled(), r.id != cmdId(MainCommand::cmdStop)); // Stop starts disabled
+            QCOMPARE(c->isEnabled(), r.id != cmdId(MainCommand::Stop)); // Stop starts disabled
         }
 
-        CommandControl* box = main->findControl(cmdId(MainCommand::cmdOrdnerBox));
+        CommandControl* box = main->findControl(cmdId(MainCommand::FolderBox));
         QCOMPARE(box->type(), CommandControlType::Custom);
         QCOMPARE(box->hostedWidget(), b.folderBox);
 
-        CommandBar* scanOptions = main->findControl(cmdId(MainCommand::cmdStart))->popup();
+        CommandBar* scanOptions = main->findControl(cmdId(MainCommand::StartScan))->popup();
         QCOMPARE(idsOf(scanOptions), (IdList{60, 61, 62, 65, 68, 63, 64, 66}));
         for (const CommandControl* c : scanOptions->controls()) {
             QCOMPARE(c->type(), CommandControlType::CheckBox);
@@ -170,11 +170,11 @@ private slots:
         }
         QCOMPARE(main->findControl(68)->caption(), text("Symbolische Links und Einhängepunkte einlesen"));
 
-        CommandBar* languages = main->findControl(cmdId(MainCommand::cmdSprache))->popup();
+        CommandBar* languages = main->findControl(cmdId(MainCommand::Language))->popup();
         QCOMPARE(idsOf(languages), range(35, 40));
         QCOMPARE(main->findControl(37)->caption(), text("Niederländisch"));
 
-        CommandBar* context = main->contextMenu(cmdId(MainCommand::cmdContextmenu));
+        CommandBar* context = main->contextMenu(cmdId(MainCommand::MarkedFoldersMenu));
         QVERIFY(context);
         QCOMPARE(context->title(), QStringLiteral("Contextmenu"));
         QCOMPARE(idsOf(context), (IdList{101, 102}));
@@ -196,7 +196,7 @@ private slots:
         };
         {
             Built b;
-            QCOMPARE(checkedIds(b.bars.cbrMain),
+            QCOMPARE(checkedIds(b.bars.mainBar),
                      (std::set<int>{33})); // the tree is shown whatever the options
         }
         for (const auto& r : rows) {
@@ -205,7 +205,7 @@ private slots:
                 o.main.*(r.option) = value;
                 Built b(o);
                 const std::set<int> want = value == 1 ? std::set<int>{33, r.id} : std::set<int>{33};
-                QCOMPARE(checkedIds(b.bars.cbrMain), want);
+                QCOMPARE(checkedIds(b.bars.mainBar), want);
             }
         }
     }
@@ -218,20 +218,19 @@ private slots:
         for (const auto& c : cases) {
             WindowBarOptions o = firstStartOptions();
             o.main.BigIcons = c.value;
-            o.main.Symboltext = c.value;
+            o.main.SymbolText = c.value;
             Built b(o);
-            QCOMPARE(b.bars.cbrMain->findControl(cmdId(MainCommand::cmdSymbolgroesse))->isChecked(),
-                     c.checked);
-            QCOMPARE(b.bars.cbrMain->findControl(cmdId(MainCommand::cmdSymboltext))->isChecked(), c.checked);
+            QCOMPARE(b.bars.mainBar->findControl(cmdId(MainCommand::BigIcons))->isChecked(), c.checked);
+            QCOMPARE(b.bars.mainBar->findControl(cmdId(MainCommand::IconCaptions))->isChecked(), c.checked);
             // A value that does not read leaves the rest of the bar built.
-            QVERIFY(b.bars.cbrMain->findControl(cmdId(MainCommand::cmdBeenden)));
-            QVERIFY(b.bars.cbrMain->contextMenu(cmdId(MainCommand::cmdContextmenu)));
+            QVERIFY(b.bars.mainBar->findControl(cmdId(MainCommand::Quit)));
+            QVERIFY(b.bars.mainBar->contextMenu(cmdId(MainCommand::MarkedFoldersMenu)));
         }
     }
 
     void treeAndDriveBars() {
         Built b;
-        CommandBars* report = b.bars.cbrReport;
+        CommandBars* report = b.bars.treeBar;
         QCOMPARE(report->barCount(), 2);
         QCOMPARE(idsOf(report->bar(1)), IdList{0});
         QCOMPARE(report->findControl(0)->type(), CommandControlType::Label);
@@ -240,19 +239,19 @@ private slots:
         QCOMPARE(idsOf(report->bar(2)), concat({{4, 323, 24, 25, 7, 9, 5, 6},
                                                 toggles(Pane::Tree, 3, 5),
                                                 {26, 328, 10, 11, 12, 13, 33, 29, 30}}));
-        CommandBar* levels = report->findControl(cmdId(ReportCommand::cmdAufklappen))->popup();
+        CommandBar* levels = report->findControl(cmdId(TreeCommand::Expand))->popup();
         QCOMPARE(idsOf(levels), range(100, 109));
         QCOMPARE(report->findControl(100)->caption(), text("1 Ordnerebene aufklappen"));
         QCOMPARE(report->findControl(101)->caption(), text("2 Ordnerebenen aufklappen"));
         QCOMPARE(report->findControl(109)->caption(), text("10 Ordnerebenen aufklappen"));
-        CommandControl* search = report->findControl(cmdId(ReportCommand::cmdSuchtext));
+        CommandControl* search = report->findControl(cmdId(TreeCommand::SearchText));
         QCOMPARE(search->type(), CommandControlType::Edit);
         QVERIFY(search->text().isEmpty() && search->caption().isEmpty() && search->toolTip().isEmpty());
         QCOMPARE(search->editWidget()->width(), 100);
-        QCOMPARE(report->findControl(cmdId(ReportCommand::cmdVollansicht))->toolTip(),
+        QCOMPARE(report->findControl(cmdId(TreeCommand::FullView))->toolTip(),
                  text("Alle anderen Listen ausblenden"));
 
-        CommandBars* drives = b.bars.cbrDrives;
+        CommandBars* drives = b.bars.driveBar;
         QCOMPARE(drives->findControl(0)->caption(), QStringLiteral("LAUFWERKE"));
         QCOMPARE(drives->bar(2)->title(), QStringLiteral("Drives"));
         QCOMPARE(idsOf(drives->bar(2)), (IdList{200, 206, 207, 208, 328, 201, 202, 203, 204, 205}));
@@ -273,13 +272,13 @@ private slots:
             o.report = {{0, 0, 0}, u.unit};
             o.FileSizeFormatDrive = u.unit;
             Built b(o);
-            QCOMPARE(checkedIds(b.bars.cbrReport), u.report);
-            QCOMPARE(checkedIds(b.bars.cbrDrives), u.drives);
+            QCOMPARE(checkedIds(b.bars.treeBar), u.report);
+            QCOMPARE(checkedIds(b.bars.driveBar), u.drives);
         }
         WindowBarOptions o = firstStartOptions();
         o.report = {{1, 2, 1}, 0}; // percent, files (2 is not 1), folders
         Built b(o);
-        QCOMPARE(checkedIds(b.bars.cbrReport),
+        QCOMPARE(checkedIds(b.bars.treeBar),
                  (std::set<int>{columnToggleId(Pane::Tree, 3), columnToggleId(Pane::Tree, 5), 10}));
     }
 
@@ -292,25 +291,25 @@ private slots:
             const char* bar2;
             IdList ids;
         } bars[] = {
-            {b.bars.cbrFiles, "DATEIEN", "Files",
+            {b.bars.fileListBar, "DATEIEN", "Files",
              concat({{300, 320, 321, 305, 323, 318, 319, 317, 328, 324, 325},
                      units,
                      {309},
                      toggles(Pane::FileList, 2, 8),
                      {307, 308}})},
-            {b.bars.cbrTOP, "GRÖSSTEN DATEIEN", "Files",
+            {b.bars.largestFilesBar, "GRÖSSTEN DATEIEN", "Files",
              concat({{322, 320, 321, 305, 323, 318, 319, 317, 328, 324, 325},
                      units,
                      {309},
                      toggles(Pane::LargestFiles, 2, 9),
                      {307, 308}})},
-            {b.bars.cbrHardlinks, "HARDLINKS", "Hardlinks",
+            {b.bars.hardlinkBar, "HARDLINKS", "Hardlinks",
              concat({{306, 320, 321, 305, 323, 318, 319, 317, 328, 324, 325},
                      units,
                      {309},
                      toggles(Pane::Hardlinks, 2, 11),
                      {307, 308}})},
-            {b.bars.cbrJunctions, "LINKS", "Junctions", {323, 317, 328, 324, 325, 307, 308}},
+            {b.bars.junctionBar, "LINKS", "Junctions", {323, 317, 328, 324, 325, 307, 308}},
         };
         for (const auto& bar : bars) {
             QCOMPARE(bar.set->barCount(), 2);
@@ -318,14 +317,15 @@ private slots:
             QCOMPARE(bar.set->findControl(0)->caption(), text(bar.heading));
             QCOMPARE(bar.set->bar(2)->title(), text(bar.bar2));
             QCOMPARE(idsOf(bar.set->bar(2)), bar.ids);
-            CommandControl* search = bar.set->findControl(cmdId(ListCommand::cmdSuchtext));
+            CommandControl* search = bar.set->findControl(cmdId(ListCommand::SearchText));
             QCOMPARE(search->type(), CommandControlType::Edit);
             QCOMPARE(search->editWidget()->width(), 100);
         }
 
         // An id means one command on every list bar that has it: the same caption and tooltip.
         std::map<int, std::pair<QString, QString>> meaning;
-        for (CommandBars* set : {b.bars.cbrFiles, b.bars.cbrTOP, b.bars.cbrHardlinks, b.bars.cbrJunctions})
+        for (CommandBars* set :
+             {b.bars.fileListBar, b.bars.largestFilesBar, b.bars.hardlinkBar, b.bars.junctionBar})
             for (const CommandControl* c : set->bar(2)->controls()) {
                 const auto [known, added] = meaning.try_emplace(c->id(), c->caption(), c->toolTip());
                 QVERIFY2(added || known->second == std::pair(c->caption(), c->toolTip()),
@@ -337,16 +337,16 @@ private slots:
             const char* caption;
             const char* tip;
         } texts[] = {
-            {b.bars.cbrFiles, 317, "Optimieren", "Spaltenbreite optimieren"},
-            {b.bars.cbrHardlinks, 318, "Vorschau", "Dateivorschau einblenden"},
-            {b.bars.cbrTOP, 324, "Speichern", "Liste in eine Textdatei speichern"},
-            {b.bars.cbrTOP, 325, "Drucken", "Liste drucken"},
-            {b.bars.cbrHardlinks, 323, "Vollansicht", "Alle anderen Liste ausblenden"},
-            {b.bars.cbrHardlinks, 306, "Analysieren", "Hardlinks sortieren und farblich abgrenzen"},
-            {b.bars.cbrHardlinks, columnToggleId(Pane::Hardlinks, 2), "ID", "Spalte 'ID'"},
-            {b.bars.cbrHardlinks, columnToggleId(Pane::Hardlinks, 4), "Ordner", "Spalte 'Ordner'"},
-            {b.bars.cbrTOP, columnToggleId(Pane::LargestFiles, 3), "Pfad", "Spalte 'Pfad'"},
-            {b.bars.cbrFiles, columnToggleId(Pane::FileList, 2), "Größe", "Spalte 'Größe'"},
+            {b.bars.fileListBar, 317, "Optimieren", "Spaltenbreite optimieren"},
+            {b.bars.hardlinkBar, 318, "Vorschau", "Dateivorschau einblenden"},
+            {b.bars.largestFilesBar, 324, "Speichern", "Liste in eine Textdatei speichern"},
+            {b.bars.largestFilesBar, 325, "Drucken", "Liste drucken"},
+            {b.bars.hardlinkBar, 323, "Vollansicht", "Alle anderen Liste ausblenden"},
+            {b.bars.hardlinkBar, 306, "Analysieren", "Hardlinks sortieren und farblich abgrenzen"},
+            {b.bars.hardlinkBar, columnToggleId(Pane::Hardlinks, 2), "ID", "Spalte 'ID'"},
+            {b.bars.hardlinkBar, columnToggleId(Pane::Hardlinks, 4), "Ordner", "Spalte 'Ordner'"},
+            {b.bars.largestFilesBar, columnToggleId(Pane::LargestFiles, 3), "Pfad", "Spalte 'Pfad'"},
+            {b.bars.fileListBar, columnToggleId(Pane::FileList, 2), "Größe", "Spalte 'Größe'"},
         };
         for (const auto& t : texts) {
             CommandControl* c = t.set->findControl(t.id);
@@ -354,18 +354,19 @@ private slots:
             QCOMPARE(c->caption(), text(t.caption));
             QCOMPARE(c->toolTip(), text(t.tip));
         }
-        QCOMPARE(b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdTopAnzahl))->type(),
+        QCOMPARE(b.bars.largestFilesBar->findControl(cmdId(ListCommand::TopCount))->type(),
                  CommandControlType::Edit);
     }
 
     void listBarsMarksAtFirstStart() {
         Built b;
         auto marks = [](IdList ids) { return std::set<int>(ids.begin(), ids.end()); };
-        QCOMPARE(checkedIds(b.bars.cbrFiles), marks(concat({{303}, toggles(Pane::FileList, 2, 8)})));
-        QCOMPARE(checkedIds(b.bars.cbrTOP), marks(concat({{303}, toggles(Pane::LargestFiles, 2, 9)})));
-        QCOMPARE(checkedIds(b.bars.cbrHardlinks), marks(concat({{303}, toggles(Pane::Hardlinks, 2, 11)})));
-        QCOMPARE(checkedIds(b.bars.cbrJunctions), std::set<int>{});
-        CommandControl* count = b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdTopAnzahl));
+        QCOMPARE(checkedIds(b.bars.fileListBar), marks(concat({{303}, toggles(Pane::FileList, 2, 8)})));
+        QCOMPARE(checkedIds(b.bars.largestFilesBar),
+                 marks(concat({{303}, toggles(Pane::LargestFiles, 2, 9)})));
+        QCOMPARE(checkedIds(b.bars.hardlinkBar), marks(concat({{303}, toggles(Pane::Hardlinks, 2, 11)})));
+        QCOMPARE(checkedIds(b.bars.junctionBar), std::set<int>{});
+        CommandControl* count = b.bars.largestFilesBar->findControl(cmdId(ListCommand::TopCount));
         QCOMPARE(count->text(), QStringLiteral("100"));
         QCOMPARE(count->editWidget()->width(), 50);
     }
@@ -381,11 +382,11 @@ private slots:
             o.list(Pane::LargestFiles).preview = k.value;
             o.list(Pane::Hardlinks).split = k.value;
             Built b(o);
-            QCOMPARE(b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdVorschau))->isChecked(), k.checked);
-            QVERIFY(!b.bars.cbrFiles->findControl(cmdId(ListCommand::cmdVorschau))->isChecked());
-            QCOMPARE(b.bars.cbrHardlinks->findControl(cmdId(ListCommand::cmdTeilung))->isChecked(),
+            QCOMPARE(b.bars.largestFilesBar->findControl(cmdId(ListCommand::Preview))->isChecked(),
                      k.checked);
-            QVERIFY(b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdSuchen))); // the bar is complete
+            QVERIFY(!b.bars.fileListBar->findControl(cmdId(ListCommand::Preview))->isChecked());
+            QCOMPARE(b.bars.hardlinkBar->findControl(cmdId(ListCommand::Tile))->isChecked(), k.checked);
+            QVERIFY(b.bars.largestFilesBar->findControl(cmdId(ListCommand::Search))); // the bar is complete
         }
 
         WindowBarOptions o = firstStartOptions();
@@ -404,10 +405,10 @@ private slots:
         hardlinks.sizeFormat = 3;
         Built b(o);
         auto marks = [](IdList ids) { return std::set<int>(ids.begin(), ids.end()); };
-        QCOMPARE(checkedIds(b.bars.cbrFiles),
+        QCOMPARE(checkedIds(b.bars.fileListBar),
                  marks(concat({{301, 305, 319}, toggles(Pane::FileList, 2, 8)})));
-        QCOMPARE(checkedIds(b.bars.cbrTOP), std::set<int>{});
-        QCOMPARE(checkedIds(b.bars.cbrHardlinks),
+        QCOMPARE(checkedIds(b.bars.largestFilesBar), std::set<int>{});
+        QCOMPARE(checkedIds(b.bars.hardlinkBar),
                  marks(concat(
                      {{304, 318}, {columnToggleId(Pane::Hardlinks, 2)}, toggles(Pane::Hardlinks, 4, 10)})));
     }
@@ -422,11 +423,11 @@ private slots:
             WindowBarOptions o = firstStartOptions();
             o.list(Pane::LargestFiles).topMaxCount = c.stored;
             Built b(o);
-            CommandControl* count = b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdTopAnzahl));
+            CommandControl* count = b.bars.largestFilesBar->findControl(cmdId(ListCommand::TopCount));
             QCOMPARE(count->text(), text(c.shown));
         }
         Built b;
-        CommandControl* count = b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdTopAnzahl));
+        CommandControl* count = b.bars.largestFilesBar->findControl(cmdId(ListCommand::TopCount));
         count->editWidget()->selectAll();
         QTest::keyClicks(count->editWidget(), QStringLiteral("2x5"));
         QCOMPARE(count->text(), QStringLiteral("25"));
@@ -439,9 +440,9 @@ private slots:
         std::ofstream(ini) << "[Optionen]\nSymbolText=1.0\nbigicons=0.4\nFilePreviewTOP=1\nTOPmaxcount=250\n"
                               "HardlinksTile=1\nFilelistTile=2\nShowIconsTop=1\nFileSizeFormatHardlinks=1\n";
         Options record;
-        OptionenLadenMain(record, false, ini);
+        readOptions(record, false, ini);
         const WindowBarOptions o = windowBarOptions(record);
-        QCOMPARE(o.main.Symboltext, 1);
+        QCOMPARE(o.main.SymbolText, 1);
         QCOMPARE(o.main.BigIcons, 0);
         QCOMPARE(o.list(Pane::LargestFiles).preview, 1);
         QCOMPARE(o.list(Pane::LargestFiles).topMaxCount, std::string("250"));
@@ -452,10 +453,10 @@ private slots:
         QCOMPARE(o.list(Pane::FileList).preview, 0); // missing: the default
         QCOMPARE(o.list(Pane::LargestFiles).columns, std::vector<int>(8, 1));
         Built b(o);
-        QVERIFY(b.bars.cbrMain->findControl(cmdId(MainCommand::cmdSymboltext))->isChecked());
-        QVERIFY(!b.bars.cbrMain->findControl(cmdId(MainCommand::cmdSymbolgroesse))->isChecked());
-        QVERIFY(b.bars.cbrTOP->findControl(cmdId(ListCommand::cmdVorschau))->isChecked());
-        QVERIFY(!b.bars.cbrFiles->findControl(cmdId(ListCommand::cmdTeilung))->isChecked());
+        QVERIFY(b.bars.mainBar->findControl(cmdId(MainCommand::IconCaptions))->isChecked());
+        QVERIFY(!b.bars.mainBar->findControl(cmdId(MainCommand::BigIcons))->isChecked());
+        QVERIFY(b.bars.largestFilesBar->findControl(cmdId(ListCommand::Preview))->isChecked());
+        QVERIFY(!b.bars.fileListBar->findControl(cmdId(ListCommand::Tile))->isChecked());
 
         const WindowBarOptions none = windowBarOptions(Options{});
         QCOMPARE(none.list(Pane::LargestFiles).topMaxCount, std::string("100"));
@@ -473,16 +474,16 @@ private slots:
             return ids;
         };
         enableBarControls(w); // as at the first activation
-        QVERIFY(!w.cbrMain->findControl(cmdId(MainCommand::cmdStop))->isEnabled());
-        QCOMPARE(enabledIds(w.cbrMain->activeMenuBar()).size(), size_t(20));
+        QVERIFY(!w.mainBar->findControl(cmdId(MainCommand::Stop))->isEnabled());
+        QCOMPARE(enabledIds(w.mainBar->activeMenuBar()).size(), size_t(20));
 
         disableBarControls(w, false);
-        QCOMPARE(enabledIds(w.cbrMain->activeMenuBar()), std::set<int>{3});
+        QCOMPARE(enabledIds(w.mainBar->activeMenuBar()), std::set<int>{3});
         QVERIFY(!b.folderBox->isEnabled());
-        for (CommandBars* set : {w.cbrReport, w.cbrDrives, w.cbrFiles, w.cbrHardlinks, w.cbrJunctions})
+        for (CommandBars* set : {w.treeBar, w.driveBar, w.fileListBar, w.hardlinkBar, w.junctionBar})
             QCOMPARE(enabledIds(set->bar(2)), std::set<int>{});
         // The largest-files bar keeps its count box and view commands; what acts on its list is off.
-        const std::set<int> top = enabledIds(w.cbrTOP->bar(2));
+        const std::set<int> top = enabledIds(w.largestFilesBar->bar(2));
         for (int id : {320, 321, 324, 325})
             QVERIFY(!top.count(id));
         for (int id :
@@ -490,15 +491,15 @@ private slots:
             QVERIFY(top.count(id));
 
         enableBarControls(w);
-        QCOMPARE(enabledIds(w.cbrMain->activeMenuBar()).size(), size_t(20));
-        QVERIFY(!w.cbrMain->findControl(cmdId(MainCommand::cmdStop))->isEnabled());
+        QCOMPARE(enabledIds(w.mainBar->activeMenuBar()).size(), size_t(20));
+        QVERIFY(!w.mainBar->findControl(cmdId(MainCommand::Stop))->isEnabled());
         QVERIFY(b.folderBox->isEnabled());
         for (CommandBars* set :
-             {w.cbrReport, w.cbrDrives, w.cbrFiles, w.cbrTOP, w.cbrHardlinks, w.cbrJunctions})
+             {w.treeBar, w.driveBar, w.fileListBar, w.largestFilesBar, w.hardlinkBar, w.junctionBar})
             QCOMPARE(enabledIds(set->bar(2)).size(), set->bar(2)->controls().size());
 
         disableBarControls(w, true); // the file list's walk stops on Escape instead
-        QCOMPARE(enabledIds(w.cbrMain->activeMenuBar()), std::set<int>{});
+        QCOMPARE(enabledIds(w.mainBar->activeMenuBar()), std::set<int>{});
     }
 
     void busyStateFindsStopByItsId() {
@@ -507,16 +508,16 @@ private slots:
         int flags = 0;
         std::string shortcut;
         // One more control in front: Stop is no longer the fourth control of the bar.
-        AddControl(w.cbrMain->activeMenuBar(), 8, 99, "extra", kNoIcon, false, "", 0, "Controls", true, flags,
+        AddControl(w.mainBar->activeMenuBar(), 8, 99, "extra", kNoIcon, false, "", 0, "Controls", true, flags,
                    shortcut, true, false);
-        Init_ToolbarMain(*w.cbrMain, MainBarOptions{}, new QComboBox);
-        QCOMPARE(w.cbrMain->activeMenuBar()->control(4)->id(), cmdId(MainCommand::cmdStart));
+        buildMainBar(*w.mainBar, MainBarOptions{}, new QComboBox);
+        QCOMPARE(w.mainBar->activeMenuBar()->control(4)->id(), cmdId(MainCommand::StartScan));
         disableBarControls(w, false);
-        QVERIFY(w.cbrMain->findControl(cmdId(MainCommand::cmdStop))->isEnabled());
-        QVERIFY(!w.cbrMain->findControl(cmdId(MainCommand::cmdStart))->isEnabled());
+        QVERIFY(w.mainBar->findControl(cmdId(MainCommand::Stop))->isEnabled());
+        QVERIFY(!w.mainBar->findControl(cmdId(MainCommand::StartScan))->isEnabled());
         enableBarControls(w);
-        QVERIFY(!w.cbrMain->findControl(cmdId(MainCommand::cmdStop))->isEnabled());
-        QVERIFY(w.cbrMain->findControl(cmdId(MainCommand::cmdStart))->isEnabled());
+        QVERIFY(!w.mainBar->findControl(cmdId(MainCommand::Stop))->isEnabled());
+        QVERIFY(w.mainBar->findControl(cmdId(MainCommand::StartScan))->isEnabled());
     }
 
     void everyPictureOfTheBarsShows() {
@@ -538,8 +539,8 @@ private slots:
     void iconSizeAndCaptionsFollowTheirMarks() {
         Built b;
         const WindowBars& w = b.bars;
-        const int driveHeight = w.cbrDrives->dockedHeight();
-        CommandControl* big = w.cbrMain->findControl(cmdId(MainCommand::cmdSymbolgroesse));
+        const int driveHeight = w.driveBar->dockedHeight();
+        CommandControl* big = w.mainBar->findControl(cmdId(MainCommand::BigIcons));
         big->setChecked(true);
         QVERIFY(applyToolbarIconSize(w));
         for (CommandBars* set : w.all()) {
@@ -548,24 +549,24 @@ private slots:
             for (CommandBar* bar : set->bars())
                 QCOMPARE(bar->toolBar()->iconSize(), QSize(32, 32));
         }
-        QVERIFY(w.cbrDrives->dockedHeight() > driveHeight);
+        QVERIFY(w.driveBar->dockedHeight() > driveHeight);
         big->setChecked(false);
         QVERIFY(!applyToolbarIconSize(w));
         for (CommandBars* set : w.all())
             QCOMPARE(set->iconSize(), QSize(16, 16));
-        QCOMPARE(w.cbrDrives->dockedHeight(), driveHeight);
+        QCOMPARE(w.driveBar->dockedHeight(), driveHeight);
 
-        w.cbrMain->findControl(cmdId(MainCommand::cmdSymboltext))->setChecked(true);
+        w.mainBar->findControl(cmdId(MainCommand::IconCaptions))->setChecked(true);
         QVERIFY(applyToolbarIconText(w));
-        QCOMPARE(w.cbrMain->bar(1)->toolBar()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QCOMPARE(w.mainBar->bar(1)->toolBar()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
         for (CommandBars* set : w.all()) {
-            if (set == w.cbrMain) continue;
+            if (set == w.mainBar) continue;
             QVERIFY(set->bar(2)->textBelowIcons());
             QVERIFY(!set->bar(1)->textBelowIcons()); // the heading bar is left alone
         }
-        w.cbrMain->findControl(cmdId(MainCommand::cmdSymboltext))->setChecked(false);
+        w.mainBar->findControl(cmdId(MainCommand::IconCaptions))->setChecked(false);
         QVERIFY(!applyToolbarIconText(w));
-        QCOMPARE(w.cbrFiles->bar(2)->toolBar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QCOMPARE(w.fileListBar->bar(2)->toolBar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
     }
 
     void layoutFileOfTheWindow() {
@@ -574,18 +575,18 @@ private slots:
         QCOMPARE(toolbarLayoutFile(), m_folder.path("Toolbar.dat"));
         {
             Built b;
-            b.bars.cbrReport->bar(1)->setVisible(false);
-            b.bars.cbrFiles->bar(1)->setVisible(false);
+            b.bars.treeBar->bar(1)->setVisible(false);
+            b.bars.fileListBar->bar(1)->setVisible(false);
             QVERIFY(!saveToolbarLayout(b.bars, path, true)); // command-line mode writes nothing
             QVERIFY(!std::ifstream(path).good());
             QVERIFY(saveToolbarLayout(b.bars, path, false));
         }
         Built b;
         QCOMPARE(restoreToolbarLayout(b.bars, path), 7);
-        QVERIFY(!b.bars.cbrReport->bar(1)->isVisible());
-        QVERIFY(!b.bars.cbrFiles->bar(1)->isVisible());
-        QVERIFY(b.bars.cbrDrives->bar(1)->isVisible());
-        QVERIFY(b.bars.cbrMain->bar(1)->isVisible());
+        QVERIFY(!b.bars.treeBar->bar(1)->isVisible());
+        QVERIFY(!b.bars.fileListBar->bar(1)->isVisible());
+        QVERIFY(b.bars.driveBar->bar(1)->isVisible());
+        QVERIFY(b.bars.mainBar->bar(1)->isVisible());
     }
 };
 

@@ -49,9 +49,9 @@ using M = MainCommand;
 using L = ListCommand;
 
 // The main bar's view buttons.
-constexpr int kDrives = cmdId(M::cmdLaufwerksliste), kTree = cmdId(M::cmdOrdnerliste),
-              kFileList = cmdId(M::cmdDateiliste), kLargestFiles = cmdId(M::cmdGroessteDateien),
-              kHardlinks = cmdId(M::cmdHardlinks), kLinks = cmdId(M::cmdJunctions);
+constexpr int kDrives = cmdId(M::ViewDriveTable), kTree = cmdId(M::ViewTree),
+              kFileList = cmdId(M::ViewFileList), kLargestFiles = cmdId(M::ViewLargestFiles),
+              kHardlinks = cmdId(M::ViewHardlinks), kLinks = cmdId(M::ViewJunctions);
 constexpr int kViews[] = {kDrives, kTree, kFileList, kLargestFiles, kHardlinks, kLinks};
 
 CommandControl* control(CommandBars* set, int id) {
@@ -60,10 +60,10 @@ CommandControl* control(CommandBars* set, int id) {
     return c;
 }
 
-void press(frmMain& w, int id) {
-    w.cbrMain_Execute(control(w.bars().cbrMain, id));
+void press(MainWindow& w, int id) {
+    w.executeMainCommand(control(w.bars().mainBar, id));
 }
-void press(frmMain& w, MainCommand command) {
+void press(MainWindow& w, MainCommand command) {
     press(w, cmdId(command));
 }
 
@@ -74,18 +74,18 @@ CommandControl* captioned(CommandBars* set, const QString& caption) {
     qFatal("no control %s", qPrintable(caption));
 }
 
-IdSet viewMarks(const frmMain& w) {
+IdSet viewMarks(const MainWindow& w) {
     IdSet on;
     for (int id : kViews)
-        if (w.bars().cbrMain->findControl(id)->isChecked()) on.insert(id);
+        if (w.bars().mainBar->findControl(id)->isChecked()) on.insert(id);
     return on;
 }
 
 // Sets the view marks as given and applies them, as a start with those options would.
-void showViews(frmMain& w, const IdSet& on) {
+void showViews(MainWindow& w, const IdSet& on) {
     for (int id : kViews)
-        control(w.bars().cbrMain, id)->setChecked(on.count(id) > 0);
-    w.Change_Info_Visibility();
+        control(w.bars().mainBar, id)->setChecked(on.count(id) > 0);
+    w.updatePanes();
 }
 
 std::string text(const VexdalSplitter& s, DispId id) {
@@ -116,7 +116,7 @@ void fillTree(TempTree& t, int folders) {
     t.writeFile("top.bin", 7);
 }
 
-std::vector<std::string> rootTexts(const frmMain& w) {
+std::vector<std::string> rootTexts(const MainWindow& w) {
     std::vector<std::string> texts;
     for (NodeId r : w.results().tree.roots())
         texts.push_back(w.results().tree.node(r).text);
@@ -130,19 +130,19 @@ class MainWindowTest : public QObject {
 
     std::unique_ptr<TempTree> m_data;
 
-    std::unique_ptr<frmMain> window(std::vector<std::string> args = {}, std::int64_t pacingMs = 1500) {
-        frmMain::Setup s;
+    std::unique_ptr<MainWindow> window(std::vector<std::string> args = {}, std::int64_t pacingMs = 1500) {
+        MainWindow::Setup s;
         s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.arguments = std::move(args);
         s.portable = true;
         s.pacingIntervalMs = pacingMs;
-        auto w = std::make_unique<frmMain>(s);
+        auto w = std::make_unique<MainWindow>(s);
         w->setFolderBrowser([](QWidget*, const std::string&, const std::string&) { return std::string(); });
         return w;
     }
 
     // A window on the screen after its first activation (the mount points are in the box).
-    std::unique_ptr<frmMain> shownWindow() {
+    std::unique_ptr<MainWindow> shownWindow() {
         auto w = window();
         w->show();
         if (!QTest::qWaitFor([&] { return w->folderHistory().size() > 0; })) qWarning("no first activation");
@@ -186,20 +186,21 @@ private slots:
                                  "cbrJunctions"})
             QVERIFY2(w->findChild<QWidget*>(QString::fromLatin1(name)), name);
         auto& s = w->splitters();
-        QCOMPARE(text(s.splMain, SplitterDispId::Control1Name), std::string("splReport"));
-        QCOMPARE(text(s.splMain, SplitterDispId::Control2Name), std::string("splInfo"));
-        QCOMPARE(text(s.splReport, SplitterDispId::Control2Name), std::string("tvwPL"));
-        QCOMPARE(text(s.splDrives, SplitterDispId::Control2Name), std::string("lvwDiskinfo"));
-        QCOMPARE(text(s.splFiles, SplitterDispId::Control1Name), std::string("picFiles"));
-        QCOMPARE(text(s.splFilesAndPreview, SplitterDispId::Control1Name), std::string("lvwFiles"));
-        QCOMPARE(text(s.splFilesAndPreview, SplitterDispId::Control2Name), std::string("picVorschau"));
+        QCOMPARE(text(s.treeAndRest, SplitterDispId::Control1Name), std::string("splReport"));
+        QCOMPARE(text(s.treeAndRest, SplitterDispId::Control2Name), std::string("splInfo"));
+        QCOMPARE(text(s.treeBarAndTree, SplitterDispId::Control2Name), std::string("tvwPL"));
+        QCOMPARE(text(s.driveBarAndTable, SplitterDispId::Control2Name), std::string("lvwDiskinfo"));
+        QCOMPARE(text(s.listBarAndList, SplitterDispId::Control1Name), std::string("picFiles"));
+        QCOMPARE(text(s.listAndPreview, SplitterDispId::Control1Name), std::string("lvwFiles"));
+        QCOMPARE(text(s.listAndPreview, SplitterDispId::Control2Name), std::string("picVorschau"));
         // First start: tree, drive table and file list; the bar panes are exactly as high as their bars.
         QCOMPARE(viewMarks(*w), (IdSet{kDrives, kTree, kFileList}));
-        QCOMPARE(s.splReport.getInt(SplitterDispId::Control1MaxSize), w->bars().cbrReport->dockedHeight());
-        QCOMPARE(s.splReport.getInt(SplitterDispId::Control1MinSize), w->bars().cbrReport->dockedHeight());
-        QCOMPARE(s.splFiles.getInt(SplitterDispId::Control1MaxSize), w->bars().cbrFiles->dockedHeight());
-        QCOMPARE(s.splMain.getInt(SplitterDispId::SplitterPosition), 245); // 3675 twips
-        QVERIFY(!control(w->bars().cbrMain, cmdId(M::cmdStop))->isEnabled());
+        QCOMPARE(s.treeBarAndTree.getInt(SplitterDispId::Control1MaxSize), w->bars().treeBar->dockedHeight());
+        QCOMPARE(s.treeBarAndTree.getInt(SplitterDispId::Control1MinSize), w->bars().treeBar->dockedHeight());
+        QCOMPARE(s.listBarAndList.getInt(SplitterDispId::Control1MaxSize),
+                 w->bars().fileListBar->dockedHeight());
+        QCOMPARE(s.treeAndRest.getInt(SplitterDispId::SplitterPosition), 245); // 3675 twips
+        QVERIFY(!control(w->bars().mainBar, cmdId(M::Stop))->isEnabled());
     }
 
     // The view buttons of the main bar and the panes they show, case by case.
@@ -210,12 +211,12 @@ private slots:
             std::vector<std::pair<Pane, ListCommand>> listBarMarks; // preview and tile marks of the list bars
             int pressed;
             IdSet after;         // view marks after
-            bool tree, right;    // splMain panes
-            bool drives, lists;  // splInfo panes (when the right side shows)
-            const char* barPane; // splFiles pane 1
-            const char* list;    // splFilesAndPreview pane 1
-            bool preview;        // splFilesAndPreview pane 2
-            int orientation;     // of splFilesAndPreview
+            bool tree, right;    // treeAndRest panes
+            bool drives, lists;  // drivesAndLists panes (when the right side shows)
+            const char* barPane; // listBarAndList pane 1
+            const char* list;    // listAndPreview pane 1
+            bool preview;        // listAndPreview pane 2
+            int orientation;     // of listAndPreview
             int listFlag;        // the view button whose option byte is 1, 0 none
         };
         const Case cases[] = {
@@ -235,7 +236,7 @@ private slots:
              .listFlag = kFileList},
             {.name = "largest files replace the file list with their bar's preview and tile",
              .on = {kDrives, kTree, kFileList},
-             .listBarMarks = {{Pane::LargestFiles, L::cmdVorschau}, {Pane::LargestFiles, L::cmdTeilung}},
+             .listBarMarks = {{Pane::LargestFiles, L::Preview}, {Pane::LargestFiles, L::Tile}},
              .pressed = kLargestFiles,
              .after = {kDrives, kTree, kLargestFiles},
              .tree = true,
@@ -249,7 +250,7 @@ private slots:
              .listFlag = kLargestFiles},
             {.name = "file list off: preview from the file bar first, then no list",
              .on = {kDrives, kTree, kFileList},
-             .listBarMarks = {{Pane::FileList, L::cmdVorschau}},
+             .listBarMarks = {{Pane::FileList, L::Preview}},
              .pressed = kFileList,
              .after = {kDrives, kTree},
              .tree = true,
@@ -263,7 +264,7 @@ private slots:
              .listFlag = 0},
             {.name = "junctions always hide the preview",
              .on = {kTree, kFileList},
-             .listBarMarks = {{Pane::FileList, L::cmdVorschau}, {Pane::FileList, L::cmdTeilung}},
+             .listBarMarks = {{Pane::FileList, L::Preview}, {Pane::FileList, L::Tile}},
              .pressed = kLinks,
              .after = {kTree, kLinks},
              .tree = true,
@@ -277,7 +278,7 @@ private slots:
              .listFlag = kLinks},
             {.name = "hard links with preview beside the list",
              .on = {kTree, kFileList},
-             .listBarMarks = {{Pane::Hardlinks, L::cmdVorschau}, {Pane::Hardlinks, L::cmdTeilung}},
+             .listBarMarks = {{Pane::Hardlinks, L::Preview}, {Pane::Hardlinks, L::Tile}},
              .pressed = kHardlinks,
              .after = {kTree, kHardlinks},
              .tree = true,
@@ -356,16 +357,16 @@ private slots:
             auto& s = w->splitters();
             const QByteArray name(c.name);
             QVERIFY2(viewMarks(*w) == c.after, name);
-            QVERIFY2(visible1(s.splMain) == c.tree, name);
-            QVERIFY2(visible2(s.splMain) == c.right, name);
+            QVERIFY2(visible1(s.treeAndRest) == c.tree, name);
+            QVERIFY2(visible2(s.treeAndRest) == c.right, name);
             if (c.right) {
-                QVERIFY2(visible1(s.splInfo) == c.drives, name);
-                QVERIFY2(visible2(s.splInfo) == c.lists, name);
+                QVERIFY2(visible1(s.drivesAndLists) == c.drives, name);
+                QVERIFY2(visible2(s.drivesAndLists) == c.lists, name);
             }
-            QVERIFY2(text(s.splFiles, SplitterDispId::Control1Name) == c.barPane, name);
-            QVERIFY2(text(s.splFilesAndPreview, SplitterDispId::Control1Name) == c.list, name);
-            QVERIFY2(visible2(s.splFilesAndPreview) == c.preview, name);
-            QVERIFY2(s.splFilesAndPreview.getInt(SplitterDispId::SplitterOrientation) == c.orientation, name);
+            QVERIFY2(text(s.listBarAndList, SplitterDispId::Control1Name) == c.barPane, name);
+            QVERIFY2(text(s.listAndPreview, SplitterDispId::Control1Name) == c.list, name);
+            QVERIFY2(visible2(s.listAndPreview) == c.preview, name);
+            QVERIFY2(s.listAndPreview.getInt(SplitterDispId::SplitterOrientation) == c.orientation, name);
             const Options& o = w->options();
             const int flag = o.FilelistVisible    ? kFileList
                              : o.ToplistVisible   ? kLargestFiles
@@ -381,7 +382,7 @@ private slots:
     void twoCheckedListsGiveTheFileList() {
         auto w = window();
         showViews(*w, {kTree, kFileList, kLargestFiles});
-        QCOMPARE(text(w->splitters().splFiles, SplitterDispId::Control1Name), std::string("picFiles"));
+        QCOMPARE(text(w->splitters().listBarAndList, SplitterDispId::Control1Name), std::string("picFiles"));
         QCOMPARE(int(w->options().FilelistVisible), 1);
         QCOMPARE(int(w->options().ToplistVisible), 0);
     }
@@ -389,33 +390,34 @@ private slots:
     void rightSideComesBackWithTheListBoundBefore() {
         auto w = window();
         showViews(*w, {kDrives, kTree, kHardlinks});
-        press(*w, M::cmdHardlinks);      // list off: drives remain
-        press(*w, M::cmdLaufwerksliste); // drives off: only the tree
+        press(*w, M::ViewHardlinks);  // list off: drives remain
+        press(*w, M::ViewDriveTable); // drives off: only the tree
         auto& s = w->splitters();
-        QVERIFY(!visible2(s.splMain));
-        press(*w, M::cmdLaufwerksliste);
-        QVERIFY(visible2(s.splMain));
-        QVERIFY(visible1(s.splInfo));
-        QVERIFY(!visible2(s.splInfo));
-        QCOMPARE(text(s.splFiles, SplitterDispId::Control1Name), std::string("picHardlinks"));
+        QVERIFY(!visible2(s.treeAndRest));
+        press(*w, M::ViewDriveTable);
+        QVERIFY(visible2(s.treeAndRest));
+        QVERIFY(visible1(s.drivesAndLists));
+        QVERIFY(!visible2(s.drivesAndLists));
+        QCOMPARE(text(s.listBarAndList, SplitterDispId::Control1Name), std::string("picHardlinks"));
     }
 
     void listBarPaneHeightFollowsOnlyTheShownList() {
         auto w = window();
         showViews(*w, {kDrives, kTree, kLargestFiles});
         auto& s = w->splitters();
-        const int topHeight = w->bars().cbrTOP->dockedHeight();
-        QCOMPARE(s.splFiles.getInt(SplitterDispId::Control1MaxSize), topHeight);
+        const int topHeight = w->bars().largestFilesBar->dockedHeight();
+        QCOMPARE(s.listBarAndList.getInt(SplitterDispId::Control1MaxSize), topHeight);
         // The file list's heading goes; its pane is not shown, so nothing moves.
-        w->bars().cbrFiles->bar(1)->setVisible(false);
-        w->bars().cbrFiles->recalcLayout();
-        QVERIFY(w->bars().cbrFiles->dockedHeight() < topHeight);
-        QCOMPARE(s.splFiles.getInt(SplitterDispId::Control1MaxSize), topHeight);
+        w->bars().fileListBar->bar(1)->setVisible(false);
+        w->bars().fileListBar->recalcLayout();
+        QVERIFY(w->bars().fileListBar->dockedHeight() < topHeight);
+        QCOMPARE(s.listBarAndList.getInt(SplitterDispId::Control1MaxSize), topHeight);
         // The shown list's heading goes: its pane follows.
-        w->bars().cbrTOP->bar(1)->setVisible(false);
-        w->bars().cbrTOP->recalcLayout();
-        QVERIFY(w->bars().cbrTOP->dockedHeight() < topHeight);
-        QCOMPARE(s.splFiles.getInt(SplitterDispId::Control1MaxSize), w->bars().cbrTOP->dockedHeight());
+        w->bars().largestFilesBar->bar(1)->setVisible(false);
+        w->bars().largestFilesBar->recalcLayout();
+        QVERIFY(w->bars().largestFilesBar->dockedHeight() < topHeight);
+        QCOMPARE(s.listBarAndList.getInt(SplitterDispId::Control1MaxSize),
+                 w->bars().largestFilesBar->dockedHeight());
     }
 
     // At the default size with small icons every command and search box of the main bar and the
@@ -443,41 +445,40 @@ private slots:
             }
             return shown == bar->count();
         };
-        CommandBar* main = w->bars().cbrMain->activeMenuBar();
-        CommandBar* tree = w->bars().cbrReport->bar(2);
+        CommandBar* main = w->bars().mainBar->activeMenuBar();
+        CommandBar* tree = w->bars().treeBar->bar(2);
         QTRY_VERIFY(allShown(main));
         QTRY_VERIFY(allShown(tree));
         QVERIFY(main->toolBar()->lineCount(main->toolBar()->width()) > 1);
         QVERIFY(tree->toolBar()->lineCount(tree->toolBar()->width()) > 1);
-        QVERIFY(
-            tree->toolBar()
-                ->widgetForAction(control(w->bars().cbrReport, cmdId(ReportCommand::cmdSuchtext))->action())
-                ->isVisible());
+        QVERIFY(tree->toolBar()
+                    ->widgetForAction(control(w->bars().treeBar, cmdId(TreeCommand::SearchText))->action())
+                    ->isVisible());
 
         // A wider tree pane needs fewer lines: its bar pane shrinks with them.
         auto& s = w->splitters();
-        const int narrowPane = s.splReport.getInt(SplitterDispId::Control1MaxSize);
-        s.splMain.put(SplitterDispId::SplitterPosition, std::int32_t(540));
-        QTRY_VERIFY(s.splReport.getInt(SplitterDispId::Control1MaxSize) < narrowPane);
-        QTRY_COMPARE(s.splReport.getInt(SplitterDispId::Control1MaxSize),
-                     w->bars().cbrReport->dockedHeight());
+        const int narrowPane = s.treeBarAndTree.getInt(SplitterDispId::Control1MaxSize);
+        s.treeAndRest.put(SplitterDispId::SplitterPosition, std::int32_t(540));
+        QTRY_VERIFY(s.treeBarAndTree.getInt(SplitterDispId::Control1MaxSize) < narrowPane);
+        QTRY_COMPARE(s.treeBarAndTree.getInt(SplitterDispId::Control1MaxSize),
+                     w->bars().treeBar->dockedHeight());
         QTRY_VERIFY(allShown(tree));
     }
 
     void scanOptionsToggleOnlyInMemory() {
         auto w = window();
         for (MainCommand option :
-             {M::cmdListeTOP, M::cmdListeHardlinks, M::cmdListeJunctions, M::cmdKeineJunctions,
-              M::cmdFarbigeEbenen, M::cmdHardlinksEinmal, M::cmdProzentbalken, M::cmdJunctionsEinlesen}) {
+             {M::CollectLargestFiles, M::CollectHardlinks, M::CollectJunctions, M::LeaveOutJunctions,
+              M::ShadeLevels, M::CountHardlinksOnce, M::PercentBars, M::EnterJunctions}) {
             const int id = cmdId(option);
             press(*w, id);
-            QVERIFY(control(w->bars().cbrMain, id)->isChecked());
+            QVERIFY(control(w->bars().mainBar, id)->isChecked());
         }
         const Options& o = w->options();
         QCOMPARE(int(o.CreateListTOP + o.CreateListHardlink + o.CreateListJunction + o.NoHardlinks +
                      o.FolderColorFade + o.AddHardlinksOnlyOnce + o.FolderShowPercentBar + o.ScanHardlinks),
                  8);
-        press(*w, M::cmdListeTOP);
+        press(*w, M::CollectLargestFiles);
         QCOMPARE(int(w->options().CreateListTOP), 0);
         QVERIFY(!std::filesystem::exists(INIFile())); // written at the close only
     }
@@ -504,11 +505,11 @@ private slots:
             for (int start = 0; start < 2; ++start) {
                 auto w = window();
                 const WindowBars& b = w->bars();
-                const std::pair<CommandBars*, int> marks[] = {{b.cbrReport, cmdId(ReportCommand::cmdDezimal)},
-                                                              {b.cbrDrives, cmdId(DrivesCommand::cmdDezimal)},
-                                                              {b.cbrFiles, cmdId(L::cmdDezimal)},
-                                                              {b.cbrTOP, cmdId(L::cmdDezimal)},
-                                                              {b.cbrHardlinks, cmdId(L::cmdDezimal)}};
+                const std::pair<CommandBars*, int> marks[] = {{b.treeBar, cmdId(TreeCommand::Decimals)},
+                                                              {b.driveBar, cmdId(DrivesCommand::Decimals)},
+                                                              {b.fileListBar, cmdId(L::Decimals)},
+                                                              {b.largestFilesBar, cmdId(L::Decimals)},
+                                                              {b.hardlinkBar, cmdId(L::Decimals)}};
                 for (const auto& [set, id] : marks)
                     QVERIFY2(control(set, id)->isChecked() == c.on,
                              name + " " + set->objectName().toLatin1());
@@ -532,28 +533,28 @@ private slots:
         const QModelIndex root = w->treeModel()->index(0, 0);
         const QModelIndex child = w->treeModel()->index(0, 0, root);
         QVERIFY(!root.data(PercentBarRole).isValid());
-        press(*w, M::cmdProzentbalken);
+        press(*w, M::PercentBars);
         QCOMPARE(root.data(PercentBarRole).toInt(), 100);
         QVERIFY(child.data(PercentBarRole).isValid());
-        press(*w, M::cmdProzentbalken);
+        press(*w, M::PercentBars);
         QVERIFY(!root.data(PercentBarRole).isValid());
         QVERIFY(!child.data(PercentBarRole).isValid());
     }
 
     void iconSizeAndCaptionsApplyToAllBars() {
         auto w = window();
-        const int drivesPane = w->splitters().splDrives.getInt(SplitterDispId::Control1MaxSize);
-        press(*w, M::cmdSymbolgroesse);
+        const int drivesPane = w->splitters().driveBarAndTable.getInt(SplitterDispId::Control1MaxSize);
+        press(*w, M::BigIcons);
         for (CommandBars* set : w->bars().all())
             QCOMPARE(set->iconSize(), QSize(32, 32));
-        QVERIFY(w->splitters().splDrives.getInt(SplitterDispId::Control1MaxSize) > drivesPane);
-        press(*w, M::cmdSymbolgroesse);
+        QVERIFY(w->splitters().driveBarAndTable.getInt(SplitterDispId::Control1MaxSize) > drivesPane);
+        press(*w, M::BigIcons);
         for (CommandBars* set : w->bars().all())
             QCOMPARE(set->iconSize(), QSize(16, 16));
-        QCOMPARE(w->splitters().splDrives.getInt(SplitterDispId::Control1MaxSize), drivesPane);
-        press(*w, M::cmdSymboltext);
+        QCOMPARE(w->splitters().driveBarAndTable.getInt(SplitterDispId::Control1MaxSize), drivesPane);
+        press(*w, M::IconCaptions);
         for (CommandBars* set : w->bars().all())
-            if (set != w->bars().cbrMain) QVERIFY(set->bar(2)->textBelowIcons());
+            if (set != w->bars().mainBar) QVERIFY(set->bar(2)->textBelowIcons());
     }
 
     void busyStateLeavesStopAndTheCountBox() {
@@ -562,15 +563,15 @@ private slots:
         QTRY_VERIFY(w->folderHistory().size() > 0); // first activation done
         w->DisableControls(false);
         QVERIFY(w->isBusy());
-        for (CommandControl* c : w->bars().cbrMain->activeMenuBar()->controls())
+        for (CommandControl* c : w->bars().mainBar->activeMenuBar()->controls())
             QVERIFY2(c->isEnabled() == (c->id() == 3), qPrintable(QString::number(c->id())));
         QVERIFY(!w->folderBox()->isEnabled());
-        QVERIFY(!w->panes().tvwPL->isEnabled());
-        QVERIFY(!w->panes().tvwPL->updatesEnabled());
-        QVERIFY(control(w->bars().cbrTOP, cmdId(L::cmdTopAnzahl))->isEnabled()); // the count box
-        QVERIFY(!control(w->bars().cbrTOP, cmdId(L::cmdLoeschen))
+        QVERIFY(!w->panes().treeView->isEnabled());
+        QVERIFY(!w->panes().treeView->updatesEnabled());
+        QVERIFY(control(w->bars().largestFilesBar, cmdId(L::TopCount))->isEnabled()); // the count box
+        QVERIFY(!control(w->bars().largestFilesBar, cmdId(L::Delete))
                      ->isEnabled()); // delete: the scan fills that list
-        for (CommandControl* c : w->bars().cbrReport->bar(2)->controls())
+        for (CommandControl* c : w->bars().treeBar->bar(2)->controls())
             QVERIFY(!c->isEnabled());
 
         // Closing now only asks the run to stop.
@@ -581,13 +582,13 @@ private slots:
 
         w->EnableControls();
         QVERIFY(!w->isBusy());
-        QVERIFY(!control(w->bars().cbrMain, cmdId(M::cmdStop))->isEnabled());
-        QVERIFY(control(w->bars().cbrMain, cmdId(M::cmdStart))->isEnabled());
+        QVERIFY(!control(w->bars().mainBar, cmdId(M::Stop))->isEnabled());
+        QVERIFY(control(w->bars().mainBar, cmdId(M::StartScan))->isEnabled());
         QVERIFY(w->folderBox()->isEnabled());
-        QVERIFY(w->panes().tvwPL->isEnabled() && w->panes().tvwPL->updatesEnabled());
+        QVERIFY(w->panes().treeView->isEnabled() && w->panes().treeView->updatesEnabled());
 
         w->DisableControls(true); // the file walk: Stop stays off too
-        QVERIFY(!control(w->bars().cbrMain, cmdId(M::cmdStop))->isEnabled());
+        QVERIFY(!control(w->bars().mainBar, cmdId(M::Stop))->isEnabled());
         w->EnableControls();
     }
 
@@ -644,12 +645,12 @@ private slots:
         w->handOver({t.root()});
         QCOMPARE(w->panelText(1), QStringLiteral("OK."));
         ElidedLabel* p1 = w->statusPanels()->panel(1);
-        QTRY_COMPARE(p1->width(), w->panes().tvwPL->width());
-        press(*w, M::cmdOrdnerliste); // tree off
+        QTRY_COMPARE(p1->width(), w->panes().treeView->width());
+        press(*w, M::ViewTree); // tree off
         QTRY_COMPARE(p1->width(), p1->sizeHint().width());
-        QVERIFY(p1->width() < w->panes().tvwPL->width() / 2);
-        press(*w, M::cmdOrdnerliste); // tree on
-        QTRY_COMPARE(p1->width(), w->panes().tvwPL->width());
+        QVERIFY(p1->width() < w->panes().treeView->width() / 2);
+        press(*w, M::ViewTree); // tree on
+        QTRY_COMPARE(p1->width(), w->panes().treeView->width());
     }
 
     // Renaming the picked folder with F2: status panel 1 names it by its new name.
@@ -658,7 +659,7 @@ private slots:
         fillTree(t, 2);
         auto w = shownWindow();
         w->handOver({t.root()});
-        GridView* tree = w->panes().tvwPL;
+        GridView* tree = w->panes().treeView;
         const QModelIndex root = w->treeModel()->index(0, 0);
         QModelIndex d0;
         for (int r = 0; r < w->treeModel()->rowCount(root); ++r)
@@ -695,10 +696,10 @@ private slots:
         QCOMPARE(model->rowCount(root), 4); // three folders and the own-files row
         QCOMPARE(w->panelText(1), QStringLiteral("OK."));
         QVERIFY(!w->isBusy());
-        QCOMPARE(w->panes().tvwPL->currentIndex(), root);
+        QCOMPARE(w->panes().treeView->currentIndex(), root);
         // The file list shows the scanned folder's own files.
-        QCOMPARE(w->fileList()->FileListFolder(), t.root() + "/");
-        QCOMPARE(w->panes().lvwFiles->model()->rowCount(), 1);
+        QCOMPARE(w->fileList()->shownFolder(), t.root() + "/");
+        QCOMPARE(w->panes().fileListView->model()->rowCount(), 1);
         // The typed folder is now an entry of the box (a folder picture), and it is selected.
         const FolderHistory& h = w->folderHistory();
         QVERIFY(h.selected() >= 0);
@@ -725,19 +726,19 @@ private slots:
         QTRY_VERIFY(drives->table().size() > 1);
         const std::size_t folderRow = drives->table().size() - 1;
         QCOMPARE(drives->table().at(folderRow).path, t.root() + "/");
-        GridView* table = w->panes().lvwDiskinfo;
+        GridView* table = w->panes().driveTableView;
         QVERIFY(table->columnWidth(0) > 0);
         // The pane is as high as the rows: the last one shows whole.
         QTRY_VERIFY(
             table->viewport()->rect().contains(table->visualRect(table->model()->index(int(folderRow), 0))));
 
         table->selectOnly(table->model()->index(int(folderRow), 0));
-        control(w->bars().cbrDrives, cmdId(DrivesCommand::cmdEinlesen))->execute();
+        control(w->bars().driveBar, cmdId(DrivesCommand::ScanSelected))->execute();
         QTRY_COMPARE(rootTexts(*w), std::vector<std::string>{t.root()});
         QTRY_VERIFY(!w->isBusy());
 
         table->clearSelection();
-        GridView* tree = w->panes().tvwPL;
+        GridView* tree = w->panes().treeView;
         const QModelIndex root = w->treeModel()->index(0, 0);
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(root).center());
         const long holding = driveRowHolding(drives->table(), t.root());
@@ -750,7 +751,7 @@ private slots:
         auto w = shownWindow();
         DriveTableController* drives = w->driveTable();
         QTRY_VERIFY(drives->table().size() > 0);
-        GridView* table = w->panes().lvwDiskinfo;
+        GridView* table = w->panes().driveTableView;
         showViews(*w, {kTree, kFileList});
         QVERIFY(!table->isVisible());
         const auto widths = [&] {
@@ -761,7 +762,7 @@ private slots:
         };
         for (int c = 0; c < table->model()->columnCount(); ++c)
             table->setColumnWidth(c, 3);
-        press(*w, M::cmdLaufwerksliste);
+        press(*w, M::ViewDriveTable);
         QVERIFY(viewMarks(*w).count(kDrives));
         QVERIFY(table->isVisible());
         const std::vector<int> shown = widths();
@@ -791,13 +792,13 @@ private slots:
         fillTree(b, 1);
         auto w = window({}, -1); // pump at every entry
         // Stop is pressed as soon as the run pumps for the first time.
-        QMetaObject::invokeMethod(control(w->bars().cbrMain, cmdId(M::cmdStop))->action(), "trigger",
+        QMetaObject::invokeMethod(control(w->bars().mainBar, cmdId(M::Stop))->action(), "trigger",
                                   Qt::QueuedConnection);
         w->handOver({a.root(), b.root()});
         QCOMPARE(rootTexts(*w), std::vector<std::string>{a.root()});
         const FolderNode& root = w->results().tree.node(w->results().tree.roots().front());
         QVERIFY(root.folders < 40);
-        QVERIFY(w->Ordnerliste().empty());
+        QVERIFY(w->folderQueue().empty());
         QCOMPARE(StopStatus().load(), int(StopNone));
         QVERIFY(!w->isBusy());
         // The status says the figures are incomplete, also once a folder is picked, until the next
@@ -808,7 +809,7 @@ private slots:
         QVERIFY(!notice->isVisibleTo(w.get())); // said once
         w->show();
         QTRY_VERIFY(w->folderHistory().size() > 0);
-        GridView* tree = w->panes().tvwPL;
+        GridView* tree = w->panes().treeView;
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                           tree->visualRect(w->treeModel()->index(0, 0)).center());
         QCOMPARE(w->panelText(1), QString::fromStdString(a.root() + "/"));
@@ -841,7 +842,7 @@ private slots:
         fillTree(a, 5);
         fillTree(b, 1);
         auto w = window({}, -1);
-        frmMain* raw = w.get();
+        MainWindow* raw = w.get();
         const std::string second = b.root();
         QTimer::singleShot(0, raw, [raw, second] {
             QVERIFY(raw->isBusy()); // arrives inside the run
@@ -849,7 +850,7 @@ private slots:
         });
         w->handOver({a.root()});
         QCOMPARE(rootTexts(*w).size(), size_t(2));
-        QVERIFY(w->Ordnerliste().empty());
+        QVERIFY(w->folderQueue().empty());
     }
 
     void secondStartHandsItsFoldersOver() {
@@ -886,10 +887,10 @@ private slots:
     void escapeAsksTheFileWalkToStop() {
         auto w = window();
         w->show();
-        QTest::keyRelease(w->panes().tvwPL, Qt::Key_Escape);
+        QTest::keyRelease(w->panes().treeView, Qt::Key_Escape);
         QCOMPARE(StopStatus().load(), int(StopEscape));
         StopStatus() = StopRequested;
-        QTest::keyRelease(w->panes().tvwPL, Qt::Key_Escape);
+        QTest::keyRelease(w->panes().treeView, Qt::Key_Escape);
         QCOMPARE(StopStatus().load(), int(StopRequested)); // a pending stop stays
     }
 
@@ -912,18 +913,18 @@ private slots:
         {
             auto w = window();
             const WindowBars& b = w->bars();
-            QVERIFY(!control(b.cbrMain, cmdId(M::cmdListeTOP))->isChecked());
-            QVERIFY(control(b.cbrMain, cmdId(M::cmdLaufwerksliste))->isChecked());
-            QVERIFY(!control(b.cbrMain, cmdId(M::cmdGroessteDateien))->isChecked());
-            QVERIFY(control(b.cbrMain, cmdId(M::cmdJunctionsEinlesen))->isChecked());
-            QVERIFY(!control(b.cbrMain, cmdId(M::cmdSymbolgroesse))->isChecked());
-            QVERIFY(control(b.cbrMain, cmdId(M::cmdSymboltext))->isChecked());
-            QVERIFY(control(b.cbrFiles, cmdId(L::cmdVorschau))->isChecked());
-            QVERIFY(!captioned(b.cbrFiles, QStringLiteral("Attribute"))->isChecked()); // FileColumn3
-            QVERIFY(captioned(b.cbrFiles, QStringLiteral("Typ"))->isChecked());
-            QCOMPARE(control(b.cbrTOP, cmdId(L::cmdTopAnzahl))->text(), QStringLiteral("100"));
-            QCOMPARE(w->panes().tvwPL->font().pointSize(), 1);
-            QCOMPARE(w->panes().lvwFiles->font().pointSize(), 9);
+            QVERIFY(!control(b.mainBar, cmdId(M::CollectLargestFiles))->isChecked());
+            QVERIFY(control(b.mainBar, cmdId(M::ViewDriveTable))->isChecked());
+            QVERIFY(!control(b.mainBar, cmdId(M::ViewLargestFiles))->isChecked());
+            QVERIFY(control(b.mainBar, cmdId(M::EnterJunctions))->isChecked());
+            QVERIFY(!control(b.mainBar, cmdId(M::BigIcons))->isChecked());
+            QVERIFY(control(b.mainBar, cmdId(M::IconCaptions))->isChecked());
+            QVERIFY(control(b.fileListBar, cmdId(L::Preview))->isChecked());
+            QVERIFY(!captioned(b.fileListBar, QStringLiteral("Attribute"))->isChecked()); // FileColumn3
+            QVERIFY(captioned(b.fileListBar, QStringLiteral("Typ"))->isChecked());
+            QCOMPARE(control(b.largestFilesBar, cmdId(L::TopCount))->text(), QStringLiteral("100"));
+            QCOMPARE(w->panes().treeView->font().pointSize(), 1);
+            QCOMPARE(w->panes().fileListView->font().pointSize(), 9);
             // The saved folder lies on a network share.
             w->driveTable()->setMountFacts([] {
                 return MountFacts{MountTable(),
@@ -931,10 +932,10 @@ private slots:
             });
             w->show();
             QTRY_VERIFY(w->folderHistory().size() > 0);
-            press(*w, M::cmdListeHardlinks);
+            press(*w, M::CollectHardlinks);
             w->ChangeFontSize(false); // never below 1
-            QCOMPARE(w->panes().tvwPL->font().pointSize(), 1);
-            QCOMPARE(w->panes().lvwFiles->font().pointSize(), 8);
+            QCOMPARE(w->panes().treeView->font().pointSize(), 1);
+            QCOMPARE(w->panes().fileListView->font().pointSize(), 8);
             QVERIFY(w->close());
         }
         QCOMPARE(ini("Optionen", "CreateListTOP"), std::string("0"));
@@ -983,7 +984,7 @@ private slots:
             }
             for (const char* d : added[cycle])
                 if (d) {
-                    w->AddNewSearchPath(false, t.path(d));
+                    w->addFolderToFolderBox(false, t.path(d));
                     scanned.push_back(t.path(d));
                 }
             QVERIFY(w->close());
@@ -1014,7 +1015,7 @@ private slots:
         {
             auto w = window();
             QCOMPARE(w->size(), QSize(800, 600));
-            QCOMPARE(w->splitters().splMain.getInt(SplitterDispId::SplitterPosition), 300);
+            QCOMPARE(w->splitters().treeAndRest.getInt(SplitterDispId::SplitterPosition), 300);
             w->show();
             QTRY_VERIFY(w->isMaximized()); // applied at the first activation
             QVERIFY(w->close());
@@ -1038,24 +1039,24 @@ private slots:
             QCOMPARE(w->size(), QSize(781, 546));
             auto& s = w->splitters();
             w->handOver({t.root()});
-            const int tree = s.splMain.getInt(SplitterDispId::SplitterPosition);
+            const int tree = s.treeAndRest.getInt(SplitterDispId::SplitterPosition);
             QVERIFY2(tree > 245, "the fit widened the pane");
-            QTRY_VERIFY2(s.splInfo.widget()->width() >= kMinRightSideWidth,
-                         qPrintable(QString::number(s.splInfo.widget()->width())));
+            QTRY_VERIFY2(s.drivesAndLists.widget()->width() >= kMinRightSideWidth,
+                         qPrintable(QString::number(s.drivesAndLists.widget()->width())));
             // The user drags the tree wider than a fit would: that width is saved as it is.
-            s.splMain.put(SplitterDispId::SplitterPosition, std::int32_t(700));
+            s.treeAndRest.put(SplitterDispId::SplitterPosition, std::int32_t(700));
             QVERIFY(w->close());
         }
         QCOMPARE(ini("Form", "TVW"), std::string("10500"));
         auto w = window();
-        QCOMPARE(w->splitters().splMain.getInt(SplitterDispId::SplitterPosition), 245);
+        QCOMPARE(w->splitters().treeAndRest.getInt(SplitterDispId::SplitterPosition), 245);
     }
 
     void languageCommandStoresTheLanguageAndCloses() {
         auto w = window();
         w->show();
         QTRY_VERIFY(w->folderHistory().size() > 0);
-        press(*w, M::cmdEnglisch);
+        press(*w, M::English);
         QCOMPARE(ini("Allgemein", "Lang"), std::string("9"));
         QVERIFY(w->restartOnUnload());
         QVERIFY(w->closed());
@@ -1067,7 +1068,7 @@ private slots:
         auto w = window();
         w->show();
         QTRY_VERIFY(w->folderHistory().size() > 0);
-        press(*w, M::cmdBeenden);
+        press(*w, M::Quit);
         QVERIFY(w->closed());
         QVERIFY(!w->restartOnUnload());
     }

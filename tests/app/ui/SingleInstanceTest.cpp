@@ -235,7 +235,7 @@ private slots:
 
         // "Instanz" comes from the options record the window shares, read by its one rule.
         Options several;
-        several.Instanz = 0;
+        several.OneInstance = 0;
         const char* plainArgs[] = {"quolmar"};
         SingleInstance::Start p = SingleInstance::startOfProcess(1, const_cast<char**>(plainArgs), several);
         QVERIFY(!p.singleInstance);

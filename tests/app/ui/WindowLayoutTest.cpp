@@ -130,11 +130,11 @@ class WindowLayoutTest : public QObject {
     std::unique_ptr<TempTree> m_data;
 
     // A window shown and activated (the drive table has its rows), with these drives.
-    std::unique_ptr<frmMain> shownWindow(std::function<std::vector<DriveInfo>()> drives) {
-        frmMain::Setup s;
+    std::unique_ptr<MainWindow> shownWindow(std::function<std::vector<DriveInfo>()> drives) {
+        MainWindow::Setup s;
         s.drives = std::move(drives);
         s.portable = true;
-        auto w = std::make_unique<frmMain>(s);
+        auto w = std::make_unique<MainWindow>(s);
         w->show();
         if (!QTest::qWaitFor([&] { return w->folderHistory().size() > 0; })) qWarning("no first activation");
         return w;
@@ -142,45 +142,47 @@ class WindowLayoutTest : public QObject {
 
     // The same with big icons and captions below them, and the root alone as its drive (no mount
     // of the machine moves the panes).
-    std::unique_ptr<frmMain> bigIconWindow() {
+    std::unique_ptr<MainWindow> bigIconWindow() {
         writeIni("Optionen", "BigIcons", "1");
         writeIni("Optionen", "Symboltext", "1");
         return shownWindow(rootDriveOnly);
     }
 
     // Every pane at its rule after the window has taken a size and handled what it posted.
-    void checkLayout(frmMain& w) {
+    void checkLayout(MainWindow& w) {
         auto& s = w.splitters();
         const WindowBars& bars = w.bars();
         // The main bar above the panes, the status bar below them.
-        QCOMPARE(bars.cbrMain->geometry(), QRect(0, 0, w.width(), bars.cbrMain->dockedHeight(w.width())));
-        QCOMPARE(s.splMain.widget()->geometry(), QRect(0, bars.cbrMain->height() + 1, w.width(),
-                                                       w.statusBar()->y() - bars.cbrMain->height() - 1));
-        checkPanes(s.splMain, "splMain");
-        checkBarPane(s.splReport, bars.cbrReport, "splReport");
-        checkBarPane(s.splDrives, bars.cbrDrives, "splDrives");
-        const QWidget* listBarPane = s.splFiles.control1();
-        for (const CommandBars* set : {bars.cbrFiles, bars.cbrTOP, bars.cbrHardlinks, bars.cbrJunctions})
-            if (set->parentWidget() == listBarPane) checkBarPane(s.splFiles, set, "splFiles");
+        QCOMPARE(bars.mainBar->geometry(), QRect(0, 0, w.width(), bars.mainBar->dockedHeight(w.width())));
+        QCOMPARE(s.treeAndRest.widget()->geometry(), QRect(0, bars.mainBar->height() + 1, w.width(),
+                                                           w.statusBar()->y() - bars.mainBar->height() - 1));
+        checkPanes(s.treeAndRest, "splMain");
+        checkBarPane(s.treeBarAndTree, bars.treeBar, "splReport");
+        checkBarPane(s.driveBarAndTable, bars.driveBar, "splDrives");
+        const QWidget* listBarPane = s.listBarAndList.control1();
+        for (const CommandBars* set :
+             {bars.fileListBar, bars.largestFilesBar, bars.hardlinkBar, bars.junctionBar})
+            if (set->parentWidget() == listBarPane) checkBarPane(s.listBarAndList, set, "splFiles");
 
         // The drive pane: the table's counted rows, its bar pane and 5 pixels, unless the list
         // pane below would get less than its minimum.
-        GridView* table = w.panes().lvwDiskinfo;
+        GridView* table = w.panes().driveTableView;
         int rows = table->header()->sizeHint().height() + 2 * table->frameWidth();
         for (int r = 0; r < table->model()->rowCount(); ++r)
             rows += table->sizeHintForRow(r);
         if (table->horizontalScrollBar()->isVisible()) rows += table->horizontalScrollBar()->height();
-        const int extent = s.splInfo.widget()->height(), bar = s.splInfo.getInt(SplitterDispId::SplitterSize);
-        const int rule = rows + s.splDrives.getInt(SplitterDispId::SplitterPosition) + 5;
-        const int room = extent - bar - s.splInfo.getInt(SplitterDispId::Control2MinSize);
-        QCOMPARE(s.splInfo.getInt(SplitterDispId::SplitterPosition), std::min(rule, room));
-        checkPanes(s.splInfo, "splInfo");
+        const int extent = s.drivesAndLists.widget()->height(),
+                  bar = s.drivesAndLists.getInt(SplitterDispId::SplitterSize);
+        const int rule = rows + s.driveBarAndTable.getInt(SplitterDispId::SplitterPosition) + 5;
+        const int room = extent - bar - s.drivesAndLists.getInt(SplitterDispId::Control2MinSize);
+        QCOMPARE(s.drivesAndLists.getInt(SplitterDispId::SplitterPosition), std::min(rule, room));
+        checkPanes(s.drivesAndLists, "splInfo");
 
         // Each grid has room for a few rows.
         const auto& p = w.panes();
-        QVERIFY2(rowsInView(p.tvwPL) >= 3, qPrintable(QString::number(rowsInView(p.tvwPL))));
-        QVERIFY2(rowsInView(p.lvwFiles) >= 3, qPrintable(QString::number(rowsInView(p.lvwFiles))));
-        QVERIFY(rowsInView(p.lvwDiskinfo) >= std::min(table->model()->rowCount(), 3));
+        QVERIFY2(rowsInView(p.treeView) >= 3, qPrintable(QString::number(rowsInView(p.treeView))));
+        QVERIFY2(rowsInView(p.fileListView) >= 3, qPrintable(QString::number(rowsInView(p.fileListView))));
+        QVERIFY(rowsInView(p.driveTableView) >= std::min(table->model()->rowCount(), 3));
     }
 
 private slots:
@@ -204,19 +206,19 @@ private slots:
         auto w = bigIconWindow();
         QCOMPARE(w->size(), QSize(781, 546));
         const WindowBars& bars = w->bars();
-        QVERIFY(bars.cbrMain->findControl(cmdId(MainCommand::cmdSymbolgroesse))->isChecked());
-        QVERIFY(bars.cbrMain->findControl(cmdId(MainCommand::cmdSymboltext))->isChecked());
+        QVERIFY(bars.mainBar->findControl(cmdId(MainCommand::BigIcons))->isChecked());
+        QVERIFY(bars.mainBar->findControl(cmdId(MainCommand::IconCaptions))->isChecked());
         QTest::qWait(20);
         checkLayout(*w);
 
         QVERIFY(w->driveTable()->table().size() > 0);
-        for (const CommandBars* set : {bars.cbrMain, bars.cbrReport, bars.cbrDrives, bars.cbrFiles})
+        for (const CommandBars* set : {bars.mainBar, bars.treeBar, bars.driveBar, bars.fileListBar})
             for (const CommandBar* bar : set->bars())
                 QVERIFY2(everyControlReachable(bar), qPrintable(set->objectName()));
 
         // The tree bar's overflow menu: its own actions with their captions and marks, a split
         // button's command and drop-down as a submenu, the search box itself.
-        CommandBar* treeBar = bars.cbrReport->bar(2);
+        CommandBar* treeBar = bars.treeBar->bar(2);
         FlowToolBar* toolBar = treeBar->toolBar();
         const std::vector<QAction*> overflow = toolBar->overflowActions();
         QVERIFY(!overflow.empty());
@@ -254,13 +256,13 @@ private slots:
             if (harmless && (!toChoose || (c->isChecked() && !toChoose->isChecked()))) toChoose = c;
         }
         QVERIFY(toChoose);
-        QSignalSpy executed(bars.cbrReport, &CommandBars::execute);
+        QSignalSpy executed(bars.treeBar, &CommandBars::execute);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(toChoose->action()).center());
         QCOMPARE(executed.count(), 1);
         QCOMPARE(executed.at(0).at(0).value<CommandControl*>(), toChoose);
         QTRY_VERIFY(!menu->isVisible());
         // The search box is back on its bar, or behind the button again.
-        CommandControl* search = bars.cbrReport->findControl(29);
+        CommandControl* search = bars.treeBar->findControl(29);
         QTRY_VERIFY(search->editWidget()->parentWidget() == toolBar);
         QVERIFY(everyControlReachable(treeBar));
         checkLayout(*w);
@@ -273,8 +275,8 @@ private slots:
         auto w = bigIconWindow();
         QCOMPARE(w->width(), 781);
         auto& s = w->splitters();
-        CommandBar* tree = w->bars().cbrReport->bar(2);
-        CommandBar* files = w->bars().cbrFiles->bar(2);
+        CommandBar* tree = w->bars().treeBar->bar(2);
+        CommandBar* files = w->bars().fileListBar->bar(2);
         struct Case {
             int treeWidth; // pixels: 120 = 1800 twips; 560 leaves 221 = 3315 twips on the right
             int treeFlags, filesFlags;
@@ -282,9 +284,9 @@ private slots:
         for (Case c : {Case{120, 33, 0x100001}, Case{300, 0x100001, 0x100001}, Case{560, 0x100001, 33},
                        Case{245, 0x100001, 0x100001}}) {
             const QByteArray name = QByteArray::number(c.treeWidth);
-            s.splMain.put(SplitterDispId::SplitterPosition, std::int32_t(c.treeWidth));
+            s.treeAndRest.put(SplitterDispId::SplitterPosition, std::int32_t(c.treeWidth));
             QTest::qWait(20);
-            QCOMPARE(w->panes().tvwPL->width(), c.treeWidth);
+            QCOMPARE(w->panes().treeView->width(), c.treeWidth);
             QCOMPARE(tree->dockingFlags(), c.treeFlags);
             QCOMPARE(files->dockingFlags(), c.filesFlags);
             for (CommandBar* bar : {tree, files}) {
@@ -317,8 +319,8 @@ private slots:
             QTRY_COMPARE(w->size(), size);
             QTest::qWait(20);
             checkLayout(*w);
-            fileBarHeights.insert(w->bars().cbrFiles->height());
-            drivePaneHeights.insert(w->splitters().splInfo.getInt(SplitterDispId::SplitterPosition));
+            fileBarHeights.insert(w->bars().fileListBar->height());
+            drivePaneHeights.insert(w->splitters().drivesAndLists.getInt(SplitterDispId::SplitterPosition));
         }
         // On the way the file bar changed its lines and the drive pane its height (the table's
         // scroll bar came and went), both ways.
@@ -334,19 +336,19 @@ private slots:
         for (int i = 0; i < 8; ++i)
             files.writeText("f" + std::to_string(i) + ".txt", "line\n");
         auto w = shownWindow([] { return manyDrives(40); });
-        w->fileList()->List_Files_ScanFolder(files.root(), false);
-        GridView* table = w->panes().lvwDiskinfo;
+        w->fileList()->showFolder(files.root(), false);
+        GridView* table = w->panes().driveTableView;
         QCOMPARE(table->model()->rowCount(), 41);
-        QWidget* preview = w->splitters().splFilesAndPreview.control2();
+        QWidget* preview = w->splitters().listAndPreview.control2();
         for (QSize size : {QSize(781, 546), QSize(1000, 700), QSize(1600, 960), QSize(1000, 450)}) {
             w->resize(size);
             QTRY_COMPARE(w->size(), size);
             QTest::qWait(20);
             const QByteArray at = QByteArray::number(size.width()) + "x" + QByteArray::number(size.height());
-            QVERIFY2(rowsInView(w->panes().lvwFiles) >= 3, at);
+            QVERIFY2(rowsInView(w->panes().fileListView) >= 3, at);
             QVERIFY2(preview->isVisible(), at);
             QVERIFY2(preview->height() >= 3 * preview->fontMetrics().lineSpacing(), at);
-            QVERIFY2(preview->y() >= w->panes().lvwFiles->geometry().bottom(), at); // below the list
+            QVERIFY2(preview->y() >= w->panes().fileListView->geometry().bottom(), at); // below the list
             QVERIFY2(table->verticalScrollBar()->isVisible(), at);
             const QModelIndex last = table->model()->index(40, 0);
             table->scrollTo(last);

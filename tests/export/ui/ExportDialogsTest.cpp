@@ -2,7 +2,7 @@
 // number boxes, and the files they write through the save dialog.
 #include "export/ui/ListSaveDialog.h"
 #include "export/ui/PrintDialog.h"
-#include "export/ui/SaveDialog.h"
+#include "export/ui/TreeSaveDialog.h"
 #include "grid/ListRows.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
@@ -83,38 +83,38 @@ private slots:
     void treeDialogsOpenWithTheirDefaults() {
         Tree t;
         FolderTreeModel model(t.tree, makeColumns(kTreePane));
-        frmSave save(exportSource(t.tree));
-        frmPrint print(printSource(model));
+        TreeSaveDialog save(exportSource(t.tree));
+        PrintDialog print(printSource(model));
 
         QCOMPARE(save.windowTitle(), QStringLiteral("Speichern"));
         QCOMPARE(print.windowTitle(), QStringLiteral("Drucken"));
-        for (QRadioButton* all : {save.optWasSpeichern(0), print.optWasDrucken(0)}) {
+        for (QRadioButton* all : {save.folderChoice(0), print.folderChoice(0)}) {
             QVERIFY(all->isChecked());
             QCOMPARE(all->text(), QStringLiteral("Alle Ordner"));
         }
         // Without a selected row the selected folder cannot be chosen.
-        QVERIFY(!save.optWasSpeichern(1)->isEnabled());
-        QVERIFY(!print.optWasDrucken(1)->isEnabled());
-        QVERIFY(save.optLevels(2)->isChecked());
-        QVERIFY(print.optLevels(2)->isChecked());
-        QCOMPARE(save.optLevels(2)->text(), QStringLiteral("Aktuelle Ordneransicht"));
-        QCOMPARE(print.optLevels(0)->text(), QStringLiteral("Alle Ordnerebenen"));
-        QCOMPARE(save.txtLevels()->text(), QStringLiteral("3"));
-        QCOMPARE(print.txtLevels()->text(), QStringLiteral("3"));
-        QCOMPARE(print.txtZoom()->text(), QStringLiteral("100"));
-        QCOMPARE(print.OKButton()->text(), QStringLiteral("Drucken"));
-        QCOMPARE(print.CancelButton()->text(), QStringLiteral("Abbrechen"));
-        QCOMPARE(save.cboFormat()->currentText(), QStringLiteral("TXT"));
-        QCOMPARE(save.cboDelimiter()->currentText(), QStringLiteral("Tabulator"));
-        QCOMPARE(save.cboDelimiter()->count(), 4);
-        QCOMPARE(save.cboDelimiter()->itemText(3), QStringLiteral("Leerzeichen"));
+        QVERIFY(!save.folderChoice(1)->isEnabled());
+        QVERIFY(!print.folderChoice(1)->isEnabled());
+        QVERIFY(save.levelChoice(2)->isChecked());
+        QVERIFY(print.levelChoice(2)->isChecked());
+        QCOMPARE(save.levelChoice(2)->text(), QStringLiteral("Aktuelle Ordneransicht"));
+        QCOMPARE(print.levelChoice(0)->text(), QStringLiteral("Alle Ordnerebenen"));
+        QCOMPARE(save.levelsBox()->text(), QStringLiteral("3"));
+        QCOMPARE(print.levelsBox()->text(), QStringLiteral("3"));
+        QCOMPARE(print.zoomBox()->text(), QStringLiteral("100"));
+        QCOMPARE(print.okButton()->text(), QStringLiteral("Drucken"));
+        QCOMPARE(print.cancelButton()->text(), QStringLiteral("Abbrechen"));
+        QCOMPARE(save.formatBox()->currentText(), QStringLiteral("TXT"));
+        QCOMPARE(save.delimiterBox()->currentText(), QStringLiteral("Tabulator"));
+        QCOMPARE(save.delimiterBox()->count(), 4);
+        QCOMPARE(save.delimiterBox()->itemText(3), QStringLiteral("Leerzeichen"));
         // Every caption carries its text number for the other languages.
         QCOMPARE(save.findChild<QLabel*>(QStringLiteral("lblFormat"))->property("tag").toString(),
                  QStringLiteral("3647T-"));
-        QCOMPARE(print.optWasDrucken(1)->property("tag").toString(), QStringLiteral("3708T-"));
+        QCOMPARE(print.folderChoice(1)->property("tag").toString(), QStringLiteral("3708T-"));
 
-        QVERIFY(frmSave(exportSource(t.tree, t.a)).optWasSpeichern(1)->isEnabled());
-        QVERIFY(frmPrint(printSource(model, t.a)).optWasDrucken(1)->isEnabled());
+        QVERIFY(TreeSaveDialog(exportSource(t.tree, t.a)).folderChoice(1)->isEnabled());
+        QVERIFY(PrintDialog(printSource(model, t.a)).folderChoice(1)->isEnabled());
     }
 
     void formatChoosesTheDelimiter() {
@@ -122,11 +122,11 @@ private slots:
         ListTable<FileRow> list;
         ListTableRows rows(list);
         const ColumnSchema columns = makeColumns(kFileListPane, kAllColumns, kDates);
-        frmSave save(exportSource(t.tree));
-        frmSaveFiles saveFiles(rows, columns);
+        TreeSaveDialog save(exportSource(t.tree));
+        ListSaveDialog saveFiles(rows, columns);
         QCOMPARE(saveFiles.windowTitle(), QStringLiteral("Speichern"));
-        for (auto [format, delimiter] : {std::pair{save.cboFormat(), save.cboDelimiter()},
-                                         std::pair{saveFiles.cboFormat(), saveFiles.cboDelimiter()}}) {
+        for (auto [format, delimiter] : {std::pair{save.formatBox(), save.delimiterBox()},
+                                         std::pair{saveFiles.formatBox(), saveFiles.delimiterBox()}}) {
             QCOMPARE(format->currentIndex(), 0);
             QCOMPARE(delimiter->currentIndex(), 2);
             format->setCurrentIndex(1); // CSV: semicolon
@@ -141,23 +141,23 @@ private slots:
     void numberBoxesTakeDigitsOnly() {
         Tree t;
         FolderTreeModel model(t.tree, makeColumns(kTreePane));
-        frmPrint print(printSource(model));
-        print.txtLevels()->clear();
-        QTest::keyClicks(print.txtLevels(), QStringLiteral("a1-2 x34"));
-        QCOMPARE(print.txtLevels()->text(), QStringLiteral("123"));
-        QVERIFY(print.optLevels(1)->isChecked()); // typing a count chooses it
-        print.txtLevels()->clear();
-        QVERIFY(!print.OKButton()->isEnabled()); // a count needs a number
-        print.optLevels(0)->setChecked(true);
-        QVERIFY(print.OKButton()->isEnabled());
+        PrintDialog print(printSource(model));
+        print.levelsBox()->clear();
+        QTest::keyClicks(print.levelsBox(), QStringLiteral("a1-2 x34"));
+        QCOMPARE(print.levelsBox()->text(), QStringLiteral("123"));
+        QVERIFY(print.levelChoice(1)->isChecked()); // typing a count chooses it
+        print.levelsBox()->clear();
+        QVERIFY(!print.okButton()->isEnabled()); // a count needs a number
+        print.levelChoice(0)->setChecked(true);
+        QVERIFY(print.okButton()->isEnabled());
 
         const struct {
             const char* typed;
             int zoom;
         } zooms[] = {{"150", 150}, {"0", 0}, {"", 100}, {"12345", 1234}, {"7x5", 75}};
         for (const auto& z : zooms) {
-            print.txtZoom()->clear();
-            QTest::keyClicks(print.txtZoom(), QString::fromLatin1(z.typed));
+            print.zoomBox()->clear();
+            QTest::keyClicks(print.zoomBox(), QString::fromLatin1(z.typed));
             QCOMPARE(print.zoom(), z.zoom);
         }
     }
@@ -168,11 +168,11 @@ private slots:
         const TreeExportSource source = exportSource(t.tree, t.a);
 
         // CSV preselects the CSV filter: a name typed without extension gets ".csv".
-        frmSave save(source);
-        save.cboFormat()->setCurrentIndex(1);
-        save.optLevels(0)->setChecked(true);
+        TreeSaveDialog save(source);
+        save.formatBox()->setCurrentIndex(1);
+        save.levelChoice(0)->setChecked(true);
         save.commonDialog().setRunner(choose(dir.path(), QStringLiteral("baum")));
-        QVERIFY(save.SPEICHERN("", -1, -1).written());
+        QVERIFY(save.save("", -1, -1).written());
         QCOMPARE(save.result(), int(QDialog::Accepted));
         QCOMPARE(read(dir.filePath(QStringLiteral("baum.csv"))),
                  QStringLiteral("\"Pfad\";\"Größe (Bytes)\";\"Dateien\";\"Ordner\"\r\n"
@@ -181,18 +181,18 @@ private slots:
                                 "\"/data/[Dateien]\";\"1000\";1;0\r\n"));
 
         // A failure is told, and the buttons work again.
-        frmSave failing(source);
+        TreeSaveDialog failing(source);
         QStringList messages;
         failing.setMessageHandler([&](const QString& text) { messages << text; });
         const std::string missing = dir.filePath(QStringLiteral("no/such/x.txt")).toStdString();
-        QCOMPARE(failing.SPEICHERN(missing, -1, -1).status, ExportStatus::Failed);
+        QCOMPARE(failing.save(missing, -1, -1).status, ExportStatus::Failed);
         QCOMPARE(messages.size(), 1);
-        QVERIFY(failing.OKButton()->isEnabled());
+        QVERIFY(failing.okButton()->isEnabled());
 
         // The selected folder alone, its name given: the file name decides the format.
-        frmSave again(source);
-        again.optWasSpeichern(1)->setChecked(true);
-        QVERIFY(again.SPEICHERN(dir.filePath(QStringLiteral("a.txt")).toStdString(), -1, -1).written());
+        TreeSaveDialog again(source);
+        again.folderChoice(1)->setChecked(true);
+        QVERIFY(again.save(dir.filePath(QStringLiteral("a.txt")).toStdString(), -1, -1).written());
         QCOMPARE(read(dir.filePath(QStringLiteral("a.txt"))),
                  QStringLiteral("Größe (Bytes)\tDateien\tOrdner\tPfad\r\n"
                                 "        2,000\t      2\t     0\ta\r\n"));
@@ -210,17 +210,17 @@ private slots:
         ListTableRows rows(list);
 
         // CSV chosen, a name ending in ".txt" typed: CSV goes into it.
-        frmSaveFiles csv(rows, columns);
-        csv.cboFormat()->setCurrentIndex(1);
+        ListSaveDialog csv(rows, columns);
+        csv.formatBox()->setCurrentIndex(1);
         csv.commonDialog().setRunner(choose(dir.path(), QStringLiteral("liste.txt")));
-        QVERIFY(csv.SPEICHERN().written());
+        QVERIFY(csv.save().written());
         QCOMPARE(read(dir.filePath(QStringLiteral("liste.txt"))),
                  QStringLiteral("\"Dateiname\";\"Größe (Bytes)\";\"Endung\"\r\n\"x.bin\";\"5\";\"BIN\"\r\n"));
 
         // Cancelled: nothing written, the dialog closes.
-        frmSaveFiles cancelled(rows, columns);
+        ListSaveDialog cancelled(rows, columns);
         cancelled.commonDialog().setRunner([](QDialog&) { return int(QDialog::Rejected); });
-        QCOMPARE(cancelled.SPEICHERN().status, ExportStatus::NoFileName);
+        QCOMPARE(cancelled.save().status, ExportStatus::NoFileName);
         QCOMPARE(cancelled.result(), int(QDialog::Rejected));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
     }

@@ -3,7 +3,7 @@
 // breaks, the zoom, the page range, a stopped print, a full disk and a link at the chosen name.
 #include "export/ui/ListOutput.h"
 #include "export/ui/PrintDialog.h"
-#include "export/ui/SaveDialog.h"
+#include "export/ui/TreeSaveDialog.h"
 #include "grid/ListRows.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
@@ -152,20 +152,20 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("baum.pdf"));
         EveryStepPacer pacer;
         QList<bool> busy;
-        frmPrint dialog(TreePrintSource{.model = model,
-                                        .selectedRow = kNoNode,
-                                        .font = QFont(),
-                                        .indentation = 20,
-                                        .pacer = &pacer,
-                                        .busy = [&](bool on) { busy << on; }});
+        PrintDialog dialog(TreePrintSource{.model = model,
+                                           .selectedRow = kNoNode,
+                                           .font = QFont(),
+                                           .indentation = 20,
+                                           .pacer = &pacer,
+                                           .busy = [&](bool on) { busy << on; }});
         QStringList captions;
         pacer.after = [&] {
             captions << dialog.windowTitle();
             QCOMPARE(busy, QList<bool>{true}); // the window is busy while the print works
         };
         dialog.setPrinterChoice(intoPdf(pdf));
-        dialog.optLevels(0)->setChecked(true); // every level: the print opens /daten and alpha
-        QCOMPARE(dialog.OKButton_Click(), GridPrinter::Result::Printed);
+        dialog.levelChoice(0)->setChecked(true); // every level: the print opens /daten and alpha
+        QCOMPARE(dialog.printChosenRows(), GridPrinter::Result::Printed);
 
         QCOMPARE(dialog.expansions(), 2);
         QCOMPARE(busy, (QList<bool>{true, false}));
@@ -190,10 +190,10 @@ private slots:
                  qPrintable(text));
 
         // The rows as the tree shows them: alpha stays closed.
-        frmPrint shown(TreePrintSource{
+        PrintDialog shown(TreePrintSource{
             .model = model, .selectedRow = kNoNode, .font = QFont(), .indentation = 20, .pacer = nullptr});
         shown.setPrinterChoice(intoPdf(pdf));
-        QCOMPARE(shown.OKButton_Click(), GridPrinter::Result::Printed);
+        QCOMPARE(shown.printChosenRows(), GridPrinter::Result::Printed);
         QCOMPARE(shown.expansions(), 0);
         const QString shownText = pdfText(pdf);
         QVERIFY(shownText.contains(QStringLiteral("alpha")));
@@ -202,16 +202,16 @@ private slots:
         // Cancel while it prints stops the print; the dialog then closes and no file is left.
         QFile::remove(pdf);
         EveryStepPacer stopping;
-        frmPrint cancelled(TreePrintSource{
+        PrintDialog cancelled(TreePrintSource{
             .model = model, .selectedRow = kNoNode, .font = QFont(), .indentation = 20, .pacer = &stopping});
         int steps = 0;
         stopping.after = [&] {
             // Five rows chosen, five measured, two printed.
-            if (++steps == 12) cancelled.CancelButton()->click();
+            if (++steps == 12) cancelled.cancelButton()->click();
         };
         cancelled.setPrinterChoice(intoPdf(pdf));
-        cancelled.optLevels(0)->setChecked(true);
-        QCOMPARE(cancelled.OKButton_Click(), GridPrinter::Result::Stopped);
+        cancelled.levelChoice(0)->setChecked(true);
+        QCOMPARE(cancelled.printChosenRows(), GridPrinter::Result::Stopped);
         QCOMPARE(steps, 12);
         QCOMPARE(cancelled.result(), int(QDialog::Rejected));
         QVERIFY(!QFile::exists(pdf));
@@ -226,7 +226,7 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("liste.pdf"));
         int busy = 0;
-        const GridPrinter::Result result = Print_Files(
+        const GridPrinter::Result result = printList(
             rows, columns,
             {.font = QFont(), .busy = [&](bool on) { busy += on ? 1 : -1; }, .choosePrinter = intoPdf(pdf)});
         QCOMPARE(result, GridPrinter::Result::Printed);
@@ -308,7 +308,7 @@ private slots:
         const QString pdf = QString::fromStdString(disk.path("liste.pdf"));
         ListTable<FileRow> one;
         one.add(file(7));
-        QCOMPARE(Print_Files(ListTableRows(one), columns, {.choosePrinter = intoPdf(pdf)}),
+        QCOMPARE(printList(ListTableRows(one), columns, {.choosePrinter = intoPdf(pdf)}),
                  GridPrinter::Result::Printed);
         const QByteArray before = bytesOf(pdf);
         QVERIFY(before.startsWith("%PDF"));
@@ -316,7 +316,7 @@ private slots:
         const std::vector<std::string> names = disk.names();
 
         QStringList messages;
-        const GridPrinter::Result result = Print_Files(
+        const GridPrinter::Result result = printList(
             rows, columns,
             {.choosePrinter = intoPdf(pdf), .showMessage = [&](const QString& m) { messages << m; }});
         QCOMPARE(result, GridPrinter::Result::Failed);
@@ -344,28 +344,29 @@ private slots:
         } roads[] = {
             {"tree export",
              [&](const QString& path) {
-                 frmSave save(TreeExportSource{.tree = tree,
-                                               .selectedRow = kNoNode,
-                                               .format = {.sizeUnit = 0, .decimals = false, .separators = {}},
-                                               .askFileName = {},
-                                               .pace = {}});
-                 return save.SPEICHERN(path.toStdString(), -1, -1).written();
+                 TreeSaveDialog save(
+                     TreeExportSource{.tree = tree,
+                                      .selectedRow = kNoNode,
+                                      .format = {.sizeUnit = 0, .decimals = false, .separators = {}},
+                                      .askFileName = {},
+                                      .pace = {}});
+                 return save.save(path.toStdString(), -1, -1).written();
              },
              "\"Pfad\""},
             {"tree print",
              [&](const QString& path) {
-                 frmPrint print(TreePrintSource{.model = model,
-                                                .selectedRow = kNoNode,
-                                                .font = QFont(),
-                                                .indentation = 20,
-                                                .pacer = nullptr});
+                 PrintDialog print(TreePrintSource{.model = model,
+                                                   .selectedRow = kNoNode,
+                                                   .font = QFont(),
+                                                   .indentation = 20,
+                                                   .pacer = nullptr});
                  print.setPrinterChoice(intoPdf(path));
-                 return print.OKButton_Click() == GridPrinter::Result::Printed;
+                 return print.printChosenRows() == GridPrinter::Result::Printed;
              },
              "%PDF"},
             {"list print",
              [&](const QString& path) {
-                 return Print_Files(ListTableRows(list), listColumns, {.choosePrinter = intoPdf(path)}) ==
+                 return printList(ListTableRows(list), listColumns, {.choosePrinter = intoPdf(path)}) ==
                         GridPrinter::Result::Printed;
              },
              "%PDF"},

@@ -21,7 +21,7 @@ ShownEntry identityOf(const std::string& path, ShownEntry::Kind kind) {
 }
 
 TEST(CheckedPath, RefusesWhatNoLongerIsWhatTheRowShows) {
-    FreeLanguageDll();
+    unloadCatalogue();
     TempTree t;
     t.writeFile("scan/a/b/f", 1);
     t.writeFile("scan/file", 1);
@@ -113,7 +113,7 @@ TEST(CheckedPath, TheRootIsResolvedOnceWhenItsScanStarts) {
 }
 
 TEST(CheckedPath, RenameActsOnlyOnTheCheckedEntryAndNeverReplaces) {
-    FreeLanguageDll();
+    unloadCatalogue();
     TempTree t;
     t.writeText("scan/a/f2", "mine");
     t.writeText("scan/a/taken", "keep");

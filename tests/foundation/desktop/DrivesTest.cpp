@@ -157,7 +157,7 @@ TEST_F(DrivesSysfs, DriveTypeFromFileSystemAndDevice) {
 }
 
 TEST_F(DrivesSysfs, TypeTextAndFileSystemOfAPath) {
-    FreeLanguageDll(); // German texts
+    unloadCatalogue(); // German texts
     const MountTable mounts = MountTable::parse(kMountinfo);
     struct {
         const char* path;
@@ -177,9 +177,9 @@ TEST_F(DrivesSysfs, TypeTextAndFileSystemOfAPath) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         int type = -1;
-        EXPECT_EQ(xGetDriveTypeString(c.path, type, mounts, tree.root()), c.text);
+        EXPECT_EQ(driveTypeTextOf(c.path, type, mounts, tree.root()), c.text);
         EXPECT_EQ(type, c.type);
-        EXPECT_EQ(xGetDriveFileSystem(c.path, mounts), c.fileSystem);
+        EXPECT_EQ(fileSystemOf(c.path, mounts), c.fileSystem);
     }
 
     const std::pair<int, const char*> texts[] = {
@@ -282,7 +282,7 @@ TEST(DrivesLabel, LabelOfTheVolumeHoldingAPath) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         std::string errorText = "left from before";
-        EXPECT_EQ(xGetDriveLabel(c.path, errorText, mounts, byLabel), c.label);
+        EXPECT_EQ(driveLabelOf(c.path, errorText, mounts, byLabel), c.label);
         EXPECT_EQ(errorText, c.error);
     }
 
@@ -344,19 +344,19 @@ TEST(Drives, NetworkFoldersByTheirMount) {
 
 TEST(DrivesLive, RootOfThisMachine) {
     int type = -1;
-    const std::string text = xGetDriveTypeString("/", type);
+    const std::string text = driveTypeTextOf("/", type);
     EXPECT_GE(type, kDriveTypeRemovable);
     EXPECT_LE(type, kDriveTypeRamDisk);
     EXPECT_NE(text, "?");
 
-    const std::string fileSystem = xGetDriveFileSystem("/");
+    const std::string fileSystem = fileSystemOf("/");
     EXPECT_FALSE(fileSystem.empty());
     EXPECT_NE(fileSystem, "?");
 
     std::string errorText = "x";
-    EXPECT_FALSE(xGetDriveLabel("/", errorText).empty());
+    EXPECT_FALSE(driveLabelOf("/", errorText).empty());
     EXPECT_EQ(errorText, "");
-    EXPECT_EQ(xGetDriveLabel("/no/such/folder", errorText), "");
+    EXPECT_EQ(driveLabelOf("/no/such/folder", errorText), "");
     EXPECT_EQ(errorText, "#2 - No such file or directory");
 
     const auto space = driveSpace("/");

@@ -72,7 +72,7 @@ TEST(FolderEntry, WrittenValidStartsTheProgramWithTheFolderAndRemoved) {
         SCOPED_TRACE(program);
         runs.clear();
         setup.programPath = program;
-        ASSERT_TRUE(SetKontextmenu(1, setup));
+        ASSERT_TRUE(setFolderMenuEntry(1, setup));
         std::string complaints;
         EXPECT_TRUE(validates(entryFile, &complaints))
             << complaints << tree.read("data/applications/quolmar-folder.desktop");
@@ -94,19 +94,19 @@ TEST(FolderEntry, WrittenValidStartsTheProgramWithTheFolderAndRemoved) {
 
     // The same entry again changes nothing, so the cache is left alone.
     runs.clear();
-    EXPECT_TRUE(SetKontextmenu(1, setup));
+    EXPECT_TRUE(setFolderMenuEntry(1, setup));
     EXPECT_TRUE(runs.empty());
 
     // Every other mode removes it; nothing to remove is no failure and no cache update.
     for (int mode : {0, 2, -1}) {
         SCOPED_TRACE(mode);
-        ASSERT_TRUE(SetKontextmenu(1, setup));
+        ASSERT_TRUE(setFolderMenuEntry(1, setup));
         runs.clear();
-        EXPECT_TRUE(SetKontextmenu(mode, setup));
+        EXPECT_TRUE(setFolderMenuEntry(mode, setup));
         EXPECT_FALSE(tree.exists("data/applications/quolmar-folder.desktop"));
         EXPECT_EQ(runs.size(), 1u);
         runs.clear();
-        EXPECT_TRUE(SetKontextmenu(mode, setup));
+        EXPECT_TRUE(setFolderMenuEntry(mode, setup));
         EXPECT_TRUE(runs.empty());
     }
 }
@@ -122,10 +122,10 @@ TEST(FolderEntry, TheDesktopFindsItForFolders) {
     FolderEntrySetup setup;
     setup.env = env.lookup();
     setup.programPath = "/opt/quolmar/quolmar";
-    ASSERT_TRUE(SetKontextmenu(1, setup)); // the real cache updater runs
+    ASSERT_TRUE(setFolderMenuEntry(1, setup)); // the real cache updater runs
     const std::string cache = tree.read("share/applications/mimeinfo.cache");
     EXPECT_NE(cache.find("inode/directory=quolmar-folder.desktop;"), std::string::npos) << cache;
-    ASSERT_TRUE(SetKontextmenu(0, setup));
+    ASSERT_TRUE(setFolderMenuEntry(0, setup));
     EXPECT_EQ(tree.read("share/applications/mimeinfo.cache").find("quolmar-folder"), std::string::npos);
 }
 
@@ -139,7 +139,7 @@ TEST(FolderEntry, FailuresAreLoggedNotThrown) {
     setup.env = env.lookup();
     setup.programPath = "/usr/bin/quolmar";
     setup.run = [](const std::vector<std::string>&) { FAIL() << "nothing changed, nothing to refresh"; };
-    EXPECT_FALSE(SetKontextmenu(1, setup));
+    EXPECT_FALSE(setFolderMenuEntry(1, setup));
     EXPECT_NE(data.read("debug.log").find("SetKontextmenu"), std::string::npos);
 }
 

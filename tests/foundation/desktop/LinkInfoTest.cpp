@@ -16,14 +16,14 @@ TEST(LinkInfoJunction, LinkTextAsItStands) {
     t.symlink(t.path("target"), "absolute");
     t.symlink("target/", "with slash");
     std::string err = "old";
-    EXPECT_EQ(xGetJunctionPath(t.path("dir/relative"), EntryKind::FolderLink, err), "../x");
+    EXPECT_EQ(folderLinkTarget(t.path("dir/relative"), EntryKind::FolderLink, err), "../x");
     EXPECT_EQ(err, "");
-    EXPECT_EQ(xGetJunctionPath(t.path("absolute"), EntryKind::FolderLink, err), t.path("target"));
-    EXPECT_EQ(xGetJunctionPath(t.path("with slash"), EntryKind::FolderLink, err), "target/");
+    EXPECT_EQ(folderLinkTarget(t.path("absolute"), EntryKind::FolderLink, err), t.path("target"));
+    EXPECT_EQ(folderLinkTarget(t.path("with slash"), EntryKind::FolderLink, err), "target/");
 
-    EXPECT_EQ(xGetJunctionPath(t.path("missing"), EntryKind::FolderLink, err), "");
+    EXPECT_EQ(folderLinkTarget(t.path("missing"), EntryKind::FolderLink, err), "");
     EXPECT_EQ(err, "#2 - No such file or directory (readlink)");
-    EXPECT_EQ(xGetJunctionPath(t.path("target"), EntryKind::FolderLink, err), "");
+    EXPECT_EQ(folderLinkTarget(t.path("target"), EntryKind::FolderLink, err), "");
     EXPECT_EQ(err, "#22 - Invalid argument (readlink)");
 }
 
@@ -32,10 +32,10 @@ TEST(LinkInfoJunction, MountSource) {
     const MountEntry* proc = mounts.atMountPoint("/proc");
     if (!proc) GTEST_SKIP() << "/proc is not a mount point here";
     std::string err;
-    EXPECT_EQ(xGetJunctionPath("/proc", EntryKind::MountPoint, err), proc->source);
+    EXPECT_EQ(folderLinkTarget("/proc", EntryKind::MountPoint, err), proc->source);
     EXPECT_EQ(err, "");
     TempTree t;
-    EXPECT_EQ(xGetJunctionPath(t.root(), EntryKind::MountPoint, err), "")
+    EXPECT_EQ(folderLinkTarget(t.root(), EntryKind::MountPoint, err), "")
         << "a folder that is no mount point";
     EXPECT_EQ(err, "#22 - Invalid argument (mountinfo)");
 }
@@ -61,26 +61,26 @@ TEST(LinkInfoHardlinks, CountIdentityAndErrors) {
     t.hardlink("multi.txt", "sub/third.txt");
 
     std::string id = "unset", err = "old";
-    EXPECT_EQ(xGetHardlinkCount(t.path("single.txt"), &id, err), 0);
+    EXPECT_EQ(hardlinkCount(t.path("single.txt"), &id, err), 0);
     EXPECT_EQ(err, "");
     EntryInfo single;
     int e = 0;
     ASSERT_TRUE(statPath(t.path("single.txt"), single, e));
     EXPECT_EQ(id, hardlinkIdentity(single.ino)) << "a single link still gets its identity";
 
-    EXPECT_EQ(xGetHardlinkCount(t.path("multi.txt"), &id, err), 3);
+    EXPECT_EQ(hardlinkCount(t.path("multi.txt"), &id, err), 3);
     std::string id2;
-    EXPECT_EQ(xGetHardlinkCount(t.path("sub/third.txt"), &id2, err), 3);
+    EXPECT_EQ(hardlinkCount(t.path("sub/third.txt"), &id2, err), 3);
     EXPECT_EQ(id, id2);
 
     EntryInfo multi;
     ASSERT_TRUE(statPath(t.path("second.txt"), multi, e));
     std::string id3;
-    EXPECT_EQ(xGetHardlinkCount(multi, &id3), 3);
+    EXPECT_EQ(hardlinkCount(multi, &id3), 3);
     EXPECT_EQ(id3, id);
 
     id = "unchanged";
-    EXPECT_EQ(xGetHardlinkCount(t.path("gone.txt"), &id, err), 0);
+    EXPECT_EQ(hardlinkCount(t.path("gone.txt"), &id, err), 0);
     EXPECT_EQ(id, "unchanged");
     EXPECT_EQ(err,
               "Die Datei '" + t.path("gone.txt") +

@@ -38,7 +38,7 @@ TEST(ShellExecute, ErrorTextsOfTheTableAndOfTheSystem) {
         {-ENOENT, false, "No such file or directory"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(xGetErrorTextFromSH(c.code, c.withNumber), c.text) << c.code;
+        EXPECT_EQ(resultCodeText(c.code, c.withNumber), c.text) << c.code;
 }
 
 TEST(ShellExecute, PermanentDeletionNeverFollowsALink) {
@@ -51,13 +51,13 @@ TEST(ShellExecute, PermanentDeletionNeverFollowsALink) {
 
     std::string text = "stale";
     // A link to a folder given as the folder: the link goes, the folder stays whole.
-    EXPECT_EQ(xDeleteFolderSHwide(folderLink, false, &text), 0);
+    EXPECT_EQ(deleteOrTrash(folderLink, false, &text), 0);
     EXPECT_EQ(text, "");
     EXPECT_FALSE(exists(folderLink));
-    EXPECT_EQ(xDeleteFileSHwide(tree.path("file link"), false), 0);
+    EXPECT_EQ(deleteOrTrashFile(tree.path("file link"), false), 0);
     EXPECT_FALSE(exists(tree.path("file link")));
     // A folder that holds a link: the tree goes, what the link points to stays.
-    EXPECT_EQ(xDeleteFolderSHwide(tree.path("victim"), false), 0);
+    EXPECT_EQ(deleteOrTrash(tree.path("victim"), false), 0);
     EXPECT_FALSE(exists(tree.path("victim")));
     EXPECT_EQ(tree.read("outside/keep.txt"), "keep");
 }
@@ -66,7 +66,7 @@ TEST(ShellExecute, AMissingItemIsReportedNotCountedAsDeleted) {
     TempTree tree;
     for (bool recycle : {false, true}) {
         std::string text;
-        EXPECT_EQ(xDeleteFolderSHwide(tree.path("gone"), recycle, &text), -ENOENT);
+        EXPECT_EQ(deleteOrTrash(tree.path("gone"), recycle, &text), -ENOENT);
         EXPECT_EQ(text, "#2 - No such file or directory (" + tree.path("gone") + ")");
     }
 }
@@ -79,13 +79,13 @@ TEST(ShellExecute, AStoppedDeletionIsToldApartFromAFailure) {
     DeletionProgress stopAtOnce{.step = [&](std::int64_t, const std::string&) { ++steps; },
                                 .stopWanted = [] { return true; }};
     std::string text = "stale";
-    EXPECT_EQ(xDeleteFolderSHwide(tree.path("folder"), false, &text, stopAtOnce), kShCancelled);
+    EXPECT_EQ(deleteOrTrash(tree.path("folder"), false, &text, stopAtOnce), kShCancelled);
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(text, "");
     EXPECT_TRUE(exists(tree.path("folder")));
     // To the trash: the move is done before anything could be stopped.
     ScopedEnvironment dataHome("XDG_DATA_HOME", tree.makeFolder("data"));
-    EXPECT_EQ(xDeleteFolderSHwide(tree.path("folder"), true, &text, stopAtOnce), 0) << text;
+    EXPECT_EQ(deleteOrTrash(tree.path("folder"), true, &text, stopAtOnce), 0) << text;
     EXPECT_FALSE(exists(tree.path("folder")));
     EXPECT_TRUE(exists(tree.path("data/Trash/files/folder")));
 }

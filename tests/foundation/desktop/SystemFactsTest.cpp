@@ -175,7 +175,7 @@ TEST(SystemFacts, CommandLineText) {
 TEST(SystemFacts, LiveReadersAnswer) {
     // The machine running the tests: only what holds everywhere.
     EXPECT_FALSE(GetOSName().longName.empty());
-    EXPECT_GT(GetMemoryStatusEx().totalPhys, 0u);
+    EXPECT_GT(memoryStatus().totalPhys, 0u);
     EXPECT_GT(GetProcessMemoryUsage(), 0u);
     EXPECT_FALSE(GetCPUName().empty());
     EXPECT_FALSE(GetCurrentUserName().empty());

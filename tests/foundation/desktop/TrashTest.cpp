@@ -422,14 +422,14 @@ TEST(Trash, AReadOnlyFileSystemKeepsTheItemAndSaysWhy) {
     ASSERT_TRUE(tmpfs.makeReadOnly());
 
     std::string text;
-    int code = xDeleteFileSHwide(item, true, &text);
+    int code = deleteOrTrashFile(item, true, &text);
     EXPECT_EQ(code, -EROFS);
     EXPECT_EQ(f.tree.read("mnt/stays.txt"), "here");
     EXPECT_NE(text.find("#30 - Read-only file system (" + top + "/.Trash-"), std::string::npos) << text;
-    EXPECT_EQ(xGetErrorTextFromSH(code, true), "#30 - Read-only file system");
+    EXPECT_EQ(resultCodeText(code, true), "#30 - Read-only file system");
 
     // Deleting for good fails the same way and says so.
-    EXPECT_EQ(xDeleteFileSHwide(item, false, &text), -EROFS);
+    EXPECT_EQ(deleteOrTrashFile(item, false, &text), -EROFS);
     EXPECT_EQ(text, "#30 - Read-only file system (" + item + ")");
     EXPECT_EQ(f.tree.read("mnt/stays.txt"), "here");
 }

@@ -57,7 +57,7 @@ public:
             call += " [" + v.text() + "]";
         calls.push_back(call);
     }
-    void logProtokoll(std::string_view text) override { calls.push_back("protocol " + std::string(text)); }
+    void logActivity(std::string_view text) override { calls.push_back("protocol " + std::string(text)); }
     void logError(std::string_view text, bool withBlankLine, bool withDate) override {
         calls.push_back("error " + std::string(text) + (withBlankLine ? " +blank" : "") +
                         (withDate ? " +date" : ""));
@@ -73,7 +73,7 @@ void reportAndLogOnce() {
     ShowErrorReport({.routine = "Probe", .module = "z_Test", .line = 12}, 53, "not found", {"a", 2});
     trap({.routine = "Trapped", .module = "z_Test", .line = 20},
          [] { throw NumberedError(5, "Open", "denied"); });
-    LogProtokoll("scanned");
+    logActivity("scanned");
     LogError("report text", true, false);
     LogNotSaved("SaveIni", "#28 - No space left on device");
     LogDebug("call", {"x", 3});
@@ -114,7 +114,7 @@ TEST(ReportWriter, ASetWriterTakesEveryCallUntilItIsTakenAway) {
               }));
 
     StderrCapture capture;
-    LogProtokoll("after");
+    logActivity("after");
     EXPECT_EQ(capture.text(), "after\n");
     EXPECT_EQ(writer.calls.size(), 6u);
 }

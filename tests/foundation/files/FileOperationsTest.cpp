@@ -42,23 +42,23 @@ std::size_t entriesBelow(const std::string& folder) {
 }
 
 TEST(FileOperationsErrorText, NumberTextAndCodeZero) {
-    EXPECT_EQ(GetAPIErrorText(true, 0), "#0 - No information available");
-    EXPECT_EQ(GetAPIErrorText(false, 0), "#0 - No information available");
-    EXPECT_EQ(GetAPIErrorText(true, ENOENT), "#2 - No such file or directory");
-    EXPECT_EQ(GetAPIErrorText(false, EACCES), "Permission denied");
+    EXPECT_EQ(systemErrorText(true, 0), "#0 - No information available");
+    EXPECT_EQ(systemErrorText(false, 0), "#0 - No information available");
+    EXPECT_EQ(systemErrorText(true, ENOENT), "#2 - No such file or directory");
+    EXPECT_EQ(systemErrorText(false, EACCES), "Permission denied");
     errno = EEXIST;
-    EXPECT_EQ(GetAPIErrorText(true, -1), "#17 - File exists");
-    std::string unknown = GetAPIErrorText(true, 98765);
+    EXPECT_EQ(systemErrorText(true, -1), "#17 - File exists");
+    std::string unknown = systemErrorText(true, 98765);
     EXPECT_EQ(unknown.rfind("#98765 - ", 0), 0u) << unknown;
     EXPECT_EQ(unknown.find('\n'), std::string::npos);
 }
 
 TEST(FileOperationsPathText, Helpers) {
-    EXPECT_EQ(xGetExtension("archive.tar.gz"), "gz");
-    EXPECT_EQ(xGetExtension("README"), "");
-    EXPECT_EQ(xGetExtension("/home/u/dir.x/file"), "");
-    EXPECT_EQ(xGetExtension("/home/u/dir.x/file.TXT"), "TXT");
-    EXPECT_EQ(xGetExtension("name."), "");
+    EXPECT_EQ(extensionOf("archive.tar.gz"), "gz");
+    EXPECT_EQ(extensionOf("README"), "");
+    EXPECT_EQ(extensionOf("/home/u/dir.x/file"), "");
+    EXPECT_EQ(extensionOf("/home/u/dir.x/file.TXT"), "TXT");
+    EXPECT_EQ(extensionOf("name."), "");
 
     struct {
         std::string in, add, addNotEmpty, remove;
@@ -75,10 +75,10 @@ TEST(FileOperationsPathText, Helpers) {
     for (auto c : cases) {
         SCOPED_TRACE(c.in);
         std::string var = c.in;
-        EXPECT_EQ(xAddBackslash(var), c.add);
+        EXPECT_EQ(addTrailingSlash(var), c.add);
         EXPECT_EQ(var, c.add) << "the caller's variable changes too";
-        EXPECT_EQ(xAddBackslashNotEmpty(c.in), c.addNotEmpty);
-        EXPECT_EQ(xRemoveBackslash(c.in), c.remove);
+        EXPECT_EQ(withTrailingSlash(c.in), c.addNotEmpty);
+        EXPECT_EQ(stripTrailingSlash(c.in), c.remove);
     }
 
     EXPECT_EQ(joinPath("/", "a"), "/a");
@@ -139,12 +139,12 @@ TEST(FileOperationsDrive, LongestMountPointPerComponent) {
         return e;
     };
     MountTable mounts({mount(1, 0, "/"), mount(2, 1, "/home"), mount(3, 2, "/home/u/my disk")});
-    EXPECT_EQ(xGetDrive("/home/u/file", mounts), "/home");
-    EXPECT_EQ(xGetDrive("/homework/file", mounts), "/");
-    EXPECT_EQ(xGetDrive("/home/u/my disk/x", mounts), "/home/u/my disk");
-    EXPECT_EQ(xGetDrive("/home/u/my disk", mounts), "/home/u/my disk");
-    EXPECT_EQ(xGetDrive("relative/x", mounts), "");
-    EXPECT_EQ(xGetDrive("/"), "/") << "the live table always holds the root";
+    EXPECT_EQ(mountPointOf("/home/u/file", mounts), "/home");
+    EXPECT_EQ(mountPointOf("/homework/file", mounts), "/");
+    EXPECT_EQ(mountPointOf("/home/u/my disk/x", mounts), "/home/u/my disk");
+    EXPECT_EQ(mountPointOf("/home/u/my disk", mounts), "/home/u/my disk");
+    EXPECT_EQ(mountPointOf("relative/x", mounts), "");
+    EXPECT_EQ(mountPointOf("/"), "/") << "the live table always holds the root";
 }
 
 TEST(FileOperationsExist, FolderOnlyForFolders) {
@@ -162,12 +162,12 @@ TEST(FileOperationsExist, FolderOnlyForFolders) {
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.rel);
-        EXPECT_EQ(xExistFile(t.path(c.rel)), c.file);
-        EXPECT_EQ(xExistFolder(t.path(c.rel)), c.folder);
-        EXPECT_EQ(xExistFolder_W(t.path(c.rel)), c.folder);
+        EXPECT_EQ(entryExists(t.path(c.rel)), c.file);
+        EXPECT_EQ(folderExists(t.path(c.rel)), c.folder);
+        EXPECT_EQ(folderExists(t.path(c.rel)), c.folder);
     }
-    EXPECT_FALSE(xExistFolder(""));
-    EXPECT_FALSE(xExistFile(std::string("a\0b", 3)));
+    EXPECT_FALSE(folderExists(""));
+    EXPECT_FALSE(entryExists(std::string("a\0b", 3)));
 }
 
 TEST(FileOperationsMove, RenamesAndNeverReplaces) {
@@ -176,20 +176,20 @@ TEST(FileOperationsMove, RenamesAndNeverReplaces) {
     t.writeText("b.txt", "other");
     t.makeFolder("dir");
 
-    EXPECT_EQ(xMoveFile_W(t.path("a.txt"), t.path("b.txt")), "#17 - File exists");
+    EXPECT_EQ(moveEntry(t.path("a.txt"), t.path("b.txt")), "#17 - File exists");
     EXPECT_EQ(t.read("a.txt"), "source");
     EXPECT_EQ(t.read("b.txt"), "other") << "the destination must survive";
 
-    EXPECT_EQ(xMoveFile_W(t.path("a.txt"), t.path("dir")), "#17 - File exists");
+    EXPECT_EQ(moveEntry(t.path("a.txt"), t.path("dir")), "#17 - File exists");
 
-    EXPECT_EQ(xMoveFile_W(t.path("a.txt"), t.path("dir/c.txt")), "");
+    EXPECT_EQ(moveEntry(t.path("a.txt"), t.path("dir/c.txt")), "");
     EXPECT_FALSE(t.exists("a.txt"));
     EXPECT_EQ(t.read("dir/c.txt"), "source");
 
-    EXPECT_EQ(xMoveFile_W(t.path("dir"), t.path("renamed dir")), "");
+    EXPECT_EQ(moveEntry(t.path("dir"), t.path("renamed dir")), "");
     EXPECT_EQ(t.read("renamed dir/c.txt"), "source");
 
-    EXPECT_EQ(xMoveFile_W(t.path("missing"), t.path("x")), "#2 - No such file or directory");
+    EXPECT_EQ(moveEntry(t.path("missing"), t.path("x")), "#2 - No such file or directory");
 }
 
 // A folder on another file system than the temporary folder (a RAM disk), removed at the end.
@@ -231,7 +231,7 @@ TEST(FileOperationsMove, AcrossFileSystemsCopiesThenRemovesTheSource) {
     t.chmod("big.bin", 0640);
     const struct timespec times[2] = {{1600000000, 5}, {1500000000, 123456789}};
     ASSERT_EQ(::utimensat(AT_FDCWD, t.path("big.bin").c_str(), times, 0), 0);
-    EXPECT_EQ(xMoveFile_W(t.path("big.bin"), other.path("moved.bin")), "");
+    EXPECT_EQ(moveEntry(t.path("big.bin"), other.path("moved.bin")), "");
     EXPECT_FALSE(t.exists("big.bin"));
     EXPECT_EQ(readAll(other.path("moved.bin")), data);
     struct stat st {};
@@ -243,7 +243,7 @@ TEST(FileOperationsMove, AcrossFileSystemsCopiesThenRemovesTheSource) {
 
     // A symbolic link is made anew with its text (also a dangling one).
     t.symlink("../nowhere", "link");
-    EXPECT_EQ(xMoveFile_W(t.path("link"), other.path("link")), "");
+    EXPECT_EQ(moveEntry(t.path("link"), other.path("link")), "");
     EXPECT_FALSE(t.exists("link"));
     char text[64] = {};
     EXPECT_EQ(::readlink(other.path("link").c_str(), text, sizeof text - 1), 10);
@@ -252,16 +252,16 @@ TEST(FileOperationsMove, AcrossFileSystemsCopiesThenRemovesTheSource) {
     // An existing target is never replaced, whatever it is; the source stays.
     t.writeText("a.txt", "source");
     { std::ofstream(other.path("taken.txt")) << "other"; }
-    EXPECT_EQ(xMoveFile_W(t.path("a.txt"), other.path("taken.txt")), "#17 - File exists");
+    EXPECT_EQ(moveEntry(t.path("a.txt"), other.path("taken.txt")), "#17 - File exists");
     EXPECT_EQ(t.read("a.txt"), "source");
     EXPECT_EQ(readAll(other.path("taken.txt")), "other");
     ASSERT_EQ(::symlink("a.txt", other.path("dangling").c_str()), 0);
-    EXPECT_EQ(xMoveFile_W(t.path("a.txt"), other.path("dangling")), "#17 - File exists");
+    EXPECT_EQ(moveEntry(t.path("a.txt"), other.path("dangling")), "#17 - File exists");
     EXPECT_EQ(t.read("a.txt"), "source");
 
     // A folder is not moved across file systems.
     t.writeText("dir/inside", "x");
-    EXPECT_EQ(xMoveFile_W(t.path("dir"), other.path("dir")), "#18 - Invalid cross-device link");
+    EXPECT_EQ(moveEntry(t.path("dir"), other.path("dir")), "#18 - Invalid cross-device link");
     EXPECT_EQ(t.read("dir/inside"), "x");
     EXPECT_FALSE(std::filesystem::exists(other.path("dir")));
 
@@ -279,7 +279,7 @@ TEST(FileOperationsMove, AcrossFileSystemsKeepsTheSourceWhenItCannotGo) {
     t.writeText("stays.txt", "keep me");
     ImmutableFile locked(t.path("stays.txt"));
     if (!locked.ok()) GTEST_SKIP() << "the immutable flag cannot be set here";
-    EXPECT_EQ(xMoveFile_W(t.path("stays.txt"), other.path("copy.txt")), "#1 - Operation not permitted");
+    EXPECT_EQ(moveEntry(t.path("stays.txt"), other.path("copy.txt")), "#1 - Operation not permitted");
     EXPECT_EQ(t.read("stays.txt"), "keep me");
     EXPECT_FALSE(std::filesystem::exists(other.path("copy.txt"))) << "the copy goes again";
 }
@@ -292,7 +292,7 @@ TEST(FileOperationsMove, RefusesBadNames) {
                                t.path("x") + std::string(1, '\0') + "y"};
     for (const auto& dest : bad) {
         SCOPED_TRACE(dest);
-        std::string err = xMoveFile_W(t.path("a.txt"), dest);
+        std::string err = moveEntry(t.path("a.txt"), dest);
         EXPECT_EQ(err.rfind("#22 - Invalid argument (", 0), 0u) << err;
         EXPECT_EQ(t.read("a.txt"), "source");
     }
@@ -314,24 +314,24 @@ TEST(FileOperationsMove, ValidateNewName) {
 TEST(FileOperationsDeleteFile, MissingReadOnlyAndLinks) {
     TempTree t;
     std::string err = "old";
-    EXPECT_NE(xDeleteFile_W(t.path("missing"), false, err), 0);
+    EXPECT_NE(deleteFile(t.path("missing"), false, err), 0);
     EXPECT_EQ(err, "");
-    EXPECT_NE(xDeleteFile_W(t.path("no folder/missing"), false, err), 0);
+    EXPECT_NE(deleteFile(t.path("no folder/missing"), false, err), 0);
 
     t.writeFile("ro.txt", 5);
     t.chmod("ro.txt", 0444);
-    EXPECT_NE(xDeleteFile_W(t.path("ro.txt"), true, err), 0);
+    EXPECT_NE(deleteFile(t.path("ro.txt"), true, err), 0);
     EXPECT_EQ(err, "");
     EXPECT_FALSE(t.exists("ro.txt"));
 
     t.makeFolder("target");
     t.writeFile("target/keep.txt", 1);
     t.symlink("target", "link");
-    EXPECT_NE(xDeleteFile_W(t.path("link"), false, err), 0);
+    EXPECT_NE(deleteFile(t.path("link"), false, err), 0);
     EXPECT_FALSE(t.exists("link"));
     EXPECT_TRUE(t.exists("target/keep.txt"));
 
-    EXPECT_EQ(xDeleteFile_W(t.path("target"), true, err), 0);
+    EXPECT_EQ(deleteFile(t.path("target"), true, err), 0);
     EXPECT_EQ(err, "#21 - Is a directory (" + t.path("target") + ")");
 }
 
@@ -340,7 +340,7 @@ TEST(FileOperationsDeleteFile, ForceInReadOnlyFolderKeepsFolderMode) {
     t.writeFile("locked/f.txt", 5);
     t.chmod("locked", 0555);
     std::string err;
-    EXPECT_NE(xDeleteFile_W(t.path("locked/f.txt"), true, err), 0) << err;
+    EXPECT_NE(deleteFile(t.path("locked/f.txt"), true, err), 0) << err;
     EXPECT_EQ(err, "");
     EXPECT_FALSE(t.exists("locked/f.txt"));
     EXPECT_EQ(modeOf(t.path("locked")), 0555u) << "the folder gets its mode back";
@@ -352,7 +352,7 @@ TEST(FileOperationsDeleteFile, WithoutForceFailsInReadOnlyFolder) {
     t.writeFile("locked/f.txt", 5);
     t.chmod("locked", 0555);
     std::string err;
-    EXPECT_EQ(xDeleteFile_W(t.path("locked/f.txt"), false, err), 0);
+    EXPECT_EQ(deleteFile(t.path("locked/f.txt"), false, err), 0);
     EXPECT_EQ(err, "#13 - Permission denied (" + t.path("locked/f.txt") + ")");
     EXPECT_TRUE(t.exists("locked/f.txt"));
 }
@@ -375,7 +375,7 @@ TEST(FileOperationsDeleteFolder, WholeTreeWithOddNamesAndAccessRights) {
     t.chmod("tree/emptyNoAccess", 0);
 
     std::string err = "old";
-    EXPECT_NE(xDeleteFolder_W(t.path("tree/"), err), 0) << err;
+    EXPECT_NE(deleteFolder(t.path("tree/"), err), 0) << err;
     EXPECT_EQ(err, "");
     EXPECT_FALSE(t.exists("tree"));
 }
@@ -391,11 +391,11 @@ TEST(FileOperationsDeleteFolder, LinksAreRemovedNotFollowed) {
     t.symlink(t.path("outside"), "toplink");
 
     std::string err;
-    EXPECT_NE(xDeleteFolder_W(t.path("tree"), err), 0) << err;
+    EXPECT_NE(deleteFolder(t.path("tree"), err), 0) << err;
     EXPECT_FALSE(t.exists("tree"));
 
     // A link given as the folder to delete goes itself.
-    EXPECT_NE(xDeleteFolder_W(t.path("toplink"), err), 0) << err;
+    EXPECT_NE(deleteFolder(t.path("toplink"), err), 0) << err;
     EXPECT_FALSE(t.exists("toplink"));
 
     EXPECT_EQ(t.read("outside/keep.txt"), "xxxx");
@@ -439,7 +439,7 @@ TEST(FileOperationsDeleteFolder, UndeletableFileIsNamedWithItsFolders) {
     if (!guard.ok()) GTEST_SKIP() << "the file system does not take the immutable flag";
 
     std::string err;
-    EXPECT_EQ(xDeleteFolder_W(t.path("tree"), err), 0);
+    EXPECT_EQ(deleteFolder(t.path("tree"), err), 0);
     EXPECT_EQ(err, "#1 - Operation not permitted (" + locked + ") #39 - Directory not empty(" +
                        t.path("tree/sub") + ") #39 - Directory not empty(" + t.path("tree") + ") ");
     EXPECT_TRUE(t.exists("tree/sub/locked.txt"));
@@ -451,18 +451,18 @@ TEST(FileOperationsDeleteFolder, UndeletableFileIsNamedWithItsFolders) {
 TEST(FileOperationsDeleteFolder, MissingFileAndRootCases) {
     TempTree t;
     std::string err;
-    EXPECT_NE(xDeleteFolder_W(t.path("missing"), err), 0) << "a folder that is gone counts as removed";
+    EXPECT_NE(deleteFolder(t.path("missing"), err), 0) << "a folder that is gone counts as removed";
     EXPECT_EQ(err, "");
-    EXPECT_EQ(xDeleteFolderR_W(t.path("missing"), err), 0);
+    EXPECT_EQ(deleteFolderRecursive(t.path("missing"), err), 0);
     EXPECT_EQ(err, "#2 - No such file or directory(" + t.path("missing") + ") ");
 
     t.writeFile("file.txt", 1);
-    EXPECT_EQ(xDeleteFolder_W(t.path("file.txt"), err), 0) << "a file is no folder; it stays";
+    EXPECT_EQ(deleteFolder(t.path("file.txt"), err), 0) << "a file is no folder; it stays";
     EXPECT_EQ(err, "#20 - Not a directory(" + t.path("file.txt") + ") ");
     EXPECT_TRUE(t.exists("file.txt"));
 
-    EXPECT_EQ(xDeleteFolder_W("/", err), 0);
-    EXPECT_EQ(xDeleteFolder_W(t.path("."), err), 0);
+    EXPECT_EQ(deleteFolder("/", err), 0);
+    EXPECT_EQ(deleteFolder(t.path("."), err), 0);
     EXPECT_TRUE(t.exists(""));
 }
 
@@ -485,12 +485,12 @@ TEST(FileOperationsDeleteFolder, DeeperThanPathMax) {
     ::close(file);
     ::close(fd);
 
-    EXPECT_TRUE(xExistFolder(deep));
-    EXPECT_TRUE(xExistFile(deep + "/leaf.txt"));
+    EXPECT_TRUE(folderExists(deep));
+    EXPECT_TRUE(entryExists(deep + "/leaf.txt"));
     std::string err;
-    EXPECT_NE(xDeleteFile_W(deep + "/leaf.txt", false, err), 0) << err;
-    EXPECT_FALSE(xExistFile(deep + "/leaf.txt"));
-    EXPECT_NE(xDeleteFolder_W(t.path(name), err), 0) << err;
+    EXPECT_NE(deleteFile(deep + "/leaf.txt", false, err), 0) << err;
+    EXPECT_FALSE(entryExists(deep + "/leaf.txt"));
+    EXPECT_NE(deleteFolder(t.path(name), err), 0) << err;
     EXPECT_FALSE(t.exists(name));
 }
 
@@ -510,7 +510,7 @@ TEST(FileOperationsDeleteFolder, ChainDeeperThanTheStackWithFewDescriptors) {
     int result = 0;
     {
         DescriptorLimit limit(256);
-        result = xDeleteFolder_W(t.path("chain"), err);
+        result = deleteFolder(t.path("chain"), err);
     }
     EXPECT_NE(result, 0) << err.substr(0, 300);
     EXPECT_EQ(err, "");
@@ -685,17 +685,17 @@ TEST(FileOperationsDeleteFolder, RemoveDirectoryForce) {
     t.makeFolder("full");
     t.writeFile("full/f", 1);
     t.chmod("ro", 0555);
-    EXPECT_NE(RemoveDirectoryForce_W(t.path("ro/empty")), 0);
+    EXPECT_NE(removeEmptyFolder(t.path("ro/empty")), 0);
     EXPECT_FALSE(t.exists("ro/empty"));
     EXPECT_EQ(modeOf(t.path("ro")), 0555u);
-    EXPECT_EQ(RemoveDirectoryForce_W(t.path("full")), 0);
+    EXPECT_EQ(removeEmptyFolder(t.path("full")), 0);
     EXPECT_TRUE(t.exists("full/f"));
 }
 
 TEST(FileOperationsSize, OwnSizeOfEntry) {
     EntryInfo e;
     e.size = 3LL * 2147483648LL; // 1.5 * 2^32
-    EXPECT_EQ(xGetFileSizeByWFD_W(e), 6442450944LL);
+    EXPECT_EQ(entrySize(e), 6442450944LL);
 }
 
 } // namespace

@@ -96,7 +96,7 @@ TEST(SizeTexts, LocaleSeparatorsArePassedThrough) {
     const NumberSeparators before = programSeparators();
     setProgramSeparators(kGerman);
     EXPECT_EQ(FormatSize(SizeBytes, std::int64_t{1234567}, false), "1.234.567");
-    EXPECT_EQ(xFormatFileSizeWithSpacer(SizeGB, 5 * GiB, 0, false, 1), "5,00");
+    EXPECT_EQ(paddedSizeText(SizeGB, 5 * GiB, 0, false, 1), "5,00");
     setProgramSeparators(before);
 }
 
@@ -125,12 +125,11 @@ TEST(SizeTexts, SpacerPadsToWidth) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(xFormatFileSizeWithSpacer(c.unit, c.bytes, c.width, c.withUnit, c.decimals, kUs),
-                  c.expected);
+        EXPECT_EQ(paddedSizeText(c.unit, c.bytes, c.width, c.withUnit, c.decimals, kUs), c.expected);
     }
     // Padding counts characters: a narrow no-break space is one character of three bytes.
     const NumberSeparators wide{"\u202f", ","};
-    EXPECT_EQ(xFormatFileSizeWithSpacer(SizeBytes, 1234567, 11, false, 0, wide), "  1\u202f234\u202f567");
+    EXPECT_EQ(paddedSizeText(SizeBytes, 1234567, 11, false, 0, wide), "  1\u202f234\u202f567");
 }
 
 TEST(SizeTexts, AttributeLetters) {
@@ -148,7 +147,7 @@ TEST(SizeTexts, AttributeLetters) {
         {AttrSparse | AttrEncrypted | AttrCompressed, "ECP"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(xFormatFileAttribute(c.attributes), c.expected) << std::hex << c.attributes;
+        EXPECT_EQ(attributeText(c.attributes), c.expected) << std::hex << c.attributes;
 }
 
 // File dates: a fixed time zone and a data folder of its own for "error.log".
@@ -194,19 +193,19 @@ TEST_F(FileDates, EachFunctionReadsItsOwnTime) {
     e.writeTime = FileTime{1700000000, 500, true}; // 2023-11-14 22:13:20
     e.accessTime = FileTime{1720000000, 0, true};  // 2024-07-03 09:46:40
     const DateSeparators seps;
-    EXPECT_EQ(formatDate(xFileTimeToDate(e, "a"), "dd/MM/yyyy hh:nn:ss", seps), "09/09/2001 01:46:40");
-    EXPECT_EQ(formatDate(xFileTimeToDate2(e, "a"), "dd/MM/yyyy hh:nn:ss", seps), "14/11/2023 22:13:20");
-    EXPECT_EQ(formatDate(xFileTimeToDate3(e, "a"), "dd/MM/yyyy hh:nn:ss", seps), "03/07/2024 09:46:40");
+    EXPECT_EQ(formatDate(birthDateOf(e, "a"), "dd/MM/yyyy hh:nn:ss", seps), "09/09/2001 01:46:40");
+    EXPECT_EQ(formatDate(writeDateOf(e, "a"), "dd/MM/yyyy hh:nn:ss", seps), "14/11/2023 22:13:20");
+    EXPECT_EQ(formatDate(accessDateOf(e, "a"), "dd/MM/yyyy hh:nn:ss", seps), "03/07/2024 09:46:40");
 
     e.birthTime = FileTime{}; // a file system without birth times: an empty date, never another time
-    EXPECT_TRUE(xFileTimeToDate(e, "a").empty);
+    EXPECT_TRUE(birthDateOf(e, "a").empty);
     EXPECT_EQ(errorLog(), "");
 }
 
 TEST_F(FileDates, InvalidTimeGivesFixedDateAndOneLogLine) {
     EntryInfo e;
     e.writeTime = FileTime{253402300800, 0, true}; // year 10000
-    DateTimeValue v = xFileTimeToDate2(e, "/data/50%2off.txt");
+    DateTimeValue v = writeDateOf(e, "/data/50%2off.txt");
     EXPECT_EQ(v, (DateTimeValue{2070, 2, 9, 20, 59, 59, false}));
 
     std::string log = errorLog();
@@ -219,9 +218,9 @@ TEST_F(FileDates, InvalidTimeGivesFixedDateAndOneLogLine) {
     EXPECT_EQ(log.find("Error5"), log.rfind("Error5"));        // one line
 
     e.birthTime = FileTime{std::numeric_limits<std::int64_t>::max(), 0, true};
-    EXPECT_EQ(xFileTimeToDate(e, "b"), invalidDateSubstitute());
+    EXPECT_EQ(birthDateOf(e, "b"), invalidDateSubstitute());
     e.accessTime = FileTime{std::numeric_limits<std::int64_t>::min(), 0, true};
-    EXPECT_EQ(xFileTimeToDate3(e, "c"), invalidDateSubstitute());
+    EXPECT_EQ(accessDateOf(e, "c"), invalidDateSubstitute());
     log = errorLog();
     EXPECT_NE(log.find("Datei 'b' besitzt ein ungültiges Datum. Error2: Y0M0D0H0M0S0 - "), std::string::npos)
         << log;

@@ -172,11 +172,11 @@ TEST_F(ErrorReportFlow, ErrorWithoutNumberIsReportedWithZero) {
     f.dataPath = folder.path("missing/");
     setDataFolders(f);
     resetLogFailureMemory();
-    LogProtokoll("entry");
+    logActivity("entry");
     resetLogFailureMemory();
     ASSERT_EQ(sink.shown.size(), 2u);
     EXPECT_NE(sink.shown[1].find("\nFunc: LogProtokoll\n"), std::string::npos);
-    EXPECT_NE(sink.shown[1].find("\nErr: " + std::to_string(ENOENT) + " - " + GetAPIErrorText(false, ENOENT) +
+    EXPECT_NE(sink.shown[1].find("\nErr: " + std::to_string(ENOENT) + " - " + systemErrorText(false, ENOENT) +
                                  "\n"),
               std::string::npos)
         << sink.shown[1];

@@ -177,7 +177,7 @@ TEST(ExceptionFilter, StackOverflowOnTheProgramsThreadsIsReported) {
              ScanOptions options;
              ScanSession session(results, options, nullptr, nullptr, &reader);
              session.queue().push_back(data.path("tree"));
-             session.Ordnerliste_Abarbeiten();
+             session.runQueue();
          }},
         {"drive-space probe",
          [](TempTree&) {

@@ -21,7 +21,7 @@ TEST(Logs, OnlyRegularFilesAreLogsAndAFailureIsReportedOnce) {
     ASSERT_EQ(::mkdir((data.path("debug.log")).c_str(), 0700), 0);
 
     for (int i = 0; i < 3; ++i) {
-        LogProtokoll("entry");
+        logActivity("entry");
         LogDebug("call", {i});
     }
     setLogFailureReporter(nullptr);
@@ -37,7 +37,7 @@ TEST(Logs, OnlyRegularFilesAreLogsAndAFailureIsReportedOnce) {
     ASSERT_EQ(::mkfifo((data.path("error.log")).c_str(), 0600), 0);
     LogError("report", true, true);
     ::unlink((data.path("Quolmar.log")).c_str());
-    LogProtokoll("written");
+    logActivity("written");
     EXPECT_NE(data.read("Quolmar.log").find(" - written\n"), std::string::npos);
 }
 

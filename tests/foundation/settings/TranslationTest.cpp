@@ -37,7 +37,7 @@ protected:
         german.settingsFile = m_dir.path("reset.ini");
         german.arguments = std::vector<std::string>{};
         ProfileSaveItem("Allgemein", "Lang", "7", german.settingsFile);
-        Init_Sprache("", "", false, german);
+        chooseLanguage("", "", false, german);
     }
 
     // A setup on this test's own folder: settings file "Quolmar.ini", catalogues in "lang/".
@@ -121,7 +121,7 @@ TEST_F(Translation, ChoosesLanguageFallsBackAndWritesItBack) {
         std::filesystem::remove(m_dir.path("Quolmar.ini"));
         if (c.lang) writeFile(m_dir.path("Quolmar.ini"), std::string("[Allgemein]\nLang=") + c.lang + "\n");
 
-        Init_Sprache("", "QuolmarTL.txt", true, setup({{"LANG", c.locale}}));
+        chooseLanguage("", "QuolmarTL.txt", true, setup({{"LANG", c.locale}}));
         EXPECT_EQ(LanguageId(), c.expected);
         EXPECT_EQ(TL(4072, "deutsch"), c.shown);
         EXPECT_EQ(ProfileGetItem("Allgemein", "Lang", "", m_dir.path("Quolmar.ini")),
@@ -131,7 +131,7 @@ TEST_F(Translation, ChoosesLanguageFallsBackAndWritesItBack) {
 }
 
 TEST_F(Translation, WithoutWriteBackTheSettingsFileStaysUntouched) {
-    Init_Sprache("", "", false, setup({{"LANG", "de_DE"}}));
+    chooseLanguage("", "", false, setup({{"LANG", "de_DE"}}));
     EXPECT_EQ(LanguageId(), kLanguageGerman);
     EXPECT_FALSE(std::filesystem::exists(m_dir.path("Quolmar.ini")));
 }
@@ -140,7 +140,7 @@ TEST_F(Translation, LoadsTheCatalogueFormat) {
     writeFile(m_dir.path("Quolmar.ini"), "[Allgemein]\nLang=9\n");
     LanguageSetup s = setup();
     s.catalogueFolder = testCatalogueFolder();
-    Init_Sprache("Quolmar.html", "", false, s);
+    chooseLanguage("Quolmar.html", "", false, s);
     ASSERT_EQ(LanguageId(), kLanguageEnglish);
     EXPECT_EQ(HelpFilePath(), m_dir.path("Quolmar.html"));
 
@@ -172,7 +172,7 @@ TEST_F(Translation, LoadsTheCatalogueFormat) {
     }
     EXPECT_EQ(TL(2445, "deutsch %1", {"x.txt"}), "Line one\nLine two: x.txt");
 
-    FreeLanguageDll();
+    unloadCatalogue();
     EXPECT_EQ(TL(3506, "Lokaler Datentr\xC3\xA4ger"), "Lokaler Datentr\xC3\xA4ger");
 }
 
@@ -294,11 +294,11 @@ TEST_F(Translation, TranslationModeUsesTheFileWhenGiven) {
     writeFile(m_dir.path("QuolmarTL.txt"), tlFile);
 
     // Without "-TLMODUS" the file is not read.
-    Init_Sprache("", "QuolmarTL.txt", false, setup({}, {"/home"}));
+    chooseLanguage("", "QuolmarTL.txt", false, setup({}, {"/home"}));
     EXPECT_FALSE(TranslationMode());
     EXPECT_EQ(TL(3006, "WICHTIGER HINWEIS"), "WICHTIGER HINWEIS");
 
-    Init_Sprache("", "QuolmarTL.txt", false, setup({}, {"/home", "-TLMODUS"}));
+    chooseLanguage("", "QuolmarTL.txt", false, setup({}, {"/home", "-TLMODUS"}));
     EXPECT_TRUE(TranslationMode());
     EXPECT_EQ(TL(3006, "WICHTIGER HINWEIS"), "WICHTIG (TL)");
     EXPECT_EQ(TL(3514, "Dateien"), "Dateien (TL)\nzweite Zeile");
@@ -321,7 +321,7 @@ TEST_F(Translation, TranslationModeFromAnywhereInTheCommandLine) {
         {{"-TL", "MODUS"}, false},    {{"TLMODUS"}, false},          {{}, false},
     };
     for (const auto& c : cases) {
-        Init_Sprache("", "QuolmarTL.txt", false, setup({}, c.args));
+        chooseLanguage("", "QuolmarTL.txt", false, setup({}, c.args));
         EXPECT_EQ(TranslationMode(), c.mode) << ::testing::PrintToString(c.args);
     }
 }
@@ -333,13 +333,13 @@ TEST_F(Translation, TranslationModeWithoutUsableTexts) {
 
     // A file of comments only: the mode is on, but every text keeps its default.
     writeFile(m_dir.path("comments.txt"), "# nothing translated yet, only notes\n,\n\n");
-    Init_Sprache("", "comments.txt", false, setup({}, {"-TLMODUS"}));
+    chooseLanguage("", "comments.txt", false, setup({}, {"-TLMODUS"}));
     EXPECT_TRUE(TranslationMode());
     EXPECT_EQ(TL(3006, "WICHTIGER HINWEIS"), "WICHTIGER HINWEIS");
     EXPECT_EQ(GetControlText("3006", "Hinweis"), "Hinweis");
 
     // A missing file: no translation mode, the catalogue speaks.
-    Init_Sprache("", "missing.txt", false, setup({}, {"-TLMODUS"}));
+    chooseLanguage("", "missing.txt", false, setup({}, {"-TLMODUS"}));
     EXPECT_FALSE(TranslationMode());
     EXPECT_EQ(TL(3006, "WICHTIGER HINWEIS"), "IMPORTANT NOTE");
 }
@@ -371,7 +371,7 @@ TEST_F(Translation, ControlTextFromTheCatalogue) {
     writeFile(m_dir.path("Quolmar.ini"), "[Allgemein]\nLang=9\n");
     std::filesystem::create_directory(m_dir.path("lang"));
     writeFile(m_dir.path("lang/eng.lng"), "3006,IMPORTANT NOTE\n3007,\"Saves the report.%!Press F1.\"\n");
-    Init_Sprache("", "", false, setup());
+    chooseLanguage("", "", false, setup());
     struct Case {
         const char* number;
         const char* expected;

@@ -78,8 +78,8 @@ private slots:
         FileDialogRequest r;
         r.filter = QStringLiteral("TXT (*.txt)|*.txt");
         r.defaultExt = QStringLiteral("txt");
-        QVERIFY(cd.VBGetSaveFileName(r));
-        QCOMPARE(cd.APIReturn(), 1);
+        QVERIFY(cd.askSaveFileName(r));
+        QCOMPARE(cd.lastResult(), 1);
         QCOMPARE(r.fileName, QDir(dir.path()).absoluteFilePath(QStringLiteral("bericht.txt")));
         QCOMPARE(r.fileTitle, QStringLiteral("bericht.txt"));
         QCOMPARE(r.filterIndex, 1);
@@ -87,8 +87,8 @@ private slots:
         // Cancelled: the request keeps its values.
         cd.setRunner([](QDialog&) { return int(QDialog::Rejected); });
         FileDialogRequest before = r;
-        QVERIFY(!cd.VBGetSaveFileName(r));
-        QCOMPARE(cd.APIReturn(), 0);
+        QVERIFY(!cd.askSaveFileName(r));
+        QCOMPARE(cd.lastResult(), 0);
         QCOMPARE(r.fileName, before.fileName);
     }
 
@@ -126,8 +126,8 @@ private slots:
         r.filter = QStringLiteral("TXT|*.txt|CSV|*.csv|Alle|*.*");
         r.filterIndex = 3;
         r.multiSelect = true;
-        QVERIFY(cd.VBGetOpenFileName(r));
-        QCOMPARE(cd.APIReturn(), 1);
+        QVERIFY(cd.askOpenFileName(r));
+        QCOMPARE(cd.lastResult(), 1);
         QCOMPARE(r.fileNames,
                  (QStringList{folder + QStringLiteral("/a.txt"), folder + QStringLiteral("/b.csv")}));
         QCOMPARE(r.fileName, folder + QStringLiteral("/a.txt"));
@@ -136,9 +136,9 @@ private slots:
 
         cd.setRunner([](QDialog&) { return int(QDialog::Rejected); });
         const FileDialogRequest before = r;
-        QVERIFY(!cd.VBGetOpenFileName(r));
-        QCOMPARE(cd.APIReturn(), 0);
-        QCOMPARE(cd.ExtendedError(), 0); // a cancel is no failure
+        QVERIFY(!cd.askOpenFileName(r));
+        QCOMPARE(cd.lastResult(), 0);
+        QCOMPARE(cd.extendedError(), 0); // a cancel is no failure
         QCOMPARE(r.fileNames, before.fileNames);
     }
 
@@ -152,9 +152,9 @@ private slots:
                 if (auto* setup = qobject_cast<QPageSetupDialog*>(&d)) shown = setup->printer();
                 return answer;
             });
-            QCOMPARE(cd.VBPageSetupDlg(printer), answer == QDialog::Accepted);
+            QCOMPARE(cd.runPageSetupDialog(printer), answer == QDialog::Accepted);
             QCOMPARE(shown, &printer);
-            QCOMPARE(cd.APIReturn(), answer == QDialog::Accepted ? 1 : 0);
+            QCOMPARE(cd.lastResult(), answer == QDialog::Accepted ? 1 : 0);
         }
     }
 
@@ -169,7 +169,7 @@ private slots:
             {QString(), QString()},
         };
         for (const auto& c : cases)
-            QCOMPARE(CommonDialog::TrimNull(c.text), c.trimmed);
+            QCOMPARE(CommonDialog::cutAtNull(c.text), c.trimmed);
     }
 
     void printDialogSetUp() {
@@ -187,19 +187,19 @@ private slots:
         });
         QPrinter printer;
         PrintRequest r;
-        QVERIFY(!cd.VBPrintDlg(printer, r));
+        QVERIFY(!cd.runPrintDialog(printer, r));
         QVERIFY(seen);
         QVERIFY(!printToFile);
         QCOMPARE(minPage, 1);
         QCOMPARE(maxPage, 65535);
-        QCOMPARE(cd.APIReturn(), 0);
+        QCOMPARE(cd.lastResult(), 0);
     }
 
     void colourAndFontDialogs() {
         CommonDialog cd;
         // Before any dialog: the custom colours are the palette's sixteen colour roles.
-        QCOMPARE(cd.CustomColor(0), QApplication::palette().color(QPalette::Active, QPalette::WindowText));
-        QCOMPARE(cd.CustomColor(15), QApplication::palette().color(QPalette::Active, QPalette::LinkVisited));
+        QCOMPARE(cd.customColor(0), QApplication::palette().color(QPalette::Active, QPalette::WindowText));
+        QCOMPARE(cd.customColor(15), QApplication::palette().color(QPalette::Active, QPalette::LinkVisited));
 
         // A custom colour set before the dialog is offered in it; one out of range is ignored.
         cd.setCustomColor(3, Qt::red);
@@ -212,11 +212,11 @@ private slots:
             return d.result();
         });
         QColor c(Qt::white);
-        QVERIFY(cd.VBChooseColor(c));
+        QVERIFY(cd.chooseColour(c));
         QCOMPARE(c, QColor(0x12, 0x34, 0x56));
         QCOMPARE(offered, QColor(Qt::red));
-        QCOMPARE(cd.CustomColor(3), QColor(Qt::red));
-        QVERIFY(!cd.CustomColor(16).isValid());
+        QCOMPARE(cd.customColor(3), QColor(Qt::red));
+        QVERIFY(!cd.customColor(16).isValid());
 
         cd.setRunner([](QDialog& d) {
             QFont big(QStringLiteral("Sans"));
@@ -226,7 +226,7 @@ private slots:
             return d.result();
         });
         QFont f;
-        QVERIFY(cd.VBChooseFont(f, nullptr, 8, 24));
+        QVERIFY(cd.chooseFont(f, nullptr, 8, 24));
         QCOMPARE(f.pointSize(), 24);
     }
 };

@@ -107,7 +107,7 @@ private slots:
     void aTypeWithAnApplicationOpensThroughTheDesktop() {
         const QString file = path("in/a b 100% ü.txt");
         writeFile(file);
-        QVERIFY(xOpenFile(file.toStdString()));
+        QVERIFY(openWithApplication(file.toStdString()));
         QCOMPARE(m_backend.opened.size(), 1);
         const QUrl url = m_backend.opened.front();
         QCOMPARE(url.toEncoded(), QByteArray("file://") + QByteArray::fromStdString(percentEncodePath(
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(url.toLocalFile(), file);
         QVERIFY(m_backend.portalFiles.isEmpty());
         QVERIFY(m_backend.started.isEmpty());
-        QVERIFY(!xOpenFile(stdPath("in/missing.txt"))); // nothing to open, nothing asked
+        QVERIFY(!openWithApplication(stdPath("in/missing.txt"))); // nothing to open, nothing asked
         QCOMPARE(m_backend.opened.size(), 1);
     }
 
@@ -123,7 +123,7 @@ private slots:
         const QString file = path("in/notes.txt");
         writeFile(file);
         m_backend.portalResult = true;
-        QVERIFY(xOpenFile(file.toStdString(), "", true));
+        QVERIFY(openWithApplication(file.toStdString(), "", true));
         QCOMPARE(m_backend.portalFiles, QStringList{file});
         QVERIFY(m_backend.opened.isEmpty());
         QVERIFY(m_backend.offered.isEmpty());
@@ -134,7 +134,7 @@ private slots:
         const QString file = path("in/$(touch x) 'q' \"r\" %f.c");
         writeFile(file);
         m_backend.choice = 1;
-        QVERIFY(xShellExecuteW("Open", file.toStdString(), "", "", 1, true));
+        QVERIFY(openWithVerb("Open", file.toStdString(), "", "", 1, true));
         QCOMPARE(m_backend.portalFiles, QStringList{file});
         QCOMPARE(m_backend.offered, (QStringList{"editor.desktop", "viewer.desktop"}));
         QCOMPARE(m_backend.started.size(), 1);
@@ -144,21 +144,21 @@ private slots:
 
         m_backend.started.clear();
         m_backend.choice = 0;
-        QVERIFY(xShellExecuteW("Open", file.toStdString(), "", "/work folder", 1, true));
+        QVERIFY(openWithVerb("Open", file.toStdString(), "", "/work folder", 1, true));
         QCOMPARE(m_backend.started[0].program, QStringLiteral("editor"));
         QCOMPARE(m_backend.started[0].arguments, (QStringList{"--line", "1", file}));
         QCOMPARE(m_backend.started[0].folder, QStringLiteral("/work folder"));
 
         m_backend.started.clear();
         m_backend.choice = -1; // cancelled
-        QVERIFY(!xOpenFile(file.toStdString(), "", true));
+        QVERIFY(!openWithApplication(file.toStdString(), "", true));
         QVERIFY(m_backend.started.isEmpty());
     }
 
     void aTypeWithoutApplicationGoesToChoosingAndSaysWhenNothingCan() {
         const QString file = path("in/picture.png");
         writeFile(file);
-        QVERIFY(!xOpenFile(file.toStdString()));
+        QVERIFY(!openWithApplication(file.toStdString()));
         QVERIFY(m_backend.opened.isEmpty());
         QCOMPARE(m_backend.portalFiles, QStringList{file});
         QVERIFY(m_backend.offered.isEmpty());
@@ -170,7 +170,7 @@ private slots:
         const QString file = path("in/readme.txt");
         writeFile(file);
         m_backend.openResult = false; // e.g. no launcher installed
-        QVERIFY(xOpenFile(file.toStdString()));
+        QVERIFY(openWithApplication(file.toStdString()));
         QCOMPARE(m_backend.opened.size(), 1);
         QCOMPARE(m_backend.offered.size(), 2);
         QCOMPARE(m_backend.started.size(), 1);
@@ -178,7 +178,7 @@ private slots:
 
     void showInFileManagerElseTheFolderOpens() {
         const std::vector<std::string> items = {stdPath("in/a b.txt"), stdPath("in/c%.txt")};
-        QVERIFY(xOpenExplorerSelect(items));
+        QVERIFY(showInFileManager(items));
         QCOMPARE(m_backend.shown.size(), 1);
         QCOMPARE(m_backend.shown[0], (QStringList{QString::fromLatin1(fileUrlOfPath(items[0]).toEncoded()),
                                                   QString::fromLatin1(fileUrlOfPath(items[1]).toEncoded())}));
@@ -186,10 +186,10 @@ private slots:
         QVERIFY(m_backend.opened.isEmpty());
 
         m_backend.showResult = false;
-        QVERIFY(xOpenExplorerSelect(items[0]));
+        QVERIFY(showInFileManager(items[0]));
         QCOMPARE(m_backend.opened, QList<QUrl>{QUrl::fromLocalFile(path("in"))});
         m_backend.opened.clear();
-        QVERIFY(xOpenExplorerSelect("/"));
+        QVERIFY(showInFileManager("/"));
         QCOMPARE(m_backend.opened, QList<QUrl>{QUrl::fromLocalFile("/")});
     }
 

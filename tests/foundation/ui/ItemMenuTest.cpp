@@ -115,9 +115,9 @@ private slots:
         setDesktopBackend(&backend);
         const ItemMenuRequest request{"lvwFiles", {"/data/a b.txt", "/data/ü.txt"}, -1, ""};
 
-        backend.pick = mnuDateienLoeschen;
+        backend.pick = MenuDeleteFiles;
         QCOMPARE(ShowPopupMenu(nullptr, request, QPoint(10, 10)), 1001);
-        backend.pick = mnuDateienPapierkorb;
+        backend.pick = MenuTrashFiles;
         QCOMPARE(ShowPopupMenu(nullptr, request, QPoint(10, 10)), 1000);
 
         backend.pick = 0; // Escape or a click elsewhere

@@ -68,12 +68,12 @@ class TranslateFormTest : public QObject {
         setup.translationFolder = folder;
         setup.settingsFile = ini;
         setup.arguments = std::vector<std::string>{};
-        Init_Sprache("", "QuolmarTL.txt", false, setup);
+        chooseLanguage("", "QuolmarTL.txt", false, setup);
         QCOMPARE(LanguageId(), language);
     }
 
 private slots:
-    void cleanup() { FreeLanguageDll(); }
+    void cleanup() { unloadCatalogue(); }
 
     void tagsGiveCaptionsAndTooltips() {
         startLanguage(kLanguageEnglish);

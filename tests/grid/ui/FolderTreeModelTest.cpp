@@ -145,7 +145,7 @@ private slots:
 
         ScanSession scan(results, options, nullptr, &pacer);
         scan.queue().push_back(dir.path().toStdString());
-        scan.Ordnerliste_Abarbeiten();
+        scan.runQueue();
         QCoreApplication::processEvents();
 
         compareWithCore(model, kNoNode, {});

@@ -64,7 +64,7 @@ private slots:
         const QColor shadow = QGuiApplication::palette().color(QPalette::Dark);
 
         // 0 %: one line in the first colour at x = 2, the rest of the row white.
-        const QImage zero = PercentBar_Draw(0, kPercentBarBase, kBar, font);
+        const QImage zero = percentBarImage(0, kPercentBarBase, kBar, font);
         QCOMPARE(at(zero, 2, 3), c1);
         QCOMPARE(at(zero, 3, 3), white);
         // The frame: shadow at the top-left and at the inner bottom-right.
@@ -73,7 +73,7 @@ private slots:
         QCOMPARE(rgb(at(zero, 7, kBar.height() - 1)), rgb(shadow));
 
         // 100 %: the gradient ends in the second colour at x = W - 3, rows 2 to H - 3.
-        const QImage full = PercentBar_Draw(100, kPercentBarBase, kBar, font);
+        const QImage full = percentBarImage(100, kPercentBarBase, kBar, font);
         QCOMPARE(at(full, 2, 2), c1);
         QCOMPARE(at(full, kBar.width() - 3, 2), c2);
         QCOMPARE(at(full, kBar.width() - 2, 2), white);
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(at(full, kBar.width() - 3, kBar.height() - 2), white);
 
         // 50 %: 22.5 pixels round to 22 (halves to even): lines up to x = 24.
-        const QImage half = PercentBar_Draw(50, kPercentBarBase, kBar, font);
+        const QImage half = percentBarImage(50, kPercentBarBase, kBar, font);
         QVERIFY(at(half, 24, 2) != white);
         QCOMPARE(at(half, 25, 2), white);
 

@@ -175,7 +175,7 @@ private slots:
         m_window = std::make_unique<QWidget>();
         m_window->resize(900, 400);
         m_bar = new CommandBars(QStringLiteral("cbrDrives"), m_window.get());
-        Init_Toolbar_Drives(*m_bar, m_options.FileSizeFormatDrive);
+        buildDriveBar(*m_bar, m_options.FileSizeFormatDrive);
         m_view = new GridView(m_window.get());
         m_view->setGeometry(0, 60, 900, 300);
         m_pictures.clear();
@@ -195,7 +195,7 @@ private slots:
             return facts;
         });
         m_drives->setSpaceQuery(m_space.query(), 300ms);
-        m_drives->Drives_ChangeSizeFormat();
+        m_drives->applySizeFormat();
         m_space.set("/", 1000 * GiB, 333 * GiB);
         m_space.set("/media/u", 1000 * GiB, 125 * GiB, 512);
         m_space.set("/mnt/share/", 2 * GiB, GiB, 1024);
@@ -289,7 +289,7 @@ private slots:
         press(203);
         QCOMPARE(cell(0, kDriveFreePosition), QStringLiteral("340,992.00 MB"));
         press(205);
-        QCOMPARE(int(m_options.SizeFormatNachkommastellenDrive), 0);
+        QCOMPARE(int(m_options.SizeDecimalsDrive), 0);
         QCOMPARE(marks(), (std::set<int>{203}));
         QCOMPARE(cell(0, kDriveFreePosition), QStringLiteral("340,992 MB"));
         press(202);
@@ -344,7 +344,7 @@ private slots:
         answerInputBox(QStringLiteral("/srv/nas/films/"));
         press(208);
         QCOMPARE(m_drives->table().size(), std::size_t(6));
-        QVERIFY(m_drives->Drives_SaveNetworkFolders());
+        QVERIFY(m_drives->saveFolders());
         QCOMPARE(loadDriveFolders(INIFile()),
                  (std::vector<std::string>{"/srv/nas/films/", "/srv/nas/films/"}));
     }
@@ -382,7 +382,7 @@ private slots:
         QCOMPARE(rowTexts().at(4), QStringLiteral("/mnt/share/"));
         selectRow(4);
         QTest::keyClick(m_view, Qt::Key_Delete);
-        QVERIFY(m_drives->Drives_SaveNetworkFolders());
+        QVERIFY(m_drives->saveFolders());
         QVERIFY(loadDriveFolders(INIFile()).empty()); // the foreign entry is not written back
     }
 
@@ -411,20 +411,20 @@ private slots:
         QCOMPARE(m_space.calls("/mnt/down/"), 0);
         QCOMPARE(cell(6, kDriveTotalPosition), QStringLiteral("2.00 GB")); // its share is mounted
 
-        QVERIFY(m_drives->Drives_SaveNetworkFolders());
+        QVERIFY(m_drives->saveFolders());
         QCOMPARE(loadDriveFolders(INIFile()),
                  (std::vector<std::string>{"/media/u/Data/", "/mnt/down/", "/mnt/share/films/"}));
         m_view->setFocus();
         selectRow(4);
         QTest::keyClick(m_view, Qt::Key_Delete);
         QCOMPARE(rowTexts().mid(4), (QStringList{"/mnt/down/", "/mnt/share/films/"}));
-        QVERIFY(m_drives->Drives_SaveNetworkFolders());
+        QVERIFY(m_drives->saveFolders());
         QCOMPARE(loadDriveFolders(INIFile()), (std::vector<std::string>{"/mnt/down/", "/mnt/share/films/"}));
     }
 
     void aCloseBeforeTheTableWasFilledKeepsTheSavedFolders() {
         QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F0", "/mnt/share/", INIFile()));
-        QVERIFY(m_drives->Drives_SaveNetworkFolders());
+        QVERIFY(m_drives->saveFolders());
         QCOMPARE(loadDriveFolders(INIFile()), std::vector<std::string>{"/mnt/share/"});
     }
 
@@ -434,7 +434,7 @@ private slots:
         setDesktopBackend(&backend);
         QSignalSpy scans(m_drives.get(), &DriveTableController::scanWanted);
 
-        backend.pick = mnuLaufwerkEinlesen;
+        backend.pick = MenuScanDrive;
         QTest::mouseClick(m_view->viewport(), Qt::RightButton, {}, rowCenter(1));
         QCOMPARE(backend.shown, 1);
         QCOMPARE(backend.texts.value(0), QStringLiteral("Laufwerk einlesen"));
@@ -462,7 +462,7 @@ private slots:
         const std::pair<const char*, int> picks[] = {
             {"/media/u/Data/x", 1}, {"/media/usb", 0}, {"/home/u", 0}, {"/media/u", 1}};
         for (auto [folder, row] : picks) {
-            m_drives->Drives_SelectDrive(folder);
+            m_drives->selectDriveOf(folder);
             QCOMPARE(m_view->selectedRowsInOrder().value(0).row(), row);
         }
 
@@ -470,12 +470,12 @@ private slots:
         // or of an added folder itself, does.
         m_space.set("/media/u", 1000 * GiB, 500 * GiB, 512);
         m_space.set("/mnt/share/films/", 4 * GiB, GiB);
-        m_drives->Drives_RefreshDrive("/media/u/Other");
+        m_drives->remeasureRowOf("/media/u/Other");
         QCOMPARE(m_space.calls("/media/u"), 1);
-        m_drives->Drives_RefreshDrive("/media/u");
+        m_drives->remeasureRowOf("/media/u");
         QCOMPARE(m_space.calls("/media/u"), 2);
         QCOMPARE(cell(1, kDriveFreePosition), QStringLiteral("500.00 GB"));
-        m_drives->Drives_RefreshDrive("/mnt/share/films");
+        m_drives->remeasureRowOf("/mnt/share/films");
         QCOMPARE(cell(4, kDriveTotalPosition), QStringLiteral("4.00 GB"));
         QCOMPARE(m_space.calls("/media/u"), 2);
     }

@@ -67,8 +67,8 @@ private slots:
         QSignalSpy busy(&files, &FileListController::busyChanged);
 
         const std::string folder = dir.path().toStdString();
-        QCOMPARE(files.List_Files_ScanFolder(folder, true), folder + "/");
-        QCOMPARE(files.FileListFolder(), folder + "/");
+        QCOMPARE(files.showFolder(folder, true), folder + "/");
+        QCOMPARE(files.shownFolder(), folder + "/");
         QAbstractItemModel& model = files.model();
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("big.txt"));
@@ -102,13 +102,13 @@ private slots:
                      "3 Datei(en) mit insgesamt 1,546 Bytes / 1 ausgewählte Datei(en) mit 1,536 Bytes"));
 
         // The same folder again is left alone; a hidden pane empties and forgets.
-        QCOMPARE(files.List_Files_ScanFolder(folder + "/", true), folder + "/");
+        QCOMPARE(files.showFolder(folder + "/", true), folder + "/");
         QCOMPARE(busy.count(), 2);
         files.setPaneShown(false);
         QCOMPARE(model.rowCount(), 0);
-        QCOMPARE(files.List_Files_ScanFolder(folder, true), folder); // no "/" while hidden
+        QCOMPARE(files.showFolder(folder, true), folder); // no "/" while hidden
         files.setPaneShown(true);
-        files.List_Files_ScanFolder(folder, true);
+        files.showFolder(folder, true);
         QCOMPARE(model.rowCount(), 3);
     }
 
@@ -127,7 +127,7 @@ private slots:
         QSignalSpy status(&files, &FileListController::statusTextChanged);
         QSignalSpy busy(&files, &FileListController::busyChanged);
 
-        files.List_Files_ScanFolder(dir.path().toStdString(), true);
+        files.showFolder(dir.path().toStdString(), true);
         const int rows = files.model().rowCount();
         QVERIFY(rows >= 45 && rows < 50); // the rows read before Escape stay
         QCOMPARE(StopStatus().load(), static_cast<int>(StopEscape));
@@ -153,7 +153,7 @@ private slots:
         SystemImageList images;
         FileListController files(view, makeColumns(kFileListPane, m_options.FileColumn, m_options.DateFormat),
                                  &images, nullptr);
-        files.List_Files_ScanFolder(dir.path().toStdString(), true);
+        files.showFolder(dir.path().toStdString(), true);
         QCOMPARE(files.model().rowCount(), 500);
 
         files.setFileIcons(true, false);

@@ -139,7 +139,7 @@ class ResultListsTest : public QObject {
     std::unique_ptr<TempTree> m_tree;
     std::unique_ptr<ScopedEnvironment> m_home; // the trash goes into the test's folder
     RecordingBackend m_backend;
-    std::unique_ptr<frmMain> m_w;
+    std::unique_ptr<MainWindow> m_w;
     // What the handlers of the four lists were given.
     QStringList m_questions, m_messages;
     bool m_answer = true;
@@ -168,30 +168,30 @@ class ResultListsTest : public QObject {
 
     // Only this list in the list pane (beside the tree and the drive table).
     void showList(Pane kind) {
-        CommandBars* main = m_w->bars().cbrMain;
-        const MainCommand views[] = {MainCommand::cmdDateiliste, MainCommand::cmdGroessteDateien,
-                                     MainCommand::cmdHardlinks, MainCommand::cmdJunctions};
+        CommandBars* main = m_w->bars().mainBar;
+        const MainCommand views[] = {MainCommand::ViewFileList, MainCommand::ViewLargestFiles,
+                                     MainCommand::ViewHardlinks, MainCommand::ViewJunctions};
         for (std::size_t i = 0; i < std::size(views); ++i)
             main->findControl(cmdId(views[i]))->setChecked(i == listIndex(kind));
-        for (MainCommand id : {MainCommand::cmdLaufwerksliste, MainCommand::cmdOrdnerliste})
+        for (MainCommand id : {MainCommand::ViewDriveTable, MainCommand::ViewTree})
             main->findControl(cmdId(id))->setChecked(true);
-        m_w->Change_Info_Visibility();
+        m_w->updatePanes();
         QCoreApplication::processEvents();
     }
 
     // Scans the fixture; the file list then shows its top folder.
     void scan() {
-        m_w->Ordnerliste().push_back(path("scan"));
-        m_w->Ordnerliste_Abarbeiten();
+        m_w->folderQueue().push_back(path("scan"));
+        m_w->scanQueuedFolders();
         QVERIFY(!m_w->isBusy());
-        QCOMPARE(m_w->fileList()->FileListFolder(), path("scan") + "/");
+        QCOMPARE(m_w->fileList()->shownFolder(), path("scan") + "/");
     }
 
     void setSearch(Pane kind, const QString& text) {
-        control(kind, cmdId(ListCommand::cmdSuchtext))->setText(text);
+        control(kind, cmdId(ListCommand::SearchText))->setText(text);
     }
     int find(Pane kind) {
-        control(kind, cmdId(ListCommand::cmdSuchen))->execute();
+        control(kind, cmdId(ListCommand::Search))->execute();
         return view(kind)->currentIndex().row();
     }
 
@@ -228,11 +228,11 @@ private slots:
 
         Options o;
         o.CreateListTOP = o.CreateListHardlink = o.CreateListJunction = 1;
-        frmMain::Setup s;
+        MainWindow::Setup s;
         s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         s.options = o;
-        m_w = std::make_unique<frmMain>(s);
+        m_w = std::make_unique<MainWindow>(s);
         for (ListController* l : lists()) {
             l->setQuestionHandler([this](const QString& q) {
                 m_questions << q;
@@ -347,7 +347,7 @@ private slots:
                             QStringLiteral("Größe (%1)").arg(QStringList{"Bytes", "KB", "MB", "GB"}[unit]),
                         what);
                     QCOMPARE(int(*fields.unit), unit);
-                    for (int u = cmdId(ListCommand::cmdBytes); u <= cmdId(ListCommand::cmdGigabytes); ++u)
+                    for (int u = cmdId(ListCommand::Bytes); u <= cmdId(ListCommand::Gigabytes); ++u)
                         QCOMPARE(control(k, u)->isChecked(), u == id);
                 } else if (caption == "Dezimal" || caption == "Symbole" || caption == "Vorschau" ||
                            caption == "Teilung") {
@@ -390,7 +390,7 @@ private slots:
                     c->execute();
                     const bool saving = caption == "Speichern";
                     QCOMPARE((saving ? save : print).count(), 1);
-                    QVERIFY2(dialog == (saving ? "frmSaveFiles" : "QPrintDialog"), qPrintable(dialog));
+                    QVERIFY2(dialog == (saving ? "ListSaveDialog" : "QPrintDialog"), qPrintable(dialog));
                 } else if (caption == "Schriftart") {
                     // The font dialog opens for this grid; it is cancelled.
                     QString dialog;
@@ -406,11 +406,9 @@ private slots:
                     QCOMPARE(v->font(), before);
                 } else if (caption == "Vollansicht") {
                     c->execute();
-                    QVERIFY(!m_w->bars()
-                                 .cbrMain->findControl(cmdId(MainCommand::cmdLaufwerksliste))
-                                 ->isChecked());
                     QVERIFY(
-                        !m_w->bars().cbrMain->findControl(cmdId(MainCommand::cmdOrdnerliste))->isChecked());
+                        !m_w->bars().mainBar->findControl(cmdId(MainCommand::ViewDriveTable))->isChecked());
+                    QVERIFY(!m_w->bars().mainBar->findControl(cmdId(MainCommand::ViewTree))->isChecked());
                     QVERIFY2(v->isVisible(), what);
                     showList(k);
                 } else if (caption == "Löschen" || caption == "Papierkorb") {
@@ -418,9 +416,9 @@ private slots:
                     c->execute();
                     QVERIFY2(m_questions.isEmpty(), what); // nothing selected: nothing asked
                 } else if (caption == "Suchen" ||
-                           (c->type() == CommandControlType::Edit && id == cmdId(ListCommand::cmdSuchtext))) {
+                           (c->type() == CommandControlType::Edit && id == cmdId(ListCommand::SearchText))) {
                     const QString last = m->data(m->index(m->rowCount() - 1, 0)).toString();
-                    c->commandBars()->findControl(cmdId(ListCommand::cmdSuchtext))->setText(last);
+                    c->commandBars()->findControl(cmdId(ListCommand::SearchText))->setText(last);
                     v->setCurrentIndex(m->index(0, 0));
                     c->execute(); // the button, or Enter in the box
                     QVERIFY2(v->currentIndex().row() == m->rowCount() - 1, what);
@@ -432,7 +430,7 @@ private slots:
                     c->execute();
                     for (int r = 0; r < m->rowCount(); ++r)
                         QVERIFY2(m->data(m->index(r, 0), Qt::BackgroundRole).isValid(), what);
-                } else if (k == Pane::LargestFiles && id == cmdId(ListCommand::cmdTopAnzahl)) {
+                } else if (k == Pane::LargestFiles && id == cmdId(ListCommand::TopCount)) {
                     c->setText("3");
                     emit c->commandBars()->controlNotify(c, kNotifyChange);
                     QCOMPARE(c->text(), QStringLiteral("3")); // typing goes on
@@ -619,35 +617,35 @@ private slots:
         const QAbstractItemModel* m = v->model();
         const int mid = rowOf(m, "mid.bin"), big = rowOf(m, "big.bin");
 
-        m_menuChoice = mnuDateipfadOeffnen;
+        m_menuChoice = MenuOpenFileFolder;
         clickRow(v, mid, Qt::RightButton);
         QCOMPARE(m_menus.size(), std::size_t(1));
         QCOMPARE(m_menus[0].controlName, QStringLiteral("lvwFiles"));
         QCOMPARE(m_menus[0].items, std::vector<std::string>{path("scan/mid.bin")});
-        QCOMPARE(m_menuOwnIds[0], (std::set<int>{mnuDateienPapierkorb, mnuDateienLoeschen, mnuDateiUmbenennen,
-                                                 mnuDateipfadOeffnen}));
+        QCOMPARE(m_menuOwnIds[0],
+                 (std::set<int>{MenuTrashFiles, MenuDeleteFiles, MenuRenameFile, MenuOpenFileFolder}));
         QCOMPARE(m_backend.shown.size(), 1);
         QVERIFY(m_backend.shown[0].first().endsWith("/scan/mid.bin"));
         QCOMPARE(selected(v), std::vector<int>{mid});
 
-        m_menuChoice = mnuDateiUmbenennen;
+        m_menuChoice = MenuRenameFile;
         clickRow(v, big, Qt::RightButton); // another row: only it is selected
         QCOMPARE(selected(v), std::vector<int>{big});
         QVERIFY(v->isEditing());
         v->setEditState(QModelIndex(), GridView::EditCancel);
 
         // Several rows: a right click on one of them keeps them all; only the delete entries.
-        m_menuChoice = mnuDateienPapierkorb;
+        m_menuChoice = MenuTrashFiles;
         clickRow(v, rowOf(m, "mid.bin"));
         clickRow(v, rowOf(m, "readme.md"), Qt::LeftButton, Qt::ControlModifier);
         clickRow(v, rowOf(m, "readme.md"), Qt::RightButton);
         QCOMPARE(m_menus.back().items.size(), std::size_t(2));
-        QCOMPARE(m_menuOwnIds.back(), (std::set<int>{mnuDateienPapierkorb, mnuDateienLoeschen}));
+        QCOMPARE(m_menuOwnIds.back(), (std::set<int>{MenuTrashFiles, MenuDeleteFiles}));
         QCOMPARE(m_questions.size(), 1);
         QVERIFY(m_tree->exists("home-share/Trash/files/mid.bin"));
         QVERIFY(m_tree->exists("home-share/Trash/files/readme.md"));
 
-        m_menuChoice = mnuDateienLoeschen;
+        m_menuChoice = MenuDeleteFiles;
         clickRow(v, rowOf(m, "name with blank.dat"), Qt::RightButton);
         QVERIFY(!m_tree->exists("scan/name with blank.dat"));
         QCOMPARE(rowOf(m, "name with blank.dat"), -1);
@@ -711,7 +709,7 @@ private slots:
         GridView* v = view(Pane::Hardlinks);
         const QAbstractItemModel* m = v->model();
         clickRow(v, rowOf(m, "b.dat"));
-        control(Pane::Hardlinks, cmdId(ListCommand::cmdLoeschen))->execute();
+        control(Pane::Hardlinks, cmdId(ListCommand::Delete))->execute();
         QCOMPARE(m->rowCount(), 4);
         QCOMPARE(rowOf(m, "b.dat"), -1);
         for (const char* other : {"a.dat", "c.dat"})
@@ -734,13 +732,13 @@ private slots:
         const std::int64_t rootSize = tree.node(root).size, subSize = tree.node(sub).size;
         const std::int64_t rootFiles = tree.node(root).files;
         m_w->treeController()->showPickedFolder(sub);
-        QCOMPARE(m_w->fileList()->FileListFolder(), path("scan/sub") + "/");
+        QCOMPARE(m_w->fileList()->shownFolder(), path("scan/sub") + "/");
         m_w->treeController()->selectRow(root); // the tree moved on; the list still shows sub
 
         GridView* v = view(Pane::FileList);
         const QAbstractItemModel* m = v->model();
         clickRow(v, rowOf(m, "inner.bin"));
-        control(Pane::FileList, cmdId(ListCommand::cmdLoeschen))->execute();
+        control(Pane::FileList, cmdId(ListCommand::Delete))->execute();
         QVERIFY(!m_tree->exists("scan/sub/inner.bin"));
         QCOMPARE(tree.node(sub).size, subSize - 1500);
         QCOMPARE(tree.node(root).size, rootSize - 1500);
@@ -774,10 +772,10 @@ private slots:
             };
             QCOMPARE(first.start(start({})), SingleInstance::Outcome::OwnWindow);
             m_w->listenForHandOver(first);
-            m_w->Ordnerliste().push_back(place.path("one"));
-            m_w->Ordnerliste_Abarbeiten();
+            m_w->folderQueue().push_back(place.path("one"));
+            m_w->scanQueuedFolders();
             const std::size_t roots = m_w->results().tree.roots().size();
-            QCOMPARE(m_w->fileList()->FileListFolder(), place.path("one") + "/");
+            QCOMPARE(m_w->fileList()->shownFolder(), place.path("one") + "/");
 
             struct Raises : QObject {
                 int count = 0;
@@ -801,7 +799,7 @@ private slots:
                 QTest::qWait(100);
                 if (outcome != int(SingleInstance::Outcome::HandedOver)) inside << "not handed over";
                 if (m_w->results().tree.roots().size() != roots) inside << "scanned inside the question";
-                if (m_w->fileList()->FileListFolder() != place.path("one") + "/") inside << "list refilled";
+                if (m_w->fileList()->shownFolder() != place.path("one") + "/") inside << "list refilled";
                 if (raises.count != 0) inside << "raised over the question";
                 return true;
             });
@@ -869,7 +867,7 @@ private slots:
         scan();
         GridView* v = view(Pane::FileList);
         clickRow(v, rowOf(v->model(), "big.bin"));
-        control(Pane::FileList, cmdId(ListCommand::cmdLoeschen))->execute();
+        control(Pane::FileList, cmdId(ListCommand::Delete))->execute();
         QCOMPARE(rowOf(v->model(), "big.bin"), -1);
         QCOMPARE(m_w->panelText(2), QStringLiteral("5 Datei(en) mit insgesamt 0.00 MB"));
         const QAbstractItemModel* h = model(Pane::Hardlinks);

@@ -1,5 +1,5 @@
 // The tree's commands in the main window, each sent the way the user sends it: the tree bar's
-// (cbrReport) through the control's Execute, the folder menu's by a right click on the row, the
+// (treeBar) through the control's Execute, the folder menu's by a right click on the row, the
 // marked folders' through the main bar's popup. Checked by what the window then shows: units and
 // decimals in the size cells, the column toggles, expanding and collapsing all rows and down to a
 // level, the search with its wrap, rescans, deleting and trashing with the totals of every
@@ -36,7 +36,7 @@
 #include <filesystem>
 #include <set>
 
-using C = ReportCommand;
+using C = TreeCommand;
 
 namespace {
 
@@ -63,13 +63,13 @@ class TreeBarTest : public QObject {
 
     std::unique_ptr<TempTree> m_data;
     std::unique_ptr<TempTree> m_fixture;
-    std::unique_ptr<frmMain> m_window;
+    std::unique_ptr<MainWindow> m_window;
 
-    frmMain& w() { return *m_window; }
+    MainWindow& w() { return *m_window; }
     const FolderTree& tree() { return w().results().tree; }
-    void exec(C id) { control(w().bars().cbrReport, cmdId(id))->execute(); }
-    void exec(int id) { control(w().bars().cbrReport, id)->execute(); }
-    bool mark(C id) { return control(w().bars().cbrReport, cmdId(id))->isChecked(); }
+    void exec(C id) { control(w().bars().treeBar, cmdId(id))->execute(); }
+    void exec(int id) { control(w().bars().treeBar, id)->execute(); }
+    bool mark(C id) { return control(w().bars().treeBar, cmdId(id))->isChecked(); }
     NodeId root() { return tree().roots().front(); }
     NodeId row(const std::string& relative) {
         NodeId n = root();
@@ -91,13 +91,13 @@ class TreeBarTest : public QObject {
         auto* model = static_cast<FolderTreeModel*>(m);
         return model->indexOf(node, GridView::columnOfPosition(position)).data().toString();
     }
-    QString currentText() { return w().panes().tvwPL->currentIndex().data().toString(); }
-    NodeId currentRow() { return model()->nodeOf(w().panes().tvwPL->currentIndex()); }
+    QString currentText() { return w().panes().treeView->currentIndex().data().toString(); }
+    NodeId currentRow() { return model()->nodeOf(w().panes().treeView->currentIndex()); }
     void scan(const std::string& folder) { w().handOver({folder}); }
     FolderTreeModel* model() { return static_cast<FolderTreeModel*>(w().treeModel()); }
     // A click on the row as the user makes it (the row scrolled into view first).
     void click(NodeId n, Qt::MouseButton button = Qt::LeftButton, Qt::KeyboardModifiers mods = {}) {
-        GridView* view = w().panes().tvwPL;
+        GridView* view = w().panes().treeView;
         const QModelIndex index = model()->indexOf(n);
         view->scrollTo(index);
         QTest::mouseClick(view->viewport(), button, mods, view->visualRect(index).center());
@@ -130,11 +130,11 @@ class TreeBarTest : public QObject {
     // A window that pumps events at every step of a long loop, so that input arrives while it runs.
     void usePumpingWindow(std::int64_t intervalMs = 0) {
         m_window.reset();
-        frmMain::Setup s;
+        MainWindow::Setup s;
         s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         s.pacingIntervalMs = intervalMs;
-        m_window = std::make_unique<frmMain>(s);
+        m_window = std::make_unique<MainWindow>(s);
         m_window->show();
         QTRY_VERIFY(m_window->folderHistory().size() > 0);
         scan(m_fixture->root());
@@ -200,10 +200,10 @@ private slots:
         StopStatus() = StopNone;
         m_fixture = std::make_unique<TempTree>();
         fillTree(*m_fixture);
-        frmMain::Setup s;
+        MainWindow::Setup s;
         s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
-        m_window = std::make_unique<frmMain>(s);
+        m_window = std::make_unique<MainWindow>(s);
         m_window->resize(1000, 700);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -233,22 +233,22 @@ private slots:
             bool decimals;
         };
         const Case cases[] = {
-            {C::cmdBytes, false, "3,670,016", 0, true},
-            {C::cmdKilobytes, false, "3,584.00", 1, true},
-            {C::cmdDezimal, true, "3,584", 1, false},
-            {C::cmdMegabytes, false, "4", 2, false},
-            {C::cmdMegabytes, false, "4", 2, false}, // the unit in force, applied again
-            {C::cmdDezimal, true, "3.50", 2, true},
-            {C::cmdGigabytes, false, "", 3, true}, // 0.0034 GB: a zero shows empty
+            {C::Bytes, false, "3,670,016", 0, true},
+            {C::Kilobytes, false, "3,584.00", 1, true},
+            {C::Decimals, true, "3,584", 1, false},
+            {C::Megabytes, false, "4", 2, false},
+            {C::Megabytes, false, "4", 2, false}, // the unit in force, applied again
+            {C::Decimals, true, "3.50", 2, true},
+            {C::Gigabytes, false, "", 3, true}, // 0.0034 GB: a zero shows empty
         };
         for (const Case& c : cases) {
             exec(c.command);
             QCOMPARE(cell(stone, 2), QString::fromLatin1(c.cell));
             QCOMPARE(int(w().options().FileSizeFormat), c.unit);
-            QCOMPARE(int(w().options().SizeFormatNachkommastellenFolders), c.decimals ? 1 : 0);
+            QCOMPARE(int(w().options().SizeDecimalsFolders), c.decimals ? 1 : 0);
             for (int u = 0; u < 4; ++u)
-                QCOMPARE(mark(C(cmdId(C::cmdBytes) + u)), u == c.unit);
-            QCOMPARE(mark(C::cmdDezimal), c.decimals);
+                QCOMPARE(mark(C(cmdId(C::Bytes) + u)), u == c.unit);
+            QCOMPARE(mark(C::Decimals), c.decimals);
         }
         // The title names the unit.
         QVERIFY(w().treeModel()
@@ -259,10 +259,10 @@ private slots:
 
     // Each column toggle, found by its caption, hides and shows the column of that title.
     void columnTogglesHideAndShowTheirColumns() {
-        GridView* view = w().panes().tvwPL;
+        GridView* view = w().panes().treeView;
         const QAbstractItemModel* model = view->model();
         auto toggle = [&](const QString& caption) {
-            for (CommandControl* c : w().bars().cbrReport->allControls())
+            for (CommandControl* c : w().bars().treeBar->allControls())
                 if (c->caption() == caption) return c;
             qFatal("no toggle %s", qPrintable(caption));
         };
@@ -293,7 +293,7 @@ private slots:
     }
 
     void expandAndCollapseEveryRowAndByLevel() {
-        GridView* view = w().panes().tvwPL;
+        GridView* view = w().panes().treeView;
         auto* model = static_cast<FolderTreeModel*>(w().treeModel());
         // Open in the core and on the screen alike.
         auto openAsCore = [&] {
@@ -306,21 +306,21 @@ private slots:
         };
         auto opened = [&](NodeId n) { return tree().node(n).expanded; };
 
-        exec(C::cmdAufklappen);
+        exec(C::Expand);
         QVERIFY(opened(row("fruit/kiwi1/kiwi11")) && opened(row("fruit/plum")) && opened(row("stone")));
         QVERIFY(openAsCore());
         QCOMPARE(w().panelText(1), QStringLiteral("OK."));
         QVERIFY(!w().isBusy());
-        QVERIFY(w().panes().tvwPL->isEnabled());
+        QVERIFY(w().panes().treeView->isEnabled());
 
-        exec(C::cmdZuklappen);
+        exec(C::Collapse);
         for (std::size_t i = 0; i < tree().rowCount(); ++i)
             QVERIFY(!opened(tree().rowAt(i)));
         QVERIFY(openAsCore());
 
         // Entry 100 + L opens levels 0 to L and closes the deeper ones: rows of level L + 1 show.
         for (int level : {1, 0, 2, 9}) {
-            exec(cmdId(C::cmdEbene1) + level);
+            exec(cmdId(C::ExpandLevel1) + level);
             for (std::size_t i = 0; i < tree().rowCount(); ++i) {
                 const NodeId n = tree().rowAt(i);
                 QCOMPARE(opened(n), int(tree().node(n).level) <= level);
@@ -332,87 +332,87 @@ private slots:
     }
 
     void searchFindsTheNextMatchAndWraps() {
-        CommandControl* box = control(w().bars().cbrReport, cmdId(C::cmdSuchtext));
+        CommandControl* box = control(w().bars().treeBar, cmdId(C::SearchText));
         // A hit inside closed rows is shown (its parents opened) and picked: the file list shows
         // its files.
-        exec(C::cmdZuklappen);
+        exec(C::Collapse);
         box->setText(QStringLiteral("kiwi11"));
-        exec(C::cmdSuchen);
+        exec(C::Search);
         QCOMPARE(currentText(), QStringLiteral("kiwi11"));
-        QVERIFY(w().panes().tvwPL->visualRect(w().panes().tvwPL->currentIndex()).isValid());
-        QCOMPARE(w().fileList()->FileListFolder(), m_fixture->path("fruit/kiwi1/kiwi11") + "/");
+        QVERIFY(w().panes().treeView->visualRect(w().panes().treeView->currentIndex()).isValid());
+        QCOMPARE(w().fileList()->shownFolder(), m_fixture->path("fruit/kiwi1/kiwi11") + "/");
 
         // A tree pane wide enough for the whole bar, so the box shows and can take the focus back.
-        exec(C::cmdAufklappen);
+        exec(C::Expand);
         w().resize(1800, 700);
-        w().splitters().splMain.put(vexdal::SplitterDispId::SplitterPosition, std::int32_t(1600));
+        w().splitters().treeAndRest.put(vexdal::SplitterDispId::SplitterPosition, std::int32_t(1600));
         QTRY_VERIFY(box->editWidget()->isVisible());
         // From the current row kiwi11 nothing matches below: the search wraps to the top.
         box->setText(QStringLiteral("kiwi1"));
-        exec(C::cmdSuchen);
+        exec(C::Search);
         QCOMPARE(currentText(), QStringLiteral("kiwi1"));
         QCOMPARE(w().focusWidget(), box->editWidget());
-        exec(C::cmdSuchen);
+        exec(C::Search);
         QCOMPARE(currentText(), QStringLiteral("kiwi11"));
-        exec(C::cmdSuchen);
+        exec(C::Search);
         QCOMPARE(currentText(), QStringLiteral("kiwi1"));
 
         // Enter in the box searches too; a hit on the own-files row lists its folder.
         box->setText(QStringLiteral("Dateien"));
-        exec(C::cmdSuchtext);
+        exec(C::SearchText);
         QCOMPARE(currentText(), QStringLiteral("Dateien"));
-        QCOMPARE(w().fileList()->FileListFolder(), m_fixture->path("fruit/kiwi1") + "/");
+        QCOMPARE(w().fileList()->shownFolder(), m_fixture->path("fruit/kiwi1") + "/");
 
         // No match anywhere: the selection stays.
         box->setText(QStringLiteral("nowhere"));
-        exec(C::cmdSuchen);
+        exec(C::Search);
         QCOMPARE(currentText(), QStringLiteral("Dateien"));
         // An empty text does nothing.
         box->setText(QString());
-        exec(C::cmdSuchen);
+        exec(C::Search);
         QCOMPARE(currentText(), QStringLiteral("Dateien"));
     }
 
     void removeAllEmptiesTreeAndFileList() {
-        QVERIFY(w().panes().lvwFiles->model()->rowCount() > 0);
-        exec(C::cmdAlleEntfernen);
+        QVERIFY(w().panes().fileListView->model()->rowCount() > 0);
+        exec(C::RemoveAllSources);
         QVERIFY(tree().empty());
         QCOMPARE(w().treeModel()->rowCount(), 0);
-        QCOMPARE(w().panes().lvwFiles->model()->rowCount(), 0);
-        QCOMPARE(w().fileList()->FileListFolder(), std::string());
+        QCOMPARE(w().panes().fileListView->model()->rowCount(), 0);
+        QCOMPARE(w().fileList()->shownFolder(), std::string());
         QCOMPARE(w().panelText(2), QString());
         // Again on the empty tree: the same, no error.
-        exec(C::cmdAlleEntfernen);
+        exec(C::RemoveAllSources);
         QVERIFY(tree().empty());
         // A new scan of the same folder lists its files again.
         scan(m_fixture->root());
-        QCOMPARE(w().fileList()->FileListFolder(), m_fixture->root() + "/");
-        QCOMPARE(w().panes().lvwFiles->model()->rowCount(), 1);
+        QCOMPARE(w().fileList()->shownFolder(), m_fixture->root() + "/");
+        QCOMPARE(w().panes().fileListView->model()->rowCount(), 1);
     }
 
     void fullViewKeepsTheTreeAndTheLinkLists() {
-        CommandBars* main = w().bars().cbrMain;
+        CommandBars* main = w().bars().mainBar;
         // Hard links shown: they stay; the drive table goes.
         for (auto [id, on] : {std::pair{21, true}, {306, false}, {307, false}, {308, true}})
             control(main, id)->setChecked(on);
-        w().Change_Info_Visibility();
-        QVERIFY(w().panes().lvwDiskinfo->isVisible());
-        exec(C::cmdVollansicht);
+        w().updatePanes();
+        QVERIFY(w().panes().driveTableView->isVisible());
+        exec(C::FullView);
         QVERIFY(!control(main, 21)->isChecked());
         QVERIFY(!control(main, 306)->isChecked());
         QVERIFY(!control(main, 307)->isChecked());
         QVERIFY(control(main, 308)->isChecked());
-        QVERIFY(!w().panes().lvwDiskinfo->isVisible());
-        QVERIFY(w().panes().lvwHardlinks->isVisible());
-        QVERIFY(w().panes().tvwPL->isVisible());
+        QVERIFY(!w().panes().driveTableView->isVisible());
+        QVERIFY(w().panes().hardlinkView->isVisible());
+        QVERIFY(w().panes().treeView->isVisible());
     }
 
     void rescanFromTheBar() {
-        exec(C::cmdBytes);
+        exec(C::Bytes);
         const NodeId kiwi = row("fruit/kiwi1"), fruit = row("fruit");
         click(kiwi);
         m_fixture->writeFile("fruit/kiwi1/new.bin", 4000);
-        exec(C::cmdAktualisieren);
+        exec(C::Refresh);
         QCOMPARE(cell(kiwi, 2), QStringLiteral("5,500"));
         QCOMPARE(cell(fruit, 2), QStringLiteral("5,750"));
         QCOMPARE(cell(root(), 2), QStringLiteral("3,675,816"));
@@ -421,25 +421,25 @@ private slots:
         QCOMPARE(cell(kiwi, 3), QStringLiteral("95.65%")); // of fruit's 5,750
         QCOMPARE(w().panelText(1), QStringLiteral("OK."));
         QVERIFY(!w().isBusy());
-        QVERIFY(w().panes().tvwPL->isEnabled());
+        QVERIFY(w().panes().treeView->isEnabled());
         QCOMPARE(StopStatus().load(), int(StopNone));
         QCOMPARE(currentRow(), kiwi);
         // The folder's files are listed anew, the new one with them.
-        QCOMPARE(w().fileList()->FileListFolder(), fixture("fruit/kiwi1") + "/");
-        QCOMPARE(w().panes().lvwFiles->model()->rowCount(), 2);
+        QCOMPARE(w().fileList()->shownFolder(), fixture("fruit/kiwi1") + "/");
+        QCOMPARE(w().panes().fileListView->model()->rowCount(), 2);
 
         // From the own-files row: its folder is read again, and the folder row is picked.
         click(ownFiles(kiwi));
         m_fixture->writeFile("fruit/kiwi1/newer.bin", 10);
-        exec(C::cmdAktualisieren);
+        exec(C::Refresh);
         QCOMPARE(cell(kiwi, 2), QStringLiteral("5,510"));
         QCOMPARE(currentRow(), kiwi);
-        QCOMPARE(w().panes().lvwFiles->model()->rowCount(), 3);
+        QCOMPARE(w().panes().fileListView->model()->rowCount(), 3);
 
         // Deleted outside since the scan: the rows below go, the panel says so.
         std::filesystem::remove_all(fixture("fruit"));
         click(fruit);
-        exec(C::cmdAktualisieren);
+        exec(C::Refresh);
         QVERIFY(tree().children(fruit).empty());
         QCOMPARE(tree().node(root()).size, std::int64_t(3670016 + 50));
         expectTotalsRight(root());
@@ -454,7 +454,7 @@ private slots:
         other.writeFile("o/f", 5);
         click(row("fruit"));
         QTimer::singleShot(0, m_window.get(), [&] { w().handOver({other.root()}); });
-        exec(C::cmdAktualisieren);
+        exec(C::Refresh);
         QTRY_COMPARE(tree().roots().size(), std::size_t(2));
         QCOMPARE(tree().node(tree().roots().back()).text, other.root());
         QVERIFY(!w().isBusy());
@@ -469,16 +469,16 @@ private slots:
         const std::int64_t rootBefore = tree().node(root()).size, fruitBefore = tree().node(fruit).size;
         click(fruit);
         // Stop is the one command left usable while the rescan runs.
-        CommandControl* stop = control(w().bars().cbrMain, cmdId(MainCommand::cmdStop));
+        CommandControl* stop = control(w().bars().mainBar, cmdId(MainCommand::Stop));
         QTimer::singleShot(0, m_window.get(), [&] {
             QVERIFY(stop->isEnabled());
             stop->execute();
         });
-        exec(C::cmdAktualisieren);
+        exec(C::Refresh);
         QVERIFY(tree().node(fruit).files < 203); // 203 when read to the end
         QCOMPARE(tree().node(root()).size, rootBefore - fruitBefore + tree().node(fruit).size);
         QVERIFY(!w().isBusy());
-        QVERIFY(w().panes().tvwPL->isEnabled());
+        QVERIFY(w().panes().treeView->isEnabled());
         QCOMPARE(StopStatus().load(), int(StopNone));
         // The status says so, not "OK.", and keeps saying so beside the path of a folder picked.
         const QString stopped = QStringLiteral("Einlesen abgebrochen: die Zahlen sind unvollständig.");
@@ -502,7 +502,7 @@ private slots:
         QCOMPARE(entries, std::int64_t(121 + 180));
 
         // Stop is pressed once half of the entries are gone, as the user sees the progress.
-        CommandControl* stop = control(w().bars().cbrMain, cmdId(MainCommand::cmdStop));
+        CommandControl* stop = control(w().bars().mainBar, cmdId(MainCommand::Stop));
         QStringList progress;
         bool busyMeanwhile = false, stopUsable = false;
         QTimer watch;
@@ -516,7 +516,7 @@ private slots:
             stop->execute();
         });
         watch.start(0);
-        m_menuChoice = mnuOrdnerLoeschen;
+        m_menuChoice = MenuDeleteFolder;
         click(big, Qt::RightButton);
         QVERIFY(!watch.isActive());
         QVERIFY(busyMeanwhile);
@@ -536,7 +536,7 @@ private slots:
         QCOMPARE(w().panelText(1),
                  QString::fromStdString("Das Löschen von '" + fixture("fruit/big") + "' wurde angehalten."));
         QVERIFY(!w().isBusy());
-        QVERIFY(w().panes().tvwPL->isEnabled());
+        QVERIFY(w().panes().treeView->isEnabled());
         QCOMPARE(StopStatus().load(), int(StopNone));
         QCOMPARE(currentRow(), big);
 
@@ -551,7 +551,7 @@ private slots:
             busyMeanwhile = busyMeanwhile || w().isBusy();
         });
         record.start(0);
-        m_menuChoice = mnuOrdnerPapierkorb;
+        m_menuChoice = MenuTrashFolder;
         click(big, Qt::RightButton);
         record.stop();
         QVERIFY(busyMeanwhile);
@@ -567,11 +567,11 @@ private slots:
         std::filesystem::create_directories(m_data->path("share"));
         ScopedEnvironment home("XDG_DATA_HOME", m_data->path("share"));
         recordDialogs();
-        exec(C::cmdBytes);
+        exec(C::Bytes);
         const NodeId fruit = row("fruit"), kiwi = row("fruit/kiwi1");
 
         // Trash: no question; the row goes, every ancestor follows, the parent is picked.
-        m_menuChoice = mnuOrdnerPapierkorb;
+        m_menuChoice = MenuTrashFolder;
         click(row("fruit/plum"), Qt::RightButton);
         QCOMPARE(m_menus.back().controlName, QStringLiteral("tvwPL"));
         QCOMPARE(m_menus.back().items, std::vector<std::string>{fixture("fruit/plum")});
@@ -585,10 +585,10 @@ private slots:
         QCOMPARE(cell(kiwi, 3), QStringLiteral("100.00%"));
         expectTotalsRight(root());
         QCOMPARE(currentRow(), fruit);
-        QCOMPARE(w().fileList()->FileListFolder(), fixture("fruit") + "/");
+        QCOMPARE(w().fileList()->shownFolder(), fixture("fruit") + "/");
 
         // For good: asked first, naming the folder and its size; No keeps it.
-        m_menuChoice = mnuOrdnerLoeschen;
+        m_menuChoice = MenuDeleteFolder;
         click(row("fruit/kiwi1/kiwi11"), Qt::RightButton);
         QCOMPARE(m_questions.size(), 1);
         QVERIFY(m_questions.back().contains(QString::fromStdString(fixture("fruit/kiwi1/kiwi11"))));
@@ -624,33 +624,33 @@ private slots:
     void folderMenuEntriesThatChangeTheView() {
         recordDialogs();
         const NodeId fruit = row("fruit");
-        exec(C::cmdZuklappen);
-        m_menuChoice = mnuAufklappen;
+        exec(C::Collapse);
+        m_menuChoice = MenuExpand;
         click(fruit, Qt::RightButton);
         QVERIFY(tree().node(row("fruit/kiwi1/kiwi11")).expanded ||
                 tree().children(row("fruit/kiwi1/kiwi11")).empty());
         QVERIFY(tree().node(row("fruit/kiwi1")).expanded);
         QVERIFY(!tree().node(row("stone")).expanded);
-        QVERIFY(w().panes().tvwPL->isExpanded(model()->indexOf(row("fruit/kiwi1"))));
+        QVERIFY(w().panes().treeView->isExpanded(model()->indexOf(row("fruit/kiwi1"))));
         QCOMPARE(w().panelText(1), QStringLiteral("OK."));
-        m_menuChoice = mnuZuklappen;
+        m_menuChoice = MenuCollapse;
         click(fruit, Qt::RightButton);
         QVERIFY(!tree().node(fruit).expanded && !tree().node(row("fruit/kiwi1")).expanded);
 
         // Rescan from the menu.
         m_fixture->writeFile("stone/more.bin", 16);
-        m_menuChoice = mnuOrdnerEinlesen;
+        m_menuChoice = MenuScanFolder;
         click(row("stone"), Qt::RightButton);
         QCOMPARE(tree().node(row("stone")).size, std::int64_t(3670016 + 16));
 
         // Rename: the row's name opens for editing.
-        m_menuChoice = mnuOrdnerUmbenennen;
+        m_menuChoice = MenuRenameFolder;
         click(row("stone"), Qt::RightButton);
-        QVERIFY(w().panes().tvwPL->isEditing());
-        w().panes().tvwPL->setEditState({}, GridView::EditCancel);
+        QVERIFY(w().panes().treeView->isEditing());
+        w().panes().treeView->setEditState({}, GridView::EditCancel);
 
         // Remove the source from the menu: the disk is not touched.
-        m_menuChoice = mnuQuelleEntfernen;
+        m_menuChoice = MenuRemoveSource;
         click(row("stone"), Qt::RightButton);
         QVERIFY(tree().empty());
         QVERIFY(onDisk("stone/more.bin"));
@@ -664,7 +664,7 @@ private slots:
         ScopedEnvironment home("XDG_DATA_HOME", m_data->path("share"));
         recordDialogs();
         m_answer = true;
-        exec(C::cmdAufklappen);
+        exec(C::Expand);
         const NodeId kiwi11 = row("fruit/kiwi1/kiwi11"), stone = row("stone");
         const std::size_t rows = tree().rowCount();
         TempTree victim;
@@ -674,10 +674,10 @@ private slots:
         std::filesystem::remove_all(fixture("stone"));
         m_fixture->writeFile("stone", 9);
 
-        const std::pair<NodeId, int> refused[] = {{kiwi11, mnuOrdnerLoeschen},
-                                                  {kiwi11, mnuOrdnerPapierkorb},
-                                                  {stone, mnuOrdnerLoeschen},
-                                                  {stone, mnuOrdnerPapierkorb}};
+        const std::pair<NodeId, int> refused[] = {{kiwi11, MenuDeleteFolder},
+                                                  {kiwi11, MenuTrashFolder},
+                                                  {stone, MenuDeleteFolder},
+                                                  {stone, MenuTrashFolder}};
         for (const auto& [n, choice] : refused) {
             m_messages.clear();
             m_menuChoice = choice;
@@ -698,11 +698,11 @@ private slots:
         QVERIFY(onDisk("stone"));
         // Nor does the file list show what lies behind the link.
         click(kiwi11);
-        QCOMPARE(w().fileList()->FileListFolder(), fixture("fruit/kiwi1/kiwi11") + "/");
-        QCOMPARE(w().panes().lvwFiles->model()->rowCount(), 0);
+        QCOMPARE(w().fileList()->shownFolder(), fixture("fruit/kiwi1/kiwi11") + "/");
+        QCOMPARE(w().panes().fileListView->model()->rowCount(), 0);
 
         // Read again: a folder behind a link is a folder that is gone.
-        exec(C::cmdAktualisieren);
+        exec(C::Refresh);
         QVERIFY(tree().children(kiwi11).empty());
         QCOMPARE(tree().node(kiwi11).size, std::int64_t(0));
         QCOMPARE(w().panelText(1), QString::fromStdString("Der Ordner '" + fixture("fruit/kiwi1/kiwi11") +
@@ -736,21 +736,21 @@ private slots:
             std::filesystem::rename(other.root(), fixture("stone"));
             return true;
         });
-        m_menuChoice = mnuOrdnerLoeschen;
+        m_menuChoice = MenuDeleteFolder;
         click(stone, Qt::RightButton);
         QCOMPARE(m_questions.size(), 1);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages.back().contains(refusal), qPrintable(m_messages.back()));
         QVERIFY(otherIsWhole());
 
-        m_menuChoice = mnuOrdnerPapierkorb;
+        m_menuChoice = MenuTrashFolder;
         click(stone, Qt::RightButton);
         QCOMPARE(m_messages.size(), 2);
         QVERIFY2(m_messages.back().contains(refusal), qPrintable(m_messages.back()));
         QVERIFY(otherIsWhole());
         QVERIFY(!std::filesystem::exists(m_data->path("share/Trash/files/stone")));
 
-        GridView* view = w().panes().tvwPL;
+        GridView* view = w().panes().treeView;
         click(stone);
         QTest::keyClick(view, Qt::Key_F2);
         auto* editor = qobject_cast<QLineEdit*>(view->gridDelegate()->editor());
@@ -764,7 +764,7 @@ private slots:
         QCOMPARE(tree().node(stone).text, std::string("stone"));
         QCOMPARE(tree().node(root()).size, rootSize);
 
-        exec(C::cmdAktualisieren); // stone is still current
+        exec(C::Refresh); // stone is still current
         QVERIFY(tree().children(stone).empty());
         QCOMPARE(tree().node(stone).size, std::int64_t(0));
         QCOMPARE(w().panelText(1),
@@ -789,7 +789,7 @@ private slots:
             if (tree().roots().size() != 1) m_messages << QStringLiteral("scanned inside the question");
             return true;
         });
-        m_menuChoice = mnuOrdnerLoeschen;
+        m_menuChoice = MenuDeleteFolder;
         click(plum, Qt::RightButton);
         QCOMPARE(m_questions.size(), 1);
         QVERIFY2(m_messages.isEmpty(), qPrintable(m_messages.join('\n')));
@@ -805,10 +805,10 @@ private slots:
         std::filesystem::create_directories(m_data->path("share"));
         ScopedEnvironment home("XDG_DATA_HOME", m_data->path("share"));
         recordDialogs();
-        exec(C::cmdAufklappen);
+        exec(C::Expand);
         click(row("fruit/kiwi1"));
         click(row("stone"), Qt::LeftButton, Qt::ControlModifier);
-        control(w().bars().cbrMain, cmdId(MainCommand::cmdOrdnerPapierkorb))->execute();
+        control(w().bars().mainBar, cmdId(MainCommand::TrashMarkedFolders))->execute();
         QVERIFY(!onDisk("stone") && !onDisk("fruit/kiwi1"));
         const std::string log = m_data->read("Quolmar.log");
         const std::size_t stone = log.find("PAPIERKORB: " + fixture("stone")),
@@ -826,21 +826,21 @@ private slots:
         m_fixture->writeFile("Dateien/keep", 1);
         const std::int64_t total = tree().node(root()).size;
         std::filesystem::remove_all(fixture("fruit/plum")); // this one fails
-        exec(C::cmdAufklappen);
+        exec(C::Expand);
         click(root());
         for (NodeId n : {row("stone"), row("fruit/kiwi1"), ownFiles(row("fruit/kiwi1")), row("fruit/plum"),
                          ownFiles(root())})
             click(n, Qt::LeftButton, Qt::ControlModifier);
-        QCOMPARE(w().panes().tvwPL->selectedRowCount(), 6);
+        QCOMPARE(w().panes().treeView->selectedRowCount(), 6);
 
         // Several permanently: one question for all, with their number; No does nothing.
-        control(w().bars().cbrMain, cmdId(MainCommand::cmdOrdnerLoeschen))->execute();
+        control(w().bars().mainBar, cmdId(MainCommand::DeleteMarkedFolders))->execute();
         QCOMPARE(m_questions.size(), 1);
         QVERIFY(m_questions.back().startsWith(QStringLiteral("3 Ordner")));
         QVERIFY(onDisk("stone/f.bin"));
 
         // To the trash: no question; the failing one is shown and stays, the others go.
-        control(w().bars().cbrMain, cmdId(MainCommand::cmdOrdnerPapierkorb))->execute();
+        control(w().bars().mainBar, cmdId(MainCommand::TrashMarkedFolders))->execute();
         QCOMPARE(m_questions.size(), 1);
         QVERIFY(!onDisk("stone"));
         QVERIFY(!onDisk("fruit/kiwi1"));
@@ -862,24 +862,24 @@ private slots:
         const NodeId x = tree().children(tree().roots().back()).front();
         // The file list shows the other source's folder while the current row is in this one.
         click(x);
-        QCOMPARE(w().fileList()->FileListFolder(), other.path("x") + "/");
-        w().panes().tvwPL->selectionModel()->setCurrentIndex(model()->indexOf(row("fruit")),
-                                                             QItemSelectionModel::NoUpdate);
-        exec(C::cmdEntfernen);
+        QCOMPARE(w().fileList()->shownFolder(), other.path("x") + "/");
+        w().panes().treeView->selectionModel()->setCurrentIndex(model()->indexOf(row("fruit")),
+                                                                QItemSelectionModel::NoUpdate);
+        exec(C::RemoveSource);
         QCOMPARE(tree().roots().size(), std::size_t(1));
         QCOMPARE(tree().node(tree().roots().front()).text, other.root());
-        QCOMPARE(w().panes().lvwFiles->model()->rowCount(), 0);
-        QCOMPARE(w().fileList()->FileListFolder(), std::string());
+        QCOMPARE(w().panes().fileListView->model()->rowCount(), 0);
+        QCOMPARE(w().fileList()->shownFolder(), std::string());
         QCOMPARE(w().panelText(1), QString());
         QVERIFY(onDisk("fruit/kiwi1/f.bin"));
         // The emptied list forgot its folder: picking that folder again lists its files.
         click(x);
-        QCOMPARE(w().fileList()->FileListFolder(), other.path("x") + "/");
-        QCOMPARE(w().panes().lvwFiles->model()->rowCount(), 1);
+        QCOMPARE(w().fileList()->shownFolder(), other.path("x") + "/");
+        QCOMPARE(w().panes().fileListView->model()->rowCount(), 1);
     }
 
     void fontAndColumnFit() {
-        GridView* view = w().panes().tvwPL;
+        GridView* view = w().panes().treeView;
         const int before = view->font().pointSize();
         QTimer::singleShot(0, [before] {
             auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
@@ -890,15 +890,15 @@ private slots:
             dialog->setCurrentFont(f);
             dialog->accept();
         });
-        exec(C::cmdSchriftart);
+        exec(C::Font);
         QCOMPARE(view->font().pointSize(), before + 6);
         QVERIFY(!view->font().bold());
-        QCOMPARE(w().panes().lvwFiles->font().pointSize() == before + 6, false); // only the tree
+        QCOMPARE(w().panes().fileListView->font().pointSize() == before + 6, false); // only the tree
 
         // "Optimieren" fits a column narrowed by hand.
         const int column = GridView::columnOfPosition(2);
         view->setColumnWidth(column, 3);
-        exec(C::cmdOptimieren);
+        exec(C::FitColumns);
         QVERIFY(view->columnWidth(column) > 3);
     }
 };

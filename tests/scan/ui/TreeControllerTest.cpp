@@ -90,13 +90,13 @@ private slots:
         ScanOptions scanOptions;
         ScanSession scan(*m_results, scanOptions);
         scan.queue().push_back(m_root + "/");
-        scan.Ordnerliste_Abarbeiten();
+        scan.runQueue();
         // A real folder that happens to carry the own-files row's name, made after the scan.
         QVERIFY(QDir().mkpath(r + "/Dateien"));
 
         m_model = std::make_unique<FolderTreeModel>(m_results->tree, makeColumns(kTreePane));
         m_view = std::make_unique<GridView>();
-        Init_Tree(*m_view, *m_model);
+        setUpTreeView(*m_view, *m_model);
         m_tree = std::make_unique<TreeController>(*m_view, *m_model, m_results->levelSorts);
         m_messages.clear();
         m_tree->setMessageHandler([this](const QString& text) { m_messages << text; });
@@ -292,22 +292,22 @@ private slots:
     void sizeUnitColumnsAndWidth() {
         const QModelIndex big = indexOf(child(rootRow(), "big"));
         QCOMPARE(m_model->data(big.siblingAtColumn(1)).toString(), QStringLiteral("1,000"));
-        m_tree->Report_Set_SizeFormat(1, true);
+        m_tree->applySizeUnit(1, true);
         QCOMPARE(m_model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Größe (KB)"));
         QCOMPARE(m_model->data(big.siblingAtColumn(1)).toString(), QStringLiteral("0.98"));
         QCOMPARE(m_model->data(big.siblingAtColumn(2)).toString(), QStringLiteral("90.01%")); // 1000 of 1111
-        m_tree->Report_Set_SizeFormat(1, false);
+        m_tree->applySizeUnit(1, false);
         QCOMPARE(m_model->data(big.siblingAtColumn(1)).toString(), QStringLiteral("1"));
-        m_tree->Report_Set_SizeFormat(0, true); // Bytes show no decimals
+        m_tree->applySizeUnit(0, true); // Bytes show no decimals
         QCOMPARE(m_model->data(big.siblingAtColumn(1)).toString(), QStringLiteral("1,000"));
 
         int width = -1;
         m_tree->setSplitterPositionSetter([&](int pixels) { width = pixels; });
-        m_tree->Report_Resize_Columns(true, false);
+        m_tree->resizeColumns(true, false);
         QVERIFY(width >= m_view->visibleColumnsWidth());
         const int allColumns = width;
         click(child(rootRow(), "middle"));
-        m_tree->Report_ChangeColVisible(4, false);
+        m_tree->setColumnShown(4, false);
         QVERIFY(m_view->isColumnHidden(GridView::columnOfPosition(4)));
         QVERIFY(width < allColumns);
         QCOMPARE(m_view->selectedRowCount(), 1); // the selection stays
@@ -315,7 +315,7 @@ private slots:
         // An empty tree leaves the splitter alone.
         width = -1;
         m_results->tree.clear();
-        m_tree->Report_Resize_Width();
+        m_tree->fitPaneWidth();
         QCOMPARE(width, -1);
     }
 

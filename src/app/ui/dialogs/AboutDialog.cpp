@@ -97,7 +97,7 @@ void DonationButton::paintEvent(QPaintEvent*) {
 // ---------------------------------------------------------------------------------------------
 // The dialog
 
-frmInfo::frmInfo(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmInfo"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowTitle(qs(TL(3551, "Info")));
@@ -106,7 +106,7 @@ frmInfo::frmInfo(QWidget* parent) : QDialog(parent) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QStringLiteral("Label1_%1").arg(index));
         l->setProperty("tag", QString::fromLatin1(tag));
-        m_label1[index] = l;
+        m_labels[index] = l;
         return l;
     };
     QLabel* name = makeLabel(0, QStringLiteral("Quolmar "), "-T-");
@@ -122,7 +122,7 @@ frmInfo::frmInfo(QWidget* parent) : QDialog(parent) {
     makeLabel(11, QStringLiteral("Forum"), "3602T-");
     makeLabel(12, QStringLiteral("Support:"), "3601T-");
     for (int index : kLinkLabels) {
-        QLabel* link = m_label1[index];
+        QLabel* link = m_labels[index];
         QPalette pal = link->palette();
         pal.setColor(QPalette::WindowText, pal.color(QPalette::Link));
         link->setPalette(pal);
@@ -130,96 +130,95 @@ frmInfo::frmInfo(QWidget* parent) : QDialog(parent) {
         link->installEventFilter(this);
     }
     for (int i = 0; i < 2; ++i) {
-        m_image2[i] = new DonationButton(this);
-        m_image2[i]->setObjectName(QStringLiteral("Image2_%1").arg(i));
-        connect(m_image2[i], &QPushButton::clicked, this, [this] { Image2_Click(); });
+        m_donationButtons[i] = new DonationButton(this);
+        m_donationButtons[i]->setObjectName(QStringLiteral("Image2_%1").arg(i));
+        connect(m_donationButtons[i], &QPushButton::clicked, this, [this] { onDonationClicked(); });
     }
-    m_cmdOK = new QPushButton(QStringLiteral("&OK"), this);
-    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    m_cmdOK->setProperty("tag", QStringLiteral("3598T-"));
-    m_cmdOK->setDefault(true);
-    connect(m_cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    m_okButton = new QPushButton(QStringLiteral("&OK"), this);
+    m_okButton->setObjectName(QStringLiteral("cmdOK"));
+    m_okButton->setProperty("tag", QStringLiteral("3598T-"));
+    m_okButton->setDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* image1 = new QLabel(this);
-    image1->setObjectName(QStringLiteral("Image1"));
+    auto* logo = new QLabel(this);
+    logo->setObjectName(QStringLiteral("Image1"));
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("drive-harddisk"));
     if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_DriveHDIcon);
-    image1->setPixmap(icon.pixmap(48, 48));
-    image1->setAlignment(Qt::AlignTop);
+    logo->setPixmap(icon.pixmap(48, 48));
+    logo->setAlignment(Qt::AlignTop);
 
     auto* head = new QVBoxLayout;
-    head->addWidget(m_label1[0]);
-    head->addWidget(m_label1[1]);
+    head->addWidget(m_labels[0]);
+    head->addWidget(m_labels[1]);
     auto* links = new QGridLayout;
-    links->addWidget(m_label1[8], 0, 0);
-    links->addWidget(m_label1[2], 0, 1);
-    links->addWidget(m_label1[12], 1, 0);
-    links->addWidget(m_label1[11], 1, 1);
+    links->addWidget(m_labels[8], 0, 0);
+    links->addWidget(m_labels[2], 0, 1);
+    links->addWidget(m_labels[12], 1, 0);
+    links->addWidget(m_labels[11], 1, 1);
     links->setColumnStretch(1, 1);
     head->addSpacing(8);
     head->addLayout(links);
     head->addSpacing(8);
-    head->addWidget(m_label1[3]);
+    head->addWidget(m_labels[3]);
     auto* top = new QHBoxLayout;
-    top->addWidget(image1);
+    top->addWidget(logo);
     top->addSpacing(12);
     top->addLayout(head, 1);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_image2[0]);
-    bottom->addWidget(m_image2[1]);
+    bottom->addWidget(m_donationButtons[0]);
+    bottom->addWidget(m_donationButtons[1]);
     bottom->addStretch(1);
-    bottom->addWidget(m_cmdOK);
+    bottom->addWidget(m_okButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addSpacing(12);
     layout->addLayout(bottom);
     setMinimumWidth(460);
 
-    // Form_Load.
     trap({.routine = "Form_Load", .module = kModule}, [&] {
         TranslateForm(this, -1, -1);
         const bool german = LanguageId() == kLanguageGerman;
-        m_image2[german ? 0 : 1]->hide();
+        m_donationButtons[german ? 0 : 1]->hide();
         const QString donate =
             qs(TL(3714, "Unterstützen Sie mit einer Spende die weitere Entwicklung von Quolmar"));
-        for (DonationButton* b : m_image2) {
+        for (DonationButton* b : m_donationButtons) {
             b->setToolTip(donate);
             b->setText(qs(TL(4604, "Spenden")));
         }
         std::string version = TL(4603, "Version %1", {programVersionText()});
         if (dataFolders().portable) version += " (Portable Edition)";
-        m_label1[1]->setText(qs(version));
-        m_label1[2]->setText(qs(HomepageURL(LanguageId())));
-        m_label1[3]->setText(
+        m_labels[1]->setText(qs(version));
+        m_labels[2]->setText(qs(HomepageURL(LanguageId())));
+        m_labels[3]->setText(
             qs(TL(4601, "Dieses Programm wird ohne jede Gewährleistung bereitgestellt. Sie nutzen "
                         "es auf eigene Verantwortung.")));
     });
 }
 
-QLabel* frmInfo::label(int index) const {
-    return index >= 0 && index < 13 ? m_label1[index] : nullptr;
+QLabel* AboutDialog::label(int index) const {
+    return index >= 0 && index < 13 ? m_labels[index] : nullptr;
 }
 
-bool frmInfo::eventFilter(QObject* watched, QEvent* event) {
+bool AboutDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
         for (int index : kLinkLabels)
-            if (watched == m_label1[index]) {
-                Label1_Click(index);
+            if (watched == m_labels[index]) {
+                onLabelClicked(index);
                 return true;
             }
     return QDialog::eventFilter(watched, event);
 }
 
-void frmInfo::keyPressEvent(QKeyEvent* event) {
+void AboutDialog::keyPressEvent(QKeyEvent* event) {
     trap({.routine = "Form_KeyDown", .module = kModule}, [&] {
         if (event->key() == Qt::Key_Escape) reject();
     });
     if (event->key() != Qt::Key_Escape) QDialog::keyPressEvent(event);
 }
 
-void frmInfo::Label1_Click(int index) {
+void AboutDialog::onLabelClicked(int index) {
     trap({.routine = "Label1_Click", .module = kModule}, [&] {
         if (index == 2)
             openWebPage("http://" + HomepageURL(LanguageId()), this);
@@ -228,6 +227,6 @@ void frmInfo::Label1_Click(int index) {
     });
 }
 
-void frmInfo::Image2_Click() {
+void AboutDialog::onDonationClicked() {
     openWebPage("http://" + DonationURL(LanguageId()), this);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// frmInfo, the about box: the program's name and version, its licence statement, the homepage and
+// AboutDialog, the about box: the program's name and version, its licence statement, the homepage and
 // the support forum as links, and a donation button. Links open in the browser through StartURL.
 #include <QDialog>
 #include <QPushButton>
@@ -23,27 +23,29 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-class frmInfo : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit frmInfo(QWidget* parent = nullptr);
+    explicit AboutDialog(QWidget* parent = nullptr);
 
     // Label1(index) by the design's indexes (0 name, 1 version, 2 homepage address, 3 licence,
     // 8 "Homepage:", 11 "Forum", 12 "Support:"); nullptr for others.
     QLabel* label(int index) const;
     // Image2(index): 1 the German donation button, 0 every other language's.
-    DonationButton* donationButton(int index) const { return index == 1 ? m_image2[1] : m_image2[0]; }
-    QPushButton* cmdOK() const { return m_cmdOK; }
+    DonationButton* donationButton(int index) const {
+        return index == 1 ? m_donationButtons[1] : m_donationButtons[0];
+    }
+    QPushButton* okButton() const { return m_okButton; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Label1_Click(int index);
-    void Image2_Click();
+    void onLabelClicked(int index);
+    void onDonationClicked();
 
-    QLabel* m_label1[13] = {};
-    DonationButton* m_image2[2] = {};
-    QPushButton* m_cmdOK = nullptr;
+    QLabel* m_labels[13] = {};
+    DonationButton* m_donationButtons[2] = {};
+    QPushButton* m_okButton = nullptr;
 };

@@ -13,7 +13,7 @@ bool chooseGridFont(QFont& font, QWidget* owner) {
     CommonDialog dialog;
     if (runner()) dialog.setRunner(runner());
     QFont chosen = font;
-    if (!dialog.VBChooseFont(chosen, owner)) return false;
+    if (!dialog.chooseFont(chosen, owner)) return false;
     font = plainFont(chosen);
     return true;
 }

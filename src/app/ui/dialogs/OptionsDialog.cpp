@@ -32,88 +32,87 @@ template <class W> W* designed(W* w, const char* name, const char* german, const
 
 } // namespace
 
-frmOptionen::frmOptionen(std::string iniFile, FolderEntrySetup folderEntry, QWidget* parent)
+OptionsDialog::OptionsDialog(std::string iniFile, FolderEntrySetup folderEntry, QWidget* parent)
     : QDialog(parent), m_iniFile(std::move(iniFile)), m_folderEntry(std::move(folderEntry)) {
     setObjectName(QStringLiteral("frmOptionen"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    m_chkInstanz =
+    m_oneInstanceBox =
         designed(new QCheckBox(this), "chkInstanz", "Nur eine Programminstanz von Quolmar starten", "3592T-");
-    m_chkKontextmenu = designed(new QCheckBox(this), "chkKontextmenu",
+    m_folderEntryBox = designed(new QCheckBox(this), "chkKontextmenu",
                                 "Quolmar im Kontextmenü des Dateimanagers für Ordner anzeigen", "3596T-");
     m_label = designed(new QLabel(this), "Label", "Datumsformat für den Zeitstempel von Dateien:", "3771T-");
-    m_txtDateFormat = designed(new QLineEdit(this), "txtDateFormat", nullptr, "-T-");
-    m_cmdOK = designed(new QPushButton(this), "cmdOK", "OK", "3593T-");
-    m_cmdCancel = designed(new QPushButton(this), "cmdCancel", "Abbrechen", "3594T-");
-    m_cmdOK->setDefault(true);
-    m_label->setBuddy(m_txtDateFormat);
+    m_dateFormatBox = designed(new QLineEdit(this), "txtDateFormat", nullptr, "-T-");
+    m_okButton = designed(new QPushButton(this), "cmdOK", "OK", "3593T-");
+    m_cancelButton = designed(new QPushButton(this), "cmdCancel", "Abbrechen", "3594T-");
+    m_okButton->setDefault(true);
+    m_label->setBuddy(m_dateFormatBox);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(m_cmdOK);
-    buttons->addWidget(m_cmdCancel);
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_chkInstanz);
-    layout->addWidget(m_chkKontextmenu);
+    layout->addWidget(m_oneInstanceBox);
+    layout->addWidget(m_folderEntryBox);
     layout->addSpacing(8);
     layout->addWidget(m_label);
-    layout->addWidget(m_txtDateFormat);
+    layout->addWidget(m_dateFormatBox);
     layout->addSpacing(8);
     layout->addLayout(buttons);
     setMinimumWidth(420);
 
-    // Form_Load.
     trap({.routine = "Form_Load", .module = kModule}, [&] {
         setWindowTitle(qs(TL(3597, "Optionen")));
         TranslateForm(this, -1, -1);
         m_activated = false;
-        OptionenLaden();
+        loadControls();
     });
 
-    connect(m_chkInstanz, &QCheckBox::toggled, this, [this] { OptionenGeaendert(); });
-    connect(m_chkKontextmenu, &QCheckBox::toggled, this, [this] { OptionenGeaendert(); });
-    connect(m_txtDateFormat, &QLineEdit::textChanged, this, [this] { OptionenGeaendert(); });
-    connect(m_cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
-    connect(m_cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_oneInstanceBox, &QCheckBox::toggled, this, [this] { markChanged(); });
+    connect(m_folderEntryBox, &QCheckBox::toggled, this, [this] { markChanged(); });
+    connect(m_dateFormatBox, &QLineEdit::textChanged, this, [this] { markChanged(); });
+    connect(m_okButton, &QPushButton::clicked, this, [this] { onOk(); });
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void frmOptionen::showEvent(QShowEvent* event) {
+void OptionsDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     trap({.routine = "Form_Activate", .module = kModule}, [&] { m_activated = true; });
 }
 
-void frmOptionen::OptionenLaden() {
+void OptionsDialog::loadControls() {
     trap({.routine = "OptionenLaden", .module = kModule}, [&] {
         Options o;
         readOptionsDialogKeys(o, m_iniFile);
-        m_chkKontextmenu->setChecked(o.Kontextmenu == 1);
+        m_folderEntryBox->setChecked(o.FolderMenuEntry == 1);
         // The stored setting, not the box: any value but 1 removes the entry.
-        SetKontextmenu(o.Kontextmenu, m_folderEntry);
-        m_chkInstanz->setChecked(o.Instanz != 0); // as the single-instance test reads it
-        m_txtDateFormat->setText(qs(o.DateFormat));
+        setFolderMenuEntry(o.FolderMenuEntry, m_folderEntry);
+        m_oneInstanceBox->setChecked(o.OneInstance != 0); // as the single-instance test reads it
+        m_dateFormatBox->setText(qs(o.DateFormat));
     });
 }
 
-void frmOptionen::OptionenSpeichern() {
+void OptionsDialog::saveControls() {
     trap({.routine = "OptionenSpeichern", .module = kModule}, [&] {
         Options o;
-        o.Kontextmenu = m_chkKontextmenu->isChecked() ? 1 : 0;
-        o.Instanz = m_chkInstanz->isChecked() ? 1 : 0;
-        o.DateFormat = m_txtDateFormat->text().toStdString();
-        SetKontextmenu(o.Kontextmenu, m_folderEntry);
+        o.FolderMenuEntry = m_folderEntryBox->isChecked() ? 1 : 0;
+        o.OneInstance = m_oneInstanceBox->isChecked() ? 1 : 0;
+        o.DateFormat = m_dateFormatBox->text().toStdString();
+        setFolderMenuEntry(o.FolderMenuEntry, m_folderEntry);
         if (!writeOptionsDialogKeys(o, m_iniFile))
             throw std::runtime_error("the settings file could not be written: " + m_iniFile);
     });
 }
 
-void frmOptionen::OptionenGeaendert() {
+void OptionsDialog::markChanged() {
     trap({.routine = "OptionenGeändert", .module = kModule}, [&] {
         if (m_activated) m_changed = true;
     });
 }
 
-void frmOptionen::cmdOK_Click() {
+void OptionsDialog::onOk() {
     trap({.routine = "cmdOK_Click", .module = kModule}, [&] {
-        if (m_changed) OptionenSpeichern();
+        if (m_changed) saveControls();
     });
     accept();
 }

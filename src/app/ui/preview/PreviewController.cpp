@@ -52,7 +52,7 @@ struct ShowFailure {
 }
 
 [[noreturn]] void failErrno(int error) {
-    fail(error, qText(GetAPIErrorText(false, error)));
+    fail(error, qText(systemErrorText(false, error)));
 }
 
 QString pcxErrorText(const PcxImage& img) {
@@ -93,23 +93,23 @@ void PreviewController::setSources(std::vector<Source> sources) {
     m_sources = std::move(sources);
 }
 
-PicturePreview* PreviewController::picVorschau() const {
+PicturePreview* PreviewController::pictureViewer() const {
     return m_picture;
 }
-QTextEdit* PreviewController::rtfVorschau() const {
+QTextEdit* PreviewController::textViewer() const {
     return m_text;
 }
-QWidget* PreviewController::WebBrowser1() const {
+QWidget* PreviewController::webViewer() const {
     return m_web->view();
 }
-QWidget* PreviewController::pdfVorschau() const {
+QWidget* PreviewController::pdfViewer() const {
     return m_pdf ? m_pdf->view() : nullptr;
 }
-MediaViewer* PreviewController::MPlayer4() const {
+MediaViewer* PreviewController::mediaPlayer() const {
     return m_player;
 }
 
-void PreviewController::Init_FilePreview() {
+void PreviewController::hideViewers() {
     trap({.routine = "Init_FilePreview", .module = kModule}, [&] {
         m_lastPreviewPath.clear();
         // The viewers wait hidden in the pane until one of them is put there.
@@ -176,7 +176,7 @@ void PreviewController::showInPane(QWidget* viewer) {
     viewer->setVisible(m_pane.getBool(SplitterDispId::Control2Visible));
 }
 
-void PreviewController::Preview_Reset_View() {
+void PreviewController::resetView() {
     trap({.routine = "Preview_Reset_View", .module = kModule}, [&] {
         hideWeb();
         m_picture->hide();
@@ -199,10 +199,10 @@ void PreviewController::clearViewers() {
     resetTextViewer();
 }
 
-void PreviewController::Preview_ShowFile(bool force) {
+void PreviewController::showSelectedFile(bool force) {
     trap({.routine = "Preview_ShowFile", .module = kModule}, [&] {
         if (!m_pane.getBool(SplitterDispId::Control2Visible)) {
-            Preview_Reset_View();
+            resetView();
             return;
         }
         const Source* source = nullptr;
@@ -214,7 +214,7 @@ void PreviewController::Preview_ShowFile(bool force) {
         if (!source || !source->view) return; // the links list has no preview
         const QModelIndexList rows = source->view->selectedRowsInOrder();
         if (rows.isEmpty()) {
-            Preview_Reset_View();
+            resetView();
             return;
         }
         const std::string path = source->path(rows.front().row());
@@ -264,7 +264,7 @@ void PreviewController::Preview_ShowFile(bool force) {
         } catch (const std::exception& e) {
             showFailure(path, 0, QString::fromUtf8(e.what()));
         }
-        m_pane.userControlResize();
+        m_pane.layOut();
     });
 }
 
@@ -399,7 +399,7 @@ void PreviewController::listBarCommand(CommandControl& control, bool previewButt
     control.setChecked(on);
     if (previewButton) {
         m_pane.put(SplitterDispId::Control2Visible, on);
-        Preview_ShowFile(false);
+        showSelectedFile(false);
     } else {
         m_pane.put(SplitterDispId::SplitterOrientation, std::int32_t(on ? kVertical : kHorizontal));
     }

@@ -46,17 +46,17 @@ public:
     // Viewers, by their names: "picVorschau" and "rtfVorschau" from the start; "WebBrowser1",
     // "pdfVorschau" and "MPlayer4" after their first use (nullptr before, and when it could not be
     // made).
-    PicturePreview* picVorschau() const;
-    QTextEdit* rtfVorschau() const;
-    QWidget* WebBrowser1() const;
-    QWidget* pdfVorschau() const;
-    MediaViewer* MPlayer4() const;
+    PicturePreview* pictureViewer() const;
+    QTextEdit* textViewer() const;
+    QWidget* webViewer() const;
+    QWidget* pdfViewer() const;
+    MediaViewer* mediaPlayer() const;
     // The player, made on the first call (the first media file shown); nullptr when there is
     // none, which is logged once and only turns media preview off.
     MediaViewer* ensurePlayer();
 
     // The file on display, exactly as its list gives it; "" when none.
-    const std::string& LastPreviewPath() const { return m_lastPreviewPath; }
+    const std::string& shownFile() const { return m_lastPreviewPath; }
     // 0 no player (yet, or media files show nothing), 2 a player.
     int PlayerKind() const { return m_playerKind; }
 
@@ -65,11 +65,11 @@ public:
 
 public slots:
     // Once at window load: keeps every viewer hidden in the pane until it is shown.
-    void Init_FilePreview();
+    void hideViewers();
     // Shows the selected file of the list on screen; force: reload even the file on display.
-    void Preview_ShowFile(bool force);
+    void showSelectedFile(bool force);
     // Empties the pane and gives it the text viewer.
-    void Preview_Reset_View();
+    void resetView();
 
 public:
     // A list bar's preview button (previewButton) or split button: the preview button shows or

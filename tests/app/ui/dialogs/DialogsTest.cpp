@@ -58,7 +58,7 @@ void useLanguage(int id, const std::string& ini) {
     setup.catalogueFolder = programCatalogueFolder();
     setup.settingsFile = ini;
     setup.arguments = std::vector<std::string>{};
-    Init_Sprache("", "", false, setup);
+    chooseLanguage("", "", false, setup);
     QCOMPARE(LanguageId(), id);
 }
 
@@ -98,18 +98,18 @@ class DialogsTest : public QObject {
         };
         return s;
     }
-    std::unique_ptr<frmMain> window() {
-        frmMain::Setup s;
+    std::unique_ptr<MainWindow> window() {
+        MainWindow::Setup s;
         s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
-        auto w = std::make_unique<frmMain>(s);
+        auto w = std::make_unique<MainWindow>(s);
         w->setFolderBrowser([](QWidget*, const std::string&, const std::string&) { return std::string(); });
         return w;
     }
-    void press(frmMain& w, int id) {
-        CommandControl* c = w.bars().cbrMain->findControl(id);
+    void press(MainWindow& w, int id) {
+        CommandControl* c = w.bars().mainBar->findControl(id);
         QVERIFY(c);
-        w.cbrMain_Execute(c);
+        w.executeMainCommand(c);
     }
 
 private slots:
@@ -125,7 +125,7 @@ private slots:
         setDesktopBackend(&m_backend);
         // What the window's own options dialog writes stays in the test's folder.
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString(m_tree->path("share")));
-        FreeLanguageDll();
+        unloadCatalogue();
         useLanguage(kLanguageGerman, ini());
     }
     void cleanup() {
@@ -171,7 +171,7 @@ private slots:
                 writeAll(entryFile(), "[Desktop Entry]\nType=Application\nName=old\nExec=/old/path %f\n");
             const std::string before = readAll(ini());
 
-            frmOptionen dialog(ini(), entrySetup());
+            OptionsDialog dialog(ini(), entrySetup());
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             QCOMPARE(dialog.optionsChanged(), false); // loading is no change
@@ -179,21 +179,21 @@ private slots:
             case Nothing:
                 break;
             case DateOnly:
-                dialog.txtDateFormat()->selectAll();
-                QTest::keyClicks(dialog.txtDateFormat(), "yyyy-mm-dd");
+                dialog.dateFormatBox()->selectAll();
+                QTest::keyClicks(dialog.dateFormatBox(), "yyyy-mm-dd");
                 break;
             case ToggleInstance:
-                QTest::mouseClick(dialog.chkInstanz(), Qt::LeftButton);
+                QTest::mouseClick(dialog.oneInstanceBox(), Qt::LeftButton);
                 break;
             case ToggleEntry:
-                QTest::mouseClick(dialog.chkKontextmenu(), Qt::LeftButton);
+                QTest::mouseClick(dialog.folderEntryBox(), Qt::LeftButton);
                 break;
             }
             QCOMPARE(dialog.optionsChanged(), c.edit != Nothing);
             if (c.close == Ok)
-                QTest::mouseClick(dialog.cmdOK(), Qt::LeftButton);
+                QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
             else if (c.close == Cancel)
-                QTest::mouseClick(dialog.cmdCancel(), Qt::LeftButton);
+                QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
             else
                 dialog.close();
             QVERIFY(!dialog.isVisible());
@@ -228,11 +228,11 @@ private slots:
         };
         for (const Case& c : {Case{"yyyy.mm.dd", "yyyy.mm.dd"}, Case{"", "dd/MM/yyyy hh:nn:ss"},
                               Case{"dd-mm-yy hh:nn", "dd-mm-yy hh:nn"}}) {
-            whenModal<frmOptionen>([&](frmOptionen& d) {
-                d.txtDateFormat()->setText(QString::fromUtf8(c.typed));
-                QTest::mouseClick(d.cmdOK(), Qt::LeftButton);
+            whenModal<OptionsDialog>([&](OptionsDialog& d) {
+                d.dateFormatBox()->setText(QString::fromUtf8(c.typed));
+                QTest::mouseClick(d.okButton(), Qt::LeftButton);
             });
-            press(*w, cmdId(MainCommand::cmdOptionen));
+            press(*w, cmdId(MainCommand::ShowOptions));
             QCOMPARE(ProfileGetItem("Optionen", "DateFormat", "-", ini()), std::string(c.typed));
             QCOMPARE(w->options().DateFormat, std::string(c.used));
             const ColumnSchema& columns = w->fileList()->model().columns();
@@ -247,7 +247,7 @@ private slots:
     void aboutShowsNameVersionLicenceAndLinks() {
         for (int language : {kLanguageGerman, kLanguageEnglish, kLanguageRussian}) {
             useLanguage(language, ini());
-            frmInfo about;
+            AboutDialog about;
             about.show();
             QVERIFY(QTest::qWaitForWindowExposed(&about));
             QCOMPARE(about.label(0)->text().trimmed(), QStringLiteral("Quolmar"));
@@ -263,7 +263,7 @@ private slots:
             QCOMPARE(about.donationButton(0)->isVisible(), !german);
             if (language == kLanguageRussian) {
                 QCOMPARE(about.label(8)->text(), QStringLiteral("Сайт:"));
-                QCOMPARE(about.cmdOK()->text(), QStringLiteral("&ОК"));
+                QCOMPARE(about.okButton()->text(), QStringLiteral("&ОК"));
             }
 
             m_backend.opened.clear();
@@ -285,14 +285,14 @@ private slots:
 
     void homepageCommandOpensTheBrowserOrSaysWhy() {
         auto w = window();
-        press(*w, cmdId(MainCommand::cmdHomepage));
+        press(*w, cmdId(MainCommand::Homepage));
         QCOMPARE(m_backend.opened.size(), 1);
         QCOMPARE(m_backend.opened.front().toString(),
                  QString::fromStdString("http://" + HomepageURL(kLanguageGerman)));
         QVERIFY(m_backend.informed.isEmpty());
 
         m_backend.openResult = false; // no browser registered
-        press(*w, cmdId(MainCommand::cmdHomepage));
+        press(*w, cmdId(MainCommand::Homepage));
         QCOMPARE(m_backend.informed.size(), 1);
         QVERIFY(m_backend.informed.front().contains(QString::fromStdString(HomepageURL(kLanguageGerman))));
         QVERIFY(m_backend.informed.front().contains(QStringLiteral("Webbrowser")));
@@ -308,11 +308,11 @@ private slots:
         m_backend.vars["XDG_CONFIG_HOME"] = m_tree->path("config");
         m_backend.vars["XDG_CONFIG_DIRS"] = m_tree->path("none");
 
-        press(*w, cmdId(MainCommand::cmdProtokoll)); // no log yet
+        press(*w, cmdId(MainCommand::ShowLog)); // no log yet
         QVERIFY(m_backend.opened.isEmpty() && m_backend.informed.isEmpty());
 
         writeAll(log, "01.01.2025 10:00:00 - scan\n");
-        press(*w, cmdId(MainCommand::cmdProtokoll)); // no program at all
+        press(*w, cmdId(MainCommand::ShowLog)); // no program at all
         QVERIFY(m_backend.opened.isEmpty());
         QCOMPARE(m_backend.informed.size(), 1);
         QVERIFY(m_backend.informed.front().contains(QStringLiteral("Quolmar.log")));
@@ -320,19 +320,19 @@ private slots:
         writeAll(m_tree->path("apps/applications/editor.desktop"),
                  "[Desktop Entry]\nType=Application\nName=Editor\nExec=sh %f\nMimeType=text/plain;\n");
         writeAll(m_tree->path("apps/mime/subclasses"), "text/x-log text/plain\n");
-        press(*w, cmdId(MainCommand::cmdProtokoll)); // a program takes plain text, the log's parent type
+        press(*w, cmdId(MainCommand::ShowLog)); // a program takes plain text, the log's parent type
         QCOMPARE(m_backend.opened, QList<QUrl>{fileUrlOfPath(log)});
         QCOMPARE(m_backend.informed.size(), 1);
     }
 
     void fontForAllGivesEveryGridThePlainFontAndTheCloseKeepsIt() {
         auto w = window();
-        const std::vector<GridView*> grids = {w->panes().tvwPL,        w->panes().lvwDiskinfo,
-                                              w->panes().lvwFiles,     w->panes().lvwTOP,
-                                              w->panes().lvwHardlinks, w->panes().lvwJunctions};
+        const std::vector<GridView*> grids = {w->panes().treeView,     w->panes().driveTableView,
+                                              w->panes().fileListView, w->panes().largestFilesView,
+                                              w->panes().hardlinkView, w->panes().junctionView};
         const QFont before = grids.front()->font();
         setFontDialogRunner([](QDialog&) { return QDialog::Rejected; });
-        press(*w, cmdId(MainCommand::cmdSchriftart));
+        press(*w, cmdId(MainCommand::Font));
         for (GridView* g : grids)
             QCOMPARE(g->font().pointSize(), before.pointSize());
 
@@ -346,7 +346,7 @@ private slots:
             d.accept();
             return QDialog::Accepted;
         });
-        press(*w, cmdId(MainCommand::cmdSchriftart));
+        press(*w, cmdId(MainCommand::Font));
         for (GridView* g : grids) {
             const QFont f = g->font();
             QCOMPARE(f.pointSize(), 14);
@@ -378,9 +378,8 @@ private slots:
     // restart, whose arguments name this process for the new one to wait on.
     void languageCommandsStoreTheLanguageAndRestart() {
         const std::pair<MainCommand, int> commands[] = {
-            {MainCommand::cmdDeutsch, 7},          {MainCommand::cmdEnglisch, 9},
-            {MainCommand::cmdNiederlaendisch, 19}, {MainCommand::cmdItalienisch, 16},
-            {MainCommand::cmdSchwedisch, 29},      {MainCommand::cmdRussisch, 25},
+            {MainCommand::German, 7},   {MainCommand::English, 9},  {MainCommand::Dutch, 19},
+            {MainCommand::Italian, 16}, {MainCommand::Swedish, 29}, {MainCommand::Russian, 25},
         };
         for (const auto& [command, language] : commands) {
             auto w = window();

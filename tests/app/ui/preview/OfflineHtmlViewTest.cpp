@@ -224,14 +224,14 @@ private slots:
         files.writeText("huge.html",
                         repeated("<p>A paragraph with some words in it to lay out.</p>\n", 1'000'000));
         ProfileSaveItem("Optionen", "FilePreview", "1", INIFile());
-        frmMain::Setup s;
+        MainWindow::Setup s;
         s.portable = true;
-        frmMain w(s);
+        MainWindow w(s);
         w.resize(1000, 700);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         FileListController& list = *w.fileList();
-        list.List_Files_ScanFolder(files.root(), false);
+        list.showFolder(files.root(), false);
         const struct {
             const char* file;
             std::vector<QString> says;
@@ -245,11 +245,11 @@ private slots:
             for (std::size_t r = 0; r < list.list().size(); ++r)
                 if (list.list().at(r).name == f.file) {
                     list.view().setCurrentIndex(list.model().index(static_cast<int>(r), 0));
-                    w.preview()->Preview_ShowFile(true);
+                    w.preview()->showSelectedFile(true);
                     found = true;
                 }
             QVERIFY(found);
-            auto* view = qobject_cast<QTextBrowser*>(w.preview()->WebBrowser1());
+            auto* view = qobject_cast<QTextBrowser*>(w.preview()->webViewer());
             QVERIFY(view && view->isVisible());
             layOutAll(*view);
             for (const QString& line : f.says)

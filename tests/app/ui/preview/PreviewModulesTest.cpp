@@ -57,15 +57,15 @@ private slots:
         }
 
         ProfileSaveItem("Optionen", "FilePreview", "1", INIFile());
-        frmMain::Setup s;
+        MainWindow::Setup s;
         s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
-        frmMain w(s);
+        MainWindow w(s);
         w.resize(1000, 700);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.preview()->setMediaWait(100);
-        w.fileList()->List_Files_ScanFolder(files.root(), false);
+        w.fileList()->showFolder(files.root(), false);
 
         const struct {
             const char* module;
@@ -83,7 +83,7 @@ private slots:
             for (std::size_t r = 0; r < list.list().size(); ++r)
                 if (list.list().at(r).name == name) {
                     list.view().setCurrentIndex(list.model().index(static_cast<int>(r), 0));
-                    w.preview()->Preview_ShowFile(true);
+                    w.preview()->showSelectedFile(true);
                     return;
                 }
             QFAIL(("no row " + name).c_str());
@@ -98,7 +98,7 @@ private slots:
             // Root gets the rich-text view: the engine, which never runs without its sandbox, is
             // not even loaded.
             show("page.html");
-            QVERIFY(w.preview()->WebBrowser1());
+            QVERIFY(w.preview()->webViewer());
             QVERIFY(!mapped(web.module) && !mapped(web.qt));
         }
     }
@@ -141,25 +141,25 @@ private slots:
             painter.drawText(100, 100, QStringLiteral("PDF page"));
         }
         ProfileSaveItem("Optionen", "FilePreview", "1", INIFile());
-        frmMain::Setup s;
+        MainWindow::Setup s;
         s.portable = true;
-        frmMain w(s);
+        MainWindow w(s);
         w.resize(1000, 700);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.preview()->setMediaWait(100);
         FileListController& list = *w.fileList();
-        list.List_Files_ScanFolder(files.root(), false);
+        list.showFolder(files.root(), false);
         const auto show = [&](const std::string& name) {
             for (std::size_t r = 0; r < list.list().size(); ++r)
                 if (list.list().at(r).name == name) {
                     list.view().setCurrentIndex(list.model().index(static_cast<int>(r), 0));
-                    w.preview()->Preview_ShowFile(true);
+                    w.preview()->showSelectedFile(true);
                 }
         };
         const std::string folder = QCoreApplication::applicationDirPath().toStdString() + "/";
         show("manual.pdf");
-        QCOMPARE(w.preview()->rtfVorschau()->toPlainText(),
+        QCOMPARE(w.preview()->textViewer()->toPlainText(),
                  QString::fromStdString("Die Datei '" + files.path("manual.pdf") +
                                         "' kann nicht angezeigt werden!\n\nERROR: 0 - Für dieses Dateiformat "
                                         "gibt es hier keinen Betrachter."));

@@ -124,22 +124,22 @@ class PreviewTest : public QObject {
     std::unique_ptr<TempTree> m_files;
 
     // A window showing the fixture folder in its file list, the preview pane on.
-    std::unique_ptr<frmMain> window() {
+    std::unique_ptr<MainWindow> window() {
         ProfileSaveItem("Optionen", "FilePreview", "1", INIFile());
-        frmMain::Setup s;
+        MainWindow::Setup s;
         s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
-        auto w = std::make_unique<frmMain>(s);
+        auto w = std::make_unique<MainWindow>(s);
         w->resize(1000, 700);
         w->show();
         if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
         w->preview()->setMediaWait(5000);
-        w->fileList()->List_Files_ScanFolder(m_files->root(), false);
+        w->fileList()->showFolder(m_files->root(), false);
         return w;
     }
 
     // Clicks the file's row in the file list, as a user picks a file.
-    static void click(frmMain& w, const std::string& name) {
+    static void click(MainWindow& w, const std::string& name) {
         FileListController& list = *w.fileList();
         for (std::size_t r = 0; r < list.list().size(); ++r) {
             if (list.list().at(r).name != name) continue;
@@ -211,9 +211,9 @@ class PreviewTest : public QObject {
         QVERIFY2(!out.contains("SKIP   :"), out.constData());
     }
 
-    static QWidget* pane(frmMain& w) { return w.splitters().splFilesAndPreview.control2(); }
-    static QString paneName(frmMain& w) { return pane(w) ? pane(w)->objectName() : QString(); }
-    static QString text(frmMain& w) { return w.preview()->rtfVorschau()->toPlainText(); }
+    static QWidget* pane(MainWindow& w) { return w.splitters().listAndPreview.control2(); }
+    static QString paneName(MainWindow& w) { return pane(w) ? pane(w)->objectName() : QString(); }
+    static QString text(MainWindow& w) { return w.preview()->textViewer()->toPlainText(); }
 
 private slots:
     void init() {
@@ -261,12 +261,12 @@ private slots:
         QVERIFY(pane(*w)->isVisible());
         QCOMPARE(text(*w),
                  QStringLiteral("first line\nzweite Zeile gr\u00FC\u00DFe\n")); // Latin-1 read as such
-        QCOMPARE(p.LastPreviewPath(), dir + "notes.txt");
+        QCOMPARE(p.shownFile(), dir + "notes.txt");
 
         click(*w, "Letter.RTF");
         QCOMPARE(paneName(*w), QStringLiteral("rtfVorschau"));
         QCOMPARE(text(*w), QStringLiteral("Dear reader\nbye"));
-        QTextCursor at(p.rtfVorschau()->document()->findBlockByNumber(0));
+        QTextCursor at(p.textViewer()->document()->findBlockByNumber(0));
         at.setPosition(at.position() + 7); // inside "reader"
         QCOMPARE(at.charFormat().fontWeight(), int(QFont::Bold));
         QCOMPARE(at.charFormat().foreground().color(), QColor(200, 0, 0));
@@ -274,16 +274,16 @@ private slots:
         click(*w, "photo.BMP");
         QCOMPARE(paneName(*w), QStringLiteral("picVorschau"));
         QVERIFY(pane(*w)->isVisible());
-        QCOMPARE(p.picVorschau()->picture().size(), QSize(40, 20));
-        QCOMPARE(p.picVorschau()->pixmap().toImage().pixelColor(5, 5), QColor(Qt::green));
-        QVERIFY(!p.rtfVorschau()->isVisible());
+        QCOMPARE(p.pictureViewer()->picture().size(), QSize(40, 20));
+        QCOMPARE(p.pictureViewer()->pixmap().toImage().pixelColor(5, 5), QColor(Qt::green));
+        QVERIFY(!p.textViewer()->isVisible());
 
         click(*w, "logo.rle"); // the content decides, the extension only hints
-        QCOMPARE(p.picVorschau()->picture().size(), QSize(40, 20));
+        QCOMPARE(p.pictureViewer()->picture().size(), QSize(40, 20));
 
         click(*w, "old.pcx");
         QCOMPARE(paneName(*w), QStringLiteral("picVorschau"));
-        const QImage pcx = p.picVorschau()->picture().toImage();
+        const QImage pcx = p.pictureViewer()->picture().toImage();
         QCOMPARE(pcx.size(), QSize(4, 2));
         QCOMPARE(pcx.pixelColor(0, 1), QColor(Qt::red));
         QCOMPARE(pcx.pixelColor(3, 0), QColor(Qt::blue));
@@ -291,8 +291,8 @@ private slots:
 #if QUOLMAR_HAVE_PDFWIDGETS
         click(*w, "manual.pdf");
         QCOMPARE(paneName(*w), QStringLiteral("pdfVorschau"));
-        QVERIFY(!p.picVorschau()->isVisible());
-        QCOMPARE(static_cast<QPdfView*>(p.pdfVorschau())->document()->pageCount(), 1);
+        QVERIFY(!p.pictureViewer()->isVisible());
+        QCOMPARE(static_cast<QPdfView*>(p.pdfViewer())->document()->pageCount(), 1);
         QCOMPARE(w->focusWidget(), &w->fileList()->view()); // the focus stays with the list
 #endif
 
@@ -301,7 +301,7 @@ private slots:
         QCOMPARE(paneName(*w), QStringLiteral("rtfVorschau"));
         QVERIFY(text(*w).startsWith(cannotShow(dir + "sheet.xlsx")));
         QVERIFY(text(*w).endsWith(QStringLiteral("Für dieses Dateiformat gibt es hier keinen Betrachter.")));
-        QVERIFY(!p.pdfVorschau() || !p.pdfVorschau()->isVisible());
+        QVERIFY(!p.pdfViewer() || !p.pdfViewer()->isVisible());
 
         click(*w, "song.wav");
         if (p.PlayerKind() == 2) {
@@ -312,18 +312,18 @@ private slots:
             for (const QWidget* c : pane(*w)->findChildren<QWidget*>())
                 QVERIFY2(!c->inherits("QWindowContainer"), c->metaObject()->className());
         } else {
-            QVERIFY(!p.rtfVorschau()->isVisible()); // no player: nothing is shown
+            QVERIFY(!p.textViewer()->isVisible()); // no player: nothing is shown
         }
-        QCOMPARE(p.LastPreviewPath(), dir + "song.wav");
+        QCOMPARE(p.shownFile(), dir + "song.wav");
 
         // A cursor key shows the next row's file; the player stops and goes.
         GridView& view = w->fileList()->view();
         const int songRow = view.selectedRowsInOrder().front().row();
         QTest::keyClick(&view, songRow == 0 ? Qt::Key_Down : Qt::Key_Up);
         QVERIFY(view.selectedRowsInOrder().front().row() != songRow);
-        QVERIFY(p.LastPreviewPath() != dir + "song.wav");
+        QVERIFY(p.shownFile() != dir + "song.wav");
         QVERIFY(paneName(*w) != QStringLiteral("MPlayer4"));
-        if (p.MPlayer4()) QVERIFY(!p.MPlayer4()->isVisible());
+        if (p.mediaPlayer()) QVERIFY(!p.mediaPlayer()->isVisible());
     }
 
     void filesOfOtherProgramsShowAsMeant() {
@@ -347,7 +347,7 @@ private slots:
 
         click(*w, "privet.rtf");
         QCOMPARE(text(*w), QStringLiteral("Привет m2 caps"));
-        const QTextDocument& doc = *p.rtfVorschau()->document();
+        const QTextDocument& doc = *p.textViewer()->document();
         QTextCursor at(doc.find(QStringLiteral("2")));
         QCOMPARE(at.charFormat().verticalAlignment(), QTextCharFormat::AlignSuperScript);
         at = doc.find(QStringLiteral("caps"));
@@ -357,13 +357,13 @@ private slots:
         QCOMPARE(text(*w), QStringLiteral("Windows Media™ Photo “q”\n"));
 
         click(*w, "two.pcx");
-        QImage picture = p.picVorschau()->picture().toImage();
+        QImage picture = p.pictureViewer()->picture().toImage();
         QCOMPARE(picture.size(), QSize(4, 1));
         QCOMPARE(picture.pixelColor(0, 0), QColor(Qt::red));
         QCOMPARE(picture.pixelColor(1, 0), QColor(Qt::blue));
 
         click(*w, "clear.pcx");
-        picture = p.picVorschau()->picture().toImage().convertToFormat(QImage::Format_ARGB32);
+        picture = p.pictureViewer()->picture().toImage().convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(picture.pixelColor(0, 0), QColor(Qt::red));
         QCOMPARE(picture.pixelColor(1, 0).alpha(), 0x33);
     }
@@ -376,10 +376,10 @@ private slots:
         // must not put the player over it when it ends.
         QTimer::singleShot(0, w.get(), [&] { click(*w, "notes.txt"); });
         click(*w, "song.wav");
-        QCOMPARE(p.LastPreviewPath(), m_files->path("notes.txt"));
+        QCOMPARE(p.shownFile(), m_files->path("notes.txt"));
         QCOMPARE(paneName(*w), QStringLiteral("rtfVorschau"));
         QVERIFY(text(*w).startsWith(QStringLiteral("first line")));
-        QVERIFY(!p.MPlayer4()->isVisible());
+        QVERIFY(!p.mediaPlayer()->isVisible());
     }
 
     void withoutMediaBackendMediaShowsNothing() {
@@ -393,15 +393,15 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             click(*w, "notes.txt");
             click(*w, "song.wav");
-            QCOMPARE(p.LastPreviewPath(), m_files->path("song.wav"));
+            QCOMPARE(p.shownFile(), m_files->path("song.wav"));
             QCOMPARE(text(*w), QString()); // the pane is empty
         }
         QCOMPARE(p.PlayerKind(), 0);
-        QVERIFY(!p.MPlayer4());
+        QVERIFY(!p.mediaPlayer());
         const std::string log = m_data->read("error.log");
         QCOMPARE(QString::fromStdString(log).count(QStringLiteral("ERROR: QMediaPlayer: ")), 1);
         QVERIFY(log.find("none-such") != std::string::npos);
-        QVERIFY(p.picVorschau()->picture().isNull());
+        QVERIFY(p.pictureViewer()->picture().isNull());
         click(*w, "photo.BMP");
         QCOMPARE(paneName(*w), QStringLiteral("picVorschau"));
     }
@@ -409,24 +409,24 @@ private slots:
     void webViewIsMadeOnFirstUse() {
         auto w = window();
         PreviewController& p = *w->preview();
-        QVERIFY(!p.WebBrowser1()); // the window does not pay for it at start
+        QVERIFY(!p.webViewer()); // the window does not pay for it at start
         QVERIFY(!w->findChild<QWidget*>(QStringLiteral("WebBrowser1")));
         click(*w, "notes.txt");
-        QVERIFY(!p.WebBrowser1());
+        QVERIFY(!p.webViewer());
 
         click(*w, "page.html");
-        QWidget* web = p.WebBrowser1();
+        QWidget* web = p.webViewer();
         QVERIFY(web);
         QCOMPARE(paneName(*w), QStringLiteral("WebBrowser1"));
         QVERIFY(web->isVisible());
-        QVERIFY(!p.rtfVorschau()->isVisible());
+        QVERIFY(!p.textViewer()->isVisible());
         QCOMPARE(w->focusWidget(), &w->fileList()->view());
 
         // The one view is used again.
         click(*w, "notes.txt");
         QVERIFY(!web->isVisible());
         click(*w, "page.html");
-        QCOMPARE(p.WebBrowser1(), web);
+        QCOMPARE(p.webViewer(), web);
 
         if (pageRendererFor(sandboxFactsOfProcess()) != PageRenderer::WebEngine) {
             // Root (as the tests run here): the web engine is never started, nor told to do without
@@ -501,7 +501,7 @@ private slots:
         auto w = window();
         PreviewController& p = *w->preview();
         click(*w, "lure.html");
-        auto* view = qobject_cast<QTextBrowser*>(p.WebBrowser1());
+        auto* view = qobject_cast<QTextBrowser*>(p.webViewer());
         QVERIFY(view);
         QCOMPARE(paneName(*w), QStringLiteral("WebBrowser1"));
         QCOMPARE(
@@ -596,7 +596,7 @@ private slots:
         click(*w, "page.html");
         QCOMPARE(paneName(*w), QStringLiteral("WebBrowser1"));
 #if QUOLMAR_HAVE_WEBENGINEWIDGETS
-        auto* view = qobject_cast<QWebEngineView*>(p.WebBrowser1());
+        auto* view = qobject_cast<QWebEngineView*>(p.webViewer());
         QVERIFY(view);
         QVERIFY(!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
         QSignalSpy loaded(view, &QWebEngineView::loadFinished);
@@ -632,7 +632,7 @@ private slots:
         auto w = window();
         for (const std::string& page : pages.first) {
             click(*w, page);
-            auto* view = qobject_cast<QTextBrowser*>(w->preview()->WebBrowser1());
+            auto* view = qobject_cast<QTextBrowser*>(w->preview()->webViewer());
             QVERIFY(view);
             QCOMPARE(paneName(*w), QStringLiteral("WebBrowser1"));
             QTest::qWait(200);
@@ -655,7 +655,7 @@ private slots:
         auto w = window();
         for (const std::string& page : pages.first) {
             click(*w, page);
-            auto* view = qobject_cast<QWebEngineView*>(w->preview()->WebBrowser1());
+            auto* view = qobject_cast<QWebEngineView*>(w->preview()->webViewer());
             QVERIFY(view);
             QSignalSpy loaded(view, &QWebEngineView::loadFinished);
             QVERIFY(loaded.wait(60000));
@@ -682,17 +682,17 @@ private slots:
             click(*w, name);
             QCOMPARE(paneName(*w), QStringLiteral("rtfVorschau"));
             QCOMPARE(text(*w), kUnknown + "\n");
-            QCOMPARE(p.LastPreviewPath(), std::string()); // not remembered...
-            p.rtfVorschau()->clear();
-            p.Preview_ShowFile(false); // ...so picking it again shows it again
+            QCOMPARE(p.shownFile(), std::string()); // not remembered...
+            p.textViewer()->clear();
+            p.showSelectedFile(false); // ...so picking it again shows it again
             QCOMPARE(text(*w), kUnknown + "\n");
         }
         // A known file is not loaded again unless forced.
         click(*w, "notes.txt");
-        p.rtfVorschau()->clear();
-        p.Preview_ShowFile(false);
+        p.textViewer()->clear();
+        p.showSelectedFile(false);
         QCOMPARE(text(*w), QString());
-        p.Preview_ShowFile(true);
+        p.showSelectedFile(true);
         QVERIFY(text(*w).startsWith(QStringLiteral("first line")));
     }
 
@@ -713,12 +713,12 @@ private slots:
             QCOMPARE(paneName(*w), QStringLiteral("rtfVorschau"));
             QVERIFY2(text(*w).startsWith(cannotShow(dir + c.name)), qPrintable(text(*w)));
             if (c.reason) QVERIFY2(text(*w).endsWith(QString::fromUtf8(c.reason)), qPrintable(text(*w)));
-            QVERIFY(!p.picVorschau()->isVisible());
-            QCOMPARE(p.LastPreviewPath(), std::string());
+            QVERIFY(!p.pictureViewer()->isVisible());
+            QCOMPARE(p.shownFile(), std::string());
         }
         // A file gone since the list was read.
         m_files.reset();
-        p.Preview_ShowFile(true);
+        p.showSelectedFile(true);
         QVERIFY(text(*w).startsWith(cannotShow(dir + "cut.pcx")));
         QVERIFY(text(*w).endsWith(QStringLiteral("No such file or directory")));
     }
@@ -736,23 +736,23 @@ private slots:
     void hiddenPaneEmpties() {
         auto w = window();
         PreviewController& p = *w->preview();
-        CommandControl* previewButton = w->bars().cbrFiles->findControl(cmdId(ListCommand::cmdVorschau));
-        CommandControl* splitButton = w->bars().cbrFiles->findControl(cmdId(ListCommand::cmdTeilung));
-        VexdalSplitter& s = w->splitters().splFilesAndPreview;
+        CommandControl* previewButton = w->bars().fileListBar->findControl(cmdId(ListCommand::Preview));
+        CommandControl* splitButton = w->bars().fileListBar->findControl(cmdId(ListCommand::Tile));
+        VexdalSplitter& s = w->splitters().listAndPreview;
         QVERIFY(previewButton->isChecked());
 
         click(*w, "photo.BMP");
-        QVERIFY(!p.picVorschau()->picture().isNull());
+        QVERIFY(!p.pictureViewer()->picture().isNull());
         previewButton->execute();
         QVERIFY(!previewButton->isChecked());
         QVERIFY(!s.getBool(SplitterDispId::Control2Visible));
-        QVERIFY(p.picVorschau()->picture().isNull());
+        QVERIFY(p.pictureViewer()->picture().isNull());
         QCOMPARE(paneName(*w), QStringLiteral("rtfVorschau"));
-        QCOMPARE(p.LastPreviewPath(), std::string());
+        QCOMPARE(p.shownFile(), std::string());
         // Every pick while hidden keeps it empty.
         click(*w, "notes.txt");
         QCOMPARE(text(*w), QString());
-        QCOMPARE(p.LastPreviewPath(), std::string());
+        QCOMPARE(p.shownFile(), std::string());
 
         // Shown again, it shows the selected file.
         previewButton->execute();
@@ -769,7 +769,7 @@ private slots:
 
         // A row no longer selected empties the pane.
         w->fileList()->view().clearSelection();
-        p.Preview_ShowFile(false);
+        p.showSelectedFile(false);
         QCOMPARE(text(*w), QString());
     }
 
@@ -777,18 +777,18 @@ private slots:
         auto w = window();
         PreviewController& p = *w->preview();
         click(*w, "notes.txt");
-        const std::string shown = p.LastPreviewPath();
+        const std::string shown = p.shownFile();
         // Only the links list on screen: no list the preview reads from.
         for (int id : {306, 307, 308, 309})
-            w->bars().cbrMain->findControl(id)->setChecked(id == 309);
-        w->Change_Info_Visibility();
+            w->bars().mainBar->findControl(id)->setChecked(id == 309);
+        w->updatePanes();
         QCOMPARE(w->options().JunctionsVisible, std::uint8_t(1));
         // Its bar has no preview button, so the pane went; even left open, it is not touched.
-        VexdalSplitter& s = w->splitters().splFilesAndPreview;
+        VexdalSplitter& s = w->splitters().listAndPreview;
         QVERIFY(!s.getBool(SplitterDispId::Control2Visible));
         s.put(SplitterDispId::Control2Visible, true);
-        p.Preview_ShowFile(true);
-        QCOMPARE(p.LastPreviewPath(), shown);
+        p.showSelectedFile(true);
+        QCOMPARE(p.shownFile(), shown);
         QVERIFY(text(*w).startsWith(QStringLiteral("first line")));
     }
 
@@ -800,7 +800,7 @@ private slots:
         m_files->writeText("big.log", big);
         auto w = window();
         click(*w, "big.log");
-        QTextDocument& doc = *w->preview()->rtfVorschau()->document();
+        QTextDocument& doc = *w->preview()->textViewer()->document();
         QCOMPARE(doc.firstBlock().text(),
                  QStringLiteral("[Die Datei ist größer als 4 MB; angezeigt wird nur ihr Anfang.]"));
         const QString shown = doc.toPlainText();

@@ -1,4 +1,4 @@
-#include "export/ui/SaveDialog.h"
+#include "export/ui/TreeSaveDialog.h"
 
 #include "foundation/errors/Trap.h"
 #include "foundation/settings/Translation.h"
@@ -22,7 +22,8 @@ constexpr std::string_view kModule = "frmSave";
 
 } // namespace
 
-frmSave::frmSave(const TreeExportSource& source, QWidget* parent) : QDialog(parent), m_source(source) {
+TreeSaveDialog::TreeSaveDialog(const TreeExportSource& source, QWidget* parent)
+    : QDialog(parent), m_source(source) {
     setObjectName(QStringLiteral("frmSave"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_showMessage = [this](const QString& text) { QMessageBox::warning(this, windowTitle(), text); };
@@ -50,7 +51,6 @@ frmSave::frmSave(const TreeExportSource& source, QWidget* parent) : QDialog(pare
     m_ok = buttons.ok;
     m_cancel = buttons.cancel;
 
-    // Form_Load.
     trap({.routine = "Form_Load", .module = kModule}, [&] {
         setWindowTitle(QString::fromStdString(TL(3612, "Speichern")));
         TranslateForm(this);
@@ -59,53 +59,53 @@ frmSave::frmSave(const TreeExportSource& source, QWidget* parent) : QDialog(pare
         m_choices->what[1]->setEnabled(m_source.tree.isValid(m_source.selectedRow));
     });
 
-    connect(m_choices->txtLevels, &QLineEdit::textChanged, this, &frmSave::updateOk);
-    connect(m_choices->levelGroup, &QButtonGroup::buttonToggled, this, &frmSave::updateOk);
-    connect(m_ok, &QPushButton::clicked, this, [this] { SPEICHERN("", -1, -1); });
+    connect(m_choices->levelsBox, &QLineEdit::textChanged, this, &TreeSaveDialog::updateOk);
+    connect(m_choices->levelGroup, &QButtonGroup::buttonToggled, this, &TreeSaveDialog::updateOk);
+    connect(m_ok, &QPushButton::clicked, this, [this] { save("", -1, -1); });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-frmSave::~frmSave() = default;
+TreeSaveDialog::~TreeSaveDialog() = default;
 
-void frmSave::updateOk() {
+void TreeSaveDialog::updateOk() {
     // A level count needs a number in its box.
     m_ok->setEnabled(m_choices->levelsGiven());
 }
 
-TreeExportChoices frmSave::choices() const {
+TreeExportChoices TreeSaveDialog::choices() const {
     TreeExportChoices c;
     c.selectedFolderOnly = m_choices->what[1]->isChecked();
     c.levelOption = m_choices->levels[0]->isChecked()   ? LevelsAll
                     : m_choices->levels[1]->isChecked() ? LevelsCount
                                                         : LevelsCurrentView;
-    c.levelText = m_choices->txtLevels->text().toStdString();
+    c.levelText = m_choices->levelsBox->text().toStdString();
     c.txtFormat = m_formats->txtFormat();
     c.delimiterIndex = m_formats->delimiterIndex();
     return c;
 }
 
-void frmSave::Controls_Disable() {
+void TreeSaveDialog::disableControls() {
     for (QWidget* w : {static_cast<QWidget*>(m_ok), static_cast<QWidget*>(m_cancel)})
         w->setEnabled(false);
     for (QRadioButton* b : m_choices->levels)
         b->setEnabled(false);
 }
 
-void frmSave::Controls_Enable() {
+void TreeSaveDialog::enableControls() {
     m_cancel->setEnabled(true);
     for (QRadioButton* b : m_choices->levels)
         b->setEnabled(true);
     updateOk();
 }
 
-ExportResult frmSave::SPEICHERN(std::string fileName, int levels, int delimiter) {
+ExportResult TreeSaveDialog::save(std::string fileName, int levels, int delimiter) {
     TreeExportChoices c = choices();
     TreeExportSource source = m_source;
     // The hourglass and the disabled buttons from the moment the file is known.
     std::optional<RedrawPause> wait;
     bool busy = false;
     const auto writing = [&] {
-        Controls_Disable();
+        disableControls();
         if (m_busy) m_busy(busy = true);
         wait.emplace(RedrawPause::BusyPointer);
     };
@@ -115,9 +115,9 @@ ExportResult frmSave::SPEICHERN(std::string fileName, int levels, int delimiter)
         if (!chosen.empty()) writing();
         return chosen;
     };
-    const ExportResult result = ::SPEICHERN(source, c, fileName, levels, delimiter);
+    const ExportResult result = ::saveTreeExport(source, c, fileName, levels, delimiter);
     wait.reset();
     if (busy) m_busy(false);
-    Controls_Enable();
+    enableControls();
     return closeAfterExport(*this, result, m_showMessage);
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-class CNode {
+class SlotPool {
 public:
     // Starts with slots 1..size free, handed out in ascending order. A size below 1 starts with none.
     void Init(std::int32_t size, float growthFactor);
@@ -15,7 +15,7 @@ public:
     void Free(std::int32_t slot);
 
 private:
-    friend class CStringCollectionInspector; // tests read the pool's size
+    friend class StringCollectionInspector; // tests read the pool's size
 
     std::vector<std::int32_t> m_nextFree{0}; // entry 0 unused; slots are 1..size()-1
     std::int32_t m_head = 0;                 // first free slot, 0 when none

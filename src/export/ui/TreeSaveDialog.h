@@ -1,5 +1,5 @@
 #pragma once
-// frmSave, the tree export dialog: all folders or the selected one, all levels, a number of levels
+// TreeSaveDialog, the tree export dialog: all folders or the selected one, all levels, a number of levels
 // or the view as it is, the file format (which only preselects the save dialog's filter; the file
 // name decides) and the delimiter. It opens with the defaults every time: all folders, the current
 // view, 3 in the level box, TXT and Tab. The file is chosen in the save dialog, which asks before
@@ -18,21 +18,21 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-class frmSave : public QDialog {
+class TreeSaveDialog : public QDialog {
     Q_OBJECT
 public:
     // source: the tree, its first selected row, the size format and the pacing of the writer; its
     // askFileName is replaced by the save dialog.
-    explicit frmSave(const TreeExportSource& source, QWidget* parent = nullptr);
-    ~frmSave() override;
+    explicit TreeSaveDialog(const TreeExportSource& source, QWidget* parent = nullptr);
+    ~TreeSaveDialog() override;
 
-    QRadioButton* optWasSpeichern(int index) const { return m_choices->what[index]; }
-    QRadioButton* optLevels(int index) const { return m_choices->levels[index]; }
-    QLineEdit* txtLevels() const { return m_choices->txtLevels; }
-    QComboBox* cboFormat() const { return m_formats->cboFormat(); }
-    QComboBox* cboDelimiter() const { return m_formats->cboDelimiter(); }
-    QPushButton* OKButton() const { return m_ok; }
-    QPushButton* CancelButton() const { return m_cancel; }
+    QRadioButton* folderChoice(int index) const { return m_choices->what[index]; }
+    QRadioButton* levelChoice(int index) const { return m_choices->levels[index]; }
+    QLineEdit* levelsBox() const { return m_choices->levelsBox; }
+    QComboBox* formatBox() const { return m_formats->formatBox(); }
+    QComboBox* delimiterBox() const { return m_formats->delimiterBox(); }
+    QPushButton* okButton() const { return m_ok; }
+    QPushButton* cancelButton() const { return m_cancel; }
     // The save dialog (tests give it a runner).
     CommonDialog& commonDialog() { return m_commonDialog; }
     // The window's busy state while the file is written (the tree must not change meanwhile).
@@ -41,10 +41,10 @@ public:
     void setMessageHandler(std::function<void(const QString&)> show) { m_showMessage = std::move(show); }
 
     // Writes the file and closes the dialog. fileName "" asks with the save dialog; levels -1 and a
-    // delimiter outside 0 to 3 keep the dialog's choices (see the core's SPEICHERN).
-    ExportResult SPEICHERN(std::string fileName, int levels, int delimiter);
-    void Controls_Disable();
-    void Controls_Enable();
+    // delimiter outside 0 to 3 keep the dialog's choices (see saveTreeExport).
+    ExportResult save(std::string fileName, int levels, int delimiter);
+    void disableControls();
+    void enableControls();
 
 private:
     TreeExportChoices choices() const;

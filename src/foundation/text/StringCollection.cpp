@@ -1,4 +1,4 @@
-#include "foundation/text/CStringCollection.h"
+#include "foundation/text/StringCollection.h"
 
 #include "foundation/text/NumberedError.h"
 #include "foundation/text/UnicodeCase.h"
@@ -27,20 +27,20 @@ std::int32_t nearest(double value) {
 
 } // namespace
 
-int CStringCollection::compareKeys(const std::string& a, const std::string& b) const {
+int StringCollection::compareKeys(const std::string& a, const std::string& b) const {
     return compareText(a, b, m_compareMode);
 }
 
-void CStringCollection::ChangeValues(const KeyOrPosition& keyOrPosition, const std::string& item,
-                                     std::int32_t tag) {
+void StringCollection::ChangeValues(const KeyOrPosition& keyOrPosition, const std::string& item,
+                                    std::int32_t tag) {
     const std::int32_t node = GetKeyIndex(keyOrPosition);
     if (node == 0) throw NumberedError(2, "ChangeValues", "Key: " + keyOrPosition.text());
     m_nodes[node].item = item;
     m_nodes[node].tag = tag;
 }
 
-std::int32_t CStringCollection::Add(const std::string& item, const std::string& key,
-                                    const AddOptions& options, Found* found) {
+std::int32_t StringCollection::Add(const std::string& item, const std::string& key, const AddOptions& options,
+                                   Found* found) {
     if (!m_pool) Init(m_initialSize, static_cast<float>(m_growthFactor));
 
     // Where the new node will hang; an equal key stops the add unless duplicates are allowed, and then
@@ -102,7 +102,7 @@ std::int32_t CStringCollection::Add(const std::string& item, const std::string& 
     return z;
 }
 
-void CStringCollection::Remove(const KeyOrPosition& keyOrPosition) {
+void StringCollection::Remove(const KeyOrPosition& keyOrPosition) {
     const std::int32_t z = GetKeyIndex(keyOrPosition);
     if (z == 0) return;
     const std::int32_t at =
@@ -122,7 +122,7 @@ void CStringCollection::Remove(const KeyOrPosition& keyOrPosition) {
     --m_count;
 }
 
-void CStringCollection::Init(std::int32_t initialSize, float growthFactor) {
+void StringCollection::Init(std::int32_t initialSize, float growthFactor) {
     m_initialSize = initialSize;
     m_growthFactor = growthFactor;
     const std::int32_t size = std::max<std::int32_t>(initialSize, 0);
@@ -135,7 +135,7 @@ void CStringCollection::Init(std::int32_t initialSize, float growthFactor) {
     m_count = 0;
 }
 
-void CStringCollection::Clear() {
+void StringCollection::Clear() {
     if (!m_pool) return;
     m_pool.reset();
     m_nodes = {};
@@ -144,11 +144,11 @@ void CStringCollection::Clear() {
     m_count = 0;
 }
 
-bool CStringCollection::ExistKey(const std::string& key) const {
+bool StringCollection::ExistKey(const std::string& key) const {
     return m_count != 0 && FindNode(key) != 0;
 }
 
-std::string CStringCollection::Item(const KeyOrPosition& keyOrPosition) const {
+std::string StringCollection::Item(const KeyOrPosition& keyOrPosition) const {
     const std::int32_t node = GetKeyIndex(keyOrPosition);
     if (node == 0) {
         if (m_raiseError) throw NumberedError(2, "Get Item", "Key: " + keyOrPosition.text());
@@ -157,13 +157,13 @@ std::string CStringCollection::Item(const KeyOrPosition& keyOrPosition) const {
     return m_nodes[node].item;
 }
 
-void CStringCollection::setItem(const KeyOrPosition& keyOrPosition, const std::string& item) {
+void StringCollection::setItem(const KeyOrPosition& keyOrPosition, const std::string& item) {
     const std::int32_t node = GetKeyIndex(keyOrPosition);
     if (node == 0) throw NumberedError(2, "Let Item", "Key: " + keyOrPosition.text());
     m_nodes[node].item = item;
 }
 
-std::int32_t CStringCollection::Tag(const KeyOrPosition& keyOrPosition, bool quiet) const {
+std::int32_t StringCollection::Tag(const KeyOrPosition& keyOrPosition, bool quiet) const {
     const std::int32_t node = GetKeyIndex(keyOrPosition);
     if (node == 0) {
         if (m_raiseError && !quiet) throw NumberedError(2, "Get Tag", "Key: " + keyOrPosition.text());
@@ -172,7 +172,7 @@ std::int32_t CStringCollection::Tag(const KeyOrPosition& keyOrPosition, bool qui
     return m_nodes[node].tag;
 }
 
-void CStringCollection::setTag(const KeyOrPosition& keyOrPosition, std::int32_t tag, bool quiet) {
+void StringCollection::setTag(const KeyOrPosition& keyOrPosition, std::int32_t tag, bool quiet) {
     const std::int32_t node = GetKeyIndex(keyOrPosition);
     if (node == 0) {
         if (m_raiseError && !quiet) {
@@ -184,7 +184,7 @@ void CStringCollection::setTag(const KeyOrPosition& keyOrPosition, std::int32_t 
     m_nodes[node].tag = tag;
 }
 
-std::string CStringCollection::Key(std::int32_t position) const {
+std::string StringCollection::Key(std::int32_t position) const {
     if (position < 1 || position > m_count) {
         if (m_raiseError) throw NumberedError(2, "Get Key", "Index: " + std::to_string(position));
         return {};
@@ -192,7 +192,7 @@ std::string CStringCollection::Key(std::int32_t position) const {
     return m_nodes[m_position[position - 1]].key;
 }
 
-void CStringCollection::setKey(std::int32_t position, const std::string& key) {
+void StringCollection::setKey(std::int32_t position, const std::string& key) {
     if (position < 1 || position > m_count) {
         throw NumberedError(1, "Let Key", "Index: " + std::to_string(position));
     }
@@ -225,7 +225,7 @@ void CStringCollection::setKey(std::int32_t position, const std::string& key) {
     InsertFixup(y);
 }
 
-std::int32_t CStringCollection::FindNode(const std::string& key) const {
+std::int32_t StringCollection::FindNode(const std::string& key) const {
     std::int32_t x = m_root;
     while (x != 0) {
         const int c = compareKeys(key, m_nodes[x].key);
@@ -235,7 +235,7 @@ std::int32_t CStringCollection::FindNode(const std::string& key) const {
     return 0;
 }
 
-std::int32_t CStringCollection::GetKeyIndex(const KeyOrPosition& keyOrPosition) const {
+std::int32_t StringCollection::GetKeyIndex(const KeyOrPosition& keyOrPosition) const {
     if (keyOrPosition.isPosition()) {
         const std::int64_t p = keyOrPosition.position();
         return (p >= 1 && p <= m_count) ? m_position[p - 1] : 0;
@@ -243,7 +243,7 @@ std::int32_t CStringCollection::GetKeyIndex(const KeyOrPosition& keyOrPosition) 
     return m_count == 0 ? 0 : FindNode(keyOrPosition.key());
 }
 
-std::int32_t CStringCollection::GetIndex(std::int32_t node) const {
+std::int32_t StringCollection::GetIndex(std::int32_t node) const {
     for (std::int32_t i = 0; i < m_count; ++i) {
         if (m_position[i] == node) return i + 1;
     }
@@ -252,7 +252,7 @@ std::int32_t CStringCollection::GetIndex(std::int32_t node) const {
 
 // Ascending by item text; an item equal to others goes after all of them, so equal texts keep the order
 // in which they were added. Needs at least one item.
-std::int32_t CStringCollection::sortedPosition(const std::string& item, std::int32_t textCompareMode) const {
+std::int32_t StringCollection::sortedPosition(const std::string& item, std::int32_t textCompareMode) const {
     const auto cmp = [&](std::int32_t position) {
         return compareText(item, m_nodes[m_position[position - 1]].item, textCompareMode);
     };
@@ -280,7 +280,7 @@ std::int32_t CStringCollection::sortedPosition(const std::string& item, std::int
 }
 
 // A slot from the pool; the node array follows the pool by the growth factor.
-std::int32_t CStringCollection::allocNode() {
+std::int32_t StringCollection::allocNode() {
     const std::int32_t slot = m_pool->Alloc();
     const auto upper = static_cast<std::int32_t>(m_nodes.size() - 1);
     if (slot > upper) {
@@ -293,7 +293,7 @@ std::int32_t CStringCollection::allocNode() {
 }
 
 // Hangs a node that holds its key under parent (0: as the root), on the side the key comparison picks.
-void CStringCollection::linkNode(std::int32_t node, std::int32_t parent) {
+void StringCollection::linkNode(std::int32_t node, std::int32_t parent) {
     m_nodes[node].parent = parent;
     if (parent == 0) {
         m_root = node;
@@ -307,7 +307,7 @@ void CStringCollection::linkNode(std::int32_t node, std::int32_t parent) {
 // Takes z's content out of the tree. When z has two children its in-order successor y is unlinked in its
 // place and the two nodes exchange key, item and tag: z then carries y's content and y carries z's.
 // Returns the node that left the tree (z or y); its links are 0. The position index is the caller's.
-std::int32_t CStringCollection::unlinkNode(std::int32_t z) {
+std::int32_t StringCollection::unlinkNode(std::int32_t z) {
     std::int32_t y = z;
     if (m_nodes[z].left != 0 && m_nodes[z].right != 0) {
         y = m_nodes[z].right;
@@ -336,7 +336,7 @@ std::int32_t CStringCollection::unlinkNode(std::int32_t z) {
     return y;
 }
 
-void CStringCollection::RotateLeft(std::int32_t x) {
+void StringCollection::RotateLeft(std::int32_t x) {
     const std::int32_t y = m_nodes[x].right;
     m_nodes[x].right = m_nodes[y].left;
     if (m_nodes[y].left != 0) m_nodes[m_nodes[y].left].parent = x;
@@ -353,7 +353,7 @@ void CStringCollection::RotateLeft(std::int32_t x) {
     m_nodes[x].parent = y;
 }
 
-void CStringCollection::RotateRight(std::int32_t x) {
+void StringCollection::RotateRight(std::int32_t x) {
     const std::int32_t y = m_nodes[x].left;
     m_nodes[x].left = m_nodes[y].right;
     if (m_nodes[y].right != 0) m_nodes[m_nodes[y].right].parent = x;
@@ -370,7 +370,7 @@ void CStringCollection::RotateRight(std::int32_t x) {
     m_nodes[x].parent = y;
 }
 
-void CStringCollection::InsertFixup(std::int32_t z) {
+void StringCollection::InsertFixup(std::int32_t z) {
     while (z != m_root && m_nodes[m_nodes[z].parent].colour == Red) {
         std::int32_t p = m_nodes[z].parent;
         const std::int32_t g = m_nodes[p].parent;
@@ -413,7 +413,7 @@ void CStringCollection::InsertFixup(std::int32_t z) {
     m_nodes[m_root].colour = Black;
 }
 
-void CStringCollection::DeleteFixup(std::int32_t x) {
+void StringCollection::DeleteFixup(std::int32_t x) {
     while (x != m_root && m_nodes[x].colour == Black) {
         const std::int32_t p = m_nodes[x].parent;
         if (x == m_nodes[p].left) {

@@ -1,10 +1,10 @@
-#include "foundation/text/CNode.h"
+#include "foundation/text/SlotPool.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-void CNode::Init(std::int32_t size, float growthFactor) {
+void SlotPool::Init(std::int32_t size, float growthFactor) {
     size = std::max<std::int32_t>(size, 0);
     m_growthFactor = growthFactor;
     m_nextFree.assign(static_cast<std::size_t>(size) + 1, 0);
@@ -15,7 +15,7 @@ void CNode::Init(std::int32_t size, float growthFactor) {
     m_head = size > 0 ? 1 : 0;
 }
 
-std::int32_t CNode::Alloc() {
+std::int32_t SlotPool::Alloc() {
     if (m_head == 0) {
         const auto upper = static_cast<std::int32_t>(m_nextFree.size() - 1);
         const double wanted = std::nearbyint(static_cast<double>(m_growthFactor) * upper);
@@ -37,7 +37,7 @@ std::int32_t CNode::Alloc() {
     return slot;
 }
 
-void CNode::Free(std::int32_t slot) {
+void SlotPool::Free(std::int32_t slot) {
     if (slot < 1 || static_cast<std::size_t>(slot) >= m_nextFree.size()) return;
     m_nextFree[slot] = m_head;
     m_head = slot;

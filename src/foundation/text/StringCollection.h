@@ -4,7 +4,7 @@
 // 1..Count.
 //
 // Nodes live in one array indexed by node number (node 0 is the sentinel: every missing child and the
-// root's missing parent); CNode hands out the numbers. The position index is a flat array of node numbers,
+// root's missing parent); SlotPool hands out the numbers. The position index is a flat array of node numbers,
 // so reading by position is constant time and inserting or removing at a position is one block move.
 //
 // Key comparison: compare mode 0 orders keys byte by byte (unsigned, case-sensitive); any other mode
@@ -15,15 +15,15 @@
 // unless duplicate keys are allowed.
 //
 // Failures that raise throw NumberedError with the number, source and description of the failing member.
-#include "foundation/text/CNode.h"
 #include "foundation/text/KeyOrPosition.h"
+#include "foundation/text/SlotPool.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-class CStringCollection {
+class StringCollection {
 public:
     // Arguments of Add besides item and key, in the order they are usually given.
     struct AddOptions {
@@ -92,7 +92,7 @@ public:
     void setDuplicateKeysAllowed(bool allowed) { m_duplicateKeysAllowed = allowed; }
 
 private:
-    friend class CStringCollectionInspector; // tests check the tree's invariants
+    friend class StringCollectionInspector; // tests check the tree's invariants
 
     struct Node {
         std::int32_t left = 0;
@@ -122,7 +122,7 @@ private:
     std::vector<Node> m_nodes;            // node 0 is the sentinel
     std::vector<std::int32_t> m_position; // m_position[i - 1]: node of the item at position i
     std::int32_t m_root = 0;
-    std::optional<CNode> m_pool; // none until the first Add or Init, and after Clear
+    std::optional<SlotPool> m_pool; // none until the first Add or Init, and after Clear
     std::int32_t m_count = 0;
     std::int32_t m_initialSize = 100;
     double m_growthFactor = 1.5;

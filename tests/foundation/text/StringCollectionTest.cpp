@@ -1,4 +1,4 @@
-#include "foundation/text/CStringCollection.h"
+#include "foundation/text/StringCollection.h"
 #include "foundation/text/NumberedError.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +11,20 @@
 #include <set>
 
 // Reads the collection's insides so the tests can prove the tree is a valid red-black tree.
-class CStringCollectionInspector {
+class StringCollectionInspector {
 public:
-    static std::size_t nodeUpperBound(const CStringCollection& c) { return c.m_nodes.size() - 1; }
-    static std::size_t poolSlots(const CStringCollection& c) {
+    static std::size_t nodeUpperBound(const StringCollection& c) { return c.m_nodes.size() - 1; }
+    static std::size_t poolSlots(const StringCollection& c) {
         return c.m_pool ? c.m_pool->m_nextFree.size() - 1 : 0;
     }
 
     // "" when the tree and the position index are consistent, else what is wrong.
-    static std::string checkTree(const CStringCollection& c) {
+    static std::string checkTree(const StringCollection& c) {
         const auto& n = c.m_nodes;
         if (!c.m_pool) return c.m_count == 0 && c.m_root == 0 ? "" : "state without pool";
-        if (n[0].colour != CStringCollection::Black) return "sentinel is red";
+        if (n[0].colour != StringCollection::Black) return "sentinel is red";
         if (n[0].parent != 0 || n[0].left != 0 || n[0].right != 0) return "sentinel has links";
-        if (n[c.m_root].colour != CStringCollection::Black) return "root is red";
+        if (n[c.m_root].colour != StringCollection::Black) return "root is red";
         if (c.m_root != 0 && n[c.m_root].parent != 0) return "root has a parent";
 
         std::string error;
@@ -42,8 +42,8 @@ public:
             const auto& node = n[x];
             for (std::int32_t child : {node.left, node.right}) {
                 if (child != 0 && n[child].parent != x) error = "parent link of " + std::to_string(child);
-                if (child != 0 && node.colour == CStringCollection::Red &&
-                    n[child].colour == CStringCollection::Red)
+                if (child != 0 && node.colour == StringCollection::Red &&
+                    n[child].colour == StringCollection::Red)
                     error = "red node with red child";
             }
             const int left = walk(node.left, depth + 1);
@@ -55,7 +55,7 @@ public:
             previous = &node.key;
             const int right = walk(node.right, depth + 1);
             if (left != right) error = "black heights differ below " + node.key;
-            return left + (node.colour == CStringCollection::Black ? 1 : 0);
+            return left + (node.colour == StringCollection::Black ? 1 : 0);
         };
         walk(c.m_root, 1);
         if (!error.empty()) return error;
@@ -71,14 +71,14 @@ public:
 
 namespace {
 
-std::vector<std::string> itemsOf(const CStringCollection& c) {
+std::vector<std::string> itemsOf(const StringCollection& c) {
     std::vector<std::string> out;
     for (std::int32_t i = 1; i <= c.Count(); ++i)
         out.push_back(c.Item(i));
     return out;
 }
 
-std::vector<std::string> keysOf(const CStringCollection& c) {
+std::vector<std::string> keysOf(const StringCollection& c) {
     std::vector<std::string> out;
     for (std::int32_t i = 1; i <= c.Count(); ++i)
         out.push_back(c.Key(i));
@@ -86,15 +86,15 @@ std::vector<std::string> keysOf(const CStringCollection& c) {
 }
 
 // The node number of an existing key, read through the duplicate report of Add.
-std::int32_t nodeOf(CStringCollection& c, const std::string& key) {
-    CStringCollection::Found found;
+std::int32_t nodeOf(StringCollection& c, const std::string& key) {
+    StringCollection::Found found;
     EXPECT_EQ(c.Add("", key, {}, &found), 0) << key;
     return found.node;
 }
 
 using Strings = std::vector<std::string>;
 
-TEST(CStringCollection, DuplicateKeyDependsOnCompareMode) {
+TEST(StringCollection, DuplicateKeyDependsOnCompareMode) {
     struct Case {
         std::int32_t mode;
         const char* firstKey;
@@ -119,10 +119,10 @@ TEST(CStringCollection, DuplicateKeyDependsOnCompareMode) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(std::to_string(tc.mode) + " " + tc.firstKey + " " + tc.secondKey);
-        CStringCollection c;
+        StringCollection c;
         c.setCompareMode(tc.mode);
         ASSERT_EQ(c.Add("first", tc.firstKey, {.tag = 7}), 1);
-        CStringCollection::Found found;
+        StringCollection::Found found;
         const std::int32_t second = c.Add("second", tc.secondKey, {.tag = 9}, &found);
         if (tc.added) {
             EXPECT_EQ(second, 2);
@@ -140,9 +140,9 @@ TEST(CStringCollection, DuplicateKeyDependsOnCompareMode) {
     }
 }
 
-TEST(CStringCollection, CallerPatterns) {
+TEST(StringCollection, CallerPatterns) {
     // Counted-once set: only the first add of an identity reports a new key, and no error is raised.
-    CStringCollection seen;
+    StringCollection seen;
     int counted = 0;
     for (const char* identity : {"2049:77", "2049:78", "2049:77", "2050:77", "2049:78"}) {
         const std::int32_t node = seen.Add("", identity);
@@ -153,7 +153,7 @@ TEST(CStringCollection, CallerPatterns) {
     EXPECT_EQ(seen.Count(), 3);
 
     // Texts by number: a repeated number is reported, and the caller replaces the text.
-    CStringCollection texts;
+    StringCollection texts;
     EXPECT_GT(texts.Add("Datei", "12T"), 0);
     EXPECT_EQ(texts.Add("File", "12T"), 0);
     EXPECT_EQ(texts.Item("12T"), "Datei");
@@ -162,8 +162,8 @@ TEST(CStringCollection, CallerPatterns) {
     EXPECT_EQ(texts.Count(), 1);
 }
 
-TEST(CStringCollection, PositionOrKey) {
-    CStringCollection c;
+TEST(StringCollection, PositionOrKey) {
+    StringCollection c;
     c.Add("a", "x");
     c.Add("b", "3");
     c.Add("c", "y");
@@ -212,26 +212,26 @@ TEST(CStringCollection, PositionOrKey) {
 }
 
 // The fixture of the failure tests: k1 "one" tag 10, k2 "two" tag 20.
-CStringCollection twoItems() {
-    CStringCollection c;
+StringCollection twoItems() {
+    StringCollection c;
     c.Add("one", "k1", {.tag = 10});
     c.Add("two", "k2", {.tag = 20});
     return c;
 }
 
-void expectUnchanged(const CStringCollection& c) {
+void expectUnchanged(const StringCollection& c) {
     EXPECT_EQ(keysOf(c), (Strings{"k1", "k2"}));
     EXPECT_EQ(itemsOf(c), (Strings{"one", "two"}));
     EXPECT_EQ(c.Tag(1), 10);
     EXPECT_EQ(c.Tag(2), 20);
-    EXPECT_EQ(CStringCollectionInspector::checkTree(c), "");
+    EXPECT_EQ(StringCollectionInspector::checkTree(c), "");
 }
 
-TEST(CStringCollection, ErrorsCarryNumberSourceAndDescription) {
+TEST(StringCollection, ErrorsCarryNumberSourceAndDescription) {
     struct Case {
         const char* name;
         bool raiseError;
-        std::function<void(CStringCollection&)> act;
+        std::function<void(StringCollection&)> act;
         int number;
         const char* source;
         const char* description;
@@ -266,7 +266,7 @@ TEST(CStringCollection, ErrorsCarryNumberSourceAndDescription) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        CStringCollection c = twoItems();
+        StringCollection c = twoItems();
         c.setRaiseError(tc.raiseError);
         try {
             tc.act(c);
@@ -282,11 +282,11 @@ TEST(CStringCollection, ErrorsCarryNumberSourceAndDescription) {
     }
 }
 
-TEST(CStringCollection, SilentFailuresChangeNothing) {
+TEST(StringCollection, SilentFailuresChangeNothing) {
     struct Case {
         const char* name;
         bool raiseError;
-        std::function<void(CStringCollection&)> act;
+        std::function<void(StringCollection&)> act;
     };
     const Case cases[] = {
         {"Get Item", false, [](auto& c) { EXPECT_EQ(c.Item("zz"), ""); }},
@@ -303,7 +303,7 @@ TEST(CStringCollection, SilentFailuresChangeNothing) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        CStringCollection c = twoItems();
+        StringCollection c = twoItems();
         c.setRaiseError(tc.raiseError);
         EXPECT_NO_THROW(tc.act(c));
         expectUnchanged(c);
@@ -311,10 +311,10 @@ TEST(CStringCollection, SilentFailuresChangeNothing) {
     }
 }
 
-TEST(CStringCollection, BeforeAndAfterInsertion) {
+TEST(StringCollection, BeforeAndAfterInsertion) {
     struct Case {
         const char* name;
-        CStringCollection::AddOptions options;
+        StringCollection::AddOptions options;
         Strings items;
     };
     const Case cases[] = {
@@ -330,7 +330,7 @@ TEST(CStringCollection, BeforeAndAfterInsertion) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        CStringCollection c;
+        StringCollection c;
         c.Add("A", "a");
         c.Add("B", "b");
         c.Add("C", "c");
@@ -339,12 +339,12 @@ TEST(CStringCollection, BeforeAndAfterInsertion) {
         const auto at = std::find(tc.items.begin(), tc.items.end(), "N") - tc.items.begin() + 1;
         EXPECT_EQ(c.Key(static_cast<std::int32_t>(at)), "n");
         EXPECT_EQ(c.Item("n"), "N");
-        EXPECT_EQ(CStringCollectionInspector::checkTree(c), "");
+        EXPECT_EQ(StringCollectionInspector::checkTree(c), "");
     }
 }
 
-TEST(CStringCollection, RemoveKeepsTheOthersInOrder) {
-    CStringCollection c;
+TEST(StringCollection, RemoveKeepsTheOthersInOrder) {
+    StringCollection c;
     Strings model;
     // Added out of key order so that the positions and the tree order differ.
     for (int i : {7, 3, 15, 0, 11, 19, 5, 9, 13, 1, 17, 2, 4, 6, 8, 10, 12, 14, 16, 18}) {
@@ -369,11 +369,11 @@ TEST(CStringCollection, RemoveKeepsTheOthersInOrder) {
             EXPECT_EQ(c.Item(static_cast<std::int32_t>(i + 1)), "item " + model[i]);
             EXPECT_EQ(c.Tag(model[i]), std::stoi(model[i].substr(1)));
         }
-        EXPECT_EQ(CStringCollectionInspector::checkTree(c), "");
+        EXPECT_EQ(StringCollectionInspector::checkTree(c), "");
     }
 }
 
-TEST(CStringCollection, SortedInsertion) {
+TEST(StringCollection, SortedInsertion) {
     struct Case {
         const char* name;
         std::int32_t textCompareMode;
@@ -391,7 +391,7 @@ TEST(CStringCollection, SortedInsertion) {
     };
     for (const auto& tc : cases) {
         SCOPED_TRACE(tc.name);
-        CStringCollection c;
+        StringCollection c;
         for (std::size_t i = 0; i < tc.texts.size(); ++i) {
             const auto tag = static_cast<std::int32_t>(i + 1);
             c.Add(tc.texts[i], "key" + std::to_string(tag),
@@ -404,7 +404,7 @@ TEST(CStringCollection, SortedInsertion) {
     }
 
     // Many sorted adds with repeats: ascending order, equal texts in the order of adding.
-    CStringCollection c;
+    StringCollection c;
     std::mt19937 random(7);
     for (std::int32_t tag = 1; tag <= 500; ++tag) {
         c.Add(std::to_string(random() % 40 + 100), "k" + std::to_string(tag), {.tag = tag, .sorted = true});
@@ -417,8 +417,8 @@ TEST(CStringCollection, SortedInsertion) {
     }
 }
 
-TEST(CStringCollection, FreedSlotIsHandedOutNext) {
-    CStringCollection c;
+TEST(StringCollection, FreedSlotIsHandedOutNext) {
+    StringCollection c;
     for (int i = 1; i <= 30; ++i)
         ASSERT_EQ(c.Add("v", "k" + std::to_string(i)), i);
 
@@ -437,12 +437,12 @@ TEST(CStringCollection, FreedSlotIsHandedOutNext) {
     for (auto it = freed.rbegin(); it != freed.rend(); ++it)
         EXPECT_EQ(c.Add("again", "n" + std::to_string(*it)), *it);
     EXPECT_EQ(c.Add("fresh", "fresh"), 31);
-    EXPECT_EQ(CStringCollectionInspector::checkTree(c), "");
+    EXPECT_EQ(StringCollectionInspector::checkTree(c), "");
 }
 
-TEST(CStringCollection, ArraysGrowByTheFactor) {
-    using I = CStringCollectionInspector;
-    CStringCollection c;
+TEST(StringCollection, ArraysGrowByTheFactor) {
+    using I = StringCollectionInspector;
+    StringCollection c;
     for (std::int32_t i = 1; i <= 100; ++i)
         ASSERT_EQ(c.Add("v", std::to_string(i)), i);
     EXPECT_EQ(I::nodeUpperBound(c), 100u);
@@ -471,8 +471,8 @@ TEST(CStringCollection, ArraysGrowByTheFactor) {
     }
 }
 
-TEST(CStringCollection, ExistKeyOnEmptyAndCleared) {
-    CStringCollection c;
+TEST(StringCollection, ExistKeyOnEmptyAndCleared) {
+    StringCollection c;
     EXPECT_FALSE(c.ExistKey(""));
     EXPECT_FALSE(c.ExistKey("a"));
     c.Add("1", "a");
@@ -487,13 +487,13 @@ TEST(CStringCollection, ExistKeyOnEmptyAndCleared) {
     EXPECT_EQ(c.Count(), 0);
     EXPECT_FALSE(c.ExistKey("a"));
     EXPECT_EQ(c.Item(1), "");
-    EXPECT_EQ(CStringCollectionInspector::checkTree(c), "");
+    EXPECT_EQ(StringCollectionInspector::checkTree(c), "");
     EXPECT_EQ(c.Add("1", "a"), 1);
     EXPECT_TRUE(c.ExistKey("a"));
 }
 
-TEST(CStringCollection, KeyPutReKeysInPlace) {
-    CStringCollection c;
+TEST(StringCollection, KeyPutReKeysInPlace) {
+    StringCollection c;
     for (const char* k : {"d", "b", "f", "a", "c", "e", "g"})
         c.Add(std::string("item ") + k, k, {.tag = k[0]});
     c.setKey(1, "zz"); // "d": the root, with two children
@@ -503,17 +503,17 @@ TEST(CStringCollection, KeyPutReKeysInPlace) {
     EXPECT_EQ(c.Item("ZZ"), "item d");
     EXPECT_EQ(c.Tag("zz"), 'd');
     EXPECT_EQ(c.Item("a"), "item a");
-    EXPECT_EQ(CStringCollectionInspector::checkTree(c), "");
+    EXPECT_EQ(StringCollectionInspector::checkTree(c), "");
 }
 
-TEST(CStringCollection, DuplicateKeysAllowed) {
-    CStringCollection c;
+TEST(StringCollection, DuplicateKeysAllowed) {
+    StringCollection c;
     c.setDuplicateKeysAllowed(true);
     EXPECT_EQ(c.Add("1", "k"), 1);
     EXPECT_EQ(c.Add("2", "K"), 2);
     EXPECT_EQ(c.Add("3", "k"), 3);
     EXPECT_EQ(c.Count(), 3);
-    EXPECT_EQ(CStringCollectionInspector::checkTree(c), "");
+    EXPECT_EQ(StringCollectionInspector::checkTree(c), "");
     c.Remove("k");
     c.Remove("k");
     EXPECT_TRUE(c.ExistKey("k"));
@@ -524,7 +524,7 @@ TEST(CStringCollection, DuplicateKeysAllowed) {
 
 // Mixed adds (at the end, before, after), removals, item changes and re-keying against a plain model;
 // after every step keys, items, tags, positions and the red-black invariants must hold.
-TEST(CStringCollection, RandomOperationsMatchModel) {
+TEST(StringCollection, RandomOperationsMatchModel) {
     struct Entry {
         std::string key;
         std::string item;
@@ -546,7 +546,7 @@ TEST(CStringCollection, RandomOperationsMatchModel) {
         pool.push_back(k);
     }
 
-    CStringCollection c;
+    StringCollection c;
     c.Init(8, 1.5f);
     std::vector<Entry> model;
     const auto find = [&](const std::string& key) -> std::int64_t {
@@ -576,7 +576,7 @@ TEST(CStringCollection, RandomOperationsMatchModel) {
         const std::string item = "i" + std::to_string(step);
         const auto tag = static_cast<std::int32_t>(step);
         if (op < 55) {
-            CStringCollection::AddOptions options{.tag = tag};
+            StringCollection::AddOptions options{.tag = tag};
             std::int64_t at = static_cast<std::int64_t>(model.size()) + 1;
             const std::size_t where = pick(3);
             KeyOrPosition arg = 0;
@@ -634,7 +634,7 @@ TEST(CStringCollection, RandomOperationsMatchModel) {
             for (const auto& k : pool)
                 ASSERT_EQ(c.ExistKey(k), present.count(lower(k)) == 1) << k;
         }
-        ASSERT_EQ(CStringCollectionInspector::checkTree(c), "");
+        ASSERT_EQ(StringCollectionInspector::checkTree(c), "");
     }
 
     // Keys added in ascending order, the classic way to unbalance a plain search tree.
@@ -642,11 +642,11 @@ TEST(CStringCollection, RandomOperationsMatchModel) {
     for (int i = 0; i < 3000; ++i) {
         ASSERT_GT(c.Add("v", std::to_string(10000 + i)), 0);
     }
-    EXPECT_EQ(CStringCollectionInspector::checkTree(c), "");
+    EXPECT_EQ(StringCollectionInspector::checkTree(c), "");
 }
 
 TEST(CStringCollectionNodePool, HandsOutInOrderAndReusesLastFreedFirst) {
-    CNode pool;
+    SlotPool pool;
     pool.Init(3, 1.5f);
     EXPECT_EQ(pool.Alloc(), 1);
     EXPECT_EQ(pool.Alloc(), 2);
