@@ -11,9 +11,13 @@
 #include "commandbars/CommandBars.h"
 
 #include <QMetaObject>
+#include <QModelIndex>
 #include <QPointer>
+#include <functional>
+#include <string>
 
 class CommandControl;
+class GridView;
 
 class PaneBarController {
 public:
@@ -30,6 +34,16 @@ public:
     // Flips the check mark of the bound set's control with that id and returns the new mark
     // (false without such a control).
     bool toggleBarMark(int id);
+
+    // The next row after `from` (invalid: from the top) that holds the text, wrapping to the top
+    // once; invalid when none does.
+    using RowFinder = std::function<QModelIndex(const QModelIndex& from, const std::string& text)>;
+    // The bar's search (Enter in the search box boxId, or its find button) over the pane's view: the
+    // hit after the view's current row (else its first selected one) becomes the only selected and
+    // the current row, scrolled to, and picked(hit) follows; then the focus goes back to the box.
+    // Nothing without text in the box or rows in the view.
+    void searchFromBar(int boxId, GridView& view, const RowFinder& next,
+                       const std::function<void(const QModelIndex& hit)>& picked);
 
 protected:
     // Runs the command of a control of the bound set (a button, a popup entry, Enter in an edit box).

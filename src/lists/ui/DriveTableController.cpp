@@ -16,7 +16,6 @@
 
 #include <QGuiApplication>
 #include <QInputDialog>
-#include <QItemSelectionModel>
 
 namespace {
 
@@ -298,11 +297,7 @@ void DriveTableController::onMouseReleased(Qt::MouseButton button, Qt::KeyboardM
         if (m_table.empty() || !m_view.updatesEnabled() || busy()) return;
         const QModelIndex hit = m_view.hitTest(viewportPos);
         if (!hit.isValid()) return;
-        if (QItemSelectionModel* selection = m_view.selectionModel()) {
-            if (!selection->isRowSelected(hit.row(), hit.parent()))
-                selection->select(hit, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            selection->setCurrentIndex(hit, QItemSelectionModel::NoUpdate);
-        }
+        m_view.selectForMenu(hit);
         if (button == Qt::RightButton) {
             const DriveRow& row = m_table.at(static_cast<std::size_t>(hit.row()));
             if (row.kind != DriveRowKind::ForeignEntry) {

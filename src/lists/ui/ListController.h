@@ -131,8 +131,6 @@ protected:
     std::string eventRoutine(const char* event) const;
     // Selected rows, top to bottom.
     std::vector<int> selectedRows() const;
-    // Makes a row the only selected and the current one, and scrolls to it.
-    void selectOnlyRow(int row);
     // The preview follows the lists of files.
     bool hasPreview() const { return (m_pane.barCommands & kFileCommands) != 0; }
 
@@ -164,7 +162,6 @@ private:
     void onDoubleClicked(const QPoint& viewportPos);
     void onCellEdited(const QModelIndex& index, const QString& text);
     void showItemMenu(const QPoint& viewportPos);
-    void clearSelection();
 
     const PaneDescriptor& m_pane;
     GridView& m_view;

@@ -193,7 +193,6 @@ private:
     bool busy() const { return m_ownBusy || (m_isBusy && m_isBusy()); }
     bool hasRows() const;
     NodeId nodeAt(const QModelIndex& index) const;
-    void clearSelection();
 
     GridView& m_view;
     FolderTreeModel& m_model;
