@@ -36,6 +36,14 @@ bool PaneBarController::toggleBarMark(int id) {
     return c->isChecked();
 }
 
+void PaneBarController::windowBusy(bool on, bool stopUsable) const {
+    if (m_windowBusy) m_windowBusy(on, stopUsable);
+}
+
+std::function<void(bool on)> PaneBarController::windowBusyHandler(bool stopUsable) const {
+    return [this, stopUsable](bool on) { windowBusy(on, stopUsable); };
+}
+
 void PaneBarController::searchFromBar(int boxId, GridView& view, const RowFinder& next,
                                       const std::function<void(const QModelIndex& hit)>& picked) {
     CommandControl* box = m_bar ? m_bar->findControl(boxId) : nullptr;

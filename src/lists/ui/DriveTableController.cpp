@@ -8,6 +8,7 @@
 #include "foundation/errors/Trap.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/ItemMenu.h"
+#include "grid/ui/FontChoice.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
 #include "lists/DriveTable.h"
@@ -94,7 +95,7 @@ void DriveTableController::executeBarCommand(CommandControl& control) {
         addNetworkFolder(std::string());
         break;
     case DrivesCommand::Font:
-        emit fontWanted();
+        trap({.routine = "ChangeFont", .module = kModule}, [&] { changeGridFont(m_view); });
         emit tableHeightWanted();
         resizeColumns(true);
         break;

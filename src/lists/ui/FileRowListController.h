@@ -5,6 +5,7 @@
 // renaming a file in place (F2, the menu) without ever replacing another; opening a file by double
 // click or Enter; the item menu's own entries. A deletion or a rename is announced, so that the
 // other lists' rows of the same file follow.
+#include "grid/GridRows.h"
 #include "grid/ListRows.h"
 #include "grid/ListTable.h"
 #include "grid/ui/ListTableModel.h"
@@ -82,6 +83,7 @@ protected:
     const ScannedRoots& scannedRoots() const;
 
     std::size_t rowCount() const override { return m_list.size(); }
+    const GridRows& gridRows() const override { return m_rows; }
     SortDefinition sortDefinition() const override { return m_list.sortDefinition(); }
     void sortRows(const SortDefinition& def) override;
     long findNext(long referenceRow, const std::string& text) const override;
@@ -95,6 +97,7 @@ protected:
 private:
     std::unique_ptr<ListTable<FileRow>> m_ownList;
     ListTable<FileRow>& m_list;
+    ListTableRows<FileRow> m_rows{m_list};
     std::unique_ptr<ListTableModel<FileRow>> m_model;
     SystemImageList* m_images;
     int m_unit = 2;

@@ -3,6 +3,7 @@
 // (junctionBar): each row shows the link's path, where it leads and its kind, with the link's
 // picture. The list is found in by path or target; its item menu acts on the targets when the
 // click was on the target column, else on the links themselves. Nothing is deleted from it.
+#include "grid/GridRows.h"
 #include "grid/ListRows.h"
 #include "grid/ListTable.h"
 #include "grid/ui/ListTableModel.h"
@@ -35,6 +36,7 @@ public slots:
 
 protected:
     std::size_t rowCount() const override { return m_list.size(); }
+    const GridRows& gridRows() const override { return m_rows; }
     SortDefinition sortDefinition() const override { return m_list.sortDefinition(); }
     void sortRows(const SortDefinition& def) override;
     long findNext(long referenceRow, const std::string& text) const override;
@@ -42,5 +44,6 @@ protected:
 
 private:
     ListTable<JunctionRow>& m_list;
+    ListTableRows<JunctionRow> m_rows{m_list};
     std::unique_ptr<ListTableModel<JunctionRow>> m_model;
 };

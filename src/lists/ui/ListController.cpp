@@ -3,11 +3,13 @@
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
+#include "export/ui/ListOutput.h"
 #include "foundation/errors/Logs.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileOperations.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/ItemMenu.h"
+#include "grid/ui/FontChoice.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/ListTableModelBase.h"
 #include "grid/ui/RedrawPause.h"
@@ -151,16 +153,16 @@ void ListController::executeBarCommand(CommandControl& control) {
         resizeColumns(true);
         break;
     case A::Font:
-        emit fontWanted();
+        changeFont();
         break;
     case A::Save:
-        emit saveWanted();
+        saveList();
         break;
     case A::Print:
-        emit printWanted();
+        printList();
         break;
     case A::FullView:
-        emit fullViewWanted();
+        emit fullViewWanted({Pane::DriveTable, Pane::Tree});
         break;
     case A::Preview:
     case A::Split:
@@ -185,6 +187,25 @@ void ListController::toggleColumn(int position, CommandControl& control) {
     }
     if (m_model) m_model->setColumnVisible(position, on);
     resizeColumns(true);
+}
+
+void ListController::saveList() {
+    if (m_model) ::saveList(gridRows(), m_model->columns(), m_view.window());
+}
+
+void ListController::printList() {
+    if (!m_model) return;
+    ::printList(gridRows(), m_model->columns(),
+                {.parent = m_view.window(),
+                 .font = m_view.font(),
+                 .pacer = m_pacer,
+                 .busy = windowBusyHandler(true)});
+}
+
+void ListController::changeFont() {
+    trap({.routine = "ChangeFont", .module = kModule}, [&] {
+        if (changeGridFont(m_view)) resizeColumns(true);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------

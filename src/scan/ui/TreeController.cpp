@@ -6,6 +6,8 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "commandbars/PaneBars.h"
+#include "export/ui/PrintDialog.h"
+#include "export/ui/TreeSaveDialog.h"
 #include "foundation/desktop/ItemMenuEntries.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileOperations.h"
@@ -16,9 +18,11 @@
 #include "foundation/ui/ItemMenu.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
+#include "grid/ui/FontChoice.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
 #include "options/Options.h"
+#include "scan/Pacer.h"
 #include "scan/ScanSession.h"
 #include "scan/StopStatus.h"
 #include "scan/TreeChanges.h"
@@ -329,10 +333,10 @@ void TreeController::executeBarCommand(CommandControl& control) {
         removeCurrentSource();
         break;
     case C::Save:
-        emit saveWanted();
+        saveTree();
         break;
     case C::Print:
-        emit printWanted();
+        printTree();
         break;
     case C::RemoveAllSources:
         removeAllSources();
@@ -363,10 +367,10 @@ void TreeController::executeBarCommand(CommandControl& control) {
         startSearch();
         break;
     case C::FullView:
-        emit fullViewWanted();
+        emit fullViewWanted({Pane::DriveTable, Pane::FileList, Pane::LargestFiles});
         break;
     case C::Font:
-        emit fontWanted();
+        changeFont();
         break;
     default:
         break;
@@ -443,6 +447,54 @@ void TreeController::removeCurrentSource() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Save, print, font, percent bars
+
+NodeId TreeController::firstSelectedRow() const {
+    const QModelIndexList selected = m_view.selectedRowsInOrder();
+    return selected.isEmpty() ? kNoNode : nodeAt(selected.first());
+}
+
+void TreeController::saveTree() {
+    const FolderTree& tree = m_model.tree();
+    if (tree.empty()) return;
+    const TreeExportSource source{
+        .tree = tree,
+        .selectedRow = firstSelectedRow(),
+        .format = {.sizeUnit = m_unit, .decimals = m_decimals, .separators = programSeparators()},
+        .askFileName = {},
+        .pace = [this] {
+            if (m_pacer) m_pacer->pace();
+        }};
+    TreeSaveDialog dialog(source, m_view.window());
+    // The dialog's own Cancel stops its work: Stop stays disabled.
+    dialog.setBusyHandler(windowBusyHandler(false));
+    dialog.exec();
+}
+
+void TreeController::printTree() {
+    if (m_model.tree().empty()) return;
+    const TreePrintSource source{.model = m_model,
+                                 .selectedRow = firstSelectedRow(),
+                                 .font = m_view.font(),
+                                 .indentation = m_view.indentation(),
+                                 .pacer = m_pacer,
+                                 .busy = windowBusyHandler(false)};
+    PrintDialog dialog(source, m_view.window());
+    dialog.exec();
+}
+
+void TreeController::changeFont() {
+    trap({.routine = "ChangeFont", .module = kModule}, [&] {
+        if (changeGridFont(m_view)) resizeColumns(true, false);
+    });
+}
+
+void TreeController::showPercentBars(bool on) {
+    m_model.setShowPercentBars(on);
+    m_view.viewport()->update(); // rows below the roots paint their name cells anew too
+}
+
+// ---------------------------------------------------------------------------------------------
 // Rescan
 
 const ScannedRoots& TreeController::scannedRoots() const {
@@ -485,6 +537,15 @@ void TreeController::rescanCurrentRow(bool full) {
         }
         StopStatus() = StopNone;
     });
+}
+
+bool TreeController::rereadFolderFiles(const std::string& folder) {
+    // The tree's row of the listed folder, whatever row the tree has current now.
+    const NodeId row = findFolderRow(m_model.tree(), folder);
+    if (row == kNoNode) return false;
+    selectRow(row);
+    rescanCurrentRow(false);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

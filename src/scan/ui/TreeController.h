@@ -13,6 +13,7 @@
 // Paths go out byte-exact as std::string.
 #include "commandbars/PaneBarController.h"
 #include "grid/FolderTree.h"
+#include "grid/PaneDescriptor.h"
 #include "scan/ScanHost.h"
 #include "scan/TreeChanges.h"
 #include "scan/ui/TreeLayout.h"
@@ -72,6 +73,8 @@ public:
     static bool canRename(const FolderTree& tree, NodeId row);
     // The folder a row stands for: an own-files row stands for its parent.
     static NodeId folderOf(const FolderTree& tree, NodeId row);
+    // The first selected row from the top; kNoNode when none is selected.
+    NodeId firstSelectedRow() const;
 
 public slots:
     // Makes a row the only selected and the current one and scrolls to it; nothing else.
@@ -121,6 +124,18 @@ public slots:
     void deleteSelectedFolders(bool toRecycleBin);
     // Takes the current row's source out of the tree; the disk is not touched.
     void removeCurrentSource();
+    // The bar's save and print: the export dialog and the print dialog over the tree as it shows
+    // now (its first selected row, its size unit, its font); the window is busy while they write
+    // or print. Nothing while the tree is empty.
+    void saveTree();
+    void printTree();
+    // The bar's font: the font dialog; the tree takes the choice and its columns are fitted.
+    void changeFont();
+    // Percent bars in the name cells, on the rows shown now and on those of later scans.
+    void showPercentBars(bool on);
+    // After files of a listed folder were deleted: the tree's row of that folder is picked and reads
+    // its own files again (its ancestors follow). False when the tree has no row of the folder.
+    bool rereadFolderFiles(const std::string& folder);
     // Opens or closes the current row with every row below it.
     void expandBranch(bool expand);
     // The menu of one folder row: the own entries for the tree, then the system entries; the chosen
@@ -151,12 +166,9 @@ signals:
     void driveRefreshWanted(NodeId row);
     // Work off the scan queue: folders were handed over while a rescan ran.
     void queueWanted();
-    // Commands the window carries out: full view (hide every pane but the tree and the link
-    // lists), the tree's font, saving and printing the tree.
-    void fullViewWanted();
-    void fontWanted();
-    void saveWanted();
-    void printWanted();
+    // The bar's full view: these panes go (the drive table, the file list and the largest files),
+    // the tree and the link lists stay.
+    void fullViewWanted(const std::vector<Pane>& hidden);
 
 private slots:
     void onMouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& viewportPos);

@@ -12,6 +12,7 @@
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/ui/DesktopServices.h"
+#include "grid/ui/FontChoice.h"
 #include "grid/ui/GridRoles.h"
 #include "grid/ui/GridView.h"
 #include "lists/DriveTable.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -299,6 +301,24 @@ private slots:
         QCOMPARE(cell(1, kDriveUsedPosition), QStringLiteral("917,504,000.00 KB"));
         QCOMPARE(m_view->model()->headerData(1, Qt::Horizontal).toString(), totalTitle);
         QCOMPARE(totalTitle, QStringLiteral("Gesamt"));
+    }
+
+    // The bar's font is the controller's own: the dialog's choice goes to the table, whose height
+    // and widths follow.
+    void fontFromTheBar() {
+        press(200);
+        QSignalSpy height(m_drives.get(), &DriveTableController::tableHeightWanted);
+        QFont chosen = m_view->font();
+        chosen.setPointSize(chosen.pointSize() + 5);
+        setFontDialogRunner([&](QDialog& dialog) {
+            static_cast<QFontDialog&>(dialog).setCurrentFont(chosen);
+            dialog.accept();
+            return int(QDialog::Accepted);
+        });
+        press(cmdId(DrivesCommand::Font));
+        setFontDialogRunner({});
+        QCOMPARE(m_view->font().pointSize(), chosen.pointSize());
+        QCOMPARE(height.count(), 1);
     }
 
     void scanTheSelectedRowOrAll() {

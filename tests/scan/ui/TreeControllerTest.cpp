@@ -3,22 +3,30 @@
 // mouse, renaming in place (success, refusals, rows that are never renamed), title clicks that sort
 // every level with a flipping direction, the size unit, and the pane width.
 #include "scan/ui/TreeController.h"
+#include "commandbars/CommandBars.h"
+#include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
+#include "commandbars/PaneBars.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
+#include "grid/ui/FontChoice.h"
 #include "grid/ui/GridDelegate.h"
 #include "grid/ui/GridView.h"
 #include "scan/ScanSession.h"
 #include "support/TempTree.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <sys/stat.h>
 
@@ -317,6 +325,47 @@ private slots:
         m_results->tree.clear();
         m_tree->fitPaneWidth();
         QCOMPARE(width, -1);
+    }
+
+    // The bar's save, print, font and full view are the controller's own: without a window the
+    // export and print dialogs open over the tree, the font dialog's choice goes to the tree, and
+    // the full view names the panes that go.
+    void saveAndPrintAndFontAndFullViewWithoutAWindow() {
+        CommandBars bar(QStringLiteral("cbrReport"));
+        buildTreeBar(bar, {});
+        m_tree->bindBar(bar);
+        const auto run = [&](TreeCommand command) {
+            QString opened;
+            QTimer::singleShot(0, [&] {
+                if (QWidget* modal = QApplication::activeModalWidget()) {
+                    opened = modal->objectName().isEmpty()
+                                 ? QString::fromLatin1(modal->metaObject()->className())
+                                 : modal->objectName();
+                    modal->close();
+                }
+            });
+            bar.findControl(cmdId(command))->execute();
+            return opened;
+        };
+        QCOMPARE(run(TreeCommand::Save), QStringLiteral("frmSave"));
+        QCOMPARE(run(TreeCommand::Print), QStringLiteral("frmPrint"));
+
+        QFont chosen = m_view->font();
+        chosen.setPointSize(chosen.pointSize() + 5);
+        setFontDialogRunner([&](QDialog& dialog) {
+            static_cast<QFontDialog&>(dialog).setCurrentFont(chosen);
+            dialog.accept();
+            return int(QDialog::Accepted);
+        });
+        run(TreeCommand::Font);
+        setFontDialogRunner({});
+        QCOMPARE(m_view->font().pointSize(), chosen.pointSize());
+
+        std::vector<Pane> hidden;
+        connect(m_tree.get(), &TreeController::fullViewWanted, this,
+                [&](const std::vector<Pane>& panes) { hidden = panes; });
+        run(TreeCommand::FullView);
+        QCOMPARE(hidden, (std::vector<Pane>{Pane::DriveTable, Pane::FileList, Pane::LargestFiles}));
     }
 
     void doubleClickTogglesTheFirstSelectedRow() {
