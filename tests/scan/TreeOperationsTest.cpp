@@ -3,10 +3,10 @@
 #include "foundation/settings/Translation.h"
 #include "grid/ListRows.h"
 #include "lists/ListFind.h"
-#include "scan/ScanTestSupport.h"
 #include "scan/StopStatus.h"
 #include "scan/TickPacer.h"
 #include "scan/TreeTotals.h"
+#include "support/ScanTestSupport.h"
 
 #include <gtest/gtest.h>
 

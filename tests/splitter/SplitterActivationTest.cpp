@@ -1,6 +1,6 @@
 // The program's side: the embedded manifest, activation by ProgID and class id from the program
 // folder only, and one splitter taken the whole way the window takes it.
-#include "SplitterTestSupport.h"
+#include "support/SplitterTestSupport.h"
 
 #include <QDir>
 #include <QFile>

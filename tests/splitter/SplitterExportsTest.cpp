@@ -1,7 +1,7 @@
 // The library's boundary: exactly four exported entry points, the class factory they hand out, when
 // the library may be unloaded, the per-user registration file, and no exception leaking out.
-#include "SplitterTestSupport.h"
 #include "support/SmallTmpfs.h"
+#include "support/SplitterTestSupport.h"
 
 #include <QApplication>
 #include <QDir>

@@ -18,6 +18,7 @@
 #include "lists/DriveTable.h"
 #include "lists/ui/DriveTableModel.h"
 #include "options/Options.h"
+#include "support/SilentSink.h"
 #include "support/TempTree.h"
 
 #include <QAction>
@@ -40,11 +41,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::int64_t GiB = 1073741824;
-
-class SilentSink final : public ErrorSink {
-public:
-    void showReport(const std::string&) override {}
-};
 
 // Sizes by path, shared with the probe's threads; "/mnt/dead" answers only when released.
 struct FakeSpace {

@@ -13,6 +13,7 @@
 #include "lists/ListColumns.h"
 #include "options/Options.h"
 #include "scan/StopStatus.h"
+#include "support/SilentSink.h"
 #include "support/TempTree.h"
 
 #include <QApplication>
@@ -26,11 +27,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-class SilentSink final : public ErrorSink {
-public:
-    void showReport(const std::string&) override {}
-};
 
 void writeFile(const QString& path, int size) {
     QDir().mkpath(QFileInfo(path).path());
