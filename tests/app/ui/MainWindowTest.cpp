@@ -30,7 +30,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -860,12 +859,12 @@ private slots:
     void secondStartHandsItsFoldersOver() {
         TempTree t;
         fillTree(t, 2);
-        QTemporaryDir lockDir;
+        TempTree lockDir;
         auto start = [&](std::vector<std::string> args) {
             SingleInstance::Start s;
             s.arguments = std::move(args);
             s.workingFolder = t.root();
-            s.folder = lockDir.path().toStdString();
+            s.folder = lockDir.root();
             s.programName = "quolmar";
             return s;
         };

@@ -21,18 +21,11 @@
 #include <QFile>
 #include <QFontDialog>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <sys/stat.h>
 
 namespace {
-
-void writeFile(const QString& path, int size) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(size, 'x'));
-}
 
 // Presses Escape on the view at its k-th call, as a user would while the walk pumps events.
 class EscapeKeyPacer final : public Pacer {
@@ -58,11 +51,11 @@ private slots:
     void cleanupTestCase() { setErrorSink(nullptr); }
 
     void loadsThePickedFolder() {
-        QTemporaryDir dir;
-        writeFile(dir.filePath("big.txt"), 1536);
-        writeFile(dir.filePath("small.bin"), 10);
-        writeFile(dir.filePath("sub/inner.txt"), 99);
-        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+        TempTree dir;
+        dir.writeFile("big.txt", 1536);
+        dir.writeFile("small.bin", 10);
+        dir.writeFile("sub/inner.txt", 99);
+        QCOMPARE(::mkfifo(QFile::encodeName(QString::fromStdString(dir.path("pipe"))).constData(), 0600), 0);
 
         GridView view;
         SystemImageList images;
@@ -72,7 +65,7 @@ private slots:
         std::vector<bool> busy; // the window's busy state, Stop disabled: Escape ends a walk
         files.setWindowBusy([&busy](bool on, bool stopUsable) { busy.push_back(on && !stopUsable); });
 
-        const std::string folder = dir.path().toStdString();
+        const std::string folder = dir.root();
         QCOMPARE(files.showFolder(folder, true), folder + "/");
         QCOMPARE(files.shownFolder(), folder + "/");
         QAbstractItemModel& model = files.model();
@@ -164,9 +157,9 @@ private slots:
     }
 
     void escapeEndsALongListing() {
-        QTemporaryDir dir;
+        TempTree dir;
         for (int i = 0; i < 300; ++i)
-            writeFile(dir.filePath(QStringLiteral("f%1.dat").arg(i, 3, 10, QLatin1Char('0'))), i + 1);
+            dir.writeFile(QStringLiteral("f%1.dat").arg(i, 3, 10, QLatin1Char('0')).toStdString(), i + 1);
         GridView view;
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -179,7 +172,7 @@ private slots:
         std::vector<bool> busy; // the window's busy state, Stop disabled: Escape ends a walk
         files.setWindowBusy([&busy](bool on, bool stopUsable) { busy.push_back(on && !stopUsable); });
 
-        files.showFolder(dir.path().toStdString(), true);
+        files.showFolder(dir.root(), true);
         const int rows = files.model().rowCount();
         QVERIFY(rows >= 45 && rows < 50); // the rows read before Escape stay
         QCOMPARE(StopStatus().load(), static_cast<int>(StopEscape));
@@ -195,9 +188,9 @@ private slots:
     }
 
     void iconsOnlyForRowsInView() {
-        QTemporaryDir dir;
+        TempTree dir;
         for (int i = 0; i < 500; ++i)
-            writeFile(dir.filePath(QStringLiteral("doc%1.txt").arg(i)), 1);
+            dir.writeFile("doc" + std::to_string(i) + ".txt", 1);
         GridView view;
         view.resize(400, 200);
         view.show();
@@ -205,7 +198,7 @@ private slots:
         SystemImageList images;
         FileListController files(view, makeColumns(kFileListPane, m_options.FileColumn, m_options.DateFormat),
                                  &images, nullptr);
-        files.showFolder(dir.path().toStdString(), true);
+        files.showFolder(dir.root(), true);
         QCOMPARE(files.model().rowCount(), 500);
 
         files.setFileIcons(true, false);
