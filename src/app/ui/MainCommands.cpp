@@ -13,7 +13,6 @@
 #include "foundation/files/FileOperations.h"
 #include "foundation/files/ScopeExit.h"
 #include "foundation/settings/ProgramGlobals.h"
-#include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/DesktopServices.h"
 #include "grid/ui/FontChoice.h"
@@ -203,7 +202,7 @@ void MainCommands::viewCommand(int id) {
 
 void MainCommands::ChangeLanguage(int languageId) {
     trap({.routine = "ChangeLanguage", .module = kModule}, [&] {
-        ProfileSaveItem("Allgemein", "Lang", std::to_string(languageId), m_iniFile);
+        saveLanguage(languageId, m_iniFile);
         m_restartOnUnload = true;
     });
 }
