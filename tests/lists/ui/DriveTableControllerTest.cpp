@@ -12,18 +12,17 @@
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/ui/DesktopServices.h"
-#include "grid/ui/FontChoice.h"
 #include "grid/ui/GridRoles.h"
 #include "grid/ui/GridView.h"
 #include "lists/DriveTable.h"
 #include "lists/ui/DriveTableModel.h"
 #include "options/Options.h"
+#include "support/DialogAnswers.h"
 #include "support/SilentSink.h"
 #include "support/TempTree.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QFontDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -306,13 +305,10 @@ private slots:
         QSignalSpy height(m_drives.get(), &DriveTableController::tableHeightWanted);
         QFont chosen = m_view->font();
         chosen.setPointSize(chosen.pointSize() + 5);
-        setFontDialogRunner([&](QDialog& dialog) {
-            static_cast<QFontDialog&>(dialog).setCurrentFont(chosen);
-            dialog.accept();
-            return int(QDialog::Accepted);
-        });
-        press(cmdId(DrivesCommand::Font));
-        setFontDialogRunner({});
+        {
+            const FontDialogAnswer answer(chosen);
+            press(cmdId(DrivesCommand::Font));
+        }
         QCOMPARE(m_view->font().pointSize(), chosen.pointSize());
         QCOMPARE(height.count(), 1);
     }

@@ -8,21 +8,18 @@
 #include "commandbars/PaneBars.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/ui/SystemImageList.h"
-#include "grid/ui/FontChoice.h"
 #include "grid/ui/GridView.h"
 #include "lists/ListColumns.h"
 #include "options/Options.h"
 #include "scan/StopStatus.h"
+#include "support/DialogAnswers.h"
 #include "support/SilentSink.h"
 #include "support/TempTree.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFontDialog>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <sys/stat.h>
 
 namespace {
@@ -125,28 +122,17 @@ private slots:
         files.showFolder(dir.root(), false);
         QCOMPARE(files.model().rowCount(), 1);
         const auto run = [&](ListCommand command) {
-            QString opened;
-            QTimer::singleShot(0, [&] {
-                if (QWidget* modal = QApplication::activeModalWidget()) {
-                    opened = QString::fromLatin1(modal->metaObject()->className());
-                    modal->close();
-                }
-            });
-            bar.findControl(cmdId(command))->execute();
-            return opened;
+            return modalOpenedBy([&] { bar.findControl(cmdId(command))->execute(); });
         };
-        QCOMPARE(run(ListCommand::Save), QStringLiteral("ListSaveDialog"));
+        QCOMPARE(run(ListCommand::Save), QStringLiteral("frmSaveFiles"));
         QCOMPARE(run(ListCommand::Print), QStringLiteral("QPrintDialog"));
 
         QFont chosen = view.font();
         chosen.setPointSize(chosen.pointSize() + 5);
-        setFontDialogRunner([&](QDialog& dialog) {
-            static_cast<QFontDialog&>(dialog).setCurrentFont(chosen);
-            dialog.accept();
-            return int(QDialog::Accepted);
-        });
-        run(ListCommand::Font);
-        setFontDialogRunner({});
+        {
+            const FontDialogAnswer answer(chosen);
+            run(ListCommand::Font);
+        }
         QCOMPARE(view.font().pointSize(), chosen.pointSize());
 
         std::vector<Pane> hidden;

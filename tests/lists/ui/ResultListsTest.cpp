@@ -23,6 +23,7 @@
 #include "options/Options.h"
 #include "scan/StopStatus.h"
 #include "scan/ui/TreeController.h"
+#include "support/DialogAnswers.h"
 #include "support/FixedDrives.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
@@ -381,27 +382,13 @@ private slots:
                     QVERIFY2(v->columnWidth(0) > 3, what);
                 } else if (caption == "Speichern" || caption == "Drucken") {
                     // The list's export dialog, or the print dialog, opens; it is cancelled.
-                    QString dialog;
-                    QTimer::singleShot(0, [&] {
-                        if (QWidget* modal = QApplication::activeModalWidget()) {
-                            dialog = QString::fromLatin1(modal->metaObject()->className());
-                            modal->close();
-                        }
-                    });
-                    c->execute();
+                    const QString dialog = modalOpenedBy([c] { c->execute(); });
                     const bool saving = caption == "Speichern";
-                    QVERIFY2(dialog == (saving ? "ListSaveDialog" : "QPrintDialog"), qPrintable(dialog));
+                    QVERIFY2(dialog == (saving ? "frmSaveFiles" : "QPrintDialog"), qPrintable(dialog));
                 } else if (caption == "Schriftart") {
                     // The font dialog opens for this grid; it is cancelled.
-                    QString dialog;
-                    QTimer::singleShot(0, [&] {
-                        if (QWidget* modal = QApplication::activeModalWidget()) {
-                            dialog = QString::fromLatin1(modal->metaObject()->className());
-                            modal->close();
-                        }
-                    });
                     const QFont before = v->font();
-                    c->execute();
+                    const QString dialog = modalOpenedBy([c] { c->execute(); });
                     QVERIFY2(dialog.contains("Font"), qPrintable(dialog));
                     QCOMPARE(v->font(), before);
                 } else if (caption == "Vollansicht") {

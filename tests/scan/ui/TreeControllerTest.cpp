@@ -11,22 +11,19 @@
 #include "foundation/ui/ItemMenu.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
-#include "grid/ui/FontChoice.h"
 #include "grid/ui/GridDelegate.h"
 #include "grid/ui/GridView.h"
 #include "scan/ScanSession.h"
+#include "support/DialogAnswers.h"
 #include "support/TempTree.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFontDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 #include <sys/stat.h>
 
@@ -335,30 +332,17 @@ private slots:
         buildTreeBar(bar, {});
         m_tree->bindBar(bar);
         const auto run = [&](TreeCommand command) {
-            QString opened;
-            QTimer::singleShot(0, [&] {
-                if (QWidget* modal = QApplication::activeModalWidget()) {
-                    opened = modal->objectName().isEmpty()
-                                 ? QString::fromLatin1(modal->metaObject()->className())
-                                 : modal->objectName();
-                    modal->close();
-                }
-            });
-            bar.findControl(cmdId(command))->execute();
-            return opened;
+            return modalOpenedBy([&] { bar.findControl(cmdId(command))->execute(); });
         };
         QCOMPARE(run(TreeCommand::Save), QStringLiteral("frmSave"));
         QCOMPARE(run(TreeCommand::Print), QStringLiteral("frmPrint"));
 
         QFont chosen = m_view->font();
         chosen.setPointSize(chosen.pointSize() + 5);
-        setFontDialogRunner([&](QDialog& dialog) {
-            static_cast<QFontDialog&>(dialog).setCurrentFont(chosen);
-            dialog.accept();
-            return int(QDialog::Accepted);
-        });
-        run(TreeCommand::Font);
-        setFontDialogRunner({});
+        {
+            const FontDialogAnswer answer(chosen);
+            run(TreeCommand::Font);
+        }
         QCOMPARE(m_view->font().pointSize(), chosen.pointSize());
 
         std::vector<Pane> hidden;
