@@ -287,7 +287,7 @@ void MainCommands::changeFontSize(bool bigger) {
 }
 
 void MainCommands::fitAllColumns(bool suspendRedraw) {
-    if (TreeController* tree = m_window.treeController()) tree->resizeColumns(suspendRedraw, false);
+    if (TreeController* tree = m_window.treeController()) tree->resizeColumns(suspendRedraw);
     if (DriveTableController* drives = m_window.driveTable()) drives->resizeColumns(suspendRedraw);
     for (ListController* list : m_window.listControllers())
         list->resizeColumns(suspendRedraw);

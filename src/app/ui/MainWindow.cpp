@@ -150,7 +150,7 @@ void MainWindow::activateOnce() {
 void MainWindow::onFirstActivation() {
     trap({.routine = "Form_Activate", .module = kModule}, [&] {
         applyWindowShowState(this, m_startState); // a window closed minimised opens normal
-        if (m_tree) m_tree->resizeColumns(true, false);
+        if (m_tree) m_tree->resizeColumns(true);
         if (m_drives) m_drives->fillTable();
         m_paneRules->fitDriveTableHeight();
         m_folderBox->addDrives(m_setup.drives ? m_setup.drives() : listDrives(), m_options.ComboText);

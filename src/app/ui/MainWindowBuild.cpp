@@ -244,7 +244,7 @@ void MainWindow::loadWindow() {
     setUpTree();
     setUpLists();
     applyFonts();
-    m_tree->resizeColumns(true, false);
+    m_tree->resizeColumns(true);
     for (ListController* list : listControllers())
         list->resizeColumns(true);
 

@@ -77,7 +77,7 @@ std::string MainWindow::typeName(std::string_view name) {
 
 void MainWindow::fitTreeColumns(bool duringScan) {
     if (!duringScan) {
-        if (m_tree) m_tree->resizeColumns(true, false);
+        if (m_tree) m_tree->resizeColumns(true);
         return;
     }
     // A level-1 folder is done: show the tree once, its painting stays off for the run.

@@ -269,7 +269,7 @@ void TreeController::sortByTitle(int position) {
             m_view.selectOnly(first);
             m_view.scrollToTop();
         }
-        resizeColumns(true, false);
+        resizeColumns(true);
     });
 }
 
@@ -279,12 +279,12 @@ void TreeController::onRowsOpenedOrClosed() {
     m_fitPending = true;
     QTimer::singleShot(0, this, [this] {
         m_fitPending = false;
-        if (!busy()) resizeColumns(true, false);
+        if (!busy()) resizeColumns(true);
     });
 }
 
-void TreeController::resizeColumns(bool suspendRedraw, bool compact) {
-    fitTreeViewColumns(m_view, suspendRedraw, compact, m_setSplitterPosition);
+void TreeController::resizeColumns(bool suspendRedraw) {
+    fitTreeViewColumns(m_view, suspendRedraw, m_setSplitterPosition);
 }
 
 void TreeController::fitPaneWidth() {
@@ -360,7 +360,7 @@ void TreeController::executeBarCommand(CommandControl& control) {
         expandAll(true);
         break;
     case C::FitColumns:
-        resizeColumns(true, false);
+        resizeColumns(true);
         break;
     case C::SearchText: // Enter in the search box
     case C::Search:
@@ -485,7 +485,7 @@ void TreeController::printTree() {
 
 void TreeController::changeFont() {
     trap({.routine = "ChangeFont", .module = kModule}, [&] {
-        if (changeGridFont(m_view)) resizeColumns(true, false);
+        if (changeGridFont(m_view)) resizeColumns(true);
     });
 }
 
@@ -664,7 +664,7 @@ void TreeController::expandBranch(bool expand) {
         m_ownBusy = true;
         setBranchExpanded(m_model.tree(), row, expand);
         m_ownBusy = false;
-        resizeColumns(true, false);
+        resizeColumns(true);
         emit statusTextChanged(QString::fromStdString(TL(3525, "OK.")));
     });
 }

@@ -88,7 +88,9 @@ public slots:
     // Sorts every level by the column at this schema position with the flipped direction.
     void sortByTitle(int position);
 
-    void resizeColumns(bool suspendRedraw, bool compact);
+    // Fits every shown column to its content, then the pane's width to the columns;
+    // suspendRedraw: painting is held meanwhile.
+    void resizeColumns(bool suspendRedraw);
     void fitPaneWidth();
     void setColumnShown(int position, bool visible);
     void applySizeUnit(int unit, bool decimals);
@@ -185,7 +187,7 @@ private:
         explicit LoopHost(TreeController& tree) : m_tree(tree) {}
         void setBusy(bool on) override;
         void setStatusText(std::string_view text) override;
-        void fitTreeColumns(bool) override { m_tree.resizeColumns(true, false); }
+        void fitTreeColumns(bool) override { m_tree.resizeColumns(true); }
 
     private:
         TreeController& m_tree;

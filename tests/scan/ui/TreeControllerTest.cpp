@@ -308,7 +308,7 @@ private slots:
 
         int width = -1;
         m_tree->setSplitterPositionSetter([&](int pixels) { width = pixels; });
-        m_tree->resizeColumns(true, false);
+        m_tree->resizeColumns(true);
         QVERIFY(width >= m_view->visibleColumnsWidth());
         const int allColumns = width;
         click(child(rootRow(), "middle"));
