@@ -2,17 +2,8 @@
 // path is held by a mount whose point leads to it.
 #include "FuzzSupport.h"
 
+#include "foundation/files/FileOperations.h"
 #include "foundation/files/MountTable.h"
-
-namespace {
-
-std::string_view withoutTrailingSlash(std::string_view p) {
-    while (p.size() > 1 && p.back() == '/')
-        p.remove_suffix(1);
-    return p;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::Input in(data, size);
@@ -22,15 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t checked = 0;
     for (const MountEntry& e : table.entries()) {
         if (e.mountPoint.empty() || e.mountPoint[0] != '/' || ++checked > 32) continue;
-        const std::string_view point = withoutTrailingSlash(e.mountPoint);
+        const std::string point = stripTrailingSlash(e.mountPoint);
         const MountEntry* at = table.atMountPoint(e.mountPoint);
-        FUZZ_CHECK(at != nullptr && withoutTrailingSlash(at->mountPoint) == point);
+        FUZZ_CHECK(at != nullptr && stripTrailingSlash(at->mountPoint) == point);
         const MountEntry* held = table.holding(e.mountPoint);
-        FUZZ_CHECK(held != nullptr && withoutTrailingSlash(held->mountPoint) == point);
+        FUZZ_CHECK(held != nullptr && stripTrailingSlash(held->mountPoint) == point);
         FUZZ_CHECK(table.byId(e.mountId) != nullptr);
     }
     if (const MountEntry* held = table.holding(path)) {
-        const std::string_view point = withoutTrailingSlash(held->mountPoint);
+        const std::string point = stripTrailingSlash(held->mountPoint);
         FUZZ_CHECK(point == "/" || path.starts_with(point));
     }
     (void)unescapeMountField(path);

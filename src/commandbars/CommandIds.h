@@ -151,3 +151,22 @@ static_assert(cmdId(MainCommand::Font) < kFirstColumnToggleId &&
               cmdId(TreeCommand::Font) < kFirstColumnToggleId &&
               cmdId(DrivesCommand::Font) < kFirstColumnToggleId &&
               cmdId(ListCommand::Font) < kFirstColumnToggleId);
+
+// The main bar's button that shows and hides a pane.
+constexpr MainCommand viewCommandOf(Pane pane) {
+    switch (pane) {
+    case Pane::Tree:
+        return MainCommand::ViewTree;
+    case Pane::DriveTable:
+        return MainCommand::ViewDriveTable;
+    case Pane::FileList:
+        return MainCommand::ViewFileList;
+    case Pane::LargestFiles:
+        return MainCommand::ViewLargestFiles;
+    case Pane::Hardlinks:
+        return MainCommand::ViewHardlinks;
+    case Pane::Links:
+        break;
+    }
+    return MainCommand::ViewJunctions;
+}

@@ -11,9 +11,13 @@
 #include "commandbars/CommandBars.h"
 
 #include <QMetaObject>
+#include <QModelIndex>
 #include <QPointer>
+#include <functional>
+#include <string>
 
 class CommandControl;
+class GridView;
 
 class PaneBarController {
 public:
@@ -31,15 +35,35 @@ public:
     // (false without such a control).
     bool toggleBarMark(int id);
 
+    // The window's busy state around a long command (a walk, a save, a print): on disables the
+    // window's controls, Stop staying usable when stopUsable; off enables them again. Unset: nothing.
+    using WindowBusy = std::function<void(bool on, bool stopUsable)>;
+    void setWindowBusy(WindowBusy busy) { m_windowBusy = std::move(busy); }
+
+    // The next row after `from` (invalid: from the top) that holds the text, wrapping to the top
+    // once; invalid when none does.
+    using RowFinder = std::function<QModelIndex(const QModelIndex& from, const std::string& text)>;
+    // The bar's search (Enter in the search box boxId, or its find button) over the pane's view: the
+    // hit after the view's current row (else its first selected one) becomes the only selected and
+    // the current row, scrolled to, and picked(hit) follows; then the focus goes back to the box.
+    // Nothing without text in the box or rows in the view.
+    void searchFromBar(int boxId, GridView& view, const RowFinder& next,
+                       const std::function<void(const QModelIndex& hit)>& picked);
+
 protected:
     // Runs the command of a control of the bound set (a button, a popup entry, Enter in an edit box).
     virtual void executeBarCommand(CommandControl& control) = 0;
     // The set was just bound (to connect what else the controller takes from it).
     virtual void barBound(CommandBars&) {}
+    // Enters or leaves the window's busy state (setWindowBusy).
+    void windowBusy(bool on, bool stopUsable) const;
+    // windowBusy with Stop usable or not, for a dialog that reports its busy state itself.
+    std::function<void(bool on)> windowBusyHandler(bool stopUsable) const;
 
 private:
     void execute(CommandControl* control);
 
     QPointer<CommandBars> m_bar;
     QMetaObject::Connection m_connection;
+    WindowBusy m_windowBusy;
 };

@@ -11,3 +11,10 @@ struct SortDefinition {
     int direction = 1; // 1 descending, 0 ascending
     bool operator==(const SortDefinition&) const = default;
 };
+
+struct Column;
+
+// The sort a click on a column's title asks for: by the column's cell (any size column by the byte
+// count, whatever unit it shows: the order is the same), as numbers or as text as the column
+// sorts, the other way round than lastDirection.
+SortDefinition titleClickSort(const Column& column, int lastDirection);

@@ -2,8 +2,6 @@
 
 #include "foundation/formats/SizeTexts.h"
 #include "foundation/settings/Translation.h"
-#include "foundation/text/Utf8Text.h"
-#include "scan/PaddedSizeTexts.h"
 
 namespace {
 
@@ -31,9 +29,10 @@ std::string selectionStatusText(const ListSelection& selection, int unit) {
 
 std::string fileListStatusText(std::size_t rows, std::int64_t totalSize, int unit,
                                const ListSelection& selection) {
-    std::string text =
-        TL(3527, "%1 Datei(en) mit insgesamt %2",
-           {rows, std::string(trimBlanks(paddedFileListSize(totalSize, unit, true, false, true)))});
+    // The total in the list's unit, Bytes to GB; another unit shows none.
+    const std::string total =
+        unit >= SizeBytes && unit <= SizeGB ? FormatSize(unit, totalSize, true) : std::string();
+    std::string text = TL(3527, "%1 Datei(en) mit insgesamt %2", {rows, total});
     return withSelection(std::move(text), selection, unit);
 }
 

@@ -1,6 +1,6 @@
 #include "app/InstanceLock.h"
 
-#include "foundation/settings/SettingsTestSupport.h"
+#include "support/SettingsTestSupport.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // the caller's thread.
 #include "lists/DriveTable.h"
 #include "foundation/settings/Settings.h"
-#include "foundation/settings/SettingsTestSupport.h"
 #include "grid/CellFormat.h"
 #include "grid/SizeUnits.h"
 #include "lists/DriveSpaceProbe.h"
+#include "support/SettingsTestSupport.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -8,9 +8,9 @@
 #include "export/TreeExport.h"
 #include "foundation/settings/Translation.h"
 #include "scan/ScanSession.h"
-#include "scan/ScanTestSupport.h"
 #include "scan/SerialDirectoryReader.h"
 #include "scan/StopStatus.h"
+#include "support/ScanTestSupport.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>

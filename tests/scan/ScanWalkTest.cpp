@@ -3,10 +3,10 @@
 #include "foundation/desktop/LinkInfo.h"
 #include "foundation/files/EntryStat.h"
 #include "foundation/settings/Translation.h"
-#include "scan/ScanTestSupport.h"
 #include "scan/SerialDirectoryReader.h"
 #include "scan/StopStatus.h"
 #include "support/ChildProcess.h"
+#include "support/ScanTestSupport.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 
 #include "foundation/settings/Translation.h"
 #include "scan/ScanSession.h"
-#include "scan/ScanTestSupport.h"
 #include "scan/TickPacer.h"
 #include "support/ImmutableFile.h"
+#include "support/ScanTestSupport.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 

@@ -3,11 +3,10 @@
 #include "foundation/settings/Translation.h"
 #include "grid/ListRows.h"
 #include "lists/ListFind.h"
-#include "scan/PaddedSizeTexts.h"
-#include "scan/ScanTestSupport.h"
 #include "scan/StopStatus.h"
 #include "scan/TickPacer.h"
 #include "scan/TreeTotals.h"
+#include "support/ScanTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -194,35 +193,6 @@ TEST_F(TreeOps, PercentagesOfChildren) {
     EXPECT_EQ(tree.cell(a, "sizeK").number(), 0);
     setRowSizeAndFiles(tree, a, 1536, 1);
     EXPECT_EQ(tree.cell(a, "sizeK").number(), 1.5);
-}
-
-TEST_F(TreeOps, PaddedSizeTexts) {
-    const NumberSeparators en{",", "."};
-    const NumberSeparators de{"\xE2\x80\xAF", ","}; // a narrow no-break space: 3 bytes, 1 character
-    struct {
-        std::int64_t size;
-        int unit;
-        bool withUnit, pad, bytesUnit;
-        NumberSeparators sep;
-        std::string text;
-    } cases[] = {
-        {1234567, 0, true, true, true, en, "1,234,567 Bytes"},
-        {1234567, 0, true, false, false, en, "1,234,567"},
-        {1234, 0, true, true, false, en, "          1,234"},
-        {1536, 1, true, true, false, en, "          1.50 KB"},
-        {1536, 1, false, true, false, en, "             1.50"},
-        {5 * 1048576, 2, true, true, true, en, "      5.00 MB"},
-        {1073741824LL * 123456789, 3, true, true, false, en, "123,456,789.00 GB"},
-        {1234567, 0, false, true, false, de,
-         "      1\xE2\x80\xAF"
-         "234\xE2\x80\xAF"
-         "567"},
-        {100, 4, true, true, true, en, ""},
-        {100, 5, true, true, true, en, ""},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(paddedFileListSize(c.size, c.unit, c.withUnit, c.pad, c.bytesUnit, c.sep), c.text)
-            << c.text;
 }
 
 } // namespace

@@ -1,10 +1,10 @@
 // The program's side: the embedded manifest, activation by ProgID and class id from the program
 // folder only, and one splitter taken the whole way the window takes it.
-#include "SplitterTestSupport.h"
+#include "support/SplitterTestSupport.h"
+#include "support/TempTree.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
 #include <dlfcn.h>
@@ -80,14 +80,14 @@ private slots:
     void loadsOnlyFromTheModuleFolder() {
         // The library is loaded in this process already and lies in the build folder; an empty module
         // folder must still fail: nothing is looked up anywhere else.
-        QTemporaryDir empty;
+        TempTree empty;
         ComActivation a(manifestNaming("libvexdal.so"));
-        a.setModuleFolder(empty.path().toStdString());
+        a.setModuleFolder(empty.root());
         void* out = nullptr;
         QCOMPARE(hr(a.createInstance("Vexdal.Splitter", IID_SplitterDispatch, &out)),
                  hr(ComActivation::kModuleNotFound));
         QVERIFY(!out);
-        QVERIFY(a.lastError().find(empty.path().toStdString()) != std::string::npos);
+        QVERIFY(a.lastError().find(empty.root()) != std::string::npos);
 
         // A relative folder is no program folder.
         a.setModuleFolder("relative/dir");
@@ -106,35 +106,35 @@ private slots:
         }
 
         // A library without the entry point (the C library under another name).
-        QTemporaryDir other;
+        TempTree other;
         Dl_info libc{};
         QVERIFY(::dladdr(reinterpret_cast<void*>(&::strlen), &libc) && libc.dli_fname);
         QVERIFY(QFile::link(QString::fromLocal8Bit(libc.dli_fname),
-                            other.path() + QStringLiteral("/libvexdal.so")));
+                            QString::fromStdString(other.root()) + QStringLiteral("/libvexdal.so")));
         ComActivation noEntry(manifestNaming("libvexdal.so"));
-        noEntry.setModuleFolder(other.path().toStdString());
+        noEntry.setModuleFolder(other.root());
         QCOMPARE(hr(noEntry.createInstance("Vexdal.Splitter", IID_SplitterDispatch, &out)),
                  hr(ComActivation::kEntryPointNotFound));
 
         // The folder decides which file serves: a copy elsewhere is loaded from there.
-        QTemporaryDir folder;
+        TempTree folder;
         QVERIFY(QFile::copy(qEnvironmentVariable("QUOLMAR_BUILD_DIR") + QStringLiteral("/libvexdal.so"),
-                            folder.path() + QStringLiteral("/libvexdal.so")));
+                            QString::fromStdString(folder.root()) + QStringLiteral("/libvexdal.so")));
         ComActivation copy(manifestNaming("libvexdal.so"));
-        copy.setModuleFolder(folder.path().toStdString());
+        copy.setModuleFolder(folder.root());
         ComPtr<IDispatch> fromCopy;
         QCOMPARE(hr(copy.createInstance("Vexdal.Splitter", IID_SplitterDispatch, fromCopy.putVoid())),
                  hr(S_OK));
         QVERIFY(fromCopy);
 
         // One that every user may write is refused, like one that is missing.
-        QTemporaryDir open;
-        const QString openCopy = open.path() + QStringLiteral("/libvexdal.so");
+        TempTree open;
+        const QString openCopy = QString::fromStdString(open.root()) + QStringLiteral("/libvexdal.so");
         QVERIFY(QFile::copy(qEnvironmentVariable("QUOLMAR_BUILD_DIR") + QStringLiteral("/libvexdal.so"),
                             openCopy));
         QVERIFY(QFile::setPermissions(openCopy, QFile::permissions(openCopy) | QFile::WriteOther));
         ComActivation refused(manifestNaming("libvexdal.so"));
-        refused.setModuleFolder(open.path().toStdString());
+        refused.setModuleFolder(open.root());
         QCOMPARE(hr(refused.createInstance("Vexdal.Splitter", IID_SplitterDispatch, &out)),
                  hr(ComActivation::kModuleNotFound));
         QVERIFY2(refused.lastError().find("can be written by every user") != std::string::npos,

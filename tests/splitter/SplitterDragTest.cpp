@@ -1,7 +1,7 @@
 // Dragging the bar with the mouse: BeforeSplit and its cancel, the ghost bar or live layout, the
 // limits during a drag, one AfterResize per drag, a drag that loses its release; hover, cursors and
 // the painted bar.
-#include "SplitterTestSupport.h"
+#include "support/SplitterTestSupport.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,8 @@
 // The library's boundary: exactly four exported entry points, the class factory they hand out, when
 // the library may be unloaded, the per-user registration file, and no exception leaking out.
-#include "SplitterTestSupport.h"
 #include "support/SmallTmpfs.h"
+#include "support/SplitterTestSupport.h"
+#include "support/TempTree.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QLibrary>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <dlfcn.h>
 #include <set>
@@ -229,10 +229,9 @@ private slots:
     }
 
     void registrationFileIsWrittenAndRemoved() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        ScopedEnv xdg("XDG_DATA_HOME", dir.path().toLocal8Bit());
-        const QString file = dir.path() + QStringLiteral("/vexdal/") +
+        TempTree dir;
+        ScopedEnv xdg("XDG_DATA_HOME", QString::fromStdString(dir.root()).toLocal8Bit());
+        const QString file = QString::fromStdString(dir.root()) + QStringLiteral("/vexdal/") +
                              QString::fromStdString(CLSID_Splitter.toString()) + QStringLiteral(".class");
 
         QCOMPARE(hr(DllRegisterServer()), hr(S_OK));
@@ -252,7 +251,10 @@ private slots:
         QCOMPARE(lines, expected);
         f.close();
         QCOMPARE(hr(DllRegisterServer()), hr(S_OK)); // again: replaced, no stray temporary files
-        QCOMPARE(QDir(dir.path() + QStringLiteral("/vexdal")).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(QString::fromStdString(dir.root()) + QStringLiteral("/vexdal"))
+                     .entryList(QDir::Files)
+                     .size(),
+                 1);
 
         QCOMPARE(hr(DllUnregisterServer()), hr(S_OK));
         QVERIFY(!QFile::exists(file));

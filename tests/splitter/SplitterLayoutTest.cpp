@@ -1,6 +1,6 @@
 // Pane binding and layout: the position rules and size limits in both orientations, proportional
 // resizing, hidden panes, exchange, and what assigning a pane does to the control it replaces.
-#include "SplitterTestSupport.h"
+#include "support/SplitterTestSupport.h"
 
 #include <QEvent>
 #include <QTest>

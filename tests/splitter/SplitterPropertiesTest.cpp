@@ -1,6 +1,6 @@
 // The dispatch interface `_Splitter`: defaults, the rules of each put with the notifications they
 // send to the host's site, the dispatch errors, and persistence through a property bag.
-#include "SplitterTestSupport.h"
+#include "support/SplitterTestSupport.h"
 
 #include <QTest>
 #include <cmath>

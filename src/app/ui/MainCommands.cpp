@@ -1,18 +1,32 @@
 #include "app/ui/MainCommands.h"
 
+#include "app/ProductPages.h"
+#include "app/ui/FolderBox.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/PaneVisibility.h"
+#include "app/ui/dialogs/AboutDialog.h"
+#include "app/ui/dialogs/OptionsDialog.h"
+#include "app/ui/preview/PreviewController.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileOperations.h"
+#include "foundation/files/ScopeExit.h"
 #include "foundation/settings/ProgramGlobals.h"
-#include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/DesktopServices.h"
+#include "grid/ui/FontChoice.h"
+#include "grid/ui/GridView.h"
+#include "grid/ui/RedrawPause.h"
 #include "lists/Panes.h"
 #include "lists/ui/DriveTableController.h"
+#include "lists/ui/ListController.h"
 #include "options/Options.h"
 #include "scan/StopStatus.h"
+#include "scan/ui/TreeController.h"
+
+#include <memory>
+#include <vector>
 
 using namespace vexdal;
 
@@ -55,25 +69,27 @@ void MainCommands::execute(CommandControl* control) {
         auto scanSwitch = [&](std::uint8_t& option) { option = toggleMark(bar, id) ? 1 : 0; };
         switch (static_cast<MainCommand>(id)) {
         case MainCommand::AddFolder:
-            m_window.addFolderToFolderBox(true, "");
+            m_window.folderBox().addFolder(true, "");
             break;
         case MainCommand::StartScan:
-            m_window.scanFolderBoxFolder();
+            m_window.folderBox().scanShownFolder();
             break;
         case MainCommand::Stop:
             StopStatus() = StopRequested;
             break;
         case MainCommand::ShowOptions:
-            m_window.showOptionsDialog();
+            showOptionsDialog();
             break;
         case MainCommand::ShowLog:
             showLog();
             break;
-        case MainCommand::About:
-            m_window.showAbout();
+        case MainCommand::About: {
+            AboutDialog dialog(&m_window);
+            dialog.exec();
             break;
+        }
         case MainCommand::Homepage:
-            m_window.openHomepage();
+            openWebPage("http://" + HomepageURL(LanguageId()), &m_window);
             break;
         case MainCommand::Quit:
             m_window.close();
@@ -88,20 +104,20 @@ void MainCommands::execute(CommandControl* control) {
             break;
         case MainCommand::BigIcons:
             toggleMark(bar, id);
-            m_window.applyBarIconSize();
+            applyBarIconSize();
             break;
         case MainCommand::IconCaptions:
             toggleMark(bar, id);
-            m_window.applyBarIconCaptions();
+            applyBarIconCaptions();
             break;
         case MainCommand::SmallerFont:
-            m_window.ChangeFontSize(false);
+            changeFontSize(false);
             break;
         case MainCommand::LargerFont:
-            m_window.ChangeFontSize(true);
+            changeFontSize(true);
             break;
         case MainCommand::Font:
-            m_window.ChangeFontAll();
+            changeAllFonts();
             break;
         case MainCommand::German:
         case MainCommand::English:
@@ -131,16 +147,17 @@ void MainCommands::execute(CommandControl* control) {
             break;
         case MainCommand::PercentBars:
             scanSwitch(o.FolderShowPercentBar);
-            m_window.showPercentBars(o.FolderShowPercentBar == 1); // on the rows there are, too
+            // On the rows there are, too.
+            if (TreeController* tree = m_window.treeController())
+                tree->showPercentBars(o.FolderShowPercentBar == 1);
             break;
         case MainCommand::EnterJunctions:
             scanSwitch(o.ScanHardlinks);
             break;
         case MainCommand::DeleteMarkedFolders:
-            m_window.deleteMarkedFolders(false);
-            break;
         case MainCommand::TrashMarkedFolders:
-            m_window.deleteMarkedFolders(true);
+            if (TreeController* tree = m_window.treeController())
+                tree->deleteSelectedFolders(id == cmdId(MainCommand::TrashMarkedFolders));
             break;
         default:
             break;
@@ -162,7 +179,7 @@ void MainCommands::viewCommand(int id) {
         const CommandBars* list = bars.of(kListPanes[static_cast<std::size_t>(id - firstList)]);
         const bool preview = markOf(list, cmdId(ListCommand::Preview));
         const bool tile = markOf(list, cmdId(ListCommand::Tile));
-        m_window.resetPreview();
+        m_window.preview()->resetView();
         VexdalSplitter& filesAndPreview = m_window.splitters().listAndPreview;
         filesAndPreview.put(SplitterDispId::Control2Visible, preview);
         filesAndPreview.put(SplitterDispId::SplitterOrientation, tile ? kVertical : kHorizontal);
@@ -176,8 +193,8 @@ void MainCommands::viewCommand(int id) {
         for (int v = firstList; v <= lastList; ++v)
             if (v != id)
                 if (CommandControl* c = main->findControl(v)) c->setChecked(false);
-    m_window.updatePanes();
-    if (listView) m_window.previewSelectedFile(false);
+    m_window.paneRules().applyViewMarks();
+    if (listView) m_window.preview()->showSelectedFile(false);
     // The drive table comes back with widths fitted to what it holds now.
     if (id == cmdId(MainCommand::ViewDriveTable))
         if (DriveTableController* drives = m_window.driveTable()) drives->resizeColumns(true);
@@ -185,7 +202,7 @@ void MainCommands::viewCommand(int id) {
 
 void MainCommands::ChangeLanguage(int languageId) {
     trap({.routine = "ChangeLanguage", .module = kModule}, [&] {
-        ProfileSaveItem("Allgemein", "Lang", std::to_string(languageId), m_iniFile);
+        saveLanguage(languageId, m_iniFile);
         m_restartOnUnload = true;
     });
 }
@@ -196,4 +213,82 @@ void MainCommands::showLog() {
         // With no program for the type the user chooses one; with none at all a message says so.
         if (entryExists(log)) openWithApplication(log, "", false, &m_window);
     });
+}
+
+void MainCommands::showOptionsDialog() {
+    trap({.routine = "ShowOptionen", .module = kModule}, [&] {
+        {
+            OptionsDialog dialog(m_iniFile, {}, &m_window);
+            dialog.exec();
+        }
+        // Whatever the dialog did, the lists show the stored date format from now on.
+        readOptions(m_options, true, m_iniFile);
+        for (ListController* list : m_window.listControllers())
+            list->setDateFormat(m_options.DateFormat);
+    });
+}
+
+void MainCommands::applyBarIconSize() {
+    trap({.routine = "Change_ToolbarIconSize", .module = kModule}, [&] {
+        applyToolbarIconSize(m_window.bars());
+        m_window.paneRules().fitDriveTableHeight();
+        for (const PaneDescriptor* pane : kPanes)
+            m_window.panes().grid(pane->pane)->viewport()->update();
+    });
+}
+
+void MainCommands::applyBarIconCaptions() {
+    trap({.routine = "Change_Toolbar_IconText", .module = kModule}, [&] {
+        applyToolbarIconText(m_window.bars());
+        m_window.paneRules().fitDriveTableHeight();
+    });
+}
+
+void MainCommands::changeAllFonts() {
+    trap({.routine = "ChangeFontAll", .module = kModule}, [&] {
+        const WindowPanes& panes = m_window.panes();
+        QFont font = panes.treeView->font();
+        if (!chooseGridFont(font, &m_window)) return;
+        for (const PaneDescriptor* pane : kPanes)
+            panes.grid(pane->pane)->setFont(font);
+        fitAllColumns(true);
+    });
+}
+
+void MainCommands::changeFontSize(bool bigger) {
+    trap({.routine = "ChangeFontSize", .module = kModule}, [&] {
+        CommandBars* bar = m_window.bars().mainBar;
+        CommandControl* smaller = bar->findControl(cmdId(MainCommand::SmallerFont));
+        CommandControl* larger = bar->findControl(cmdId(MainCommand::LargerFont));
+        if (smaller) smaller->setEnabled(false);
+        if (larger) larger->setEnabled(false);
+        // The two commands come back on every path, also after an error.
+        const ScopeExit reenable([&] {
+            if (smaller) smaller->setEnabled(true);
+            if (larger) larger->setEnabled(true);
+        });
+        {
+            std::vector<std::unique_ptr<RedrawPause>> locks;
+            std::vector<GridView*> views;
+            for (const PaneDescriptor* pane : kPanes)
+                views.push_back(m_window.panes().grid(pane->pane));
+            for (GridView* v : views)
+                locks.push_back(std::make_unique<RedrawPause>(v));
+            for (GridView* v : views) {
+                QFont f = v->font();
+                f.setPointSize(std::max(1, f.pointSize() + (bigger ? 1 : -1)));
+                v->setFont(f);
+            }
+            fitAllColumns(false);
+            m_window.paneRules().fitDriveTableHeight();
+        }
+        m_window.splitters().drivesAndLists.layOut();
+    });
+}
+
+void MainCommands::fitAllColumns(bool suspendRedraw) {
+    if (TreeController* tree = m_window.treeController()) tree->resizeColumns(suspendRedraw);
+    if (DriveTableController* drives = m_window.driveTable()) drives->resizeColumns(suspendRedraw);
+    for (ListController* list : m_window.listControllers())
+        list->resizeColumns(suspendRedraw);
 }

@@ -1,35 +1,25 @@
 #include "app/ui/MainWindow.h"
 
 #include "app/CommandLine.h"
-#include "app/FolderHistory.h"
-#include "app/ProductPages.h"
-#include "app/ui/FolderBrowser.h"
+#include "app/ui/FolderBox.h"
 #include "app/ui/MainCommands.h"
 #include "app/ui/OptionMarks.h"
 #include "app/ui/PaneVisibility.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/StatusPanels.h"
 #include "app/ui/WindowPlacementUi.h"
-#include "app/ui/dialogs/AboutDialog.h"
-#include "app/ui/dialogs/FontChoice.h"
-#include "app/ui/dialogs/OptionsDialog.h"
 #include "app/ui/preview/PreviewController.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
-#include "export/ui/PrintDialog.h"
-#include "export/ui/TreeSaveDialog.h"
 #include "foundation/errors/Trap.h"
-#include "foundation/files/ScopeExit.h"
 #include "foundation/report/ExceptionFilter.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/Settings.h"
-#include "foundation/settings/Translation.h"
 #include "foundation/ui/ActionGate.h"
 #include "foundation/ui/SystemImageList.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridView.h"
-#include "grid/ui/RedrawPause.h"
 #include "lists/Panes.h"
 #include "lists/ui/DriveTableController.h"
 #include "lists/ui/FileListController.h"
@@ -38,13 +28,11 @@
 #include "lists/ui/TopListController.h"
 #include "scan/StopStatus.h"
 #include "scan/TickPacer.h"
-#include "scan/TreeOperations.h"
 #include "scan/ui/TreeController.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QTimer>
 
 #include <utility>
@@ -69,9 +57,7 @@ MainWindow::MainWindow(Setup setup, QWidget* parent) : QWidget(parent), m_setup(
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(kMinWindowWidth, kMinWindowHeight);
 
-    m_history = std::make_unique<FolderHistory>();
     m_results.levelSorts = makeTreeLevelSorts();
-    m_browser = &chooseFolder;
     // Pump when the interval has passed; in between, whenever kPacingInputMs have passed, so that
     // input (Stop, Escape, a close) is never kept waiting long.
     auto lastInputPump = std::make_shared<std::int64_t>(TickPacer::steadyMilliseconds());
@@ -84,7 +70,12 @@ MainWindow::MainWindow(Setup setup, QWidget* parent) : QWidget(parent), m_setup(
         },
         [lastInputPump](std::int64_t now) { return now - *lastInputPump >= kPacingInputMs; },
         TickPacer::Clock{}, m_setup.pacingIntervalMs);
-    m_scan = std::make_unique<WindowScan>(m_results, m_scanOptions, static_cast<ScanHost&>(*this), *m_pacer);
+    // A run starts from the options as the marks hold them then (the largest-files count too).
+    m_scan = std::make_unique<WindowScan>(m_results, static_cast<ScanHost&>(*this), *m_pacer, *this, [this] {
+        m_options.TOPmaxcount = optionsFromMarks().TOPmaxcount;
+        return toScanOptions(m_options);
+    });
+    m_folderBox = new FolderBox(*m_scan, this);
 
     trap({.routine = "Form_Load", .module = kModule}, [&] {
         createControls();
@@ -159,18 +150,18 @@ void MainWindow::activateOnce() {
 void MainWindow::onFirstActivation() {
     trap({.routine = "Form_Activate", .module = kModule}, [&] {
         applyWindowShowState(this, m_startState); // a window closed minimised opens normal
-        fitTreeView(true);
+        if (m_tree) m_tree->resizeColumns(true);
         if (m_drives) m_drives->fillTable();
-        fitDriveTable();
-        addDrivesToFolderBox();
-        loadFolderBox();
+        m_paneRules->fitDriveTableHeight();
+        m_folderBox->addDrives(m_setup.drives ? m_setup.drives() : listDrives(), m_options.ComboText);
+        m_folderBox->load(m_setup.iniFile, m_options.ComboText);
         EnableControls();
         while (m_waitCursors > 0) {
             QApplication::restoreOverrideCursor();
             --m_waitCursors;
         }
-        GetFoldersFromCommand(m_setup.arguments, folderQueue(), m_setup.workingFolder);
-        if (!folderQueue().empty()) scanQueuedFolders();
+        GetFoldersFromCommand(m_setup.arguments, m_scan->queue(), m_setup.workingFolder);
+        if (!m_scan->queue().empty()) m_scan->scanQueue();
     });
 }
 
@@ -189,15 +180,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             int expected = StopNone;
             StopStatus().compare_exchange_strong(expected, StopEscape);
         }
-    }
-    if (event->type() == QEvent::KeyPress && m_folderBox &&
-        (watched == m_folderBox || watched == m_folderBox->lineEdit() || watched == m_folderBox->view())) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == m_folderBox->view()) return false; // picking an entry from the list
-            return folderBoxKey(13);
-        }
-        if (key == Qt::Key_Delete) return folderBoxKey(46);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -235,7 +217,7 @@ void MainWindow::saveOnClose() {
     if (m_loadDone)
         trap({.routine = "OptionenSpeichernMain", .module = kModule},
              [&] { writeOptions(optionsFromMarks(), m_setup.iniFile); });
-    if (m_historyLoaded) saveFolderBox(m_setup.iniFile);
+    if (m_folderBox->loaded()) m_folderBox->save(m_setup.iniFile);
     if (m_drives) m_drives->saveFolders();
     batch.commit();
 }
@@ -254,9 +236,9 @@ void MainWindow::handOver(const std::vector<std::string>& folders) {
     }
     trap({.routine = "ISubclass_WindowProc", .module = kModule}, [&] {
         SingleInstance::bringToFront(this);
-        GetFoldersFromCommand(folders, folderQueue());
+        GetFoldersFromCommand(folders, m_scan->queue());
         // While busy the running scan takes the new folders in the same run.
-        if (!m_isBusy && !m_scan->running() && !folderQueue().empty()) scanQueuedFolders();
+        if (!m_isBusy && !m_scan->running() && !m_scan->queue().empty()) m_scan->scanQueue();
     });
 }
 
@@ -271,109 +253,8 @@ Options MainWindow::optionsFromMarks() const {
             o.font(pane->pane).size = std::to_string(std::max(1, view->font().pointSize()));
             o.font(pane->pane).name = view->font().family().toStdString();
         }
-    if (m_folderBox) o.ComboText = m_folderBox->currentText().toStdString();
+    o.ComboText = m_folderBox->comboBox()->currentText().toStdString();
     return o;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Main bar, fonts, bar looks
-
-void MainWindow::executeMainCommand(CommandControl* control) {
-    if (m_commands) m_commands->execute(control);
-}
-
-void MainWindow::ChangeFontAll() {
-    trap({.routine = "ChangeFontAll", .module = kModule}, [&] {
-        QFont font = m_panes.treeView->font();
-        if (!chooseGridFont(font, this)) return;
-        for (GridView* v : grids())
-            v->setFont(font);
-        for (ListController* list : listControllers())
-            list->resizeColumns(true);
-        if (m_drives) m_drives->resizeColumns(true);
-        fitTreeView(true);
-    });
-}
-
-void MainWindow::ChangeFont(GridView* grid) {
-    trap({.routine = "ChangeFont", .module = kModule}, [&] {
-        if (!grid) return;
-        QFont font = grid->font();
-        if (!chooseGridFont(font, this)) return;
-        grid->setFont(font);
-        if (grid == m_panes.treeView) {
-            fitTreeView(true);
-            return;
-        }
-        if (ListController* list = listControllerOf(grid))
-            list->resizeColumns(true);
-        else
-            grid->fitColumns();
-    });
-}
-
-void MainWindow::ChangeFontSize(bool bigger) {
-    trap({.routine = "ChangeFontSize", .module = kModule}, [&] {
-        CommandControl* smaller = m_bars.mainBar->findControl(cmdId(MainCommand::SmallerFont));
-        CommandControl* larger = m_bars.mainBar->findControl(cmdId(MainCommand::LargerFont));
-        if (smaller) smaller->setEnabled(false);
-        if (larger) larger->setEnabled(false);
-        // The two commands come back on every path, also after an error.
-        const ScopeExit reenable([&] {
-            if (smaller) smaller->setEnabled(true);
-            if (larger) larger->setEnabled(true);
-        });
-        {
-            std::vector<std::unique_ptr<RedrawPause>> locks;
-            const std::vector<GridView*> views = grids();
-            for (GridView* v : views)
-                locks.push_back(std::make_unique<RedrawPause>(v));
-            for (GridView* v : views) {
-                QFont f = v->font();
-                f.setPointSize(std::max(1, f.pointSize() + (bigger ? 1 : -1)));
-                v->setFont(f);
-            }
-            fitTreeView(false);
-            if (m_drives) m_drives->resizeColumns(false);
-            fitDriveTable();
-            for (ListController* list : listControllers())
-                list->resizeColumns(false);
-        }
-        m_spl.drivesAndLists.layOut();
-    });
-}
-
-void MainWindow::showPercentBars(bool on) {
-    if (!m_treeModel) return;
-    m_treeModel->setShowPercentBars(on);
-    m_panes.treeView->viewport()->update(); // rows below the roots paint their name cells anew too
-}
-
-void MainWindow::applyBarIconSize() {
-    trap({.routine = "Change_ToolbarIconSize", .module = kModule}, [&] {
-        applyToolbarIconSize(m_bars);
-        fitDriveTable();
-        for (GridView* v : grids())
-            v->viewport()->update();
-    });
-}
-
-void MainWindow::applyBarIconCaptions() {
-    trap({.routine = "Change_Toolbar_IconText", .module = kModule}, [&] {
-        applyToolbarIconText(m_bars);
-        fitDriveTable();
-    });
-}
-
-// ---------------------------------------------------------------------------------------------
-// Panes
-
-void MainWindow::updatePanes() {
-    if (m_paneRules) m_paneRules->applyViewMarks();
-}
-
-void MainWindow::fitDriveTable() {
-    if (m_paneRules) m_paneRules->fitDriveTableHeight();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -381,16 +262,8 @@ void MainWindow::fitDriveTable() {
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    onMainBarResized();
-    repaintWhileBusy();
-}
-
-void MainWindow::onMainBarResized() {
     if (m_layout) m_layout->layOutWindow();
-}
-
-void MainWindow::paneBarResize(Pane which) {
-    if (m_layout) m_layout->paneBarResize(which);
+    repaintWhileBusy();
 }
 
 void MainWindow::repaintWhileBusy() {
@@ -460,82 +333,6 @@ void MainWindow::EnableControls() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The tree's columns
-
-void MainWindow::fitTreeView(bool suspendRedraw) {
-    if (m_panes.treeView && m_treeModel)
-        ::fitTreeViewColumns(*m_panes.treeView, suspendRedraw, false,
-                             [this](int pixels) { setTreeWidth(pixels); });
-}
-
-// ---------------------------------------------------------------------------------------------
-// The main bar's commands on the marked tree folders (its popup "Contextmenu").
-
-void MainWindow::deleteMarkedFolders(bool toRecycleBin) {
-    if (m_tree) m_tree->deleteSelectedFolders(toRecycleBin);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The dialogs.
-
-void MainWindow::showOptionsDialog() {
-    trap({.routine = "ShowOptionen", .module = kModule}, [&] {
-        {
-            OptionsDialog dialog(m_setup.iniFile, {}, this);
-            dialog.exec();
-        }
-        // Whatever the dialog did, the lists show the stored date format from now on.
-        readOptions(m_options, true, m_setup.iniFile);
-        for (ListController* list : listControllers())
-            list->setDateFormat(m_options.DateFormat);
-    });
-}
-
-void MainWindow::showAbout() {
-    AboutDialog dialog(this);
-    dialog.exec();
-}
-
-void MainWindow::openHomepage() {
-    openWebPage("http://" + HomepageURL(LanguageId()), this);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The tree's export and printing.
-
-NodeId MainWindow::firstSelectedTreeRow() const {
-    const QModelIndexList selected = m_panes.treeView->selectedRowsInOrder();
-    return selected.isEmpty() ? kNoNode : m_treeModel->nodeOf(selected.first());
-}
-
-void MainWindow::saveTree() {
-    if (!m_treeModel || m_results.tree.empty()) return;
-    const TreeExportSource source{.tree = m_results.tree,
-                                  .selectedRow = firstSelectedTreeRow(),
-                                  .format = {.sizeUnit = m_options.FileSizeFormat,
-                                             .decimals = m_options.SizeDecimalsFolders == 1,
-                                             .separators = programSeparators()},
-                                  .askFileName = {},
-                                  .pace = [this] { m_pacer->pace(); }};
-    TreeSaveDialog dialog(source, this);
-    // The dialog's own Cancel stops its work: Stop stays disabled.
-    dialog.setBusyHandler([this](bool on) { setControlsDisabled(on, true); });
-    dialog.exec();
-}
-
-void MainWindow::printTree() {
-    if (!m_treeModel || m_results.tree.empty()) return;
-    const TreePrintSource source{.model = *m_treeModel,
-                                 .selectedRow = firstSelectedTreeRow(),
-                                 .font = m_panes.treeView->font(),
-                                 .indentation = m_panes.treeView->indentation(),
-                                 .pacer = m_pacer.get(),
-                                 .busy = [this](bool on) { setControlsDisabled(on, true); }};
-    PrintDialog dialog(source, this);
-    dialog.exec();
-}
-
-// ---------------------------------------------------------------------------------------------
 // The lists.
 
 std::vector<FileRowListController*> MainWindow::fileRowLists() const {
@@ -565,20 +362,6 @@ ListController* MainWindow::listControllerOf(const QAbstractItemView* view) cons
     return nullptr;
 }
 
-void MainWindow::listFolderFilesDeleted(const std::string& folder) {
-    trap({.routine = "List_Files_DeleteFiles", .module = kModule}, [&] {
-        // The tree's row of the listed folder, whatever row the tree has current now.
-        const NodeId row = findFolderRow(m_results.tree, folder);
-        if (row != kNoNode && m_tree) {
-            m_tree->selectRow(row);
-            m_tree->rescanCurrentRow(false);
-        } else if (m_files) {
-            m_files->refresh();
-        }
-        resetPreview();
-    });
-}
-
 // ---------------------------------------------------------------------------------------------
 // Preview
 
@@ -592,12 +375,4 @@ void MainWindow::setUpPreview() {
     }
     m_preview->setSources(std::move(sources));
     m_preview->hideViewers();
-}
-
-void MainWindow::previewSelectedFile(bool force) {
-    m_preview->showSelectedFile(force);
-}
-
-void MainWindow::resetPreview() {
-    m_preview->resetView();
 }

@@ -1,11 +1,12 @@
 #pragma once
-// MainWindow, the program's main window: the folder box and the seven bar sets, the pane tree of six
-// splitters (WindowPanes.h), the status bar; its load, first activation, close and restart; the
-// busy state and the scan runs the user starts. Its member functions are spread over
-// MainWindow.cpp (activation, close, options, fonts, busy state, dialogs, lists, preview),
-// MainWindowBuild.cpp (the load: controls made and wired), MainWindowFolderBox.cpp (folder box and
-// scan queue) and MainWindowScanHost.cpp (the scan's host). The main bar's commands are
-// MainCommands', the bar and splitter resize handling PaneLayout's, the pane rules
+// MainWindow, the program's main window: it builds the folder box, the seven bar sets, the pane
+// tree of six splitters (WindowPanes.h), the status bar and the pane controllers, wires them and
+// lays them out; its load, first activation, close and restart, the busy state, and the window
+// around a scan run (ScanHost). Its member functions are spread over MainWindow.cpp (activation,
+// close, options, busy state, the lists, the preview), MainWindowBuild.cpp (the load: controls
+// made and wired) and MainWindowScanHost.cpp (the scan's host). Commands are not the window's:
+// the main bar's are MainCommands', each pane bar's its controller's, the folder box's
+// FolderBox's. The bar and splitter resize handling is PaneLayout's, the pane rules
 // PaneVisibility's, the marks that carry options OptionMarks', the status texts StatusPanels'.
 #include "app/WindowPlacement.h"
 #include "app/ui/MainBars.h"
@@ -14,15 +15,12 @@
 #include "app/ui/WindowScan.h"
 #include "foundation/desktop/Drives.h"
 #include "options/Options.h"
-#include "scan/ScanOptions.h"
 #include "scan/ScanResults.h"
 
-#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,14 +31,13 @@ class CommandControl;
 class DriveTableController;
 class FileListController;
 class FileRowListController;
-class FolderHistory;
+class FolderBox;
 class HardlinkListController;
 class JunctionListController;
 class ListController;
 class TopListController;
 class FolderTreeModel;
 class GridView;
-class QFont;
 class MainCommands;
 class PaneVisibility;
 class PreviewController;
@@ -49,7 +46,6 @@ class SystemImageList;
 class TreeController;
 class QAbstractItemModel;
 class QAbstractItemView;
-class QComboBox;
 class QStatusBar;
 class SingleInstance;
 class TickPacer;
@@ -83,12 +79,10 @@ public:
     Splitters& splitters() { return m_spl; }
     const Panes& panes() const { return m_panes; }
     const WindowBars& bars() const { return m_bars; }
-    QComboBox* folderBox() const { return m_folderBox; }
     QStatusBar* statusBar() const { return m_statusBar; }
     // Text of status panel 1 (path, progress, "OK.") or 2 (the lists' status texts).
     QString panelText(int panel) const;
     StatusPanels* statusPanels() const { return m_panels; }
-    const FolderHistory& folderHistory() const { return *m_history; }
     const ScanResults& results() const { return m_results; }
     QAbstractItemModel* treeModel() const;
     // The tree's controller (its bar, its menu); nullptr when the load failed before it.
@@ -115,44 +109,12 @@ public:
     void listenForHandOver(SingleInstance& instance);
     void handOver(const std::vector<std::string>& folders);
 
-    // Main bar: the handler of every control of mainBar and its popups (MainCommands).
-    void executeMainCommand(CommandControl* control);
-
-    // Scan queue and folder box.
-    void scanFolderBoxFolder();
-    void addFolderToFolderBox(bool browse, const std::string& path);
-    std::deque<std::string>& folderQueue();
-    void scanQueuedFolders();
-    void addDrivesToFolderBox();
-    void loadFolderBox();
-    bool saveFolderBox(const std::string& iniFile);
-    // The folder chooser the "Neu" command opens (tests replace it).
-    using FolderBrowser =
-        std::function<std::string(QWidget* owner, const std::string& title, const std::string& startFolder)>;
-    void setFolderBrowser(FolderBrowser browser) { m_browser = std::move(browser); }
-
-    // Panes and bars.
-    void updatePanes();
-    void fitDriveTable();
-    void applyBarIconSize();
-    void applyBarIconCaptions();
-    void ChangeFontSize(bool bigger);
-    void ChangeFontAll();
-    // One grid's font, chosen in the font dialog.
-    void ChangeFont(GridView* grid);
-    // Percent bars in the tree's name cells, on the rows shown now and on those of later scans.
-    void showPercentBars(bool on);
-
-    // Targets of the main bar's commands that come with the preview, the dialogs and the tree's
-    // folder deletion.
-    void previewSelectedFile(bool force);
-    void resetPreview();
-    void showOptionsDialog();
-    void showAbout();
-    void openHomepage();
-    void deleteMarkedFolders(bool toRecycleBin);
-    void saveTree();
-    void printTree();
+    // The main bar's folder box, the scan queue and its runs, the rules of which panes show, and
+    // the four list controllers (file list first): what the main bar's commands act on.
+    FolderBox& folderBox() const { return *m_folderBox; }
+    WindowScan& scans() const { return *m_scan; }
+    PaneVisibility& paneRules() const { return *m_paneRules; }
+    std::vector<ListController*> listControllers() const;
 
     // Busy state.
     void DisableControls(bool keepStopDisabled);
@@ -178,40 +140,25 @@ private:
     void onFirstActivation();
     void activateOnce();
     void saveOnClose();
-
-    // Resize handling: PaneLayout's, once the controls are made.
-    void onMainBarResized();
-    void paneBarResize(Pane which);
     void repaintWhileBusy();
-
-    // Folder box.
-    void refreshFolderBox();
-    int folderBoxSelection() const;
-    bool folderBoxKey(int key);
 
     // Views.
     void setUpTree();
     void setUpLists();
     void setTreeWidth(int pixels);
     void applyFonts();
-    void fitTreeView(bool suspendRedraw);
     // The six grids, by Pane.
     std::vector<GridView*> grids() const;
 
     // The preview.
     void setUpPreview();
-    // The four list controllers, file list first; the three of them with file rows; the one
-    // showing in this view (nullptr for none).
-    std::vector<ListController*> listControllers() const;
+    // The three list controllers with file rows; the list controller showing in this view
+    // (nullptr for none).
     std::vector<FileRowListController*> fileRowLists() const;
     ListController* listControllerOf(const QAbstractItemView* view) const;
     // The grid of the list of files in the list pane (the first whose view option is 1); nullptr
     // for none.
     GridView* shownFileList() const;
-    // After files of the listed folder were deleted: the tree's row of that folder reads its own
-    // files again (its ancestors follow), the list shows them anew, the preview empties.
-    void listFolderFilesDeleted(const std::string& folder);
-    NodeId firstSelectedTreeRow() const;
     // DisableControls(keepStopDisabled) when on, EnableControls when off.
     void setControlsDisabled(bool on, bool keepStopDisabled);
 
@@ -230,9 +177,7 @@ private:
 
     Setup m_setup;
     Options m_options;
-    ScanOptions m_scanOptions;
     ScanResults m_results;
-    std::unique_ptr<FolderHistory> m_history;
     std::unique_ptr<TickPacer> m_pacer;
     std::unique_ptr<WindowScan> m_scan;
     std::unique_ptr<SystemImageList> m_images;
@@ -244,7 +189,7 @@ private:
     std::unique_ptr<HardlinkListController> m_hardlinks;
     std::unique_ptr<JunctionListController> m_junctions;
     std::unique_ptr<DriveTableController> m_drives;
-    FolderBrowser m_browser;
+    FolderBox* m_folderBox = nullptr; // child of the window; its box is the main bar's
     std::unique_ptr<MainCommands> m_commands;
     std::unique_ptr<PaneVisibility> m_paneRules;
 
@@ -252,7 +197,6 @@ private:
     Splitters m_spl;
     Panes m_panes;
     std::unique_ptr<PreviewController> m_preview;
-    QComboBox* m_folderBox = nullptr;
     QStatusBar* m_statusBar = nullptr;
     StatusPanels* m_panels = nullptr; // child of the status bar
 
@@ -261,8 +205,7 @@ private:
     QMetaObject::Connection m_handOver;
     bool m_isBusy = false;
     bool m_activated = false;
-    bool m_loadDone = false;      // the load ran to its end
-    bool m_historyLoaded = false; // the saved folder history is in the box
+    bool m_loadDone = false; // the load ran to its end
     bool m_closed = false;
     bool m_filterInstalled = false;
     int m_waitCursors = 0;                // override cursors this window set and has not restored yet

@@ -2,9 +2,9 @@
 // together (MainWindow's constructor runs these).
 #include "app/ui/MainWindow.h"
 
-#include "app/FolderHistory.h"
 #include "app/ProgramStart.h"
 #include "app/ui/BarPane.h"
+#include "app/ui/FolderBox.h"
 #include "app/ui/FolderBoxIcons.h"
 #include "app/ui/IconTable.h"
 #include "app/ui/MainCommands.h"
@@ -16,12 +16,11 @@
 #include "commandbars/BarKeyboard.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
-#include "export/ui/ListOutput.h"
 #include "foundation/errors/Logs.h"
+#include "foundation/errors/Trap.h"
 #include "foundation/report/ExceptionFilter.h"
 #include "foundation/settings/SettingNumbers.h"
 #include "foundation/settings/Translation.h"
-#include "foundation/ui/ComboBoxNames.h"
 #include "foundation/ui/SystemImageList.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
@@ -37,17 +36,15 @@
 #include "scan/ui/TreeController.h"
 
 #include <QComboBox>
-#include <QCompleter>
-#include <QLineEdit>
 #include <QStatusBar>
 
 using namespace vexdal;
 
 namespace {
 
-// Design values of the window (pixels).
-constexpr int kFolderBoxWidth = 300;  // the folder box in the main bar
-constexpr int kInfoStartHeight = 170; // drive pane above the lists until the drive table fits it
+// Design value of the window: the drive pane's height above the lists until the drive table fits
+// it (pixels).
+constexpr int kInfoStartHeight = 170;
 
 // A font size from the settings: a whole number of points, 9 when the text is no number, at
 // least 1 (a size of 0 or below would leave a view without readable text).
@@ -101,23 +98,6 @@ void showBar(VexdalSplitter& s) {
 void MainWindow::createControls() {
     m_bars = createWindowBars(this);
 
-    nameComboBoxesByTheirLabels(); // the folder box is named as such, not by the folder in it
-    m_folderBox = new QComboBox;
-    m_folderBox->setObjectName(QStringLiteral("cboOrdner"));
-    m_folderBox->setEditable(true);
-    m_folderBox->setInsertPolicy(QComboBox::NoInsert);
-    m_folderBox->setMinimumWidth(kFolderBoxWidth);
-    m_folderBox->setMaxVisibleItems(20);
-    m_folderBox->setAccessibleName(QString::fromStdString(TL(4423, "Ordner zum Einlesen")));
-    m_folderBox->lineEdit()->setAccessibleName(m_folderBox->accessibleName());
-    // Completion must never change the letter case of what is typed: names differ by case.
-    if (QCompleter* completer = m_folderBox->completer()) completer->setCaseSensitivity(Qt::CaseSensitive);
-    m_folderBox->installEventFilter(this);
-    m_folderBox->lineEdit()->installEventFilter(this);
-    m_folderBox->view()->installEventFilter(this);
-    connect(m_folderBox, qOverload<int>(&QComboBox::activated), this,
-            [this](int index) { m_history->select(index); });
-
     Panes& p = m_panes;
     for (const PaneDescriptor* pane : kPanes) {
         p.barPane(pane->pane) = makeBarPane(pane->barPaneName, m_bars.of(pane->pane));
@@ -147,7 +127,9 @@ void MainWindow::createControls() {
     m_commands = std::make_unique<MainCommands>(*this, m_options, m_setup.iniFile);
     PaneVisibility::Hooks hooks;
     hooks.busy = [this] { return m_isBusy; };
-    hooks.resizeTreeBar = [this] { paneBarResize(Pane::Tree); };
+    hooks.resizeTreeBar = [this] {
+        if (m_layout) m_layout->paneBarResize(Pane::Tree);
+    };
     hooks.fileListShown = [this](bool shown) {
         if (m_files) m_files->setPaneShown(shown);
     };
@@ -155,8 +137,8 @@ void MainWindow::createControls() {
         if (ListController* list = listControllerOf(view)) list->listShown();
     };
     hooks.listPickedFolder = [this] {
-        if (!m_treeModel || !m_files) return;
-        const NodeId picked = firstSelectedTreeRow();
+        if (!m_tree || !m_files) return;
+        const NodeId picked = m_tree->firstSelectedRow();
         if (picked == kNoNode) return;
         // The own-files row lists its parent folder; the list skips the folder it shows.
         const NodeId row = TreeController::folderOf(m_results.tree, picked);
@@ -186,10 +168,11 @@ void MainWindow::loadWindow() {
         readOptions(m_options, false, m_setup.iniFile);
 
     // The seven bar sets.
-    buildWindowBars(m_bars, windowBarOptions(m_options), m_folderBox);
+    buildWindowBars(m_bars, windowBarOptions(m_options), m_folderBox->comboBox());
 
-    connect(m_bars.mainBar, &CommandBars::execute, this, &MainWindow::executeMainCommand);
-    connect(m_bars.mainBar, &CommandBars::resized, this, &MainWindow::onMainBarResized);
+    connect(m_bars.mainBar, &CommandBars::execute, this,
+            [this](CommandControl* control) { m_commands->execute(control); });
+    connect(m_bars.mainBar, &CommandBars::resized, this, [this] { m_layout->layOutWindow(); });
     // A bar whose buttons change their size (captions, icon size, a font) lays itself out later
     // than it reports: its layout request is a resize too.
     for (CommandBars* set : m_bars.all())
@@ -197,7 +180,7 @@ void MainWindow::loadWindow() {
     // A pane bar's commands go to its pane's controller, bound when the controller is made.
     for (const PaneDescriptor* pane : kPanes)
         connect(m_bars.of(pane->pane), &CommandBars::resized, this,
-                [this, which = pane->pane] { paneBarResize(which); });
+                [this, which = pane->pane] { m_layout->paneBarResize(which); });
 
     // Bar layout.
     restoreToolbarLayout(m_bars, m_setup.layoutFile);
@@ -252,7 +235,7 @@ void MainWindow::loadWindow() {
     const WindowPlacement placement = loadWindowPlacement(this, m_setup.iniFile);
     m_startState = placement.state;
     m_startTreeWidth = placement.treeWidth;
-    onMainBarResized();
+    m_layout->layOutWindow();
     layOutPanes();
 
     // Type names and icons, the views and their columns, units, fonts, widths.
@@ -261,12 +244,12 @@ void MainWindow::loadWindow() {
     setUpTree();
     setUpLists();
     applyFonts();
-    fitTreeView(true);
+    m_tree->resizeColumns(true);
     for (ListController* list : listControllers())
         list->resizeColumns(true);
 
     // Panes, preview.
-    updatePanes();
+    m_paneRules->applyViewMarks();
     setUpPreview();
 
     // Splitter positions.
@@ -277,8 +260,8 @@ void MainWindow::loadWindow() {
                          std::int32_t(s.listAndPreview.widget()->height() / 2));
 
     // Icon size and captions.
-    applyBarIconSize();
-    applyBarIconCaptions();
+    m_commands->applyBarIconSize();
+    m_commands->applyBarIconCaptions();
 
     // Pane visibility from the option bytes.
     m_paneRules->applyStartOptions();
@@ -309,6 +292,7 @@ void MainWindow::setUpTree() {
     m_tree->setPacer(m_pacer.get());
     m_tree->setScanSession(&m_scan->session());
     m_tree->setBusyTest([this] { return m_isBusy; });
+    m_tree->setWindowBusy([this](bool on, bool stopUsable) { setControlsDisabled(on, !stopUsable); });
     m_tree->setFileListShown([this] { return m_files && m_files->paneShown(); });
     m_tree->setSplitterPositionSetter([this](int pixels) { setTreeWidth(pixels); });
     m_tree->setSizeFormat(o.FileSizeFormat, o.SizeDecimalsFolders == 1);
@@ -318,23 +302,17 @@ void MainWindow::setUpTree() {
     connect(m_tree.get(), &TreeController::fileListCleared, this, [this] {
         if (m_files) m_files->clear();
     });
-    // The tree's full view leaves the tree and the link lists: the drive table, the file list and
-    // the largest files go.
-    connect(m_tree.get(), &TreeController::fullViewWanted, this, [this] {
-        m_paneRules->fullView({cmdId(MainCommand::ViewDriveTable), cmdId(MainCommand::ViewFileList),
-                               cmdId(MainCommand::ViewLargestFiles)});
-    });
-    connect(m_tree.get(), &TreeController::fontWanted, this, [this] { ChangeFont(m_panes.treeView); });
-    connect(m_tree.get(), &TreeController::queueWanted, this, &MainWindow::scanQueuedFolders);
-    connect(m_tree.get(), &TreeController::saveWanted, this, &MainWindow::saveTree);
-    connect(m_tree.get(), &TreeController::printWanted, this, &MainWindow::printTree);
+    connect(m_tree.get(), &TreeController::fullViewWanted, this,
+            [this](const std::vector<Pane>& hidden) { m_paneRules->fullView(hidden); });
+    connect(m_tree.get(), &TreeController::queueWanted, this, [this] { m_scan->scanQueue(); });
     connect(m_tree.get(), &TreeController::fileListWanted, this, [this](const std::string& folder) {
         if (m_files) m_files->showFolder(folder, true);
     });
     connect(m_tree.get(), &TreeController::markedFoldersMenuWanted, this, [this](const QPoint& at) {
         m_bars.mainBar->showContextMenu(cmdId(MainCommand::MarkedFoldersMenu), at);
     });
-    connect(m_tree.get(), &TreeController::previewWanted, this, &MainWindow::previewSelectedFile);
+    connect(m_tree.get(), &TreeController::previewWanted, m_preview.get(),
+            &PreviewController::showSelectedFile);
 }
 
 void MainWindow::setUpLists() {
@@ -358,34 +336,18 @@ void MainWindow::setUpLists() {
         const Pane which = list->pane().pane;
         list->bindBar(*m_bars.of(which));
         list->setOptions(&m_options);
+        list->setPacer(m_pacer.get());
         list->setBusyTest([this] { return m_isBusy; });
+        list->setWindowBusy([this](bool on, bool stopUsable) { setControlsDisabled(on, !stopUsable); });
         connect(list, &ListController::statusTextChanged, m_panels, &StatusPanels::setPanel2Text);
-        connect(list, &ListController::previewWanted, this, &MainWindow::previewSelectedFile);
-        connect(list, &ListController::fontWanted, this, [this, list] { ChangeFont(&list->view()); });
-        // A list's full view leaves only the list pane with this list: the drive table and the tree go.
-        connect(list, &ListController::fullViewWanted, this, [this] {
-            m_paneRules->fullView({cmdId(MainCommand::ViewDriveTable), cmdId(MainCommand::ViewTree)});
-        });
+        connect(list, &ListController::previewWanted, m_preview.get(), &PreviewController::showSelectedFile);
+        connect(list, &ListController::fullViewWanted, this,
+                [this](const std::vector<Pane>& hidden) { m_paneRules->fullView(hidden); });
         list->setPreviewButtons([this, which](CommandControl& control, bool previewButton) {
             m_preview->listBarCommand(control, previewButton);
-            paneBarResize(which);
+            m_layout->paneBarResize(which);
         });
     }
-    // Saving and printing a list as its grid shows it.
-    const auto output = [this](ListController* list, const auto& table) {
-        connect(list, &ListController::saveWanted, this,
-                [this, list, &table] { saveList(ListTableRows(table), list->listModel().columns(), this); });
-        connect(list, &ListController::printWanted, this, [this, list, &table] {
-            printList(ListTableRows(table), list->listModel().columns(),
-                      {.parent = this,
-                       .font = list->view().font(),
-                       .pacer = m_pacer.get(),
-                       .busy = [this](bool on) { setControlsDisabled(on, false); }});
-        });
-    };
-    for (FileRowListController* list : fileRowLists())
-        output(list, list->list());
-    output(m_junctions.get(), m_junctions->list());
     // A list's status text goes to panel 2 only while that list is in the list pane.
     const auto shownWhen = [this](const std::uint8_t& flag) {
         return [this, &flag] { return flag == 1 && m_paneRules && m_paneRules->listPaneShown(); };
@@ -404,11 +366,14 @@ void MainWindow::setUpLists() {
             connect(from, &FileRowListController::filesDeleted, to, &FileRowListController::followDeletion);
             connect(from, &FileRowListController::fileRenamed, to, &FileRowListController::followRename);
         }
-    connect(m_files.get(), &FileListController::folderFilesDeleted, this,
-            &MainWindow::listFolderFilesDeleted);
-    // The file walk stops on Escape, so Stop stays disabled meanwhile.
-    connect(m_files.get(), &FileListController::busyChanged, this,
-            [this](bool busy) { setControlsDisabled(busy, true); });
+    // The tree reads the listed folder's own files again and lists them anew (without a row of
+    // the folder the list reads it again itself); the preview empties.
+    connect(m_files.get(), &FileListController::folderFilesDeleted, this, [this](const std::string& folder) {
+        trap({.routine = "List_Files_DeleteFiles", .module = "frmMain"}, [&] {
+            if (!m_tree->rereadFolderFiles(folder)) m_files->refresh();
+            m_preview->resetView();
+        });
+    });
     connect(m_tree.get(), &TreeController::folderRenamed, m_files.get(), &FileListController::folderRenamed);
     connect(m_tree.get(), &TreeController::folderRenamed, m_panels, &StatusPanels::folderRenamed);
 
@@ -419,13 +384,12 @@ void MainWindow::setUpLists() {
     if (m_setup.drives) m_drives->setDriveLister(m_setup.drives);
     m_drives->setBusyTest([this] { return m_isBusy; });
     m_drives->applySizeFormat();
-    connect(m_drives.get(), &DriveTableController::fontWanted, this,
-            [this] { ChangeFont(m_panes.driveTableView); });
-    connect(m_drives.get(), &DriveTableController::tableHeightWanted, this, &MainWindow::fitDriveTable);
+    connect(m_drives.get(), &DriveTableController::tableHeightWanted, this,
+            [this] { m_paneRules->fitDriveTableHeight(); });
     connect(m_drives.get(), &DriveTableController::scanWanted, this,
             [this](const std::vector<std::string>& folders) {
-                folderQueue().insert(folderQueue().end(), folders.begin(), folders.end());
-                scanQueuedFolders();
+                m_scan->queue().insert(m_scan->queue().end(), folders.begin(), folders.end());
+                m_scan->scanQueue();
             });
     connect(m_tree.get(), &TreeController::driveRowWanted, m_drives.get(), [this](NodeId row) {
         const NodeId folder = TreeController::folderOf(m_results.tree, row);

@@ -2,7 +2,7 @@
 // inside the run, on the window's thread.
 #include "app/ui/MainWindow.h"
 
-#include "app/FolderHistory.h"
+#include "app/ui/FolderBox.h"
 #include "app/ui/StatusPanels.h"
 #include "commandbars/CommandIds.h"
 #include "foundation/ui/SystemImageList.h"
@@ -44,10 +44,9 @@ void MainWindow::setFiguresIncomplete(bool on) {
 }
 
 ScanRootEntry MainWindow::folderBoxAddOrSelect(const std::string& folder, int image, int selectedImage) {
-    const int index = m_history->addQueuedFolder(folder);
-    refreshFolderBox();
+    const int index = m_folderBox->addQueuedFolder(folder);
     if (index < 0) return ScanHost::folderBoxAddOrSelect(folder, image, selectedImage);
-    const FolderBoxEntry& e = m_history->at(index);
+    const FolderBoxEntry& e = m_folderBox->history().at(index);
     return {e.tag, e.image};
 }
 
@@ -78,7 +77,7 @@ std::string MainWindow::typeName(std::string_view name) {
 
 void MainWindow::fitTreeColumns(bool duringScan) {
     if (!duringScan) {
-        fitTreeView(true);
+        if (m_tree) m_tree->resizeColumns(true);
         return;
     }
     // A level-1 folder is done: show the tree once, its painting stays off for the run.

@@ -45,9 +45,10 @@ PaneVisibility::PaneVisibility(WindowSplitters& splitters, const WindowPanes& pa
     : m_spl(splitters), m_panes(panes), m_bars(bars), m_options(options), m_panels(panels),
       m_hooks(std::move(hooks)) {}
 
-void PaneVisibility::fullView(std::initializer_list<int> viewsOff) {
-    for (int id : viewsOff)
-        if (CommandControl* mark = m_bars.mainBar ? m_bars.mainBar->findControl(id) : nullptr)
+void PaneVisibility::fullView(const std::vector<Pane>& hidden) {
+    for (Pane pane : hidden)
+        if (CommandControl* mark =
+                m_bars.mainBar ? m_bars.mainBar->findControl(cmdId(viewCommandOf(pane))) : nullptr)
             mark->setChecked(false);
     applyViewMarks();
 }

@@ -5,8 +5,8 @@
 #include "grid/PaneDescriptor.h"
 
 #include <functional>
-#include <initializer_list>
 #include <optional>
+#include <vector>
 
 struct Options;
 struct WindowBars;
@@ -34,9 +34,9 @@ public:
     // checked list wins) and sets the lists' option bytes. With no mark but the tree's, the right
     // side goes and the option bytes and the bound list stay.
     void applyViewMarks();
-    // A pane bar's full view: the view marks of mainBar with these ids go off (found also in its
-    // popups), then the panes follow.
-    void fullView(std::initializer_list<int> viewsOff);
+    // A pane bar's full view: the view marks of mainBar of these panes go off, then the panes
+    // follow.
+    void fullView(const std::vector<Pane>& hidden);
     // The drive table is as high as its rows (with its frame and a horizontal scroll bar); an
     // empty table leaves the splitter as it is. The list pane below keeps its least height
     // (keepListRows): the splitter holds the table at that when its rows do not fit, and the table

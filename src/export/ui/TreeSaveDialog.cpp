@@ -115,7 +115,7 @@ ExportResult TreeSaveDialog::save(std::string fileName, int levels, int delimite
         if (!chosen.empty()) writing();
         return chosen;
     };
-    const ExportResult result = ::saveTreeExport(source, c, fileName, levels, delimiter);
+    const ExportResult result = saveTreeExport(source, c, fileName, levels, delimiter);
     wait.reset();
     if (busy) m_busy(false);
     enableControls();

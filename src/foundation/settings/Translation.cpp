@@ -20,6 +20,9 @@
 namespace {
 
 constexpr std::string_view kModule = "z_Translate";
+// Where the settings file keeps the language.
+constexpr std::string_view kLanguageSection = "Allgemein";
+constexpr std::string_view kLanguageKey = "Lang";
 
 // Every language: its number, the language part of a locale name that picks it, and its catalogue
 // file (none for German, which is built in).
@@ -279,6 +282,10 @@ std::unordered_map<int, std::string> parseTextCatalogue(std::string_view bytes) 
     return texts;
 }
 
+bool saveLanguage(int languageId, const std::string& settingsFile) {
+    return ProfileSaveItem(kLanguageSection, kLanguageKey, std::to_string(languageId), settingsFile);
+}
+
 void chooseLanguage(const std::string& helpFile, const std::string& translationFile, bool writeBack) {
     chooseLanguage(helpFile, translationFile, writeBack, LanguageSetup{});
 }
@@ -297,7 +304,8 @@ void chooseLanguage(const std::string& helpFile, const std::string& translationF
         }
 
         // A value that is not a 16-bit number counts as 0: the locale decides.
-        int id = static_cast<int>(readSettingNumber("Allgemein", "Lang", 0, -32768, 32767, settingsFile));
+        int id = static_cast<int>(
+            readSettingNumber(kLanguageSection, kLanguageKey, 0, -32768, 32767, settingsFile));
         if (id == 0) id = languageFromLocale(setup.env);
         if (id != kLanguageGerman && !catalogueFile(id)) id = kLanguageEnglish;
 
@@ -322,7 +330,7 @@ void chooseLanguage(const std::string& helpFile, const std::string& translationF
             t.language.helpFile = std::move(helpPath);
         }
 
-        if (writeBack) ProfileSaveItem("Allgemein", "Lang", std::to_string(id), settingsFile);
+        if (writeBack) saveLanguage(id, settingsFile);
 
         // Anywhere in the command line, also inside a word ("/x/-TLMODUS/y").
         const auto args = setup.arguments ? *setup.arguments : ownArguments();

@@ -46,6 +46,9 @@ void chooseLanguage(const std::string& helpFile, const std::string& translationF
 void chooseLanguage(const std::string& helpFile, const std::string& translationFile, bool writeBack,
                     const LanguageSetup& setup);
 
+// Stores the language the next start chooses ("Lang" of "Allgemein"). False when the write failed.
+bool saveLanguage(int languageId, const std::string& settingsFile);
+
 // The text of that number, or the German default; "%!" becomes a line break, then "%1", "%2", ...
 // are filled with the values in one pass ("%10" is the tenth value; a "%2" inside a value stays).
 std::string TL(int number, std::string_view german, std::initializer_list<TextValue> values = {});

@@ -3,6 +3,7 @@
 #include "grid/ui/FolderTreeModel.h"
 #include "grid/ui/GridDelegate.h"
 #include "grid/ui/ListTableModelBase.h"
+#include "grid/ui/RedrawPause.h"
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -167,6 +168,26 @@ void GridView::selectOnly(const QModelIndex& row) {
     scrollTo(row);
 }
 
+QModelIndex GridView::currentOrFirstSelected() const {
+    if (currentIndex().isValid()) return currentIndex().siblingAtColumn(0);
+    const QModelIndexList selected = selectedRowsInOrder();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
+}
+
+void GridView::deselectAll() {
+    if (!selectionModel() || !selectionModel()->hasSelection()) return;
+    RedrawPause pause(this);
+    selectionModel()->clearSelection();
+}
+
+bool GridView::selectForMenu(const QModelIndex& row) {
+    if (!row.isValid() || !selectionModel() || selectionModel()->isRowSelected(row.row(), row.parent()))
+        return false;
+    selectionModel()->setCurrentIndex(row.siblingAtColumn(0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
+}
+
 void GridView::fitColumn(int column) {
     if (!model() || column < 0 || column >= model()->columnCount()) return;
     resizeColumnToContents(column);
@@ -224,13 +245,8 @@ void GridView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void GridView::requestRowMenu() {
-    QModelIndex row = currentIndex();
-    if (!row.isValid()) {
-        const QModelIndexList selected = selectedRowsInOrder();
-        if (!selected.isEmpty()) row = selected.first();
-    }
+    const QModelIndex row = currentOrFirstSelected();
     if (!row.isValid()) return;
-    row = row.siblingAtColumn(0);
     scrollTo(row);
     const QRect cell = visualRect(row);
     if (!cell.isValid()) return;

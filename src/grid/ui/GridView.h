@@ -44,6 +44,14 @@ public:
     int selectedRowCount() const;
     // Makes a row the only selected one and the current one, and shows it.
     void selectOnly(const QModelIndex& row);
+    // The row a search or the menu key starts from: the current row, else the first selected one
+    // (column 0); invalid when there is neither.
+    QModelIndex currentOrFirstSelected() const;
+    // Deselects every row; the view paints once.
+    void deselectAll();
+    // The selection a right click leaves: on a selected row it stays as it is; on another row only
+    // that row is selected, and it is the current one. True when the selection changed.
+    bool selectForMenu(const QModelIndex& row);
 
     // Schema position of a model column and back (position 0 carries no data).
     static int positionOfColumn(int column) { return column + 1; }

@@ -8,6 +8,7 @@
 #include "foundation/errors/Trap.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/ItemMenu.h"
+#include "grid/ui/FontChoice.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
 #include "lists/DriveTable.h"
@@ -16,7 +17,6 @@
 
 #include <QGuiApplication>
 #include <QInputDialog>
-#include <QItemSelectionModel>
 
 namespace {
 
@@ -95,7 +95,7 @@ void DriveTableController::executeBarCommand(CommandControl& control) {
         addNetworkFolder(std::string());
         break;
     case DrivesCommand::Font:
-        emit fontWanted();
+        trap({.routine = "ChangeFont", .module = kModule}, [&] { changeGridFont(m_view); });
         emit tableHeightWanted();
         resizeColumns(true);
         break;
@@ -298,11 +298,7 @@ void DriveTableController::onMouseReleased(Qt::MouseButton button, Qt::KeyboardM
         if (m_table.empty() || !m_view.updatesEnabled() || busy()) return;
         const QModelIndex hit = m_view.hitTest(viewportPos);
         if (!hit.isValid()) return;
-        if (QItemSelectionModel* selection = m_view.selectionModel()) {
-            if (!selection->isRowSelected(hit.row(), hit.parent()))
-                selection->select(hit, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            selection->setCurrentIndex(hit, QItemSelectionModel::NoUpdate);
-        }
+        m_view.selectForMenu(hit);
         if (button == Qt::RightButton) {
             const DriveRow& row = m_table.at(static_cast<std::size_t>(hit.row()));
             if (row.kind != DriveRowKind::ForeignEntry) {

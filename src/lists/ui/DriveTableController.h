@@ -7,7 +7,7 @@
 //
 // The sizes are measured off the GUI thread; a file system that does not answer within the
 // timeout leaves its row without sizes. What the table asks of the window goes out as signals:
-// scanning folders, the table's height and its font.
+// scanning folders and the table's height.
 #include "commandbars/PaneBarController.h"
 #include "foundation/desktop/Drives.h"
 #include "grid/ListTable.h"
@@ -83,15 +83,12 @@ public slots:
 signals:
     // Scan these folders (the row texts) one after the other.
     void scanWanted(const std::vector<std::string>& folders);
-    // The rows changed: the table's pane should take the height of all rows.
+    // The rows changed, or their font: the table's pane should take the height of all rows.
     void tableHeightWanted();
-    // The font command: the window's font dialog for the table; the height and the column widths
-    // follow (resizeColumns) once it is done.
-    void fontWanted();
 
 protected:
-    // 200 refresh, 201-204 unit, 205 decimals, 206 scan the selected row, 207 scan all rows, 208 add
-    // a folder, 328 font. Other ids do nothing.
+    // Refresh, the units and decimals, scanning the selected row or all rows, adding a folder, the
+    // font (the font dialog, then the height and the column widths follow). Other ids do nothing.
     void executeBarCommand(CommandControl& control) override;
 
 private slots:

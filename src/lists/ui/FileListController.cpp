@@ -108,10 +108,10 @@ void FileListController::pumpEvents() {
 void FileListController::setBusy(bool on) {
     if (on) {
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        emit busyChanged(true);
+        windowBusy(true, false); // Escape ends the walk: Stop stays disabled
     } else {
         QGuiApplication::restoreOverrideCursor();
-        emit busyChanged(false);
+        windowBusy(false, false);
     }
 }
 

@@ -4,7 +4,8 @@
 // (fileListBar). Icons are asked only for the rows the view shows, by file name.
 //
 // While a folder is walked the controller watches for the Escape key (application-wide), which
-// ends the walk; the rows read so far stay. The busy state itself is the window's: busyChanged.
+// ends the walk; the rows read so far stay. The busy state itself is the window's (setWindowBusy),
+// with Stop disabled.
 #include "lists/FileListLoader.h"
 #include "lists/ui/FileRowListController.h"
 
@@ -53,8 +54,6 @@ public slots:
     void folderGone(const std::string& path);
 
 signals:
-    // Busy state of a walk: on = controls disabled with the Stop command kept disabled.
-    void busyChanged(bool busy);
     // Files of the listed folder ("/" at the end) were deleted: the tree reads the folder's own
     // files again and the list shows them anew.
     void folderFilesDeleted(const std::string& folder);

@@ -12,7 +12,6 @@
 #include "foundation/ui/SystemImageList.h"
 #include "grid/SizeUnits.h"
 #include "grid/ui/GridView.h"
-#include "lists/ListFind.h"
 #include "options/Options.h"
 
 namespace {
@@ -24,19 +23,26 @@ constexpr std::string_view kModule = "frmMain";
 FileRowListController::FileRowListController(const PaneDescriptor& pane, GridView& view,
                                              ListTable<FileRow>* list, ColumnSchema columns,
                                              SystemImageList* images, QObject* parent)
-    : ListController(pane, view, parent), m_ownList(list ? nullptr : std::make_unique<ListTable<FileRow>>()),
-      m_list(list ? *list : *m_ownList), m_images(images) {
-    // The column matches the unit from the start; the window applies the options' unit later.
-    applyListSizeUnit(columns, sizePosition(), m_unit, m_decimals);
-    m_model = std::make_unique<ListTableModel<FileRow>>(m_list, std::move(columns));
-    setListModel(m_model.get());
+    : FileRowListController(pane, view, list ? nullptr : std::make_unique<ListTable<FileRow>>(), list,
+                            std::move(columns), images, parent) {}
+
+FileRowListController::FileRowListController(const PaneDescriptor& pane, GridView& view,
+                                             std::unique_ptr<ListTable<FileRow>> own,
+                                             ListTable<FileRow>* list, ColumnSchema columns,
+                                             SystemImageList* images, QObject* parent)
+    : ListTableController(pane, view, own ? *own : *list, inStartUnit(std::move(columns), pane), parent),
+      m_ownList(std::move(own)), m_images(images) {}
+
+ColumnSchema FileRowListController::inStartUnit(ColumnSchema columns, const PaneDescriptor& pane) {
+    applyListSizeUnit(columns, pane.positionOf("size"), kStartUnit, true);
+    return columns;
 }
 
 FileRowListController::~FileRowListController() = default;
 
 std::string FileRowListController::rowPath(int row) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= m_list.size()) return {};
-    return fileRowPath(m_list.at(static_cast<std::size_t>(row)), listFolder());
+    if (row < 0 || static_cast<std::size_t>(row) >= list().size()) return {};
+    return fileRowPath(list().at(static_cast<std::size_t>(row)), listFolder());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -46,9 +52,9 @@ void FileRowListController::setSizeFormat(int unit, bool decimals) {
     trap({.routine = routine("Set_SizeFormat"), .module = kModule}, [&] {
         m_unit = unit;
         m_decimals = decimals;
-        ColumnSchema columns = m_model->columns();
+        ColumnSchema columns = model().columns();
         applyListSizeUnit(columns, sizePosition(), unit, decimals);
-        m_model->setColumns(std::move(columns));
+        model().setColumns(std::move(columns));
         if (bar())
             syncSizeFormatMarks(*bar(), cmdId(ListCommand::Bytes), unit, cmdId(ListCommand::Decimals),
                                 decimals);
@@ -59,14 +65,14 @@ void FileRowListController::setSizeFormat(int unit, bool decimals) {
 
 void FileRowListController::applyIconProvider() {
     if (!m_showIcons || !m_images) {
-        m_model->setIconProvider({});
+        model().setIconProvider({});
         return;
     }
     // By the row's name only: the file is never looked at.
-    m_model->setIconProvider([this](int row) {
-        if (row < 0 || static_cast<std::size_t>(row) >= m_list.size()) return QIcon();
+    model().setIconProvider([this](int row) {
+        if (row < 0 || static_cast<std::size_t>(row) >= list().size()) return QIcon();
         return m_images->ItemPicture(
-            m_images->indexOfFileName(m_list.at(static_cast<std::size_t>(row)).name));
+            m_images->indexOfFileName(list().at(static_cast<std::size_t>(row)).name));
     });
 }
 
@@ -75,7 +81,7 @@ void FileRowListController::setFileIcons(bool showIcons, bool clear) {
         m_showIcons = showIcons;
         if (showIcons) {
             // Rows that have their icon keep it; the others get theirs when they come into view.
-            if (!m_model->showsIcons()) applyIconProvider();
+            if (!model().showsIcons()) applyIconProvider();
         } else if (clear) {
             applyIconProvider();
         }
@@ -91,15 +97,6 @@ void FileRowListController::applyOptionFormats() {
 
 // ---------------------------------------------------------------------------------------------
 // Rows
-
-void FileRowListController::sortRows(const SortDefinition& def) {
-    m_list.setSortDefinition(def);
-    m_list.sort();
-}
-
-long FileRowListController::findNext(long referenceRow, const std::string& text) const {
-    return findNextRow(m_list, referenceRow, text, pane().searchKey);
-}
 
 std::vector<std::string> FileRowListController::menuItems(const std::vector<int>& rows, int) const {
     std::vector<std::string> items;
@@ -129,7 +126,7 @@ void FileRowListController::deleteFiles(bool toRecycleBin) {
         // only they go, whatever the list shows after the question.
         const ActionGate::Hold gate;
         const std::string folder = listFolder();
-        const std::vector<NamedFile> files = nameFileRows(m_list, selectedRows(), folder);
+        const std::vector<NamedFile> files = nameFileRows(list(), selectedRows(), folder);
         if (files.empty()) return;
         // Enter keeps files that would not go to the trash.
         if (!ask(QString::fromStdString(deletionQuestion(files, toRecycleBin)), !toRecycleBin)) return;
@@ -138,7 +135,7 @@ void FileRowListController::deleteFiles(bool toRecycleBin) {
             m_deleting = true;
             const ScopeExit deleted([this] { m_deleting = false; });
             done = deleteNamedFiles(
-                m_list, files, listFolder(), scannedRoots(), toRecycleBin,
+                list(), files, listFolder(), scannedRoots(), toRecycleBin,
                 [this](const std::string& message) { showMessage(QString::fromStdString(message)); });
         }
         if (!done.deleted.empty()) {
@@ -150,7 +147,7 @@ void FileRowListController::deleteFiles(bool toRecycleBin) {
 }
 
 void FileRowListController::followDeletion(const std::vector<DeletedFile>& deleted) {
-    forgetDeletedFiles(m_list, listFolder(), deleted);
+    forgetDeletedFiles(list(), listFolder(), deleted);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -159,7 +156,7 @@ void FileRowListController::followDeletion(const std::vector<DeletedFile>& delet
 void FileRowListController::beginRename() {
     const std::vector<int> rows = selectedRows();
     if (rows.size() != 1) return;
-    view().setEditState(m_model->index(rows.front(), 0), GridView::EditBegin);
+    view().setEditState(model().index(rows.front(), 0), GridView::EditBegin);
 }
 
 void FileRowListController::renameRow(int row, const QString& text) {
@@ -170,8 +167,8 @@ void FileRowListController::renameRow(int row, const QString& text) {
             return std::vector<TextValue>{oldName, newName};
         },
         [&] {
-            if (row < 0 || static_cast<std::size_t>(row) >= m_list.size()) return;
-            const FileRow& r = m_list.at(static_cast<std::size_t>(row));
+            if (row < 0 || static_cast<std::size_t>(row) >= list().size()) return;
+            const FileRow& r = list().at(static_cast<std::size_t>(row));
             oldName = r.name;
             // Compared as shown: a name that is not valid UTF-8 shows altered, and ending its edit
             // unchanged must not rename the file to the altered text.
@@ -192,7 +189,7 @@ void FileRowListController::renameRow(int row, const QString& text) {
 
 void FileRowListController::followRename(const std::string& oldPath, const std::string& newName) {
     const std::string type = m_images ? m_images->typeName(newName) : std::string();
-    ::followRename(m_list, listFolder(), oldPath, newName, type);
+    ::followRename(list(), listFolder(), oldPath, newName, type);
 }
 
 // ---------------------------------------------------------------------------------------------

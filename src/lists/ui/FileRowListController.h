@@ -6,10 +6,8 @@
 // click or Enter; the item menu's own entries. A deletion or a rename is announced, so that the
 // other lists' rows of the same file follow.
 #include "grid/ListRows.h"
-#include "grid/ListTable.h"
-#include "grid/ui/ListTableModel.h"
 #include "lists/FileRowActions.h"
-#include "lists/ui/ListController.h"
+#include "lists/ui/ListTableController.h"
 
 #include <memory>
 #include <string>
@@ -17,13 +15,11 @@
 
 class SystemImageList;
 
-class FileRowListController : public ListController {
+class FileRowListController : public ListTableController<FileRow> {
     Q_OBJECT
 public:
     ~FileRowListController() override;
 
-    ListTable<FileRow>& list() { return m_list; }
-    ListTableModel<FileRow>& model() { return *m_model; }
     // The folder of every row with "/" at the end (the file list's shownFolder); "" when each
     // row carries its own folder in its "path" cell.
     virtual std::string listFolder() const { return {}; }
@@ -81,10 +77,6 @@ protected:
     void applyIconProvider();
     const ScannedRoots& scannedRoots() const;
 
-    std::size_t rowCount() const override { return m_list.size(); }
-    SortDefinition sortDefinition() const override { return m_list.sortDefinition(); }
-    void sortRows(const SortDefinition& def) override;
-    long findNext(long referenceRow, const std::string& text) const override;
     std::vector<std::string> menuItems(const std::vector<int>& rows, int column) const override;
     void runBarCommand(const BarCommand& command, CommandControl& control) override;
     void otherKey(int key, Qt::KeyboardModifiers modifiers) override;
@@ -93,11 +85,19 @@ protected:
     void menuChosen(int id) override;
 
 private:
+    // own: the table when the controller keeps its own (list is then nullptr).
+    FileRowListController(const PaneDescriptor& pane, GridView& view, std::unique_ptr<ListTable<FileRow>> own,
+                          ListTable<FileRow>* list, ColumnSchema columns, SystemImageList* images,
+                          QObject* parent);
+
+    // The columns with the size column in the unit a list starts with (MB with two decimals, until
+    // the window applies the options' unit).
+    static ColumnSchema inStartUnit(ColumnSchema columns, const PaneDescriptor& pane);
+    static constexpr int kStartUnit = 2;
+
     std::unique_ptr<ListTable<FileRow>> m_ownList;
-    ListTable<FileRow>& m_list;
-    std::unique_ptr<ListTableModel<FileRow>> m_model;
     SystemImageList* m_images;
-    int m_unit = 2;
+    int m_unit = kStartUnit;
     bool m_decimals = true;
     bool m_showIcons = false;
     bool m_deleting = false;

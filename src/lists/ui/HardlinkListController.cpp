@@ -26,7 +26,7 @@ void HardlinkListController::showFileStat() {
 void HardlinkListController::showLinkGroups() {
     if (list().size() < 2) return;
     RedrawPause pause(&view(), RedrawPause::BusyPointer);
-    ::shadeLinkGroups(list());
+    shadeLinkGroups(list());
 }
 
 void HardlinkListController::runBarCommand(const BarCommand& command, CommandControl& control) {

@@ -4,7 +4,6 @@
 #include "grid/FolderTree.h"
 #include "grid/ui/GridView.h"
 #include "lists/ListColumns.h"
-#include "lists/ListFind.h"
 #include "lists/ListStatusTexts.h"
 
 namespace {
@@ -15,21 +14,18 @@ constexpr std::string_view kModule = "frmMain";
 
 JunctionListController::JunctionListController(GridView& view, ListTable<JunctionRow>& list,
                                                ColumnSchema columns, QObject* parent)
-    : ListController(kLinkListPane, view, parent), m_list(list) {
-    m_model = std::make_unique<ListTableModel<JunctionRow>>(m_list, std::move(columns));
-    setListModel(m_model.get());
-}
+    : ListTableController(kLinkListPane, view, list, std::move(columns), parent) {}
 
 JunctionListController::~JunctionListController() = default;
 
 void JunctionListController::setRowPictures(std::function<QIcon(int picture)> pictures) {
     if (!pictures) {
-        m_model->setIconProvider({});
+        model().setIconProvider({});
         return;
     }
-    m_model->setIconProvider([this, pictures = std::move(pictures)](int row) {
-        if (row < 0 || static_cast<std::size_t>(row) >= m_list.size()) return QIcon();
-        const int picture = m_list.at(static_cast<std::size_t>(row)).picture;
+    model().setIconProvider([this, pictures = std::move(pictures)](int row) {
+        if (row < 0 || static_cast<std::size_t>(row) >= list().size()) return QIcon();
+        const int picture = list().at(static_cast<std::size_t>(row)).picture;
         return pictures(picture >= 0 ? picture : PictureMountPoint);
     });
 }
@@ -42,25 +38,16 @@ std::string JunctionListController::targetPath(const JunctionRow& row) {
 
 void JunctionListController::showFileStat() {
     trap({.routine = "List_Junctions_ShowFileStat", .module = kModule}, [&] {
-        if (shown()) emitStatus(junctionListStatusText(m_list.size()));
+        if (shown()) emitStatus(junctionListStatusText(list().size()));
     });
-}
-
-void JunctionListController::sortRows(const SortDefinition& def) {
-    m_list.setSortDefinition(def);
-    m_list.sort();
-}
-
-long JunctionListController::findNext(long referenceRow, const std::string& text) const {
-    return findNextRow(m_list, referenceRow, text, pane().searchKey);
 }
 
 std::vector<std::string> JunctionListController::menuItems(const std::vector<int>& rows, int column) const {
     const bool onTarget = column == GridView::columnOfPosition(pane().positionOf("target"));
     std::vector<std::string> items;
     for (int row : rows) {
-        if (row < 0 || static_cast<std::size_t>(row) >= m_list.size()) continue;
-        const JunctionRow& r = m_list.at(static_cast<std::size_t>(row));
+        if (row < 0 || static_cast<std::size_t>(row) >= list().size()) continue;
+        const JunctionRow& r = list().at(static_cast<std::size_t>(row));
         items.push_back(onTarget ? targetPath(r) : r.path);
     }
     return items;

@@ -4,15 +4,12 @@
 // picture. The list is found in by path or target; its item menu acts on the targets when the
 // click was on the target column, else on the links themselves. Nothing is deleted from it.
 #include "grid/ListRows.h"
-#include "grid/ListTable.h"
-#include "grid/ui/ListTableModel.h"
-#include "lists/ui/ListController.h"
+#include "lists/ui/ListTableController.h"
 
 #include <QIcon>
 #include <functional>
-#include <memory>
 
-class JunctionListController final : public ListController {
+class JunctionListController final : public ListTableController<JunctionRow> {
     Q_OBJECT
 public:
     // list: the scan's links; it and the view must outlive the controller.
@@ -20,8 +17,6 @@ public:
                            QObject* parent = nullptr);
     ~JunctionListController() override;
 
-    ListTable<JunctionRow>& list() { return m_list; }
-    ListTableModel<JunctionRow>& model() { return *m_model; }
     // The pictures of the rows by picture number (a row without its own shows the mount-point
     // picture); none without a provider.
     void setRowPictures(std::function<QIcon(int picture)> pictures);
@@ -34,13 +29,5 @@ public slots:
     void showFileStat() override;
 
 protected:
-    std::size_t rowCount() const override { return m_list.size(); }
-    SortDefinition sortDefinition() const override { return m_list.sortDefinition(); }
-    void sortRows(const SortDefinition& def) override;
-    long findNext(long referenceRow, const std::string& text) const override;
     std::vector<std::string> menuItems(const std::vector<int>& rows, int column) const override;
-
-private:
-    ListTable<JunctionRow>& m_list;
-    std::unique_ptr<ListTableModel<JunctionRow>> m_model;
 };

@@ -3,19 +3,19 @@
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
+#include "export/ui/ListOutput.h"
 #include "foundation/errors/Logs.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileOperations.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/ItemMenu.h"
+#include "grid/ui/FontChoice.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/ListTableModelBase.h"
 #include "grid/ui/RedrawPause.h"
 #include "options/Options.h"
 
 #include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -140,18 +140,6 @@ std::vector<int> ListController::selectedRows() const {
     return rows;
 }
 
-void ListController::selectOnlyRow(int row) {
-    if (!m_model) return;
-    m_view.selectOnly(m_model->index(row, 0));
-}
-
-void ListController::clearSelection() {
-    QItemSelectionModel* s = m_view.selectionModel();
-    if (!s || !s->hasSelection()) return;
-    RedrawPause pause(&m_view);
-    s->clearSelection();
-}
-
 // ---------------------------------------------------------------------------------------------
 // The bar
 
@@ -165,16 +153,16 @@ void ListController::executeBarCommand(CommandControl& control) {
         resizeColumns(true);
         break;
     case A::Font:
-        emit fontWanted();
+        changeFont();
         break;
     case A::Save:
-        emit saveWanted();
+        saveList();
         break;
     case A::Print:
-        emit printWanted();
+        printList();
         break;
     case A::FullView:
-        emit fullViewWanted();
+        emit fullViewWanted({Pane::DriveTable, Pane::Tree});
         break;
     case A::Preview:
     case A::Split:
@@ -199,6 +187,25 @@ void ListController::toggleColumn(int position, CommandControl& control) {
     }
     if (m_model) m_model->setColumnVisible(position, on);
     resizeColumns(true);
+}
+
+void ListController::saveList() {
+    if (m_model) ::saveList(gridRows(), m_model->columns(), m_view.window());
+}
+
+void ListController::printList() {
+    if (!m_model) return;
+    ::printList(gridRows(), m_model->columns(),
+                {.parent = m_view.window(),
+                 .font = m_view.font(),
+                 .pacer = m_pacer,
+                 .busy = windowBusyHandler(true)});
+}
+
+void ListController::changeFont() {
+    trap({.routine = "ChangeFont", .module = kModule}, [&] {
+        if (changeGridFont(m_view)) resizeColumns(true);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -226,24 +233,12 @@ void ListController::listShown() {
 
 void ListController::startSearch() {
     trap({.routine = routine("StartSearch"), .module = kModule}, [&] {
-        CommandControl* box = bar() ? bar()->findControl(cmdId(C::SearchText)) : nullptr;
-        if (rowCount() == 0 || !box || box->text().isEmpty()) return;
-        RedrawPause busy(RedrawPause::BusyPointer);
-        // From the current row, else the first selected one, else row 0 (so row 0 comes last).
-        long reference = -1;
-        if (m_view.currentIndex().isValid()) {
-            reference = m_view.currentIndex().row();
-        } else {
-            const std::vector<int> selected = selectedRows();
-            if (!selected.empty()) reference = selected.front();
-        }
-        const long hit = findNext(reference, box->text().toStdString());
-        if (hit >= 0) {
-            clearSelection();
-            selectOnlyRow(static_cast<int>(hit));
-            afterSearchHit();
-        }
-        if (QLineEdit* edit = box->editWidget()) edit->setFocus();
+        if (rowCount() == 0 || !m_model) return;
+        const auto next = [this](const QModelIndex& from, const std::string& text) {
+            const long hit = findNext(from.isValid() ? from.row() : -1, text);
+            return hit < 0 ? QModelIndex() : m_model->index(static_cast<int>(hit), 0);
+        };
+        searchFromBar(cmdId(C::SearchText), m_view, next, [this](const QModelIndex&) { afterSearchHit(); });
     });
 }
 
@@ -252,16 +247,10 @@ void ListController::sortByTitle(int position) {
         if (rowCount() == 0 || !m_model || busy()) return;
         const ColumnSchema& columns = m_model->columns();
         if (position < 1 || position >= columns.count()) return;
-        SortDefinition def;
-        const std::string& key = columns.at(position).key;
-        // The byte count whatever unit the size column shows: the order is the same.
-        def.key = key.starts_with("size") ? std::string("size") : key;
-        def.type = columns.at(position).numeric ? SortType::Numeric : SortType::Text;
-        // Every click turns the last sort of this list round, whichever column it was on.
-        def.direction = sortDefinition().direction == 1 ? 0 : 1;
         {
             RedrawPause pause(&m_view, RedrawPause::BusyPointer);
-            sortRows(def);
+            // Every click turns the last sort of this list round, whichever column it was on.
+            sortRows(titleClickSort(columns.at(position), sortDefinition().direction));
             m_view.scrollToTop();
         }
         resizeColumns(true);
@@ -287,7 +276,7 @@ void ListController::onMouseReleased(Qt::MouseButton button, Qt::KeyboardModifie
         if (rowCount() == 0 || busy()) return;
         const QModelIndex hit = m_view.hitTest(viewportPos);
         if (!hit.isValid()) {
-            clearSelection();
+            m_view.deselectAll();
             if (hasPreview()) emit previewWanted(false);
             showFileStat();
             return;
@@ -297,14 +286,7 @@ void ListController::onMouseReleased(Qt::MouseButton button, Qt::KeyboardModifie
             if (hasPreview()) emit previewWanted(true);
             return;
         }
-        // A right click on a selected row keeps the whole selection; on another row it selects
-        // only that row.
-        QItemSelectionModel* s = m_view.selectionModel();
-        if (s && !s->isRowSelected(hit.row(), hit.parent())) {
-            clearSelection();
-            s->setCurrentIndex(hit, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            if (hasPreview()) emit previewWanted(false);
-        }
+        if (m_view.selectForMenu(hit) && hasPreview()) emit previewWanted(false);
         showItemMenu(viewportPos);
     });
 }

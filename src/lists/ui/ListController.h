@@ -24,7 +24,9 @@
 #include <vector>
 
 class CommandControl;
+class GridRows;
 class GridView;
+class Pacer;
 class ListTableModelBase;
 class QModelIndex;
 struct ItemMenuRequest;
@@ -68,6 +70,8 @@ public:
 
     // The live option values the bar commands write; without them the commands only change the view.
     void setOptions(Options* options) { m_options = options; }
+    // The window's pacer: a long print pumps events through it (nullptr: none).
+    void setPacer(Pacer* pacer) { m_pacer = pacer; }
     // The window's busy test (default: never busy).
     void setBusyTest(std::function<bool()> isBusy) { m_isBusy = std::move(isBusy); }
     // Whether the list is the one in the list pane: its status texts go to panel 2 only then
@@ -100,17 +104,21 @@ public slots:
     // Sorts the rows by the column at this schema position, the other way round than the last sort.
     void sortByTitle(int position);
 
+    // The bar's save and print: the export dialog and the print over the list as its grid shows it
+    // (rows, units, shown columns, font); the window is busy while it prints, Stop usable. Nothing
+    // for a list without rows.
+    void saveList();
+    void printList();
+    // The bar's font: the font dialog; the list takes the choice and its columns are fitted.
+    void changeFont();
+
 signals:
     // Text for status panel 2.
     void statusTextChanged(const QString& text);
     // Refresh the preview (force: reload even the file on display).
     void previewWanted(bool force);
-    // Commands the window carries out: only this list's pane stays; this grid's font; save and
-    // print this list.
-    void fullViewWanted();
-    void fontWanted();
-    void saveWanted();
-    void printWanted();
+    // The bar's full view: these panes go (the drive table and the tree), the list pane stays.
+    void fullViewWanted(const std::vector<Pane>& hidden);
 
 protected:
     // pane: the list's descriptor (one of lists/ListColumns.h).
@@ -131,13 +139,12 @@ protected:
     std::string eventRoutine(const char* event) const;
     // Selected rows, top to bottom.
     std::vector<int> selectedRows() const;
-    // Makes a row the only selected and the current one, and scrolls to it.
-    void selectOnlyRow(int row);
     // The preview follows the lists of files.
     bool hasPreview() const { return (m_pane.barCommands & kFileCommands) != 0; }
 
-    // The rows of the list.
+    // The rows of the list, and as the writers and the printer read them.
     virtual std::size_t rowCount() const = 0;
+    virtual const GridRows& gridRows() const = 0;
     virtual SortDefinition sortDefinition() const = 0;
     virtual void sortRows(const SortDefinition& def) = 0;
     virtual long findNext(long referenceRow, const std::string& text) const = 0;
@@ -164,13 +171,13 @@ private:
     void onDoubleClicked(const QPoint& viewportPos);
     void onCellEdited(const QModelIndex& index, const QString& text);
     void showItemMenu(const QPoint& viewportPos);
-    void clearSelection();
 
     const PaneDescriptor& m_pane;
     GridView& m_view;
     QPointer<GridView> m_viewGuard;
     ListTableModelBase* m_model = nullptr;
     Options* m_options = nullptr;
+    Pacer* m_pacer = nullptr;
     std::function<bool()> m_isBusy;
     std::function<bool()> m_isShown;
     std::function<void(const QString&)> m_showMessage;

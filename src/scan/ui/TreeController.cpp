@@ -6,6 +6,8 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "commandbars/PaneBars.h"
+#include "export/ui/PrintDialog.h"
+#include "export/ui/TreeSaveDialog.h"
 #include "foundation/desktop/ItemMenuEntries.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileOperations.h"
@@ -16,16 +18,17 @@
 #include "foundation/ui/ItemMenu.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
+#include "grid/ui/FontChoice.h"
 #include "grid/ui/GridView.h"
 #include "grid/ui/RedrawPause.h"
 #include "options/Options.h"
+#include "scan/Pacer.h"
 #include "scan/ScanSession.h"
 #include "scan/StopStatus.h"
 #include "scan/TreeChanges.h"
 #include "scan/TreeOperations.h"
 
 #include <QItemSelectionModel>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -105,12 +108,6 @@ NodeId TreeController::nodeAt(const QModelIndex& index) const {
     return m_model.nodeOf(index);
 }
 
-void TreeController::clearSelection() {
-    if (!m_view.selectionModel() || !m_view.selectionModel()->hasSelection()) return;
-    RedrawPause pause(&m_view);
-    m_view.selectionModel()->clearSelection();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Picking
 
@@ -164,7 +161,7 @@ void TreeController::onMouseReleased(Qt::MouseButton button, Qt::KeyboardModifie
         const bool noModifiers =
             (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
         if (!hit.isValid()) {
-            if (noModifiers) clearSelection();
+            if (noModifiers) m_view.deselectAll();
             return;
         }
         const NodeId row = nodeAt(hit);
@@ -174,10 +171,10 @@ void TreeController::onMouseReleased(Qt::MouseButton button, Qt::KeyboardModifie
             return;
         }
         const bool right = button == Qt::RightButton;
-        if ((right && !selection->isRowSelected(hit.row(), hit.parent())) || (!right && noModifiers)) {
-            clearSelection();
-            selection->setCurrentIndex(hit, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        }
+        if (right)
+            m_view.selectForMenu(hit);
+        else if (noModifiers)
+            m_view.selectOnly(hit);
         const int selected = m_view.selectedRowCount();
         if (selected == 1)
             clickRow(row, button, viewportPos);
@@ -260,29 +257,19 @@ void TreeController::sortByTitle(int position) {
         if (tree.empty() || !m_view.updatesEnabled() || busy()) return;
         const ColumnSchema& columns = m_model.columns();
         if (position < 1 || position >= columns.count()) return;
-        SortDefinition def;
-        if (position == 1) {
-            def.key.clear();
-            def.type = SortType::Text;
-        } else {
-            // The byte count whatever unit the size column shows: the order is the same.
-            def.key = columns.at(position).key.starts_with("size") ? "size" : columns.at(position).key;
-            def.type = SortType::Numeric;
-        }
         {
             RedrawPause wait(RedrawPause::BusyPointer);
             RedrawPause pause(&m_view);
+            // Each level turns its own last direction round.
             const std::uint32_t deepest = tree.deepestLevel();
-            for (std::uint32_t level = 0; level <= deepest; ++level) {
-                def.direction = m_sorts.at(level).direction == 1 ? 0 : 1;
-                m_sorts.set(level, def);
-            }
+            for (std::uint32_t level = 0; level <= deepest; ++level)
+                m_sorts.set(level, titleClickSort(columns.at(position), m_sorts.at(level).direction));
             tree.sortAllLevels(m_sorts);
             const QModelIndex first = m_model.index(0, 0);
             m_view.selectOnly(first);
             m_view.scrollToTop();
         }
-        resizeColumns(true, false);
+        resizeColumns(true);
     });
 }
 
@@ -292,26 +279,26 @@ void TreeController::onRowsOpenedOrClosed() {
     m_fitPending = true;
     QTimer::singleShot(0, this, [this] {
         m_fitPending = false;
-        if (!busy()) resizeColumns(true, false);
+        if (!busy()) resizeColumns(true);
     });
 }
 
-void TreeController::resizeColumns(bool suspendRedraw, bool compact) {
-    ::fitTreeViewColumns(m_view, suspendRedraw, compact, m_setSplitterPosition);
+void TreeController::resizeColumns(bool suspendRedraw) {
+    fitTreeViewColumns(m_view, suspendRedraw, m_setSplitterPosition);
 }
 
 void TreeController::fitPaneWidth() {
-    ::fitTreePaneWidth(m_view, m_setSplitterPosition);
+    fitTreePaneWidth(m_view, m_setSplitterPosition);
 }
 
 void TreeController::setColumnShown(int position, bool visible) {
-    ::setTreeColumnShown(m_view, m_model, position, visible, m_setSplitterPosition);
+    setTreeColumnShown(m_view, m_model, position, visible, m_setSplitterPosition);
 }
 
 void TreeController::applySizeUnit(int unit, bool decimals) {
     m_unit = unit;
     m_decimals = decimals;
-    ::setTreeSizeUnit(m_model, &m_view, unit, decimals);
+    setTreeSizeUnit(m_model, &m_view, unit, decimals);
 }
 
 void TreeController::setSizeFormat(int unit, bool decimals) {
@@ -346,10 +333,10 @@ void TreeController::executeBarCommand(CommandControl& control) {
         removeCurrentSource();
         break;
     case C::Save:
-        emit saveWanted();
+        saveTree();
         break;
     case C::Print:
-        emit printWanted();
+        printTree();
         break;
     case C::RemoveAllSources:
         removeAllSources();
@@ -373,17 +360,17 @@ void TreeController::executeBarCommand(CommandControl& control) {
         expandAll(true);
         break;
     case C::FitColumns:
-        resizeColumns(true, false);
+        resizeColumns(true);
         break;
     case C::SearchText: // Enter in the search box
     case C::Search:
         startSearch();
         break;
     case C::FullView:
-        emit fullViewWanted();
+        emit fullViewWanted({Pane::DriveTable, Pane::FileList, Pane::LargestFiles});
         break;
     case C::Font:
-        emit fontWanted();
+        changeFont();
         break;
     default:
         break;
@@ -407,11 +394,11 @@ void TreeController::LoopHost::setStatusText(std::string_view text) {
 }
 
 void TreeController::expandAll(bool expand) {
-    ::setAllRowsExpanded(m_model.tree(), expand, &m_loopHost, m_pacer);
+    setAllRowsExpanded(m_model.tree(), expand, &m_loopHost, m_pacer);
 }
 
 void TreeController::expandLevels(int level) {
-    ::expandToLevel(m_model.tree(), level, &m_loopHost, m_pacer);
+    expandToLevel(m_model.tree(), level, &m_loopHost, m_pacer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -420,25 +407,14 @@ void TreeController::expandLevels(int level) {
 void TreeController::startSearch() {
     trap({.routine = "Report_StartSearch", .module = kModule}, [&] {
         const FolderTree& tree = m_model.tree();
-        CommandControl* box = bar() ? bar()->findControl(cmdId(TreeCommand::SearchText)) : nullptr;
-        if (tree.empty() || !box || box->text().isEmpty()) return;
-        RedrawPause wait(RedrawPause::BusyPointer);
-        // From the current row, else the first selected one, else the top.
-        long start = -1;
-        QModelIndex from = m_view.currentIndex();
-        if (!from.isValid()) {
-            const QModelIndexList selected = m_view.selectedRowsInOrder();
-            if (!selected.isEmpty()) from = selected.first();
-        }
-        if (from.isValid()) start = tree.indexOf(nodeAt(from));
-        const TreeSearchHit hit = ::findNextTreeRow(tree, start, box->text().toStdString());
-        if (hit.row >= 0) {
-            const NodeId row = tree.rowAt(static_cast<std::size_t>(hit.row));
-            const QModelIndex index = m_model.indexOf(row);
-            m_view.selectOnly(index);
-            showPickedFolder(row);
-        }
-        if (QLineEdit* edit = box->editWidget()) edit->setFocus();
+        const auto next = [&](const QModelIndex& from, const std::string& text) {
+            const long start = from.isValid() ? static_cast<long>(tree.indexOf(nodeAt(from))) : -1;
+            const TreeSearchHit hit = findNextTreeRow(tree, start, text);
+            return hit.row < 0 ? QModelIndex()
+                               : m_model.indexOf(tree.rowAt(static_cast<std::size_t>(hit.row)));
+        };
+        searchFromBar(cmdId(TreeCommand::SearchText), m_view, next,
+                      [this](const QModelIndex& hit) { showPickedFolder(nodeAt(hit)); });
     });
 }
 
@@ -471,6 +447,54 @@ void TreeController::removeCurrentSource() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Save, print, font, percent bars
+
+NodeId TreeController::firstSelectedRow() const {
+    const QModelIndexList selected = m_view.selectedRowsInOrder();
+    return selected.isEmpty() ? kNoNode : nodeAt(selected.first());
+}
+
+void TreeController::saveTree() {
+    const FolderTree& tree = m_model.tree();
+    if (tree.empty()) return;
+    const TreeExportSource source{
+        .tree = tree,
+        .selectedRow = firstSelectedRow(),
+        .format = {.sizeUnit = m_unit, .decimals = m_decimals, .separators = programSeparators()},
+        .askFileName = {},
+        .pace = [this] {
+            if (m_pacer) m_pacer->pace();
+        }};
+    TreeSaveDialog dialog(source, m_view.window());
+    // The dialog's own Cancel stops its work: Stop stays disabled.
+    dialog.setBusyHandler(windowBusyHandler(false));
+    dialog.exec();
+}
+
+void TreeController::printTree() {
+    if (m_model.tree().empty()) return;
+    const TreePrintSource source{.model = m_model,
+                                 .selectedRow = firstSelectedRow(),
+                                 .font = m_view.font(),
+                                 .indentation = m_view.indentation(),
+                                 .pacer = m_pacer,
+                                 .busy = windowBusyHandler(false)};
+    PrintDialog dialog(source, m_view.window());
+    dialog.exec();
+}
+
+void TreeController::changeFont() {
+    trap({.routine = "ChangeFont", .module = kModule}, [&] {
+        if (changeGridFont(m_view)) resizeColumns(true);
+    });
+}
+
+void TreeController::showPercentBars(bool on) {
+    m_model.setShowPercentBars(on);
+    m_view.viewport()->update(); // rows below the roots paint their name cells anew too
+}
+
+// ---------------------------------------------------------------------------------------------
 // Rescan
 
 const ScannedRoots& TreeController::scannedRoots() const {
@@ -496,7 +520,7 @@ void TreeController::rescanCurrentRow(bool full) {
             setBusy(true);
             const ScopeExit idle([this] { setBusy(false); });
             selectRow(folderOf(tree, row));
-            out = ::rescanRow(*m_session, row, full);
+            out = rescanRow(*m_session, row, full);
         }
         if (out.folder != kNoNode) {
             emit driveRefreshWanted(out.folder);
@@ -513,6 +537,15 @@ void TreeController::rescanCurrentRow(bool full) {
         }
         StopStatus() = StopNone;
     });
+}
+
+bool TreeController::rereadFolderFiles(const std::string& folder) {
+    // The tree's row of the listed folder, whatever row the tree has current now.
+    const NodeId row = findFolderRow(m_model.tree(), folder);
+    if (row == kNoNode) return false;
+    selectRow(row);
+    rescanCurrentRow(false);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -629,9 +662,9 @@ void TreeController::expandBranch(bool expand) {
         RedrawPause wait(RedrawPause::BusyPointer);
         // Busy meanwhile, so the rows' open and close events do not fit the columns one by one.
         m_ownBusy = true;
-        ::setBranchExpanded(m_model.tree(), row, expand);
+        setBranchExpanded(m_model.tree(), row, expand);
         m_ownBusy = false;
-        resizeColumns(true, false);
+        resizeColumns(true);
         emit statusTextChanged(QString::fromStdString(TL(3525, "OK.")));
     });
 }

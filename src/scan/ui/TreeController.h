@@ -13,6 +13,7 @@
 // Paths go out byte-exact as std::string.
 #include "commandbars/PaneBarController.h"
 #include "grid/FolderTree.h"
+#include "grid/PaneDescriptor.h"
 #include "scan/ScanHost.h"
 #include "scan/TreeChanges.h"
 #include "scan/ui/TreeLayout.h"
@@ -72,6 +73,8 @@ public:
     static bool canRename(const FolderTree& tree, NodeId row);
     // The folder a row stands for: an own-files row stands for its parent.
     static NodeId folderOf(const FolderTree& tree, NodeId row);
+    // The first selected row from the top; kNoNode when none is selected.
+    NodeId firstSelectedRow() const;
 
 public slots:
     // Makes a row the only selected and the current one and scrolls to it; nothing else.
@@ -85,7 +88,9 @@ public slots:
     // Sorts every level by the column at this schema position with the flipped direction.
     void sortByTitle(int position);
 
-    void resizeColumns(bool suspendRedraw, bool compact);
+    // Fits every shown column to its content, then the pane's width to the columns;
+    // suspendRedraw: painting is held meanwhile.
+    void resizeColumns(bool suspendRedraw);
     void fitPaneWidth();
     void setColumnShown(int position, bool visible);
     void applySizeUnit(int unit, bool decimals);
@@ -121,6 +126,18 @@ public slots:
     void deleteSelectedFolders(bool toRecycleBin);
     // Takes the current row's source out of the tree; the disk is not touched.
     void removeCurrentSource();
+    // The bar's save and print: the export dialog and the print dialog over the tree as it shows
+    // now (its first selected row, its size unit, its font); the window is busy while they write
+    // or print. Nothing while the tree is empty.
+    void saveTree();
+    void printTree();
+    // The bar's font: the font dialog; the tree takes the choice and its columns are fitted.
+    void changeFont();
+    // Percent bars in the name cells, on the rows shown now and on those of later scans.
+    void showPercentBars(bool on);
+    // After files of a listed folder were deleted: the tree's row of that folder is picked and reads
+    // its own files again (its ancestors follow). False when the tree has no row of the folder.
+    bool rereadFolderFiles(const std::string& folder);
     // Opens or closes the current row with every row below it.
     void expandBranch(bool expand);
     // The menu of one folder row: the own entries for the tree, then the system entries; the chosen
@@ -151,12 +168,9 @@ signals:
     void driveRefreshWanted(NodeId row);
     // Work off the scan queue: folders were handed over while a rescan ran.
     void queueWanted();
-    // Commands the window carries out: full view (hide every pane but the tree and the link
-    // lists), the tree's font, saving and printing the tree.
-    void fullViewWanted();
-    void fontWanted();
-    void saveWanted();
-    void printWanted();
+    // The bar's full view: these panes go (the drive table, the file list and the largest files),
+    // the tree and the link lists stay.
+    void fullViewWanted(const std::vector<Pane>& hidden);
 
 private slots:
     void onMouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& viewportPos);
@@ -173,7 +187,7 @@ private:
         explicit LoopHost(TreeController& tree) : m_tree(tree) {}
         void setBusy(bool on) override;
         void setStatusText(std::string_view text) override;
-        void fitTreeColumns(bool) override { m_tree.resizeColumns(true, false); }
+        void fitTreeColumns(bool) override { m_tree.resizeColumns(true); }
 
     private:
         TreeController& m_tree;
@@ -193,7 +207,6 @@ private:
     bool busy() const { return m_ownBusy || (m_isBusy && m_isBusy()); }
     bool hasRows() const;
     NodeId nodeAt(const QModelIndex& index) const;
-    void clearSelection();
 
     GridView& m_view;
     FolderTreeModel& m_model;

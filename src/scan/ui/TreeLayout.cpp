@@ -28,7 +28,7 @@ void fitTreePaneWidth(GridView& view, const SplitterPositionSetter& setSplitterP
     });
 }
 
-void fitTreeViewColumns(GridView& view, bool suspendRedraw, bool /*compact*/,
+void fitTreeViewColumns(GridView& view, bool suspendRedraw,
                         const SplitterPositionSetter& setSplitterPosition) {
     trap({.routine = "Report_Resize_Columns", .module = kModule}, [&] {
         RedrawPause pause(suspendRedraw ? &view : nullptr,

@@ -18,9 +18,8 @@ void setUpTreeView(GridView& view, FolderTreeModel& model);
 void fitTreePaneWidth(GridView& view, const SplitterPositionSetter& setSplitterPosition);
 
 // Fits every visible column to its content, then the pane to the columns. suspendRedraw holds the
-// painting (and shows the hourglass) meanwhile. compact is kept for the callers' sake: the fit is
-// the same either way.
-void fitTreeViewColumns(GridView& view, bool suspendRedraw, bool compact,
+// painting (and shows the hourglass) meanwhile.
+void fitTreeViewColumns(GridView& view, bool suspendRedraw,
                         const SplitterPositionSetter& setSplitterPosition);
 
 // Shows or hides the column at a schema position (kTreeColumns), fits the pane and

@@ -4,6 +4,7 @@
 // from the catalogues (in German and in another language), a drive without a label says so in the
 // language, and the status panels are texts named by what they show, following every change.
 #include "app/ui/ElidedLabel.h"
+#include "app/ui/FolderBox.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/StatusPanels.h"
 #include "app/ui/preview/PreviewController.h"
@@ -221,7 +222,7 @@ private slots:
         QCOMPARE(accessible(save.formatBox())->role(), QAccessible::ComboBox);
 
         // The folder box keeps its name with a folder in it.
-        QComboBox* box = w->folderBox();
+        QComboBox* box = w->folderBox().comboBox();
         box->setEditText(QStringLiteral("/some/folder"));
         QCOMPARE(nameOf(box),
                  de ? QStringLiteral("Ordner zum Einlesen") : QStringLiteral("Папка для сканирования"));

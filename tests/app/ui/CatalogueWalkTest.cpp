@@ -15,6 +15,7 @@
 // the test's folders. Where no such namespace can be made (not root), the commands are left out.
 #include "app/ProgramStart.h"
 #include "app/ui/ElidedLabel.h"
+#include "app/ui/FolderBox.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/WindowMain.h"
 #include "app/ui/dialogs/AboutDialog.h"
@@ -441,7 +442,7 @@ private slots:
             s.portable = true;
             s.arguments = {fixture};
             MainWindow w(s);
-            w.setFolderBrowser(
+            w.folderBox().setBrowser(
                 [](QWidget*, const std::string&, const std::string&) { return std::string(); });
             w.show();
             QVERIFY(QTest::qWaitForWindowExposed(&w));

@@ -3,6 +3,7 @@
 // where it was; the menu key and Shift+F10 open the menu of the current row of the tree, a list
 // and the drive table at that row; a hidden preview takes no focus.
 #include "app/FolderHistory.h"
+#include "app/ui/FolderBox.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/preview/PreviewController.h"
 #include "commandbars/CommandBar.h"
@@ -106,7 +107,8 @@ class KeyboardTest : public QObject {
         w->show();
         w->activateWindow();
         if (!QTest::qWaitForWindowActive(w.get())) qWarning("window not active");
-        if (!QTest::qWaitFor([&] { return w->folderHistory().size() > 0; })) qWarning("no first activation");
+        if (!QTest::qWaitFor([&] { return w->folderBox().history().size() > 0; }))
+            qWarning("no first activation");
         return w;
     }
 
@@ -205,7 +207,7 @@ private slots:
         };
         QWidget* before = nullptr;
         if (startedByKeys) {
-            w->folderBox()->setEditText(QString::fromStdString(t.root()));
+            w->folderBox().comboBox()->setEditText(QString::fromStdString(t.root()));
             QVERIFY(reach(*w, w->bars().mainBar, cmdId(MainCommand::StartScan)));
             before = focused();
             QTimer::singleShot(0, w.get(), pressStop);

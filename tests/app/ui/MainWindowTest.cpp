@@ -4,6 +4,8 @@
 #include "app/ui/MainWindow.h"
 #include "app/FolderHistory.h"
 #include "app/ui/ElidedLabel.h"
+#include "app/ui/FolderBox.h"
+#include "app/ui/PaneVisibility.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/StatusPanels.h"
 #include "app/ui/WindowMain.h"
@@ -28,7 +30,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -61,7 +62,7 @@ CommandControl* control(CommandBars* set, int id) {
 }
 
 void press(MainWindow& w, int id) {
-    w.executeMainCommand(control(w.bars().mainBar, id));
+    control(w.bars().mainBar, id)->execute();
 }
 void press(MainWindow& w, MainCommand command) {
     press(w, cmdId(command));
@@ -85,7 +86,7 @@ IdSet viewMarks(const MainWindow& w) {
 void showViews(MainWindow& w, const IdSet& on) {
     for (int id : kViews)
         control(w.bars().mainBar, id)->setChecked(on.count(id) > 0);
-    w.updatePanes();
+    w.paneRules().applyViewMarks();
 }
 
 std::string text(const VexdalSplitter& s, DispId id) {
@@ -137,7 +138,8 @@ class MainWindowTest : public QObject {
         s.portable = true;
         s.pacingIntervalMs = pacingMs;
         auto w = std::make_unique<MainWindow>(s);
-        w->setFolderBrowser([](QWidget*, const std::string&, const std::string&) { return std::string(); });
+        w->folderBox().setBrowser(
+            [](QWidget*, const std::string&, const std::string&) { return std::string(); });
         return w;
     }
 
@@ -145,7 +147,8 @@ class MainWindowTest : public QObject {
     std::unique_ptr<MainWindow> shownWindow() {
         auto w = window();
         w->show();
-        if (!QTest::qWaitFor([&] { return w->folderHistory().size() > 0; })) qWarning("no first activation");
+        if (!QTest::qWaitFor([&] { return w->folderBox().history().size() > 0; }))
+            qWarning("no first activation");
         return w;
     }
 
@@ -560,12 +563,12 @@ private slots:
     void busyStateLeavesStopAndTheCountBox() {
         auto w = window();
         w->show();
-        QTRY_VERIFY(w->folderHistory().size() > 0); // first activation done
+        QTRY_VERIFY(w->folderBox().history().size() > 0); // first activation done
         w->DisableControls(false);
         QVERIFY(w->isBusy());
         for (CommandControl* c : w->bars().mainBar->activeMenuBar()->controls())
             QVERIFY2(c->isEnabled() == (c->id() == 3), qPrintable(QString::number(c->id())));
-        QVERIFY(!w->folderBox()->isEnabled());
+        QVERIFY(!w->folderBox().comboBox()->isEnabled());
         QVERIFY(!w->panes().treeView->isEnabled());
         QVERIFY(!w->panes().treeView->updatesEnabled());
         QVERIFY(control(w->bars().largestFilesBar, cmdId(L::TopCount))->isEnabled()); // the count box
@@ -584,7 +587,7 @@ private slots:
         QVERIFY(!w->isBusy());
         QVERIFY(!control(w->bars().mainBar, cmdId(M::Stop))->isEnabled());
         QVERIFY(control(w->bars().mainBar, cmdId(M::StartScan))->isEnabled());
-        QVERIFY(w->folderBox()->isEnabled());
+        QVERIFY(w->folderBox().comboBox()->isEnabled());
         QVERIFY(w->panes().treeView->isEnabled() && w->panes().treeView->updatesEnabled());
 
         w->DisableControls(true); // the file walk: Stop stays off too
@@ -683,8 +686,8 @@ private slots:
         fillTree(t, 3);
         auto w = window();
         w->show();
-        QTRY_VERIFY(w->folderHistory().size() > 0); // the mount points after the first activation
-        QLineEdit* edit = w->folderBox()->lineEdit();
+        QTRY_VERIFY(w->folderBox().history().size() > 0); // the mount points after the first activation
+        QLineEdit* edit = w->folderBox().comboBox()->lineEdit();
         edit->clear();
         QTest::keyClicks(edit, QString::fromStdString(t.root()));
         QTest::keyClick(edit, Qt::Key_Return);
@@ -701,7 +704,7 @@ private slots:
         QCOMPARE(w->fileList()->shownFolder(), t.root() + "/");
         QCOMPARE(w->panes().fileListView->model()->rowCount(), 1);
         // The typed folder is now an entry of the box (a folder picture), and it is selected.
-        const FolderHistory& h = w->folderHistory();
+        const FolderHistory& h = w->folderBox().history();
         QVERIFY(h.selected() >= 0);
         QCOMPARE(h.at(h.selected()).text, t.root() + "/");
         QCOMPARE(h.at(h.selected()).image, kFolderPicture);
@@ -781,7 +784,7 @@ private slots:
         QTRY_COMPARE(w->results().tree.roots().size(), size_t(2));
         QTRY_VERIFY(!w->isBusy());
         // The file list is to show the last folder; the box has both folders, the last selected.
-        const FolderHistory& h = w->folderHistory();
+        const FolderHistory& h = w->folderBox().history();
         QCOMPARE(h.at(h.selected()).tag, b.root() + "/");
         QCOMPARE(h.at(h.selected()).selectedImage, kQueuedFolderPicture);
     }
@@ -798,7 +801,7 @@ private slots:
         QCOMPARE(rootTexts(*w), std::vector<std::string>{a.root()});
         const FolderNode& root = w->results().tree.node(w->results().tree.roots().front());
         QVERIFY(root.folders < 40);
-        QVERIFY(w->folderQueue().empty());
+        QVERIFY(w->scans().queue().empty());
         QCOMPARE(StopStatus().load(), int(StopNone));
         QVERIFY(!w->isBusy());
         // The status says the figures are incomplete, also once a folder is picked, until the next
@@ -808,7 +811,7 @@ private slots:
         QCOMPARE(w->panelText(1), stopped);
         QVERIFY(!notice->isVisibleTo(w.get())); // said once
         w->show();
-        QTRY_VERIFY(w->folderHistory().size() > 0);
+        QTRY_VERIFY(w->folderBox().history().size() > 0);
         GridView* tree = w->panes().treeView;
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                           tree->visualRect(w->treeModel()->index(0, 0)).center());
@@ -827,7 +830,7 @@ private slots:
         fillTree(a, 40);
         auto w = window({}, -1);
         w->show();
-        QTRY_VERIFY(w->folderHistory().size() > 0);
+        QTRY_VERIFY(w->folderBox().history().size() > 0);
         QMetaObject::invokeMethod(w.get(), "close", Qt::QueuedConnection);
         w->handOver({a.root()});
         QVERIFY(w->isVisible());
@@ -850,18 +853,18 @@ private slots:
         });
         w->handOver({a.root()});
         QCOMPARE(rootTexts(*w).size(), size_t(2));
-        QVERIFY(w->folderQueue().empty());
+        QVERIFY(w->scans().queue().empty());
     }
 
     void secondStartHandsItsFoldersOver() {
         TempTree t;
         fillTree(t, 2);
-        QTemporaryDir lockDir;
+        TempTree lockDir;
         auto start = [&](std::vector<std::string> args) {
             SingleInstance::Start s;
             s.arguments = std::move(args);
             s.workingFolder = t.root();
-            s.folder = lockDir.path().toStdString();
+            s.folder = lockDir.root();
             s.programName = "quolmar";
             return s;
         };
@@ -931,9 +934,9 @@ private slots:
                                   MountTable::parseFstab("//srv/share /mnt/share cifs noauto 0 0\n")};
             });
             w->show();
-            QTRY_VERIFY(w->folderHistory().size() > 0);
+            QTRY_VERIFY(w->folderBox().history().size() > 0);
             press(*w, M::CollectHardlinks);
-            w->ChangeFontSize(false); // never below 1
+            press(*w, M::SmallerFont); // never below 1
             QCOMPARE(w->panes().treeView->font().pointSize(), 1);
             QCOMPARE(w->panes().fileListView->font().pointSize(), 8);
             QVERIFY(w->close());
@@ -971,8 +974,8 @@ private slots:
             const QByteArray name = "cycle " + QByteArray::number(cycle);
             auto w = window();
             w->show();
-            QTRY_VERIFY(w->folderHistory().size() > 0);
-            const FolderHistory& h = w->folderHistory();
+            QTRY_VERIFY(w->folderBox().history().size() > 0);
+            const FolderHistory& h = w->folderBox().history();
             // The box shows the history oldest first, below the mount points; the text it had at
             // the close is selected again.
             const int first = scanned.empty() ? 0 : h.indexOf(scanned.front() + "/");
@@ -980,11 +983,12 @@ private slots:
                 QVERIFY2(h.indexOf(scanned[i] + "/") == first + int(i), name);
             if (!scanned.empty()) {
                 QVERIFY2(h.selected() == h.indexOf(scanned.back() + "/"), name);
-                QCOMPARE(w->folderBox()->currentText(), QString::fromStdString(scanned.back() + "/"));
+                QCOMPARE(w->folderBox().comboBox()->currentText(),
+                         QString::fromStdString(scanned.back() + "/"));
             }
             for (const char* d : added[cycle])
                 if (d) {
-                    w->addFolderToFolderBox(false, t.path(d));
+                    w->folderBox().addFolder(false, t.path(d));
                     scanned.push_back(t.path(d));
                 }
             QVERIFY(w->close());
@@ -1035,7 +1039,7 @@ private slots:
         {
             auto w = window();
             w->show();
-            QTRY_VERIFY(w->folderHistory().size() > 0);
+            QTRY_VERIFY(w->folderBox().history().size() > 0);
             QCOMPARE(w->size(), QSize(781, 546));
             auto& s = w->splitters();
             w->handOver({t.root()});
@@ -1055,7 +1059,7 @@ private slots:
     void languageCommandStoresTheLanguageAndCloses() {
         auto w = window();
         w->show();
-        QTRY_VERIFY(w->folderHistory().size() > 0);
+        QTRY_VERIFY(w->folderBox().history().size() > 0);
         press(*w, M::English);
         QCOMPARE(ini("Allgemein", "Lang"), std::string("9"));
         QVERIFY(w->restartOnUnload());
@@ -1067,7 +1071,7 @@ private slots:
     void quitCommandCloses() {
         auto w = window();
         w->show();
-        QTRY_VERIFY(w->folderHistory().size() > 0);
+        QTRY_VERIFY(w->folderBox().history().size() > 0);
         press(*w, M::Quit);
         QVERIFY(w->closed());
         QVERIFY(!w->restartOnUnload());

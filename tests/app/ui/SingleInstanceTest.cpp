@@ -1,11 +1,11 @@
 #include "app/ui/SingleInstance.h"
 #include "app/HandOverMessage.h"
 #include "app/InstanceLock.h"
+#include "support/TempTree.h"
 
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -22,9 +22,9 @@ using Folders = std::vector<std::string>;
 class SingleInstanceTest : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TempTree> m_dir;
 
-    std::string folder() const { return m_dir->path().toStdString(); }
+    std::string folder() const { return m_dir->root(); }
     std::string lockPath() const { return instanceLockPath(folder(), "quolmar"); }
     std::string socketPath() const { return instanceSocketPath(folder(), "quolmar"); }
 
@@ -74,10 +74,7 @@ class SingleInstanceTest : public QObject {
     }
 
 private slots:
-    void init() {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_dir->isValid());
-    }
+    void init() { m_dir = std::make_unique<TempTree>(); }
     void cleanup() { m_dir.reset(); }
 
     void secondStartHandsItsFoldersToTheFirst() {
@@ -217,7 +214,8 @@ private slots:
     }
 
     void startOfProcessReadsTheCommandLine() {
-        qputenv("XDG_RUNTIME_DIR", m_dir->path().toLocal8Bit()); // nothing is made outside the test folder
+        qputenv("XDG_RUNTIME_DIR",
+                QByteArray::fromStdString(m_dir->root())); // nothing is made outside the test folder
         const char* restartArgs[] = {"quolmar", "-RESTART", "4711"};
         SingleInstance::Start r =
             SingleInstance::startOfProcess(3, const_cast<char**>(restartArgs), Options{});

@@ -2,6 +2,7 @@
 // them: every grid keeps room for a few rows, every command stays within reach (on its bar or
 // behind the bar's overflow button), and after every resize each pane is where its rule puts it.
 #include "app/FolderHistory.h"
+#include "app/ui/FolderBox.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PaneVisibility.h"
 #include "commandbars/CommandBar.h"
@@ -136,7 +137,8 @@ class WindowLayoutTest : public QObject {
         s.portable = true;
         auto w = std::make_unique<MainWindow>(s);
         w->show();
-        if (!QTest::qWaitFor([&] { return w->folderHistory().size() > 0; })) qWarning("no first activation");
+        if (!QTest::qWaitFor([&] { return w->folderBox().history().size() > 0; }))
+            qWarning("no first activation");
         return w;
     }
 

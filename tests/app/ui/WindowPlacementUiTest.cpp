@@ -1,10 +1,10 @@
 #include "app/ui/WindowPlacementUi.h"
 
 #include "foundation/settings/Settings.h"
+#include "support/TempTree.h"
 
 #include <QGuiApplication>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -20,8 +20,8 @@ private slots:
     }
 
     void loadAppliesAndSaveTakesTheNormalRectangle() {
-        QTemporaryDir dir;
-        const std::string ini = (dir.path() + "/Quolmar.ini").toStdString();
+        TempTree dir;
+        const std::string ini = dir.path("Quolmar.ini");
         const std::pair<const char*, const char*> stored[] = {{"Left", "1500"},  {"Top", "1500"},
                                                               {"Width", "9000"}, {"Height", "6000"},
                                                               {"TVW", "3000"},   {"WindowState", "2"}};

@@ -8,6 +8,7 @@
 #include "grid/ui/FolderTreeModel.h"
 #include "lists/ListColumns.h"
 #include "support/SilentSink.h"
+#include "support/TempTree.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -164,17 +164,17 @@ private slots:
 
     void treeExportWritesTheChosenFile() {
         Tree t;
-        QTemporaryDir dir;
+        TempTree dir;
         const TreeExportSource source = exportSource(t.tree, t.a);
 
         // CSV preselects the CSV filter: a name typed without extension gets ".csv".
         TreeSaveDialog save(source);
         save.formatBox()->setCurrentIndex(1);
         save.levelChoice(0)->setChecked(true);
-        save.commonDialog().setRunner(choose(dir.path(), QStringLiteral("baum")));
+        save.commonDialog().setRunner(choose(QString::fromStdString(dir.root()), QStringLiteral("baum")));
         QVERIFY(save.save("", -1, -1).written());
         QCOMPARE(save.result(), int(QDialog::Accepted));
-        QCOMPARE(read(dir.filePath(QStringLiteral("baum.csv"))),
+        QCOMPARE(read(QString::fromStdString(dir.path("baum.csv"))),
                  QStringLiteral("\"Pfad\";\"Größe (Bytes)\";\"Dateien\";\"Ordner\"\r\n"
                                 "\"/data\";\"3000\";3;1\r\n"
                                 "\"/data/a\";\"2000\";2;0\r\n"
@@ -184,7 +184,7 @@ private slots:
         TreeSaveDialog failing(source);
         QStringList messages;
         failing.setMessageHandler([&](const QString& text) { messages << text; });
-        const std::string missing = dir.filePath(QStringLiteral("no/such/x.txt")).toStdString();
+        const std::string missing = dir.path("no/such/x.txt");
         QCOMPARE(failing.save(missing, -1, -1).status, ExportStatus::Failed);
         QCOMPARE(messages.size(), 1);
         QVERIFY(failing.okButton()->isEnabled());
@@ -192,14 +192,14 @@ private slots:
         // The selected folder alone, its name given: the file name decides the format.
         TreeSaveDialog again(source);
         again.folderChoice(1)->setChecked(true);
-        QVERIFY(again.save(dir.filePath(QStringLiteral("a.txt")).toStdString(), -1, -1).written());
-        QCOMPARE(read(dir.filePath(QStringLiteral("a.txt"))),
+        QVERIFY(again.save(dir.path("a.txt"), -1, -1).written());
+        QCOMPARE(read(QString::fromStdString(dir.path("a.txt"))),
                  QStringLiteral("Größe (Bytes)\tDateien\tOrdner\tPfad\r\n"
                                 "        2,000\t      2\t     0\ta\r\n"));
     }
 
     void listExportWritesTheChosenFormat() {
-        QTemporaryDir dir;
+        TempTree dir;
         ListTable<FileRow> list;
         FileRow r;
         r.name = "x.bin";
@@ -212,9 +212,9 @@ private slots:
         // CSV chosen, a name ending in ".txt" typed: CSV goes into it.
         ListSaveDialog csv(rows, columns);
         csv.formatBox()->setCurrentIndex(1);
-        csv.commonDialog().setRunner(choose(dir.path(), QStringLiteral("liste.txt")));
+        csv.commonDialog().setRunner(choose(QString::fromStdString(dir.root()), QStringLiteral("liste.txt")));
         QVERIFY(csv.save().written());
-        QCOMPARE(read(dir.filePath(QStringLiteral("liste.txt"))),
+        QCOMPARE(read(QString::fromStdString(dir.path("liste.txt"))),
                  QStringLiteral("\"Dateiname\";\"Größe (Bytes)\";\"Endung\"\r\n\"x.bin\";\"5\";\"BIN\"\r\n"));
 
         // Cancelled: nothing written, the dialog closes.
@@ -222,7 +222,7 @@ private slots:
         cancelled.commonDialog().setRunner([](QDialog&) { return int(QDialog::Rejected); });
         QCOMPARE(cancelled.save().status, ExportStatus::NoFileName);
         QCOMPARE(cancelled.result(), int(QDialog::Rejected));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+        QCOMPARE(QDir(QString::fromStdString(dir.root())).entryList(QDir::Files).size(), 1);
     }
 };
 

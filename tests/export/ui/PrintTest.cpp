@@ -21,7 +21,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -148,8 +147,8 @@ private slots:
             model.setColumnVisible(position, true);
         model.setShowPercentBars(true);
 
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("baum.pdf"));
+        TempTree dir;
+        const QString pdf = QString::fromStdString(dir.path("baum.pdf"));
         EveryStepPacer pacer;
         QList<bool> busy;
         PrintDialog dialog(TreePrintSource{.model = model,
@@ -223,8 +222,8 @@ private slots:
             list.add(file(i));
         ListTableRows rows(list);
         const ColumnSchema columns = makeColumns(kFileListPane, kAllColumns, kDates);
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("liste.pdf"));
+        TempTree dir;
+        const QString pdf = QString::fromStdString(dir.path("liste.pdf"));
         int busy = 0;
         const GridPrinter::Result result = printList(
             rows, columns,
@@ -261,8 +260,8 @@ private slots:
         ListTableRows rows(list);
         const std::uint8_t narrow[] = {1, 0, 0, 0, 0, 0, 0}; // name and size: room for twice the zoom
         const ColumnSchema columns = makeColumns(kFileListPane, narrow, kDates);
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath(QStringLiteral("z.pdf"));
+        TempTree dir;
+        const QString pdf = QString::fromStdString(dir.path("z.pdf"));
         const auto pagesAt = [&](int zoom, int from = 0, int to = 0) {
             QPrinter printer(QPrinter::HighResolution);
             intoPdf(pdf)(printer, nullptr);
@@ -291,7 +290,8 @@ private slots:
         job.setStep([&] { return ++steps < 130; }); // 120 rows measured, then 10 printed
         QCOMPARE(job.print(printer), GridPrinter::Result::Stopped);
         QCOMPARE(bytesOf(pdf), before);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(QString::fromStdString(dir.root()))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("z.pdf")});
     }
 

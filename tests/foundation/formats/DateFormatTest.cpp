@@ -1,8 +1,8 @@
 #include "foundation/formats/DateFormat.h"
 
 #include "foundation/settings/Settings.h"
-#include "foundation/settings/SettingsTestSupport.h"
 #include "foundation/settings/Translation.h"
+#include "support/SettingsTestSupport.h"
 #include "support/SourceFolder.h"
 #include "support/TempTree.h"
 

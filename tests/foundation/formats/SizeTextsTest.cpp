@@ -122,6 +122,12 @@ TEST(SizeTexts, SpacerPadsToWidth) {
         {SizeMB, 3 * MiB / 2, 6, false, 0, "     2"}, // 1.5 rounds away from zero
         {SizeAuto, 1234567, 10, true, 1, ""},
         {6, 1234567, 10, true, 1, ""},
+        // The widths that line up each unit in a column: 15, 17, 13, 9 characters.
+        {SizeBytes, 1234, 15, false, 1, "          1,234"},
+        {SizeKB, 1536, 17, true, 1, "          1.50 KB"},
+        {SizeKB, 1536, 17, false, 1, "             1.50"},
+        {SizeMB, 5 * MiB, 13, true, 1, "      5.00 MB"},
+        {SizeGB, 123456789 * GiB, 9, true, 1, "123,456,789.00 GB"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);

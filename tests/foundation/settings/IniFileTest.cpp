@@ -1,6 +1,6 @@
 #include "foundation/settings/IniFile.h"
 
-#include "SettingsTestSupport.h"
+#include "support/SettingsTestSupport.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>

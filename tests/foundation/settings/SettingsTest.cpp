@@ -1,7 +1,7 @@
 #include "foundation/settings/Settings.h"
 
-#include "SettingsTestSupport.h"
 #include "foundation/settings/ProgramGlobals.h"
+#include "support/SettingsTestSupport.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>

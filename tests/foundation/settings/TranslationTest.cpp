@@ -1,9 +1,9 @@
 #include "foundation/settings/Translation.h"
 
-#include "SettingsTestSupport.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/settings/Settings.h"
+#include "support/SettingsTestSupport.h"
 #include "support/SourceFolder.h"
 #include "support/TempTree.h"
 

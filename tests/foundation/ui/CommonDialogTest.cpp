@@ -9,7 +9,6 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTemporaryDir>
 #include <QTest>
 
 class CommonDialogTest : public QObject {
@@ -66,11 +65,11 @@ private slots:
     }
 
     void saveDialogGivesBackTheChosenPath() {
-        QTemporaryDir dir;
+        TempTree dir;
         CommonDialog cd;
         cd.setRunner([&](QDialog& d) {
             auto& fd = static_cast<QFileDialog&>(d);
-            fd.setDirectory(dir.path());
+            fd.setDirectory(QString::fromStdString(dir.root()));
             fd.selectFile(QStringLiteral("bericht"));
             d.accept(); // through QDialog: the file dialog's own accept runs
             return d.result();
@@ -80,7 +79,8 @@ private slots:
         r.defaultExt = QStringLiteral("txt");
         QVERIFY(cd.askSaveFileName(r));
         QCOMPARE(cd.lastResult(), 1);
-        QCOMPARE(r.fileName, QDir(dir.path()).absoluteFilePath(QStringLiteral("bericht.txt")));
+        QCOMPARE(r.fileName,
+                 QDir(QString::fromStdString(dir.root())).absoluteFilePath(QStringLiteral("bericht.txt")));
         QCOMPARE(r.fileTitle, QStringLiteral("bericht.txt"));
         QCOMPARE(r.filterIndex, 1);
 

@@ -4,6 +4,7 @@
 #include "foundation/ui/DesktopServices.h"
 #include "foundation/desktop/Trash.h"
 #include "support/RecordingDesktopBackend.h"
+#include "support/TempTree.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -13,7 +14,6 @@
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <sys/stat.h>
@@ -69,10 +69,12 @@ public slots:
 class DesktopServicesTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    TempTree m_dir;
     RecordingDesktopBackend m_backend;
 
-    QString path(const QString& relative) const { return m_dir.filePath(relative); }
+    QString path(const QString& relative) const {
+        return QString::fromStdString(m_dir.path(relative.toStdString()));
+    }
     std::string stdPath(const QString& relative) const { return path(relative).toStdString(); }
     void app(const QString& file, const QByteArray& body) {
         writeFile(path("data/applications/" + file), "[Desktop Entry]\nType=Application\n" + body);
@@ -80,7 +82,6 @@ class DesktopServicesTest : public QObject {
 
 private slots:
     void init() {
-        QVERIFY(m_dir.isValid());
         m_backend = RecordingDesktopBackend();
         m_backend.vars = {{"XDG_DATA_HOME", stdPath("data")},
                           {"XDG_DATA_DIRS", stdPath("sys")},
@@ -100,8 +101,8 @@ private slots:
     }
     void cleanup() {
         setDesktopBackend(nullptr);
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
+        QDir(QString::fromStdString(m_dir.root())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(m_dir.root()));
     }
 
     void aTypeWithAnApplicationOpensThroughTheDesktop() {

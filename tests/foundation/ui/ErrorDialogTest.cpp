@@ -4,6 +4,7 @@
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/ui/DialogErrorSink.h"
+#include "support/TempTree.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -33,7 +33,7 @@ public slots:
 class ErrorDialogTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_data;
+    TempTree m_data;
     DataFolders m_previousFolders;
 
     static int openErrorDialogs() {
@@ -50,10 +50,9 @@ class ErrorDialogTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY(m_data.isValid());
         m_previousFolders = dataFolders();
         DataFolders f;
-        f.appPath = f.configPath = f.dataPath = QDir(m_data.path()).absolutePath().toStdString() + "/";
+        f.appPath = f.configPath = f.dataPath = m_data.folder();
         setDataFolders(f);
     }
     void cleanupTestCase() { setDataFolders(m_previousFolders); }

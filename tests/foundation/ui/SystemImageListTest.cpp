@@ -1,11 +1,11 @@
 // Type names and icon indexes by file name only: content never decides, a FIFO is never opened,
 // each type gets one index, and a numeric key is the index itself.
 #include "foundation/ui/SystemImageList.h"
+#include "support/TempTree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
-#include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -18,19 +18,18 @@ class SystemImageListTest : public QObject {
 
 private slots:
     void typesComeFromTheNameOnly() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        const QString lying = dir.filePath(QStringLiteral("picture.txt"));
+        TempTree dir;
+        const QString lying = QString::fromStdString(dir.path("picture.txt"));
         QFile f(lying);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("\x89PNG\r\n\x1a\n"); // an image by its content
         f.close();
-        const QString script = dir.filePath(QStringLiteral("noext"));
+        const QString script = QString::fromStdString(dir.path("noext"));
         QFile s(script);
         QVERIFY(s.open(QIODevice::WriteOnly));
         s.write("#!/bin/sh\necho hi\n");
         s.close();
-        const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+        const QString pipe = QString::fromStdString(dir.path("pipe.png"));
         QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0); // opening it would block
 
         SystemImageList images;

@@ -3,6 +3,7 @@
 #include "foundation/ui/TranslateForm.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
+#include "support/TempTree.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -53,10 +53,10 @@ struct Form {
 class TranslateFormTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    TempTree m_dir;
 
     void startLanguage(int language) {
-        const std::string folder = m_dir.path().toStdString() + "/";
+        const std::string folder = m_dir.folder();
         {
             std::ofstream cat(folder + "eng.lng");
             cat << "3005,Name in English\n3006,\"Tip, in English\"\n3007,Frame\n";

@@ -6,13 +6,13 @@
 #include "grid/ui/GridRoles.h"
 #include "grid/ui/GridView.h"
 #include "scan/ScanSession.h"
+#include "support/TempTree.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
@@ -117,9 +117,8 @@ private slots:
     }
 
     void scanFillsTheViewThroughThePacer() {
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QDir d(dir.path());
+        TempTree dir;
+        QDir d(QString::fromStdString(dir.root()));
         for (int i = 0; i < 60; ++i) {
             const QString sub = QStringLiteral("many/f%1").arg(i, 2, 10, QLatin1Char('0'));
             QVERIFY(d.mkpath(sub));
@@ -144,7 +143,7 @@ private slots:
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
 
         ScanSession scan(results, options, nullptr, &pacer);
-        scan.queue().push_back(dir.path().toStdString());
+        scan.queue().push_back(dir.root());
         scan.runQueue();
         QCoreApplication::processEvents();
 

@@ -17,6 +17,8 @@
 #include "lists/DriveTable.h"
 #include "lists/ui/DriveTableModel.h"
 #include "options/Options.h"
+#include "support/DialogAnswers.h"
+#include "support/SilentSink.h"
 #include "support/TempTree.h"
 
 #include <QAction>
@@ -38,11 +40,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::int64_t GiB = 1073741824;
-
-class SilentSink final : public ErrorSink {
-public:
-    void showReport(const std::string&) override {}
-};
 
 // Sizes by path, shared with the probe's threads; "/mnt/dead" answers only when released.
 struct FakeSpace {
@@ -299,6 +296,21 @@ private slots:
         QCOMPARE(cell(1, kDriveUsedPosition), QStringLiteral("917,504,000.00 KB"));
         QCOMPARE(m_view->model()->headerData(1, Qt::Horizontal).toString(), totalTitle);
         QCOMPARE(totalTitle, QStringLiteral("Gesamt"));
+    }
+
+    // The bar's font is the controller's own: the dialog's choice goes to the table, whose height
+    // and widths follow.
+    void fontFromTheBar() {
+        press(200);
+        QSignalSpy height(m_drives.get(), &DriveTableController::tableHeightWanted);
+        QFont chosen = m_view->font();
+        chosen.setPointSize(chosen.pointSize() + 5);
+        {
+            const FontDialogAnswer answer(chosen);
+            press(cmdId(DrivesCommand::Font));
+        }
+        QCOMPARE(m_view->font().pointSize(), chosen.pointSize());
+        QCOMPARE(height.count(), 1);
     }
 
     void scanTheSelectedRowOrAll() {

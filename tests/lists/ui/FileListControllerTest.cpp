@@ -2,32 +2,27 @@
 // size unit switch without reloading, the hidden pane, Escape during a long listing, and icons
 // asked only for the rows in view.
 #include "lists/ui/FileListController.h"
+#include "commandbars/CommandBars.h"
+#include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
+#include "commandbars/PaneBars.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/ui/SystemImageList.h"
 #include "grid/ui/GridView.h"
 #include "lists/ListColumns.h"
 #include "options/Options.h"
 #include "scan/StopStatus.h"
+#include "support/DialogAnswers.h"
+#include "support/SilentSink.h"
+#include "support/TempTree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
 
 namespace {
-
-class SilentSink final : public ErrorSink {
-public:
-    void showReport(const std::string&) override {}
-};
-
-void writeFile(const QString& path, int size) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly)) f.write(QByteArray(size, 'x'));
-}
 
 // Presses Escape on the view at its k-th call, as a user would while the walk pumps events.
 class EscapeKeyPacer final : public Pacer {
@@ -53,20 +48,21 @@ private slots:
     void cleanupTestCase() { setErrorSink(nullptr); }
 
     void loadsThePickedFolder() {
-        QTemporaryDir dir;
-        writeFile(dir.filePath("big.txt"), 1536);
-        writeFile(dir.filePath("small.bin"), 10);
-        writeFile(dir.filePath("sub/inner.txt"), 99);
-        QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("pipe")).constData(), 0600), 0);
+        TempTree dir;
+        dir.writeFile("big.txt", 1536);
+        dir.writeFile("small.bin", 10);
+        dir.writeFile("sub/inner.txt", 99);
+        QCOMPARE(::mkfifo(QFile::encodeName(QString::fromStdString(dir.path("pipe"))).constData(), 0600), 0);
 
         GridView view;
         SystemImageList images;
         FileListController files(view, makeColumns(kFileListPane, m_options.FileColumn, m_options.DateFormat),
                                  &images, nullptr);
         QSignalSpy status(&files, &FileListController::statusTextChanged);
-        QSignalSpy busy(&files, &FileListController::busyChanged);
+        std::vector<bool> busy; // the window's busy state, Stop disabled: Escape ends a walk
+        files.setWindowBusy([&busy](bool on, bool stopUsable) { busy.push_back(on && !stopUsable); });
 
-        const std::string folder = dir.path().toStdString();
+        const std::string folder = dir.root();
         QCOMPARE(files.showFolder(folder, true), folder + "/");
         QCOMPARE(files.shownFolder(), folder + "/");
         QAbstractItemModel& model = files.model();
@@ -77,9 +73,9 @@ private slots:
         QCOMPARE(model.data(model.index(0, 3)).toString(),
                  QString::fromStdString(images.typeName("big.txt")));
         QCOMPARE(model.data(model.index(2, 0)).toString(), QStringLiteral("pipe"));
-        QCOMPARE(busy.count(), 2);
-        QCOMPARE(busy.first().at(0).toBool(), true);
-        QCOMPARE(busy.last().at(0).toBool(), false);
+        QCOMPARE(busy.size(), 2u);
+        QCOMPARE(busy.front(), true);
+        QCOMPARE(busy.back(), false);
         QCOMPARE(status.first().at(0).toString(),
                  QStringLiteral("Dateiliste wird geladen... (Abbruch: ESC-Taste)"));
         QCOMPARE(status.last().at(0).toString(), QStringLiteral("3 Datei(en) mit insgesamt 0.00 MB"));
@@ -91,7 +87,7 @@ private slots:
         QCOMPARE(status.last().at(0).toString(), QStringLiteral("3 Datei(en) mit insgesamt 1.51 KB"));
         files.setSizeFormat(0, true);
         QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("1,536"));
-        QCOMPARE(busy.count(), 2);
+        QCOMPARE(busy.size(), 2u);
 
         // The selection joins the status text.
         view.selectionModel()->select(model.index(0, 0),
@@ -103,7 +99,7 @@ private slots:
 
         // The same folder again is left alone; a hidden pane empties and forgets.
         QCOMPARE(files.showFolder(folder + "/", true), folder + "/");
-        QCOMPARE(busy.count(), 2);
+        QCOMPARE(busy.size(), 2u);
         files.setPaneShown(false);
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(files.showFolder(folder, true), folder); // no "/" while hidden
@@ -112,10 +108,44 @@ private slots:
         QCOMPARE(model.rowCount(), 3);
     }
 
+    // The bar's save, print, font and full view are the controller's own: without a window the
+    // list's export dialog and the print dialog open, the font dialog's choice goes to the list,
+    // and the full view names the panes that go.
+    void saveAndPrintAndFontAndFullViewWithoutAWindow() {
+        TempTree dir;
+        dir.writeFile("a.txt", 10);
+        GridView view;
+        FileListController files(view, makeColumns(kFileListPane), nullptr, nullptr);
+        CommandBars bar(QString::fromLatin1(kFileListPane.barSetName));
+        buildListBar(bar, kFileListPane, {});
+        files.bindBar(bar);
+        files.showFolder(dir.root(), false);
+        QCOMPARE(files.model().rowCount(), 1);
+        const auto run = [&](ListCommand command) {
+            return modalOpenedBy([&] { bar.findControl(cmdId(command))->execute(); });
+        };
+        QCOMPARE(run(ListCommand::Save), QStringLiteral("frmSaveFiles"));
+        QCOMPARE(run(ListCommand::Print), QStringLiteral("QPrintDialog"));
+
+        QFont chosen = view.font();
+        chosen.setPointSize(chosen.pointSize() + 5);
+        {
+            const FontDialogAnswer answer(chosen);
+            run(ListCommand::Font);
+        }
+        QCOMPARE(view.font().pointSize(), chosen.pointSize());
+
+        std::vector<Pane> hidden;
+        connect(&files, &ListController::fullViewWanted, this,
+                [&](const std::vector<Pane>& panes) { hidden = panes; });
+        run(ListCommand::FullView);
+        QCOMPARE(hidden, (std::vector<Pane>{Pane::DriveTable, Pane::Tree}));
+    }
+
     void escapeEndsALongListing() {
-        QTemporaryDir dir;
+        TempTree dir;
         for (int i = 0; i < 300; ++i)
-            writeFile(dir.filePath(QStringLiteral("f%1.dat").arg(i, 3, 10, QLatin1Char('0'))), i + 1);
+            dir.writeFile(QStringLiteral("f%1.dat").arg(i, 3, 10, QLatin1Char('0')).toStdString(), i + 1);
         GridView view;
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -125,14 +155,15 @@ private slots:
         FileListController files(view, makeColumns(kFileListPane, m_options.FileColumn, m_options.DateFormat),
                                  nullptr, &pacer);
         QSignalSpy status(&files, &FileListController::statusTextChanged);
-        QSignalSpy busy(&files, &FileListController::busyChanged);
+        std::vector<bool> busy; // the window's busy state, Stop disabled: Escape ends a walk
+        files.setWindowBusy([&busy](bool on, bool stopUsable) { busy.push_back(on && !stopUsable); });
 
-        files.showFolder(dir.path().toStdString(), true);
+        files.showFolder(dir.root(), true);
         const int rows = files.model().rowCount();
         QVERIFY(rows >= 45 && rows < 50); // the rows read before Escape stay
         QCOMPARE(StopStatus().load(), static_cast<int>(StopEscape));
         QCOMPARE(status.last().at(0).toString().section(QLatin1Char(' '), 0, 0), QString::number(rows));
-        QCOMPARE(busy.last().at(0).toBool(), false);
+        QCOMPARE(busy.back(), false);
         // Rows stay sorted by the list's stored sort: largest first.
         QVERIFY(files.list().at(0).size >= files.list().at(static_cast<std::size_t>(rows) - 1).size);
 
@@ -143,9 +174,9 @@ private slots:
     }
 
     void iconsOnlyForRowsInView() {
-        QTemporaryDir dir;
+        TempTree dir;
         for (int i = 0; i < 500; ++i)
-            writeFile(dir.filePath(QStringLiteral("doc%1.txt").arg(i)), 1);
+            dir.writeFile("doc" + std::to_string(i) + ".txt", 1);
         GridView view;
         view.resize(400, 200);
         view.show();
@@ -153,7 +184,7 @@ private slots:
         SystemImageList images;
         FileListController files(view, makeColumns(kFileListPane, m_options.FileColumn, m_options.DateFormat),
                                  &images, nullptr);
-        files.showFolder(dir.path().toStdString(), true);
+        files.showFolder(dir.root(), true);
         QCOMPARE(files.model().rowCount(), 500);
 
         files.setFileIcons(true, false);

@@ -2,7 +2,9 @@
 // with hard links and folder links: every command of their bars, title clicks, the keys, the item
 // menu, finding, deleting (the tree follows a deletion from the file list) and the status texts.
 #include "app/FolderHistory.h"
+#include "app/ui/FolderBox.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/PaneVisibility.h"
 #include "app/ui/SingleInstance.h"
 #include "app/ui/StatusPanels.h"
 #include "commandbars/CommandBars.h"
@@ -21,6 +23,7 @@
 #include "options/Options.h"
 #include "scan/StopStatus.h"
 #include "scan/ui/TreeController.h"
+#include "support/DialogAnswers.h"
 #include "support/FixedDrives.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
@@ -175,14 +178,14 @@ class ResultListsTest : public QObject {
             main->findControl(cmdId(views[i]))->setChecked(i == listIndex(kind));
         for (MainCommand id : {MainCommand::ViewDriveTable, MainCommand::ViewTree})
             main->findControl(cmdId(id))->setChecked(true);
-        m_w->updatePanes();
+        m_w->paneRules().applyViewMarks();
         QCoreApplication::processEvents();
     }
 
     // Scans the fixture; the file list then shows its top folder.
     void scan() {
-        m_w->folderQueue().push_back(path("scan"));
-        m_w->scanQueuedFolders();
+        m_w->scans().queue().push_back(path("scan"));
+        m_w->scans().scanQueue();
         QVERIFY(!m_w->isBusy());
         QCOMPARE(m_w->fileList()->shownFolder(), path("scan") + "/");
     }
@@ -253,7 +256,7 @@ private slots:
         m_w->resize(1280, 900);
         m_w->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
-        QTRY_VERIFY(m_w->folderHistory().size() > 0); // first activation
+        QTRY_VERIFY(m_w->folderBox().history().size() > 0); // first activation
     }
 
     void cleanup() {
@@ -315,7 +318,6 @@ private slots:
             ListController* l = list(k);
             GridView* v = view(k);
             const auto* m = static_cast<const ListTableModelBase*>(v->model());
-            QSignalSpy save(l, &ListController::saveWanted), print(l, &ListController::printWanted);
             const auto fields = listOptionFields(o, k);
             for (CommandControl* c : bar(k)->allControls()) {
                 if (c->id() == 0) continue; // the heading
@@ -380,28 +382,13 @@ private slots:
                     QVERIFY2(v->columnWidth(0) > 3, what);
                 } else if (caption == "Speichern" || caption == "Drucken") {
                     // The list's export dialog, or the print dialog, opens; it is cancelled.
-                    QString dialog;
-                    QTimer::singleShot(0, [&] {
-                        if (QWidget* modal = QApplication::activeModalWidget()) {
-                            dialog = QString::fromLatin1(modal->metaObject()->className());
-                            modal->close();
-                        }
-                    });
-                    c->execute();
+                    const QString dialog = modalOpenedBy([c] { c->execute(); });
                     const bool saving = caption == "Speichern";
-                    QCOMPARE((saving ? save : print).count(), 1);
-                    QVERIFY2(dialog == (saving ? "ListSaveDialog" : "QPrintDialog"), qPrintable(dialog));
+                    QVERIFY2(dialog == (saving ? "frmSaveFiles" : "QPrintDialog"), qPrintable(dialog));
                 } else if (caption == "Schriftart") {
                     // The font dialog opens for this grid; it is cancelled.
-                    QString dialog;
-                    QTimer::singleShot(0, [&] {
-                        if (QWidget* modal = QApplication::activeModalWidget()) {
-                            dialog = QString::fromLatin1(modal->metaObject()->className());
-                            modal->close();
-                        }
-                    });
                     const QFont before = v->font();
-                    c->execute();
+                    const QString dialog = modalOpenedBy([c] { c->execute(); });
                     QVERIFY2(dialog.contains("Font"), qPrintable(dialog));
                     QCOMPARE(v->font(), before);
                 } else if (caption == "Vollansicht") {
@@ -772,8 +759,8 @@ private slots:
             };
             QCOMPARE(first.start(start({})), SingleInstance::Outcome::OwnWindow);
             m_w->listenForHandOver(first);
-            m_w->folderQueue().push_back(place.path("one"));
-            m_w->scanQueuedFolders();
+            m_w->scans().queue().push_back(place.path("one"));
+            m_w->scans().scanQueue();
             const std::size_t roots = m_w->results().tree.roots().size();
             QCOMPARE(m_w->fileList()->shownFolder(), place.path("one") + "/");
 

@@ -6,7 +6,9 @@
 // ancestor, removing one source and all of them, the full view and the tree's font.
 #include "app/FolderHistory.h"
 #include "app/ui/ElidedLabel.h"
+#include "app/ui/FolderBox.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/PaneVisibility.h"
 #include "app/ui/StatusPanels.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
@@ -136,7 +138,7 @@ class TreeBarTest : public QObject {
         s.pacingIntervalMs = intervalMs;
         m_window = std::make_unique<MainWindow>(s);
         m_window->show();
-        QTRY_VERIFY(m_window->folderHistory().size() > 0);
+        QTRY_VERIFY(m_window->folderBox().history().size() > 0);
         scan(m_fixture->root());
     }
     std::string fixture(const char* relative) { return m_fixture->path(relative); }
@@ -207,7 +209,7 @@ private slots:
         m_window->resize(1000, 700);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QTRY_VERIFY(m_window->folderHistory().size() > 0); // first activation done
+        QTRY_VERIFY(m_window->folderBox().history().size() > 0); // first activation done
         scan(m_fixture->root());
         QCOMPARE(tree().roots().size(), std::size_t(1));
     }
@@ -395,7 +397,7 @@ private slots:
         // Hard links shown: they stay; the drive table goes.
         for (auto [id, on] : {std::pair{21, true}, {306, false}, {307, false}, {308, true}})
             control(main, id)->setChecked(on);
-        w().updatePanes();
+        w().paneRules().applyViewMarks();
         QVERIFY(w().panes().driveTableView->isVisible());
         exec(C::FullView);
         QVERIFY(!control(main, 21)->isChecked());

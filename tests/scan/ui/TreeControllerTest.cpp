@@ -3,6 +3,10 @@
 // mouse, renaming in place (success, refusals, rows that are never renamed), title clicks that sort
 // every level with a flipping direction, the size unit, and the pane width.
 #include "scan/ui/TreeController.h"
+#include "commandbars/CommandBars.h"
+#include "commandbars/CommandControl.h"
+#include "commandbars/CommandIds.h"
+#include "commandbars/PaneBars.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/ui/ItemMenu.h"
 #include "grid/TreeColumns.h"
@@ -10,6 +14,7 @@
 #include "grid/ui/GridDelegate.h"
 #include "grid/ui/GridView.h"
 #include "scan/ScanSession.h"
+#include "support/DialogAnswers.h"
 #include "support/TempTree.h"
 
 #include <QDir>
@@ -303,7 +308,7 @@ private slots:
 
         int width = -1;
         m_tree->setSplitterPositionSetter([&](int pixels) { width = pixels; });
-        m_tree->resizeColumns(true, false);
+        m_tree->resizeColumns(true);
         QVERIFY(width >= m_view->visibleColumnsWidth());
         const int allColumns = width;
         click(child(rootRow(), "middle"));
@@ -317,6 +322,34 @@ private slots:
         m_results->tree.clear();
         m_tree->fitPaneWidth();
         QCOMPARE(width, -1);
+    }
+
+    // The bar's save, print, font and full view are the controller's own: without a window the
+    // export and print dialogs open over the tree, the font dialog's choice goes to the tree, and
+    // the full view names the panes that go.
+    void saveAndPrintAndFontAndFullViewWithoutAWindow() {
+        CommandBars bar(QStringLiteral("cbrReport"));
+        buildTreeBar(bar, {});
+        m_tree->bindBar(bar);
+        const auto run = [&](TreeCommand command) {
+            return modalOpenedBy([&] { bar.findControl(cmdId(command))->execute(); });
+        };
+        QCOMPARE(run(TreeCommand::Save), QStringLiteral("frmSave"));
+        QCOMPARE(run(TreeCommand::Print), QStringLiteral("frmPrint"));
+
+        QFont chosen = m_view->font();
+        chosen.setPointSize(chosen.pointSize() + 5);
+        {
+            const FontDialogAnswer answer(chosen);
+            run(TreeCommand::Font);
+        }
+        QCOMPARE(m_view->font().pointSize(), chosen.pointSize());
+
+        std::vector<Pane> hidden;
+        connect(m_tree.get(), &TreeController::fullViewWanted, this,
+                [&](const std::vector<Pane>& panes) { hidden = panes; });
+        run(TreeCommand::FullView);
+        QCOMPARE(hidden, (std::vector<Pane>{Pane::DriveTable, Pane::FileList, Pane::LargestFiles}));
     }
 
     void doubleClickTogglesTheFirstSelectedRow() {

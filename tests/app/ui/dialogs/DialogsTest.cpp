@@ -3,10 +3,10 @@
 // links, the homepage and log commands, the font for all grids, the language restart.
 #include "app/ProductPages.h"
 #include "app/ProgramStart.h"
+#include "app/ui/FolderBox.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/WindowMain.h"
 #include "app/ui/dialogs/AboutDialog.h"
-#include "app/ui/dialogs/FontChoice.h"
 #include "app/ui/dialogs/OptionsDialog.h"
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
@@ -16,6 +16,7 @@
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/ui/DesktopServices.h"
+#include "grid/ui/FontChoice.h"
 #include "grid/ui/GridView.h"
 #include "lists/ListColumns.h"
 #include "lists/ui/FileListController.h"
@@ -103,13 +104,14 @@ class DialogsTest : public QObject {
         s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
         auto w = std::make_unique<MainWindow>(s);
-        w->setFolderBrowser([](QWidget*, const std::string&, const std::string&) { return std::string(); });
+        w->folderBox().setBrowser(
+            [](QWidget*, const std::string&, const std::string&) { return std::string(); });
         return w;
     }
     void press(MainWindow& w, int id) {
         CommandControl* c = w.bars().mainBar->findControl(id);
         QVERIFY(c);
-        w.executeMainCommand(c);
+        c->execute();
     }
 
 private slots:

@@ -3,6 +3,7 @@
 // unreadable file says why, a hidden pane is emptied, the links list leaves the preview alone,
 // and a FIFO is never opened.
 #include "app/ui/MainWindow.h"
+#include "app/ui/PaneVisibility.h"
 #include "app/ui/preview/PicturePreview.h"
 #include "app/ui/preview/PreviewController.h"
 #include "app/ui/preview/PreviewModules.h"
@@ -781,7 +782,7 @@ private slots:
         // Only the links list on screen: no list the preview reads from.
         for (int id : {306, 307, 308, 309})
             w->bars().mainBar->findControl(id)->setChecked(id == 309);
-        w->updatePanes();
+        w->paneRules().applyViewMarks();
         QCOMPARE(w->options().JunctionsVisible, std::uint8_t(1));
         // Its bar has no preview button, so the pane went; even left open, it is not touched.
         VexdalSplitter& s = w->splitters().listAndPreview;

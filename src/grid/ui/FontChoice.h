@@ -5,11 +5,15 @@
 
 #include <QFont>
 
+class GridView;
 class QWidget;
 
-// ChangeFont's dialog: true with font set to the plain form of the choice; false (font untouched)
-// when the user cancelled.
+// The dialog: true with font set to the plain form of the choice; false (font untouched) when the
+// user cancelled.
 bool chooseGridFont(QFont& font, QWidget* owner);
+// A pane bar's font command: the dialog over the grid, started from its font; the grid takes the
+// choice. False when the user cancelled.
+bool changeGridFont(GridView& grid);
 
 // The font without bold, italic, underline and strikeout; family and size stay.
 QFont plainFont(QFont font);

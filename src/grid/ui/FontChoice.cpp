@@ -1,4 +1,6 @@
-#include "app/ui/dialogs/FontChoice.h"
+#include "grid/ui/FontChoice.h"
+
+#include "grid/ui/GridView.h"
 
 namespace {
 
@@ -15,6 +17,13 @@ bool chooseGridFont(QFont& font, QWidget* owner) {
     QFont chosen = font;
     if (!dialog.chooseFont(chosen, owner)) return false;
     font = plainFont(chosen);
+    return true;
+}
+
+bool changeGridFont(GridView& grid) {
+    QFont font = grid.font();
+    if (!chooseGridFont(font, &grid)) return false;
+    grid.setFont(font);
     return true;
 }
 
