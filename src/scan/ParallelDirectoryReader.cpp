@@ -321,9 +321,9 @@ ParallelDirectoryReader::Listing* ParallelDirectoryReader::claimForWalk(Listing*
                 child =
                     s.makeUnplanned(std::exchange(fresh, nullptr), parent, parent ? parent->place : top.place,
                                     slot, entry, parent ? parent->plan : s.plan);
+                s.pin(child);
             }
             child->state.store(kEntered, std::memory_order_relaxed);
-            s.pin(child);
             if (planned) s.describeClaim(child);
             s.wanted = child;
             s.noteFrontierWork();

@@ -352,6 +352,10 @@ Listing* ReaderWorkers::claimChild(Listing* fresh, Listing* parent, std::size_t 
                                                  : placeOfChild(*parent, slot);
     c->headBelow(*parent);
     c->owners.store(1, std::memory_order_relaxed); // the walk's, until it lets go of it
+    // The claim holds parent and counts as read ahead before the walk can see it: from then on the
+    // walk may let go of parent, or drop the claim, without the lock.
+    pin(c);
+    if (ahead) listingsAhead.fetch_add(1, std::memory_order_seq_cst);
     // The walk looks at a child without the lock once it sees parent's listing.
     std::atomic_ref(parent->children[slot]).store(c, std::memory_order_release);
     parent->nextChild.store(
@@ -398,7 +402,7 @@ int ReaderWorkers::take(Listing* l) {
     l->state.fetch_or(kTaken, std::memory_order_relaxed);
     l->owners.fetch_add(1, std::memory_order_relaxed); // the reading thread's
     l->walkDescribes = l->has(kEntered) || listingsAhead.load(std::memory_order_relaxed) <= kWalkCloseBehind;
-    pin(l); // a folder the walk claimed holds it since
+    pin(l); // a claimed folder holds it since its claim; one read once more holds it again
     return l->pinnedFd ? l->pinned->fd.load(std::memory_order_relaxed) : -1;
 }
 
@@ -434,7 +438,6 @@ Listing* ReaderWorkers::pick(Listing*& fresh, int& dirfd, bool& claimed) {
     const std::size_t slot = parent->nextChild.load(std::memory_order_relaxed);
     Listing* c = claimChild(std::exchange(fresh, nullptr), parent, slot, true);
     claimed = true;
-    listingsAhead.fetch_add(1, std::memory_order_seq_cst);
     if (!horizon.place || comesBefore(horizon.rank(), c->rank())) setHorizon(*c);
     dirfd = take(c);
     // c holds the descriptor now, so the frontier's hold is never the last one here.
@@ -659,7 +662,6 @@ bool ReaderWorkers::publish(SpareCache& cache, Listing* l, int fd, Listing*& fre
         listingsAhead.load(std::memory_order_relaxed) + claimAloneRoom <= limits.listings &&
         entriesAhead.load(std::memory_order_relaxed) + claimAloneRoom * 16 <= limits.entries) {
         next = claimChild(std::exchange(fresh, nullptr), l, 0, true);
-        listingsAhead.fetch_add(1, std::memory_order_seq_cst);
         nextDirfd = take(next);
         describeClaim(next);
     }

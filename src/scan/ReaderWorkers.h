@@ -158,7 +158,8 @@ struct ReaderWorkers {
 
     // Makes fresh the child in this slot of parent and claims it (under the lock, or before parent is
     // handed over): the slots before it are passed. ahead: claimed by a worker, so it counts as read
-    // ahead. What the walk sees of it and its order needs is set here; describeClaim sets the rest.
+    // ahead. What the walk sees of it and its order needs is set here, and it holds parent (pin),
+    // before the walk can see it; describeClaim sets the rest.
     Listing* claimChild(Listing* fresh, Listing* parent, std::size_t slot, bool ahead);
     // Sets what a claimed child takes from its entry in the parent: its kind, its key, the plan. The
     // thread that claimed it does so once it holds the parent (pin), before anyone else looks at
