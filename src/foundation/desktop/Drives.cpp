@@ -381,7 +381,7 @@ std::vector<DriveInfo> listDrives() {
     });
 }
 
-std::string GetAllDriveString(bool lettersOnly) {
+std::string allDrivesText(bool lettersOnly) {
     (void)lettersOnly; // no drive letters here: both forms list the mount points
     return trap({.routine = "GetAllDriveString", .module = kModule}, std::string(), [&] {
         std::string text;

@@ -60,7 +60,7 @@ std::vector<DriveInfo> listDrives();
 // The mount points of listDrives(), joined by single blanks ("/ /boot/efi /home"); "" when the mount
 // table cannot be read. There are no drive letters on Linux: with lettersOnly the text is the same.
 // A mount point may hold blanks itself, so callers that need the points one by one use listDrives().
-std::string GetAllDriveString(bool lettersOnly);
+std::string allDrivesText(bool lettersOnly);
 
 // True for file systems that reach over the network (nfs, cifs/smb3, sshfs, gvfs, 9p, ceph, ...).
 // The one list of them: drive types, network folders and the trash ask here.

@@ -549,16 +549,16 @@ bool isAtOrBelow(std::string_view path, std::string_view folder) {
     return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-std::string QuotePath(std::string_view text) {
+std::string quoteUnlessQuoted(std::string_view text) {
     if (text.find('"') != std::string_view::npos) return std::string(text);
     return "\"" + std::string(text) + "\"";
 }
 
-std::string StrFromPtrW(std::string_view text) {
+std::string textBeforeNul(std::string_view text) {
     return std::string(text.substr(0, text.find('\0')));
 }
 
-bool InIDE() {
+bool runsInDevelopmentEnvironment() {
     return false;
 }
 

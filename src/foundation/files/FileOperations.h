@@ -132,11 +132,11 @@ std::string_view lastPathComponent(std::string_view path);
 std::string parentPath(std::string_view path);
 
 // Wraps the text in double quotes unless it already holds a double quote anywhere.
-std::string QuotePath(std::string_view text);
+std::string quoteUnlessQuoted(std::string_view text);
 // The text up to its first NUL.
-std::string StrFromPtrW(std::string_view text);
+std::string textBeforeNul(std::string_view text);
 // Always false: the program never runs inside a development environment's interpreter.
-bool InIDE();
+bool runsInDevelopmentEnvironment();
 
 // folder + "/" + name without ever producing "//" (also not from a folder that ends in "//"); an
 // empty folder gives the name alone.

@@ -53,7 +53,7 @@ std::string colorDepthText(int bitsPerPixel) {
     }
 }
 
-int GetOptionButtonSelectedIndex(const std::vector<bool>& chosen, int firstIndex) {
+int selectedOptionIndex(const std::vector<bool>& chosen, int firstIndex) {
     for (size_t i = 0; i < chosen.size(); ++i)
         if (chosen[i]) return firstIndex + static_cast<int>(i);
     return 0;

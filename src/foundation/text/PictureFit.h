@@ -23,4 +23,4 @@ std::optional<PictureFit> fitPicture(double pictureWidth, double pictureHeight, 
 std::string colorDepthText(int bitsPerPixel);
 
 // Index of the first chosen button; 0 when none is chosen. firstIndex is the group's lower bound.
-int GetOptionButtonSelectedIndex(const std::vector<bool>& chosen, int firstIndex = 0);
+int selectedOptionIndex(const std::vector<bool>& chosen, int firstIndex = 0);

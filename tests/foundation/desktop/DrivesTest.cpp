@@ -375,8 +375,8 @@ TEST(DrivesLive, RootOfThisMachine) {
     std::string joined;
     for (const auto& d : drives)
         joined += (joined.empty() ? "" : " ") + d.mountPoint;
-    EXPECT_EQ(GetAllDriveString(false), joined);
-    EXPECT_EQ(GetAllDriveString(true), joined);
+    EXPECT_EQ(allDrivesText(false), joined);
+    EXPECT_EQ(allDrivesText(true), joined);
 }
 
 } // namespace

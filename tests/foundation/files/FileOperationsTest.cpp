@@ -124,10 +124,10 @@ TEST(FileOperationsPathText, Helpers) {
         EXPECT_EQ(isAtOrBelow(c.path, c.folder), c.below);
     }
 
-    EXPECT_EQ(QuotePath("/a b/c"), "\"/a b/c\"");
-    EXPECT_EQ(QuotePath("say \"hi\""), "say \"hi\"");
-    EXPECT_EQ(StrFromPtrW(std::string_view("abc\0def", 7)), "abc");
-    EXPECT_FALSE(InIDE());
+    EXPECT_EQ(quoteUnlessQuoted("/a b/c"), "\"/a b/c\"");
+    EXPECT_EQ(quoteUnlessQuoted("say \"hi\""), "say \"hi\"");
+    EXPECT_EQ(textBeforeNul(std::string_view("abc\0def", 7)), "abc");
+    EXPECT_FALSE(runsInDevelopmentEnvironment());
 }
 
 TEST(FileOperationsDrive, LongestMountPointPerComponent) {

@@ -51,11 +51,11 @@ TEST(PictureFit, ColorDepthTexts) {
 }
 
 TEST(PictureFit, OptionButtonIndex) {
-    EXPECT_EQ(GetOptionButtonSelectedIndex({false, false, true, true}), 2);
-    EXPECT_EQ(GetOptionButtonSelectedIndex({false, true}, 1), 2); // a group starting at 1
-    EXPECT_EQ(GetOptionButtonSelectedIndex({true, false}), 0);
-    EXPECT_EQ(GetOptionButtonSelectedIndex({false, false}), 0); // none chosen: 0 as well
-    EXPECT_EQ(GetOptionButtonSelectedIndex({}), 0);
+    EXPECT_EQ(selectedOptionIndex({false, false, true, true}), 2);
+    EXPECT_EQ(selectedOptionIndex({false, true}, 1), 2); // a group starting at 1
+    EXPECT_EQ(selectedOptionIndex({true, false}), 0);
+    EXPECT_EQ(selectedOptionIndex({false, false}), 0); // none chosen: 0 as well
+    EXPECT_EQ(selectedOptionIndex({}), 0);
 }
 
 } // namespace
