@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,7 +38,7 @@ struct KeyedName {
     std::uint32_t offset;
 };
 
-constexpr std::size_t kKeyedSortFrom = 64; // fewer names: strcmp alone is as fast
+constexpr std::size_t kKeyedSortFrom = 16; // fewer names: strcmp alone is as fast
 
 KeyedName keyOf(const char* text, std::uint32_t offset) {
     const auto* name = reinterpret_cast<const unsigned char*>(text + offset);
@@ -106,18 +104,13 @@ int listFolderNames(int fd, std::vector<char>& buffer, std::vector<char>& names,
 }
 
 bool describeEntry(int dirfd, const char* name, ListedEntry& out, int& err) {
-    if (!statEntry(dirfd, name, out.info, err)) return false;
+    LinkTarget target;
+    if (!statEntry(dirfd, name, out.info, err, &target)) return false;
     switch (out.info.kind) {
-    case EntryKind::FolderLink: {
+    case EntryKind::FolderLink:
         readLinkInto(dirfd, name, out.target);
-        struct stat target;
-        if (::fstatat(dirfd, name, &target, AT_NO_AUTOMOUNT) == 0)
-            out.folderKey = {static_cast<std::uint64_t>(target.st_dev),
-                             static_cast<std::uint64_t>(target.st_ino)};
-        else
-            out.folderKey = {};
+        out.folderKey = {target.dev, target.ino};
         break;
-    }
     case EntryKind::Folder:
     case EntryKind::MountPoint:
         out.target.clear();

@@ -20,7 +20,8 @@ inline unsigned char entryTypeAt(const std::vector<char>& names, std::uint32_t o
     return static_cast<unsigned char>(names[offset - 1]);
 }
 
-// Describes the entry `name` of the folder open as dirfd into out, reusing out's buffers: statEntry,
-// then for a folder link its link text and the (dev, ino) of the folder it leads to. False with
+// Describes the entry `name` of the folder open as dirfd into out, reusing out's buffers: statEntry
+// (which gives a folder link's (dev, ino) of the folder it leads to), then for a folder link its
+// link text. False with
 // err = errno when the entry could not be described (ENOENT: it vanished since the listing).
 bool describeEntry(int dirfd, const char* name, ListedEntry& out, int& err);

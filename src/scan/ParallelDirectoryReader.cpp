@@ -28,8 +28,9 @@ void prefetch(const ListedEntry& e) {
         __builtin_prefetch(p + at);
 }
 
-// Closed folders let go of together.
-constexpr std::size_t kCloseBatch = 16;
+// The walk tells the workers of the folders it entered in batches of so many: it is what every
+// thread waits for, and the counts of the look-ahead are what all of them change.
+constexpr std::uint32_t kEnterBatch = 16;
 // How long the destructor waits for the workers to end before it leaves them to end on their own.
 constexpr auto kWorkerEndWait = std::chrono::milliseconds(200);
 // A folder is folded only when at most this many entries are left after the folder the walk
@@ -154,15 +155,15 @@ ParallelDirectoryReader::ParallelDirectoryReader(unsigned threads, const ReadAhe
 
 ParallelDirectoryReader::~ParallelDirectoryReader() {
     ReaderWorkers& s = *m_shared;
+    while (!m_stack.empty())
+        close();
+    s.returnSpares(m_spares, 0);
     auto lock = lockForWalk(s.mutex);
-    while (!m_stack.empty()) {
-        if (m_stack.back().listing) m_closed.push_back(m_stack.back().listing);
-        m_stack.pop_back();
-    }
-    letClosedGo();
-    s.shutdown = true;
-    s.workCv.notify_all();
-    const bool ended = s.idleCv.wait_for(lock, kWorkerEndWait, [&] { return s.liveWorkers == 0; });
+    s.shutdown.store(true, std::memory_order_seq_cst);
+    lock.unlock();
+    wakeAll(s.workSignal);
+    lock.lock();
+    const bool ended = s.endCv.wait_for(lock, kWorkerEndWait, [&] { return s.liveWorkers == 0; });
     lock.unlock();
     for (std::thread& t : m_threads) {
         if (ended)
@@ -184,9 +185,10 @@ void ParallelDirectoryReader::startWorkers() {
         } catch (const std::system_error&) { // no more threads allowed: go on with those there are
             break;
         }
-        ++m_shared->liveWorkers; // the new worker waits for the lock before it counts itself idle
+        ++m_shared->liveWorkers; // the new worker waits for the lock before it looks for work
     }
     if (m_threads.empty()) m_shared->serialOnly = true;
+    m_shared->claimAloneRoom = m_threads.size() + 1;
 }
 
 void ParallelDirectoryReader::setReadHook(std::function<void(const std::string&)> hook) {
@@ -212,68 +214,57 @@ void ParallelDirectoryReader::openRootAt(int folderFd, const std::string& path) 
 void ParallelDirectoryReader::openRootFrom(const std::string& path, std::shared_ptr<const UniqueFd> folder) {
     startWorkers();
     ReaderWorkers& s = *m_shared;
-    auto lock = lockForWalk(s.mutex);
-    letClosedGo();
-    Listing* l = s.acquire();
-    l->root = true;
-    l->place = std::make_shared<Position>();
-    l->place->name = path;
-    l->place->folder = std::move(folder);
-    l->place->slot = s.roots++;
-    l->headFromPlace();
-    l->plan = s.plan;
-    l->entered = true;
-    s.queue(l);
-    s.wanted = l;
+    Listing* l = s.acquire(m_spares);
+    {
+        auto lock = lockForWalk(s.mutex);
+        l->serial = s.serials.fetch_add(1, std::memory_order_relaxed) + 1;
+        l->root = true;
+        l->place = std::make_shared<Position>();
+        l->place->name = path;
+        l->place->folder = std::move(folder);
+        l->place->slot = s.roots++;
+        l->headFromPlace();
+        l->plan = s.plan;
+        l->owners.store(1, std::memory_order_relaxed); // the walk's
+        l->state.store(kEntered, std::memory_order_relaxed);
+        s.wanted = l;
+        s.noteFrontierWork();
+    }
     m_stack.push_back({.listing = l});
     s.wakeWorker();
-    s.unlock(lock);
 }
 
 void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& entry,
                                         const std::string& /*path*/) {
     ready();
-    ReaderWorkers& s = *m_shared;
-    Listing* child =
-        m_stack.back().listing && !foldDue() ? readChild(m_stack.back().listing, index) : nullptr;
-    if (child) {
-        // Its listing is there: entered without the lock, which the workers would otherwise take
-        // turns with for every folder. They are told with the next call that takes it.
-        m_stack.back().after = static_cast<std::uint32_t>(index + 1);
-        m_entered.push_back(child);
-        m_stack.push_back({.listing = child, .ready = true});
-        if (m_entered.size() >= kCloseBatch) {
-            auto lock = lockForWalk(s.mutex);
-            letClosedGo();
-            s.unlockForWalk(lock);
-        }
-        return;
-    }
-    auto lock = lockForWalk(s.mutex);
-    letClosedGo(); // a closed sibling first: it is still among parent's children
-    foldAbove();
+    if (foldDue()) foldAbove();
     Open& top = m_stack.back();
     top.after = static_cast<std::uint32_t>(index + 1);
-    Listing* parent = top.listing;
-    // A folded folder has entered all it planned, so this one was not planned.
-    child = parent ? childToEnter(parent, index, entry)
-                   : s.makeUnplanned(nullptr, top.place, top.slots, entry, s.plan);
-
-    markEntered(child);
-    const bool done = child->stage == Stage::Done;
-    if (!done) s.wanted = child;
+    Listing* child = top.listing ? childToEnter(top.listing, index, entry)
+                                 : claimForWalk(nullptr, top.slots, false, entry); // folded: unplanned
+    enter(child);
     // One that ran short of resources is read again by awaitTop.
-    m_stack.push_back({.listing = child, .ready = done && !child->readAgain()});
-    s.wakeWorker();
-    s.unlockForWalk(lock);
+    m_stack.push_back({.listing = child, .ready = child->has(kDone) && !child->readAgain()});
 }
 
-void ParallelDirectoryReader::markEntered(Listing* child) {
+void ParallelDirectoryReader::enter(Listing* child) {
+    const std::uint32_t before = child->state.fetch_or(kEntered, std::memory_order_acq_rel);
+    if (before & kEntered) return; // claimed by the walk itself
+    if (child->countedAhead) ++m_leftAhead.listings;
+    if (before & kDone) m_leftAhead.entries += child->count;
+    if (++m_leftAhead.folders >= kEnterBatch) handOverLeftAhead();
+}
+
+void ParallelDirectoryReader::handOverLeftAhead() const {
     ReaderWorkers& s = *m_shared;
-    child->entered = true;
-    if (child == s.horizon) s.horizon = nullptr;
-    if (child->stage != Stage::Queued) --s.listingsAhead;
-    if (child->stage == Stage::Done) s.entriesAhead -= child->count;
+    if (m_leftAhead.listings) s.listingsAhead.fetch_sub(m_leftAhead.listings, std::memory_order_seq_cst);
+    if (m_leftAhead.entries) s.entriesAhead.fetch_sub(m_leftAhead.entries, std::memory_order_seq_cst);
+    m_leftAhead = {};
+    // Room in the look-ahead: workers that stopped at its limits go on, but not for every folder.
+    if (s.idleWorkers.load(std::memory_order_seq_cst) > 0 && s.frontierWork.load(std::memory_order_relaxed) &&
+        s.listingsAhead.load(std::memory_order_relaxed) + s.wakeRoom <= s.limits.listings &&
+        s.entriesAhead.load(std::memory_order_relaxed) + s.wakeRoom * 16 <= s.limits.entries)
+        s.wakeWorker();
 }
 
 namespace {
@@ -289,50 +280,60 @@ std::size_t slotOf(const readahead_detail::Listing* parent, std::size_t index) {
 
 } // namespace
 
-ParallelDirectoryReader::Listing* ParallelDirectoryReader::readChild(Listing* parent,
-                                                                     std::size_t index) const {
-    const std::size_t slot = slotOf(parent, index);
-    if (slot >= parent->enterable.size() || parent->enterable[slot] != index) return nullptr;
-    // Made by a worker under the lock; parent's listing, and so the room of its children, is there.
-    Listing* child = std::atomic_ref(parent->children[slot]).load(std::memory_order_acquire);
-    if (!child || !child->done.load(std::memory_order_acquire) || child->readAgain()) return nullptr;
-    return child;
-}
-
-void ParallelDirectoryReader::passTo(Listing* parent, std::size_t slot, bool planned) {
-    ReaderWorkers& s = *m_shared;
-    // Children planned before this entry that the walk passed by will not be opened any more.
-    for (std::size_t k = parent->walkNext; k < std::min(slot, parent->nextChild); ++k) {
-        if (Listing* skipped = parent->children[k]) {
-            parent->children[k] = nullptr;
-            skipped->parent = nullptr;
-            s.drop(skipped);
-        }
-    }
-    parent->nextChild = std::max(parent->nextChild, slot);
-    parent->walkNext = std::max(parent->walkNext, planned ? slot + 1 : slot);
-}
-
 ParallelDirectoryReader::Listing* ParallelDirectoryReader::childToEnter(Listing* parent, std::size_t index,
                                                                         const ListedEntry& entry) {
     ReaderWorkers& s = *m_shared;
     const auto& enterable = parent->enterable;
     const std::size_t slot = slotOf(parent, index);
     const bool planned = slot < enterable.size() && enterable[slot] == index;
-    passTo(parent, slot, planned);
-
-    Listing* child = nullptr;
-    if (planned) {
-        if (!parent->children[slot]) {
-            s.makeChild(parent, slot);
-            parent->nextChild = std::max(parent->nextChild, slot + 1);
+    // Children planned before this entry that the walk passed by will not be opened any more.
+    for (std::size_t k = parent->walkNext; k < slot; ++k) {
+        if (Listing* skipped =
+                std::atomic_ref(parent->children[k]).exchange(nullptr, std::memory_order_acquire)) {
+            skipped->parent = nullptr;
+            s.drop(m_spares, skipped);
         }
-        child = parent->children[slot];
-    } else {
-        // The walk enters a folder the plan left out: read it now, before everything else.
-        child = s.makeUnplanned(parent, parent->place, slot, entry, parent->plan);
     }
-    s.continueChildren(parent);
+    parent->walkNext = static_cast<std::uint32_t>(planned ? slot + 1 : slot);
+    // Claimed by a worker (under the lock, before the child is handed over): entered without it.
+    Listing* child =
+        planned ? std::atomic_ref(parent->children[slot]).load(std::memory_order_acquire) : nullptr;
+    return child ? child : claimForWalk(parent, slot, planned, entry);
+}
+
+ParallelDirectoryReader::Listing* ParallelDirectoryReader::claimForWalk(Listing* parent, std::size_t slot,
+                                                                        bool planned,
+                                                                        const ListedEntry& entry) {
+    ReaderWorkers& s = *m_shared;
+    Listing* fresh = s.acquire(m_spares);
+    Listing* child = nullptr;
+    bool releaseFd = false;
+    {
+        auto lock = lockForWalk(s.mutex);
+        if (planned) child = parent->children[slot];
+        if (!child) {
+            if (planned) {
+                child = s.claimChild(std::exchange(fresh, nullptr), parent, slot, false);
+            } else { // the walk enters a folder the plan left out: read it now, before everything else
+                const Open& top = m_stack.back();
+                if (parent && parent->nextChild.load(std::memory_order_relaxed) < slot)
+                    parent->nextChild.store(static_cast<std::uint32_t>(slot), std::memory_order_release);
+                child =
+                    s.makeUnplanned(std::exchange(fresh, nullptr), parent, parent ? parent->place : top.place,
+                                    slot, entry, parent ? parent->plan : s.plan);
+                s.pin(child);
+            }
+            child->state.store(kEntered, std::memory_order_relaxed);
+            if (planned) s.describeClaim(child);
+            s.wanted = child;
+            s.noteFrontierWork();
+        }
+        if (parent && parent->nextChild.load(std::memory_order_relaxed) >= parent->enterable.size())
+            releaseFd = s.leaveFrontier(parent);
+    }
+    if (releaseFd) s.unuseFd(parent);
+    if (fresh) s.recycle(m_spares, fresh);
+    s.wakeWorker();
     return child;
 }
 
@@ -347,7 +348,6 @@ bool ParallelDirectoryReader::foldDue() const {
 void ParallelDirectoryReader::foldAbove() {
     // The innermost folder is ready (the walk took entries from it), so its read no longer needs
     // the folder above: that one is folded when nothing else may still need its listing.
-    if (m_stack.size() < 2) return;
     Open& o = m_stack[m_stack.size() - 2];
     Listing* p = o.listing;
     Listing* c = m_stack.back().listing;
@@ -355,18 +355,16 @@ void ParallelDirectoryReader::foldAbove() {
     const auto onePiece = [](const Listing* l) {
         return l->pieceCount == 1 && l->ring[0]->holds.load(std::memory_order_acquire) == 0;
     };
-    if (!p || !c || !m_stack.back().ready || c->stage != Stage::Done || (p->pieced && !onePiece(p)) ||
-        p->walkNext < p->enterable.size() || p->pins > 0 || p->describers > 0 ||
-        p->count - std::min<std::size_t>(o.after, p->count) > kFoldEntries || p->count > UINT32_MAX)
+    if (!c || !m_stack.back().ready || (p->pieced && !onePiece(p)) || p->walkNext < p->enterable.size() ||
+        p->count > UINT32_MAX)
         return;
-    ReaderWorkers& s = *m_shared;
     if (c->parent == p) {
-        p->children[c->slot] = nullptr;
+        std::atomic_ref(p->children[c->slot]).store(nullptr, std::memory_order_relaxed);
         c->parent = nullptr;
     }
     if (c->openFrom == p) c->openFrom = nullptr; // read already; read again only by path
     if (p->parent) {
-        p->parent->children[p->slot] = nullptr;
+        std::atomic_ref(p->parent->children[p->slot]).store(nullptr, std::memory_order_relaxed);
         p->parent = nullptr;
     }
     o.count = static_cast<std::uint32_t>(p->count);
@@ -382,11 +380,8 @@ void ParallelDirectoryReader::foldAbove() {
             pack(m_tails, p->described[i] ? &p->entries[i] : nullptr);
         }
     }
-    if (p->fd >= 0) s.closeKept(p);
-    if (s.wanted == p) s.wanted = nullptr; // the walk may not have cleared it (it took it unlocked)
     o.listing = nullptr;
-    p->dropped = true;
-    s.settle(p); // lets it go
+    m_shared->drop(m_spares, p); // lets it go
 }
 
 const ListedEntry* ParallelDirectoryReader::foldedEntry(const Open& o, std::size_t index) {
@@ -402,41 +397,18 @@ const ListedEntry* ParallelDirectoryReader::foldedEntry(const Open& o, std::size
 void ParallelDirectoryReader::close() {
     if (m_stack.empty()) return;
     Open& top = m_stack.back();
-    if (top.listing) {
-        m_closed.push_back(top.listing);
+    if (Listing* l = top.listing) {
+        if (l->parent) { // the walk is still in it, or closed it since
+            std::atomic_ref(l->parent->children[l->slot]).store(nullptr, std::memory_order_relaxed);
+            l->parent = nullptr;
+        }
+        m_shared->drop(m_spares, l);
     } else {
         m_tails.resize(top.tail);
         top.place.reset();
     }
     m_stack.pop_back();
-    // Closed folders are let go in batches, or with the next call that takes the lock anyway; the
-    // end of a root lets everything go at once, which ends all reading ahead for it.
-    if (m_stack.empty() || m_closed.size() >= kCloseBatch) {
-        ReaderWorkers& s = *m_shared;
-        auto lock = lockForWalk(s.mutex);
-        letClosedGo();
-        s.unlockForWalk(lock);
-    }
-}
-
-void ParallelDirectoryReader::letClosedGo() {
-    // The folders entered without the lock first: what the walk did, in its order.
-    for (Listing* child : m_entered) {
-        Listing* parent = child->parent; // the walk is still in it, or closed it since
-        passTo(parent, child->slot, true);
-        m_shared->continueChildren(parent);
-        markEntered(child);
-    }
-    if (!m_entered.empty()) m_shared->wakeWorker();
-    m_entered.clear();
-    for (Listing* l : m_closed) { // innermost first: a parent goes after its children
-        if (l->parent) {
-            l->parent->children[l->slot] = nullptr;
-            l->parent = nullptr;
-        }
-        m_shared->drop(l);
-    }
-    m_closed.clear();
+    if (m_stack.empty()) handOverLeftAhead();
 }
 
 bool ParallelDirectoryReader::waitListing(int timeoutMs) {
@@ -447,11 +419,12 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
     if (m_stack.empty()) return true;
     Open& top = m_stack.back();
     if (top.ready) return true;
+    handOverLeftAhead(); // the workers may wait for room in the look-ahead
     Listing* l = top.listing;
     // A listing being read now is usually there within microseconds: spin a little before sleeping.
     const auto spinEnd = std::chrono::steady_clock::now() + kWalkSpin;
     for (int i = 0;; ++i) {
-        if (l->done.load(std::memory_order_acquire)) {
+        if (l->has(kDone)) {
             if (l->readAgain()) break; // read it once more here
             top.ready = true;
             return true;
@@ -461,49 +434,55 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
     }
     ReaderWorkers& s = *m_shared;
     auto lock = lockForWalk(s.mutex);
-    const auto isDone = [l] { return l->stage == Stage::Done && !l->readAgain(); };
+    const auto isDone = [l] { return l->has(kDone) && !l->readAgain(); };
     // Whether the walk must read it itself: no worker will take it, or a worker's read ran short.
     const auto readsItself = [&] {
-        return (s.serialOnly && l->stage == Stage::Queued) || (l->stage == Stage::Done && l->readAgain());
+        return (s.serialOnly && !l->has(kTaken)) || (l->has(kDone) && l->readAgain());
     };
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
         if (readsItself()) readHere(lock, l);
         if (isDone() || timeoutMs == 0) break;
-        if (s.wakeWorkerDue) { // the worker must be on its way before the walk sleeps
-            s.unlock(lock);
-            lock.lock();
-            continue;
+        int waitMs = -1;
+        if (timeoutMs > 0) {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            waitMs = static_cast<int>(left.count());
         }
-        const auto woken = [&] { return isDone() || readsItself(); };
-        s.walkAwaits = l;
-        if (timeoutMs < 0)
-            s.walkCv.wait(lock, woken);
-        else
-            s.walkCv.wait_until(lock, deadline, woken);
-        s.walkAwaits = nullptr;
-        if (timeoutMs > 0 && !woken()) break;
+        // Whoever finishes it, or leaves it to the walk, moves the signal on once walkAwaits is l.
+        const std::uint32_t signal = s.walkSignal.load(std::memory_order_seq_cst);
+        s.walkAwaits.store(l, std::memory_order_seq_cst);
+        const bool untaken = s.wanted == l;
+        lock.unlock();
+        if (untaken) s.wakeWorker(); // a worker must be on its way before the walk sleeps
+        if (!l->has(kDone)) sleepOn(s.walkSignal, signal, waitMs);
+        s.walkAwaits.store(nullptr, std::memory_order_seq_cst);
+        lock.lock();
     }
     top.ready = isDone();
-    if (top.ready && s.wanted == l) s.wanted = nullptr;
-    s.unlockForWalk(lock);
     return top.ready;
 }
 
 void ParallelDirectoryReader::shedDescriptors() const {
     ReaderWorkers& s = *m_shared;
-    std::vector<Listing*> todo;
+    std::vector<Listing*> todo, unused;
     for (const Open& o : m_stack)
         if (o.listing) todo.push_back(o.listing);
     while (!todo.empty()) {
         Listing* l = todo.back();
         todo.pop_back();
-        if (l->fd >= 0 && l->pins == 0 && l->describers == 0 && !(l->pieced && l->nextPiece < l->pieceCount))
-            s.closeKept(l);
+        if (l->frontierHoldsFd) { // its children are opened by path from here on
+            l->frontierHoldsFd = false;
+            unused.push_back(l);
+        }
+        if (!l->has(kDone)) continue;
         for (Listing* c : l->children)
-            if (c && c->stage == Stage::Done) todo.push_back(c);
+            if (c) todo.push_back(c);
     }
+    for (Listing* l : unused)
+        s.unuseFd(l); // closes it unless a child is being opened from it
 }
 
 void ParallelDirectoryReader::readHere(std::unique_lock<SpinningMutex>& lock, Listing* l) const {
@@ -513,8 +492,11 @@ void ParallelDirectoryReader::readHere(std::unique_lock<SpinningMutex>& lock, Li
         m_shed = true;
         shedDescriptors();
     }
-    if (l->stage == Stage::Queued) {
-        s.pending.erase(l->queuedAt);
+    if (!l->has(kTaken)) {
+        if (s.wanted == l) {
+            s.wanted = nullptr;
+            s.noteFrontierWork();
+        }
     } else { // read before, but the system ran short: once more from the start
         l->retried = true;
         l->resourceFailed = false;
@@ -526,15 +508,20 @@ void ParallelDirectoryReader::readHere(std::unique_lock<SpinningMutex>& lock, Li
         l->childPlaces.clear();
         l->children.clear();
         l->count = 0;
-        l->done.store(false, std::memory_order_relaxed);
-        if (l->fd >= 0) s.closeKept(l);
+        l->state.fetch_and(~static_cast<std::uint32_t>(kDone), std::memory_order_relaxed);
     }
-    l->stage = Stage::Reading;
-    const int dirfd = s.pin(l);
+    const int dirfd = s.take(l);
     lock.unlock();
     const int fd = s.readGuarded(*l, dirfd, m_walkBuffer);
+    Listing* none = nullptr; // the walk claims no child: it would have to read it too
+    Listing* next = nullptr;
+    int nextDirfd = -1;
+    const bool more = s.publish(m_spares, l, fd, none, next, nextDirfd);
     lock.lock();
-    s.publish(l, fd);
+    if (more) {
+        if (s.publishLocked(l, nullptr)) s.unuseFd(l);
+        s.letGo(m_spares, l); // the reading thread's; the walk's own still holds it
+    }
     if (l->resourceFailed) l->retried = true; // the error stands
 }
 
@@ -575,9 +562,26 @@ const ParallelDirectoryReader::Piece& ParallelDirectoryReader::awaitPiece(Listin
     Piece& piece = *l->ring[p % l->ring.size()];
     if (p == l->walkPiece && piece.holds.load(std::memory_order_acquire) == p) return piece;
     ReaderWorkers& s = *m_shared;
+    if (l->walkDescribes && l->pieceCount == 1) {
+        // No worker describes a folder of one piece that the walk describes: no lock for it.
+        l->nextPiece = 1;
+        int error = ENOMEM;
+        try {
+            error = ReaderWorkers::describePiece(*l, 0, l->fd.load(std::memory_order_relaxed));
+        } catch (...) { // out of memory: the piece's entries stay undescribed
+        }
+        if (error != 0) {
+            l->errorPiece = 0;
+            l->error = error;
+        }
+        piece.holds.store(0, std::memory_order_release);
+        s.releasePiecesFd(l);
+        return piece;
+    }
     auto lock = lockForWalk(s.mutex);
     if (p > l->walkPiece) { // the rooms of the pieces passed are free again
         l->walkPiece = p;
+        s.pieceWork.store(true, std::memory_order_relaxed);
         s.wakeWorker();
     }
     while (piece.holds.load(std::memory_order_acquire) != p) {
@@ -585,12 +589,24 @@ const ParallelDirectoryReader::Piece& ParallelDirectoryReader::awaitPiece(Listin
             s.describeHere(lock, l, l->nextPiece++);
             continue;
         }
-        s.walkAwaits = l;
-        s.walkCv.wait(lock, [&] { return piece.holds.load(std::memory_order_acquire) == p; });
-        s.walkAwaits = nullptr;
+        const std::uint32_t signal = s.walkSignal.load(std::memory_order_seq_cst);
+        s.walkAwaits.store(l, std::memory_order_seq_cst);
+        lock.unlock();
+        if (piece.holds.load(std::memory_order_acquire) != p) sleepOn(s.walkSignal, signal, -1);
+        s.walkAwaits.store(nullptr, std::memory_order_seq_cst);
+        lock.lock();
     }
-    s.unlockForWalk(lock);
+    std::vector<Listing*> retired;
+    retired.swap(s.retired);
+    lock.unlock();
+    recycleRetired(retired);
     return piece;
+}
+
+void ParallelDirectoryReader::recycleRetired(std::vector<Listing*>& retired) const {
+    for (Listing* r : retired)
+        m_shared->recycle(m_spares, r);
+    retired.clear();
 }
 
 int ParallelDirectoryReader::error() const {
@@ -607,25 +623,27 @@ HardlinkKey ParallelDirectoryReader::folderKey() {
 
 void ParallelDirectoryReader::waitUntilIdle() {
     ReaderWorkers& s = *m_shared;
-    auto lock = lockForWalk(s.mutex);
-    letClosedGo();
-    if (s.wakeWorkerDue) {
-        s.unlock(lock);
-        lock.lock();
+    handOverLeftAhead();
+    for (;;) {
+        auto lock = lockForWalk(s.mutex);
+        const bool work = s.hasWork();
+        const bool idle = !work && s.idleWorkers.load(std::memory_order_seq_cst) == s.liveWorkers;
+        std::vector<Listing*> retired;
+        retired.swap(s.retired);
+        lock.unlock();
+        recycleRetired(retired);
+        if (idle) return;
+        if (work) s.wakeWorker();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ++s.idleWatchers;
-    s.idleCv.wait(lock, [&] { return s.idleWorkers == s.liveWorkers && !s.hasWork(); });
-    --s.idleWatchers;
 }
 
 std::size_t ParallelDirectoryReader::foldersRead() const {
-    std::lock_guard lock(m_shared->mutex);
-    return m_shared->foldersRead;
+    return m_shared->foldersRead.load(std::memory_order_relaxed);
 }
 
 std::size_t ParallelDirectoryReader::listingsAhead() const {
-    std::lock_guard lock(m_shared->mutex);
-    return m_shared->listingsAhead;
+    return m_shared->listingsAhead.load(std::memory_order_relaxed);
 }
 
 std::size_t ParallelDirectoryReader::listingsHeld() const {

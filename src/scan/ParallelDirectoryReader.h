@@ -4,11 +4,14 @@
 // finished listing that no one changes any more. The walk takes the listings in its own depth-first
 // order, so it sees exactly what the one-thread reader would show it.
 //
-// Workers always read the folder that comes first in the walk's order among those not yet read, so
-// the walk seldom waits. Only so many folders and entries are read before the walk enters them
-// (ReadAheadLimits); the folder the walk waits for is read beyond that, and so are folders found
-// late that the walk needs before the farthest one read ahead (up to a few times the limits), so
-// what is read ahead is always the walk's next folders and memory stays flat however large the
+// Workers read the folder that comes first in the walk's order among those not yet claimed, so the
+// walk seldom waits; a worker that finds subfolders goes on with the first of them itself while the
+// look-ahead has room. The workers' lock is held only to claim a folder and to offer the subfolders
+// of one just read; a listing is handed over by its state alone, the walk enters a claimed folder
+// without the lock, and it sleeps on the one listing it waits for. Only so many folders and entries are read
+// before the walk enters them (ReadAheadLimits); the folder the walk waits for is read beyond that, and so
+// are folders found late that the walk needs before the farthest one read ahead (up to a few times the
+// limits), so what is read ahead is always the walk's next folders and memory stays flat however large the
 // tree. Closing a folder drops whatever was read ahead below it, and a worker reading a
 // dropped folder gives up at its next entry.
 //
@@ -97,7 +100,7 @@ private:
     using ReaderWorkers = readahead_detail::ReaderWorkers;
     struct Open {
         Listing* listing = nullptr; // nullptr: folded
-        bool ready = false;         // its listing is there (read without the lock from then on)
+        bool ready = false;         // its listing is there
         std::uint32_t after = 0;    // the entry after the folder the walk entered last
         // Folded: what is left of the folder once its listing went back. Its entries from `after`
         // on are packed in m_tails from offset tail; those before it are not asked for any more.
@@ -105,36 +108,35 @@ private:
         std::uint32_t slots = 0; // the folders it had planned (the slot of one entered unplanned)
         int error = 0;
         std::size_t tail = 0;
-        std::shared_ptr<Position> place;
+        std::shared_ptr<Position> place{};
     };
 
     void startWorkers();
     void openRootFrom(const std::string& path, std::shared_ptr<const UniqueFd> folder);
-    // Tells the workers what the walk did without the lock (under the lock): the folders it entered,
-    // then those it closed.
-    void letClosedGo();
     bool awaitTop(int timeoutMs) const; // timeoutMs < 0: no limit
     // Reads the listing on the walk's thread (under the lock, which it lets go while reading): a
     // folder no worker will take, or one whose read ran short of resources.
     void readHere(std::unique_lock<SpinningMutex>& lock, Listing* l) const;
-    void shedDescriptors() const; // closes what the walk's listings keep open; under the lock
+    void shedDescriptors() const; // lets go of what the walk's listings keep open; under the lock
+    // Gives the listings let go under the lock back into the walk's spares (after unlocking).
+    void recycleRetired(std::vector<Listing*>& retired) const;
     const Listing* ready() const; // the innermost folder once its listing is there; nullptr: none
                                   // or folded
     // Folds the folder above the innermost one when the walk needs no more of its listing than its
-    // last few entries (under the lock).
+    // last few entries.
     void foldAbove();
-    // Whether foldAbove may fold that folder now (looked at without the lock; foldAbove decides).
+    // Whether foldAbove may fold that folder now.
     bool foldDue() const;
-    // The listing of the folder at index of parent that the walk enters, planned or not (under
-    // the lock).
+    // The listing of the folder at index of parent that the walk enters, planned or not.
     Listing* childToEnter(Listing* parent, std::size_t index, const ListedEntry& entry);
-    // The planned child at index of parent when a worker read it and it is to be entered as it is,
-    // looked at without the lock; else nullptr.
-    Listing* readChild(Listing* parent, std::size_t index) const;
-    // The walk has come to the slot of parent's planned children (under the lock): the children
-    // before it that it passed by go.
-    void passTo(Listing* parent, std::size_t slot, bool planned);
-    void markEntered(Listing* child); // under the lock
+    // Claims, under the lock, the planned child at slot that no worker claimed, or makes the
+    // unplanned one (planned false), for a worker to read at once.
+    Listing* claimForWalk(Listing* parent, std::size_t slot, bool planned, const ListedEntry& entry);
+    // The walk opens child: it no longer counts as read ahead (told to the workers in batches).
+    void enter(Listing* child);
+    // Tells the workers of the folders entered since the last time, and wakes one when that made
+    // room enough in the look-ahead.
+    void handOverLeftAhead() const;
     const ListedEntry* foldedEntry(const Open& o, std::size_t index);
     // The piece of a folder described in pieces that holds entry index, once it is described
     // (by this thread when no worker has taken it).
@@ -144,11 +146,16 @@ private:
     unsigned m_threadCount;
     std::vector<std::thread> m_threads;
     mutable std::vector<Open> m_stack;      // the walk's open folders, innermost last
-    std::vector<Listing*> m_closed;         // closed by the walk, not yet let go
-    std::vector<Listing*> m_entered;        // entered by the walk without the lock, not yet told
+    mutable std::vector<Listing*> m_spares; // listings the walk let go, for reuse
     mutable std::vector<char> m_walkBuffer; // getdents64 space for reads on the walk's thread
     std::vector<char> m_tails;              // the entries folded folders keep, outermost first
     ListedEntry m_unpacked;                 // the folded entry last handed out
-    mutable bool m_shed = false;            // shedDescriptors ran
-    bool m_started = false;                 // startWorkers ran
+    // Entered since the workers were last told: folders, those of them read ahead, their entries.
+    mutable struct {
+        std::uint32_t folders = 0;
+        std::size_t listings = 0;
+        std::size_t entries = 0;
+    } m_leftAhead;
+    mutable bool m_shed = false; // shedDescriptors ran
+    bool m_started = false;      // startWorkers ran
 };

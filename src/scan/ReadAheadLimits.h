@@ -11,7 +11,7 @@ struct ReadAheadLimits {
     // A folder of more entries than splitEntries is described in pieces of pieceEntries while the
     // walk goes through it: several workers describe pieces at once, and only piecesAhead pieces
     // are held (at least 2).
-    std::size_t splitEntries = 4096;
-    std::size_t pieceEntries = 1024;
-    std::size_t piecesAhead = 16;
+    std::size_t splitEntries = 1024;
+    std::size_t pieceEntries = 512;
+    std::size_t piecesAhead = 32;
 };

@@ -10,28 +10,66 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <memory_resource>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace readahead_detail {
 
-enum class Stage : std::uint8_t {
-    Queued,  // waits for a worker
-    Reading, // a worker reads it
-    Done,    // the listing is there and never changes again
+struct Listing;
+struct Position;
+
+// The bits of Listing::state. A listing is made when the walk or a worker claims its folder; a
+// worker (or the walk) then takes it and reads it, and the walk enters it or drops it.
+enum ListingState : std::uint32_t {
+    kTaken = 1,   // a thread reads it, or has read it
+    kDone = 2,    // the listing is there and never changes again (until the walk reads it once more)
+    kEntered = 4, // the walk opened it: it no longer counts as read ahead
+    kDropped = 8, // the walk is done with it: whoever reads it gives up at the next entry
 };
 
-struct Listing;
+// The slots of a place from the root down, as far as kHeadSlots levels and as far as each fits
+// (kNoHeadSlot: it does not), so that the walk's order of two folders is mostly told without going
+// up the chains of places.
+constexpr std::uint32_t kHeadSlots = 8;
+constexpr std::uint16_t kNoHeadSlot = 0xFFFF;
+using HeadSlots = std::array<std::uint16_t, kHeadSlots>;
 
-// The walk's depth-first order of the folders waiting to be read.
+// What the walk's order looks at of a listing (or of a copy of one that may be gone).
+struct Rank {
+    const Position* place;
+    const HeadSlots* head;
+    std::uint64_t serial; // tells apart listings with the same place
+};
+
+// How two places stand in the walk's depth-first order.
+enum class Relation : std::uint8_t {
+    Before, // the first comes before the second and is not above it
+    After,  // the first comes after the second and is not below it
+    Above,  // the first is a folder the second lies below (it comes first)
+    Below,  // the first lies below the second
+    Same,   // the same place, or two places in one slot as far as the slots tell
+};
+
+// As the slot sequences from the root down compare.
+Relation relate(const Rank& a, const Rank& b);
+// The same, going up the chains of places.
+Relation relateByChains(const Rank& a, const Rank& b);
+// The walk's depth-first order: a folder before everything below it; the same place (a folder the
+// walk entered unplanned) by serial.
+bool comesBefore(const Rank& a, const Rank& b);
+// The slot at this depth on the way down to the place (depth at most the place's).
+std::uint32_t slotAt(const Rank& r, std::uint32_t depth);
+
 struct PendingOrder {
     bool operator()(const Listing* a, const Listing* b) const;
-    // The same, going up the chains of positions.
     static bool byChains(const Listing* a, const Listing* b);
 };
-using PendingSet = std::pmr::set<Listing*, PendingOrder>;
+
+// The order of the folders whose children are still to be claimed: by the child each claims next.
+// That child lies after everything read below the folder, so a folder comes after those below it.
+struct FrontierOrder {
+    bool operator()(const Listing* a, const Listing* b) const;
+};
 
 // Where a folder stands in the walk's depth-first order: its slot among the folders its parent
 // plans to enter, its name and its folder's key. A node is shared by everything read below it, so
@@ -82,21 +120,20 @@ struct Piece {
     std::atomic<std::size_t> holds{SIZE_MAX}; // the number of the piece described here
 };
 
-// One folder, from the moment it is known to be wanted until the walk is done with it.
+// One folder, from the moment it is claimed until the walk is done with it and no thread needs it.
 struct Listing {
-    // What to read; set under the lock before a worker takes it.
+    // What to read: set when it is made (under the workers' lock) and unchanged while a thread reads
+    // it, except parent, which only the walk changes once it is made.
     Listing* parent = nullptr;       // the folder it was planned in; nullptr: a root, a folder
                                      // the walk opened unplanned, or cut off from its parent
     Listing* openFrom = nullptr;     // the folder it is opened relative to (nullptr: a root)
     std::size_t slot = 0;            // position in parent->children
     std::uint64_t serial = 0;        // tells apart listings with the same place
     std::shared_ptr<Position> place; // where it stands; its name is the name in openFrom
-    // The slots of place from the root down, as far as kHeadSlots levels and as far as each fits
-    // (kNoHeadSlot: it does not), so that the walk's order of two folders is mostly told without
-    // going up the chains. Kept here, not in place: a deep chain holds a place per level.
-    static constexpr std::uint32_t kHeadSlots = 8;
-    static constexpr std::uint16_t kNoHeadSlot = 0xFFFF;
-    std::array<std::uint16_t, kHeadSlots> head{};
+    // The slots of place (HeadSlots). Kept here, not in place: a deep chain holds a place per level.
+    static constexpr std::uint32_t kHeadSlots = readahead_detail::kHeadSlots;
+    static constexpr std::uint16_t kNoHeadSlot = readahead_detail::kNoHeadSlot;
+    HeadSlots head{};
 
     // Sets head from place, going up its whole chain (a root, a folder the walk opened unplanned).
     void headFromPlace() {
@@ -116,11 +153,12 @@ struct Listing {
     bool plannedByType = false; // planned from the type the listing gave, before it was described:
                                 // may be a mount point, which it is not opened across
     // The walk is close behind: the folder is only listed, and the walk describes its entries when
-    // it gets to them while the worker reads on (set when a worker takes it).
+    // it gets to them while the worker reads on (set when a thread takes it).
     bool walkDescribes = false;
+    bool countedAhead = false; // claimed by a worker, so it counts as read ahead until entered
     ReadAheadPlan plan;
 
-    // The listing: written by the worker that reads it, unchanged once Done.
+    // The listing: written by the thread that reads it, unchanged once kDone is set.
     int error = 0;
     HardlinkKey key; // the folder's own (dev, ino); {0, 0} when it could not be opened
     std::vector<char> names;
@@ -129,13 +167,13 @@ struct Listing {
     std::vector<std::uint8_t> described; // 1: entries[i] holds entry i; 0: it could not be described
     std::size_t count = 0;
     std::vector<std::uint32_t> enterable; // entries the walk will open, in its order
-    // Their places, made by the worker that read it without the lock (empty for a folder of many:
-    // each is made as its listing is).
+    // Their places, made by the thread that read it (empty for a folder of many: each is made as
+    // its listing is).
     std::vector<std::shared_ptr<Position>> childPlaces;
     // The system ran short (descriptors, memory) while reading it: error tells which. The walk
     // reads such a folder once more on its own thread before the error stands.
     bool resourceFailed = false;
-    bool retried = false;
+    bool retried = false; // the walk's; read by others only before kDone of the read once more
     bool readAgain() const { return resourceFailed && !retried; } // the walk has yet to do so
     // Described in pieces (entries and described stay empty): piece p is entries p * pieceSize on,
     // held in ring[p % ring.size()] while p < walkPiece + ring.size(). Set before it is Done.
@@ -149,19 +187,35 @@ struct Listing {
     int describers = 0;                // threads describing a piece of it now
     std::size_t errorPiece = SIZE_MAX; // the piece whose failure error holds
 
-    // Under the lock.
-    Stage stage = Stage::Queued;
-    PendingSet::iterator queuedAt;      // in pending while Queued
-    bool entered = false;               // opened by the walk: no longer counts as read ahead
-    bool dropped = false;               // the walk is done with it: freed once no worker needs it
-    std::atomic<bool> cancelled{false}; // dropped; looked at by its worker without the lock
-    std::atomic<bool> done{false};      // stage is Done; looked at by the walk without the lock
-    int fd = -1;                        // kept open while children are still to be opened from it
-    int pins = 0;                       // workers opening a child relative to fd
-    Listing* pinned = nullptr;          // the folder whose fd this one's worker opens it from
-    std::vector<Listing*> children;     // aligned with enterable; nullptr until made, after drop
-    std::size_t nextChild = 0;          // children before this slot were made
-    std::size_t walkNext = 0;           // children before this slot were passed by the walk
+    // Its children, aligned with enterable: slot k is claimed once children[k] is set, under the
+    // lock (the walk reads them without it); nullptr again once the walk let go of that child.
+    std::vector<Listing*> children;
+    // Slots before it are claimed or passed by the walk; changed under the lock, looked at by the
+    // walk without it.
+    std::atomic<std::uint32_t> nextChild{0};
+    bool inFrontier = false;               // under the lock: its next child waits to be claimed
+    bool frontierHoldsFd = false;          // under the lock: the frontier is one of fdUsers
+    std::atomic<bool> piecesHoldFd{false}; // pieces left to describe: they are one of fdUsers
+    std::uint32_t walkNext = 0;            // the walk's: it has entered or passed the children before it
+
+    std::atomic<std::uint32_t> state{0}; // ListingState bits; the walk sleeps on it
+    // References that keep it from going back to the spares: the walk's (from the claim until the
+    // walk lets go of it), the thread reading it or describing a piece of it, and one per child
+    // being opened from it.
+    std::atomic<int> owners{0};
+    // The descriptor it keeps to open its children from, and its users: the claims still to come
+    // (while it is in the frontier), the thread that read it until then, and every child being
+    // opened from it. Closed by the one that lets go of it last.
+    std::atomic<int> fd{-1};
+    std::atomic<int> fdUsers{0};
+    Listing* pinned = nullptr; // the folder it is opened from, held from its claim or take until read
+    bool pinnedFd = false;     // and that folder's descriptor with it
+
+    Rank rank() const { return {place.get(), &head, serial}; }
+    bool has(std::uint32_t bits) const { return (state.load(std::memory_order_acquire) & bits) != 0; }
 };
+
+// The listings a thread keeps for reuse, taken from and given back to the shared spares in batches.
+using SpareCache = std::vector<Listing*>;
 
 } // namespace readahead_detail

@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <linux/openat2.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 #include <utility>
 
@@ -24,11 +27,14 @@ constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // Spare listings kept for reuse, and the entries their buffers may hold all together.
 constexpr std::size_t kMaxSpareListings = 512;
 constexpr std::size_t kMaxSpareEntries = 16 * 1024;
-// A folder of at most this many subfolders gets their places made by the worker that reads it, out
-// of the lock; those of more are made one by one as their listings are.
+// Listings a thread takes from the shared spares at once, and keeps before it gives some back. A
+// thread keeps only listings of few entries: the others go back at once, where the limits hold.
+constexpr std::size_t kSpareBatch = 8;
+constexpr std::size_t kMaxCachedSpares = 2 * kSpareBatch;
+constexpr std::size_t kMaxCachedEntries = 64;
+// A folder of at most this many subfolders gets their places made by the thread that reads it,
+// out of the lock; those of more are made one by one as they are claimed.
 constexpr std::size_t kChildPlacesAhead = 256;
-// Places of listings let go that wait for a worker to free them.
-constexpr std::size_t kMaxUnusedPlaces = 4096;
 // How far beyond the limits the workers may read folders that the walk needs before the farthest
 // one read ahead: multiples of the limit of folders and of the limit of entries (which is what
 // takes memory).
@@ -69,81 +75,159 @@ int openatSameFileSystem(int dirfd, const char* name, int flags) {
     return ::openat(dirfd, name, flags);
 }
 
+// Clears what a listing held for its last folder; its buffers stay for the next one.
+void reset(Listing& l) {
+    l.parent = l.openFrom = l.pinned = nullptr;
+    l.pinnedFd = false;
+    l.slot = l.count = 0;
+    l.place.reset();
+    l.head = {};
+    l.root = l.followLink = l.plannedByType = l.walkDescribes = l.countedAhead = false;
+    l.error = 0;
+    l.key = {};
+    l.names.clear();
+    l.order.clear();
+    l.described.clear();
+    l.enterable.clear();
+    l.childPlaces.clear();
+    l.resourceFailed = l.retried = false;
+    ReaderWorkers::resetPieces(l);
+    l.children.clear();
+    l.nextChild.store(0, std::memory_order_relaxed);
+    l.inFrontier = l.frontierHoldsFd = false;
+    l.piecesHoldFd.store(false, std::memory_order_relaxed);
+    l.walkNext = 0;
+    l.state.store(0, std::memory_order_relaxed);
+    l.owners.store(0, std::memory_order_relaxed);
+    l.fd.store(-1, std::memory_order_relaxed);
+    l.fdUsers.store(0, std::memory_order_relaxed);
+}
+
+// The entries a listing keeps room for, its pieces' included.
+std::size_t heldEntries(const Listing& l) {
+    std::size_t entries = l.entries.size();
+    for (const auto& piece : l.ring)
+        entries += piece->entries.size();
+    return entries;
+}
+
+// A listing (a large folder's entries or room for its pieces) that would hold too much among the
+// spares.
+bool tooLargeToKeep(const Listing& l) {
+    return heldEntries(l) > kMaxSpareEntries / 4;
+}
+
 } // namespace
+
+void sleepOn(const std::atomic<std::uint32_t>& word, std::uint32_t seen, int timeoutMs) {
+    struct timespec limit {};
+    if (timeoutMs >= 0) {
+        limit.tv_sec = timeoutMs / 1000;
+        limit.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
+    }
+    ::syscall(SYS_futex, reinterpret_cast<const std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen,
+              timeoutMs >= 0 ? &limit : nullptr, nullptr, 0);
+}
+
+void wakeOne(std::atomic<std::uint32_t>& word) {
+    word.fetch_add(1, std::memory_order_seq_cst);
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void wakeAll(std::atomic<std::uint32_t>& word) {
+    word.fetch_add(1, std::memory_order_seq_cst);
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+              nullptr, 0);
+}
 
 ReaderWorkers::~ReaderWorkers() {
     for (Listing* l : spare)
         delete l;
 }
 
-Listing* ReaderWorkers::acquire() {
+Listing* ReaderWorkers::acquire(SpareCache& cache) {
+    if (cache.empty()) {
+        std::lock_guard lock(spareMutex);
+        const std::size_t n = std::min(kSpareBatch, spare.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            Listing* l = spare.back();
+            spare.pop_back();
+            spareEntries -= heldEntries(*l);
+            cache.push_back(l);
+        }
+    }
     Listing* l;
-    if (spare.empty()) {
+    if (cache.empty()) {
         l = new Listing;
     } else {
-        l = spare.back();
-        spare.pop_back();
-        spareEntries -= l->entries.size();
+        l = cache.back();
+        cache.pop_back();
+        reset(*l); // here, on the thread that makes a listing, not on the walk that let it go
     }
-    l->serial = ++serials;
     return l;
 }
 
-void ReaderWorkers::release(Listing* l) {
-    if (spare.size() >= kMaxSpareListings || spareEntries + l->entries.size() > kMaxSpareEntries) {
+void ReaderWorkers::recycle(SpareCache& cache, Listing* l) {
+    if (tooLargeToKeep(*l)) {
         delete l;
         return;
     }
-    l->parent = l->openFrom = l->pinned = nullptr;
-    l->slot = l->nextChild = l->walkNext = l->count = 0;
-    if (serialOnly || unusedPlaces.size() >= kMaxUnusedPlaces) // no worker frees them now
-        l->place.reset();
-    else
-        unusedPlaces.push_back(std::move(l->place));
-    l->root = l->followLink = l->plannedByType = l->walkDescribes = false;
-    l->error = 0;
-    l->key = {};
-    l->head = {};
-    l->names.clear();
-    l->order.clear();
-    l->described.clear();
-    l->enterable.clear();
-    l->childPlaces.clear();
-    l->resourceFailed = l->retried = false;
-    resetPieces(*l);
-    l->ring.clear(); // a large folder's room is not kept among the spares
-    l->children.clear();
-    l->stage = Stage::Queued;
-    l->entered = l->dropped = false;
-    l->cancelled.store(false, std::memory_order_relaxed);
-    l->done.store(false, std::memory_order_relaxed);
-    l->pins = 0;
-    spare.push_back(l); // entries keep their buffers
-    spareEntries += l->entries.size();
+    cache.push_back(l);
+    if (heldEntries(*l) > kMaxCachedEntries)
+        returnSpares(cache, cache.size() - 1);
+    else if (cache.size() > kMaxCachedSpares)
+        returnSpares(cache, kSpareBatch);
+}
+
+void ReaderWorkers::returnSpares(SpareCache& cache, std::size_t keep) {
+    std::vector<Listing*> surplus;
+    {
+        std::lock_guard lock(spareMutex);
+        while (cache.size() > keep) {
+            Listing* l = cache.back();
+            cache.pop_back();
+            const std::size_t entries = heldEntries(*l);
+            if (spare.size() >= kMaxSpareListings || spareEntries + entries > kMaxSpareEntries) {
+                surplus.push_back(l);
+                continue;
+            }
+            spare.push_back(l);
+            spareEntries += entries;
+        }
+    }
+    for (Listing* l : surplus)
+        delete l;
+}
+
+void ReaderWorkers::unuseFd(Listing* l) {
+    if (l->fdUsers.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    const int fd = l->fd.exchange(-1, std::memory_order_acq_rel);
+    if (fd < 0) return;
+    ::close(fd);
+    openFds.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int ReaderWorkers::useFd(Listing* l) {
+    int users = l->fdUsers.load(std::memory_order_relaxed);
+    do {
+        if (users <= 0) return -1;
+    } while (!l->fdUsers.compare_exchange_weak(users, users + 1, std::memory_order_acq_rel));
+    const int fd = l->fd.load(std::memory_order_acquire);
+    if (fd < 0) l->fdUsers.fetch_sub(1, std::memory_order_acq_rel); // shed meanwhile: by path
+    return fd;
 }
 
 void ReaderWorkers::wakeWorker() {
-    if (idleWorkers == 0) return;
-    if ((wanted && wanted->stage == Stage::Queued) || (!serialOnly && piecedWithWork()) ||
-        (!pending.empty() && listingsAhead + wakeRoom <= limits.listings &&
-         entriesAhead + wakeRoom * 16 <= limits.entries) ||
-        (!withinLimits() && listingsAhead + wakeRoom <= kCatchUpListings * limits.listings &&
-         entriesAhead + wakeRoom * 16 <= kCatchUpEntries * limits.entries && mayReadAhead()))
-        wakeWorkerDue = true;
+    if (idleWorkers.load(std::memory_order_seq_cst) > 0 && !waking.exchange(true, std::memory_order_seq_cst))
+        wakeOne(workSignal);
 }
 
-void ReaderWorkers::unlock(std::unique_lock<SpinningMutex>& lock) {
-    const bool worker = wakeWorkerDue, walk = wakeWalkDue;
-    wakeWorkerDue = wakeWalkDue = false;
-    lock.unlock();
-    if (worker) workCv.notify_one();
-    if (walk) walkCv.notify_one();
+void ReaderWorkers::wakeWalkFor(const Listing* l) {
+    if (walkAwaits.load(std::memory_order_seq_cst) == l) wakeOne(walkSignal);
 }
 
-void ReaderWorkers::unlockForWalk(std::unique_lock<SpinningMutex>& lock) {
-    if (wakeWorkerDue && idleWorkers + 2 <= liveWorkers && !(wanted && wanted->stage == Stage::Queued))
-        wakeWorkerDue = false;
-    unlock(lock);
+void ReaderWorkers::wakeWalk() {
+    if (walkAwaits.load(std::memory_order_seq_cst) != nullptr) wakeOne(walkSignal);
 }
 
 void ReaderWorkers::resetPieces(Listing& l) {
@@ -156,33 +240,58 @@ void ReaderWorkers::resetPieces(Listing& l) {
 }
 
 bool ReaderWorkers::pieceToDescribe(const Listing* l) {
-    return l->pieced && !l->dropped && l->nextPiece < l->pieceCount &&
+    return l->pieced && !l->has(kDropped) && l->nextPiece < l->pieceCount &&
            l->nextPiece < l->walkPiece + l->ring.size();
 }
 
 Listing* ReaderWorkers::piecedWithWork() {
     for (std::size_t i = 0; i < pieced.size();) {
         Listing* l = pieced[i];
-        if (l->dropped || !l->pieced || l->nextPiece >= l->pieceCount) {
+        if (l->has(kDropped) || l->nextPiece >= l->pieceCount) {
             pieced[i] = pieced.back();
             pieced.pop_back();
+            // The list's reference; the walk or a describer holds another while it needs it.
+            if (l->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) retired.push_back(l);
             continue;
         }
         if (pieceToDescribe(l)) return l;
         ++i;
     }
+    pieceWork.store(!pieced.empty(), std::memory_order_relaxed);
     return nullptr;
 }
 
+namespace {
+
+// Whether the child in this slot of parent comes before the horizon in the walk's order.
+bool childBefore(const Listing& parent, std::size_t slot, const Rank& horizon) {
+    const Rank p = parent.rank();
+    switch (relate(p, horizon)) {
+    case Relation::Before:
+        return true;
+    case Relation::Above: // the horizon lies below a child of parent
+        return slot <= slotAt(horizon, p.place->depth + 1);
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool ReaderWorkers::mayReadAhead() const {
-    if (pending.empty()) return false;
+    if (frontier.empty()) return false;
     if (withinLimits()) return true;
-    return horizon && listingsAhead < kCatchUpListings * limits.listings &&
-           entriesAhead < kCatchUpEntries * limits.entries && PendingOrder{}(*pending.begin(), horizon);
+    if (!horizon.place ||
+        listingsAhead.load(std::memory_order_relaxed) >= kCatchUpListings * limits.listings ||
+        entriesAhead.load(std::memory_order_relaxed) >= kCatchUpEntries * limits.entries)
+        return false;
+    const Listing* first = frontier.back();
+    return childBefore(*first, first->nextChild.load(std::memory_order_relaxed), horizon.rank());
 }
 
 bool ReaderWorkers::hasWork() {
-    return (wanted && wanted->stage == Stage::Queued) || (!serialOnly && piecedWithWork()) || mayReadAhead();
+    if (wanted && !wanted->has(kTaken)) return !serialOnly;
+    return !serialOnly && (piecedWithWork() || mayReadAhead());
 }
 
 std::shared_ptr<Position> ReaderWorkers::below(const std::shared_ptr<Position>& up, std::size_t slot,
@@ -194,19 +303,6 @@ std::shared_ptr<Position> ReaderWorkers::below(const std::shared_ptr<Position>& 
     p->depth = up->depth + 1;
     p->key = key;
     return p;
-}
-
-Listing* ReaderWorkers::makeUnplanned(Listing* openFrom, const std::shared_ptr<Position>& up,
-                                      std::size_t slot, const ListedEntry& entry, const ReadAheadPlan& plan) {
-    Listing* l = acquire();
-    l->openFrom = openFrom;
-    l->place = below(up, slot, entry.info.name, entry.folderKey);
-    l->headFromPlace();
-    l->followLink = entry.info.kind == EntryKind::FolderLink;
-    l->key = entry.folderKey;
-    l->plan = plan;
-    queue(l);
-    return l;
 }
 
 std::shared_ptr<Position> ReaderWorkers::placeOfChild(const Listing& parent, std::size_t slot) {
@@ -223,113 +319,130 @@ void ReaderWorkers::makeChildPlaces(Listing& l) {
         l.childPlaces[slot] = placeOfChild(l, slot);
 }
 
-Listing* ReaderWorkers::makeChild(Listing* parent, std::size_t slot) {
-    const std::uint32_t index = parent->enterable[slot];
-    Listing* c = acquire();
+void ReaderWorkers::enterFrontier(Listing* l) {
+    l->inFrontier = true;
+    const FrontierOrder before;
+    // Mostly the folder just read is the deepest: its children come first.
+    if (frontier.empty() || before(l, frontier.back())) {
+        frontier.push_back(l);
+    } else {
+        const auto at = std::upper_bound(frontier.begin(), frontier.end(), l,
+                                         [&](const Listing* a, const Listing* b) { return before(b, a); });
+        frontier.insert(at, l);
+    }
+    noteFrontierWork();
+}
+
+bool ReaderWorkers::leaveFrontier(Listing* l) {
+    if (!l->inFrontier) return false;
+    l->inFrontier = false;
+    const auto at = std::find(frontier.rbegin(), frontier.rend(), l);
+    frontier.erase(std::next(at).base());
+    noteFrontierWork();
+    return std::exchange(l->frontierHoldsFd, false);
+}
+
+Listing* ReaderWorkers::claimChild(Listing* fresh, Listing* parent, std::size_t slot, bool ahead) {
+    Listing* c = fresh;
+    c->serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
+    c->countedAhead = ahead;
     c->parent = c->openFrom = parent;
     c->slot = slot;
     c->place = slot < parent->childPlaces.size() ? std::move(parent->childPlaces[slot])
                                                  : placeOfChild(*parent, slot);
     c->headBelow(*parent);
-    if (parent->pieced) {
-        c->plannedByType = true;
-    } else {
-        const ListedEntry& e = parent->entries[index];
-        c->followLink = e.info.kind == EntryKind::FolderLink;
-        c->key = e.folderKey;
-    }
-    c->plan = parent->plan;
+    c->owners.store(1, std::memory_order_relaxed); // the walk's, until it lets go of it
+    // The claim holds parent and counts as read ahead before the walk can see it: from then on the
+    // walk may let go of parent, or drop the claim, without the lock.
+    pin(c);
+    if (ahead) listingsAhead.fetch_add(1, std::memory_order_seq_cst);
     // The walk looks at a child without the lock once it sees parent's listing.
     std::atomic_ref(parent->children[slot]).store(c, std::memory_order_release);
-    queue(c);
-    wakeWorker();
+    parent->nextChild.store(
+        std::max(parent->nextChild.load(std::memory_order_relaxed), static_cast<std::uint32_t>(slot + 1)),
+        std::memory_order_release);
     return c;
 }
 
-void ReaderWorkers::continueChildren(Listing* parent) {
-    const std::size_t n = parent->nextChild;
-    if (n >= parent->enterable.size()) return;
-    if (n > 0 && parent->children[n - 1] && parent->children[n - 1]->stage == Stage::Queued) return;
-    makeChild(parent, n);
-    parent->nextChild = n + 1;
-}
-
-bool ReaderWorkers::childrenToOpen(const Listing* l) const {
-    const std::size_t n = l->nextChild;
-    return n < l->enterable.size() ||
-           (n > 0 && l->children[n - 1] && l->children[n - 1]->stage == Stage::Queued);
-}
-
-void ReaderWorkers::closeKept(Listing* l) {
-    ::close(l->fd);
-    l->fd = -1;
-    openFds.fetch_sub(1, std::memory_order_relaxed);
-}
-
-int ReaderWorkers::pin(Listing* l) {
-    Listing* from = l->openFrom;
-    if (!from || from->fd < 0) return -1;
-    ++from->pins;
-    l->pinned = from;
-    return from->fd;
-}
-
-void ReaderWorkers::settle(Listing* l) {
-    if (l->describers > 0) return; // its descriptor is in use, and so is its room
-    const bool piecesLeft = !l->dropped && l->pieced && l->nextPiece < l->pieceCount;
-    if (l->fd >= 0 && l->pins == 0 && !piecesLeft && (l->dropped || !childrenToOpen(l))) closeKept(l);
-    if (l->dropped && l->stage != Stage::Reading && l->pins == 0) release(l);
-}
-
-void ReaderWorkers::drop(Listing* top) {
-    dropScratch.clear();
-    dropScratch.push_back(top);
-    while (!dropScratch.empty()) {
-        Listing* l = dropScratch.back();
-        dropScratch.pop_back();
-        for (Listing*& c : l->children) {
-            if (!c) continue;
-            c->parent = nullptr;
-            dropScratch.push_back(c);
-            c = nullptr;
-        }
-        if (!l->entered) {
-            if (l->stage != Stage::Queued) --listingsAhead;
-            if (l->stage == Stage::Done) entriesAhead -= l->count;
-        }
-        if (l->stage == Stage::Queued) pending.erase(l->queuedAt);
-        if (l == wanted) wanted = nullptr;
-        if (l == horizon) horizon = nullptr;
-        l->dropped = true;
-        l->cancelled.store(true, std::memory_order_relaxed);
-        settle(l);
+void ReaderWorkers::describeClaim(Listing* c) {
+    const Listing& parent = *c->pinned; // the walk may cut c off from its parent meanwhile
+    if (parent.pieced) {
+        c->plannedByType = true;
+    } else {
+        const ListedEntry& e = parent.entries[parent.enterable[c->slot]];
+        c->followLink = e.info.kind == EntryKind::FolderLink;
+        c->key = e.folderKey;
     }
-    wakeWorker();
+    c->plan = parent.plan;
+}
+
+Listing* ReaderWorkers::makeUnplanned(Listing* fresh, Listing* openFrom, const std::shared_ptr<Position>& up,
+                                      std::size_t slot, const ListedEntry& entry, const ReadAheadPlan& plan) {
+    Listing* l = fresh;
+    l->serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
+    l->openFrom = openFrom;
+    l->place = below(up, slot, entry.info.name, entry.folderKey);
+    l->headFromPlace();
+    l->followLink = entry.info.kind == EntryKind::FolderLink;
+    l->key = entry.folderKey;
+    l->plan = plan;
+    l->owners.store(1, std::memory_order_relaxed);
+    return l;
+}
+
+void ReaderWorkers::pin(Listing* l) {
+    Listing* from = l->openFrom;
+    if (!from || l->pinned) return;
+    from->owners.fetch_add(1, std::memory_order_relaxed);
+    l->pinned = from;
+    l->pinnedFd = useFd(from) >= 0;
+}
+
+int ReaderWorkers::take(Listing* l) {
+    l->state.fetch_or(kTaken, std::memory_order_relaxed);
+    l->owners.fetch_add(1, std::memory_order_relaxed); // the reading thread's
+    l->walkDescribes = l->has(kEntered) || listingsAhead.load(std::memory_order_relaxed) <= kWalkCloseBehind;
+    pin(l); // a claimed folder holds it since its claim; one read once more holds it again
+    return l->pinnedFd ? l->pinned->fd.load(std::memory_order_relaxed) : -1;
+}
+
+void ReaderWorkers::unpin(SpareCache& cache, Listing* l) {
+    Listing* from = std::exchange(l->pinned, nullptr);
+    if (!from) return;
+    if (std::exchange(l->pinnedFd, false)) unuseFd(from);
+    letGo(cache, from);
 }
 
 Listing* ReaderWorkers::pickPiece() {
-    if (serialOnly || (wanted && wanted->stage == Stage::Queued)) return nullptr;
+    if (serialOnly || !pieceWork.load(std::memory_order_relaxed) || (wanted && !wanted->has(kTaken)))
+        return nullptr;
     return piecedWithWork();
 }
 
-Listing* ReaderWorkers::pick() {
+void ReaderWorkers::setHorizon(const Listing& l) {
+    horizon.place = l.place;
+    horizon.head = l.head;
+    horizon.serial = l.serial;
+}
+
+Listing* ReaderWorkers::pick(Listing*& fresh, int& dirfd, bool& claimed) {
     if (serialOnly) return nullptr;
-    Listing* l = nullptr;
-    if (wanted && wanted->stage == Stage::Queued)
-        l = wanted;
-    else if (mayReadAhead())
-        l = *pending.begin();
-    if (!l) return nullptr;
-    pending.erase(l->queuedAt);
-    l->stage = Stage::Reading;
-    if (!l->entered) {
-        ++listingsAhead;
-        if (!horizon || PendingOrder{}(horizon, l)) horizon = l;
+    if (wanted && !wanted->has(kTaken)) {
+        Listing* l = std::exchange(wanted, nullptr);
+        noteFrontierWork();
+        dirfd = take(l);
+        return l;
     }
-    l->walkDescribes = l->entered || listingsAhead <= kWalkCloseBehind;
-    pin(l);
-    if (l->parent) continueChildren(l->parent);
-    return l;
+    if (!mayReadAhead()) return nullptr;
+    Listing* parent = frontier.back();
+    const std::size_t slot = parent->nextChild.load(std::memory_order_relaxed);
+    Listing* c = claimChild(std::exchange(fresh, nullptr), parent, slot, true);
+    claimed = true;
+    if (!horizon.place || comesBefore(horizon.rank(), c->rank())) setHorizon(*c);
+    dirfd = take(c);
+    // c holds the descriptor now, so the frontier's hold is never the last one here.
+    if (slot + 1 >= parent->enterable.size() && leaveFrontier(parent)) unuseFd(parent);
+    return c;
 }
 
 int ReaderWorkers::read(Listing& l, int dirfd, std::vector<char>& buffer) {
@@ -388,7 +501,7 @@ int ReaderWorkers::read(Listing& l, int dirfd, std::vector<char>& buffer) {
     l.described.assign(n, 0);
     l.count = n;
     for (std::size_t i = 0; i < n; ++i) {
-        if (l.cancelled.load(std::memory_order_relaxed)) { // no one will look at the rest
+        if (l.has(kDropped)) { // no one will look at the rest
             l.count = i;
             break;
         }
@@ -452,7 +565,7 @@ int ReaderWorkers::readInPieces(Listing& l, std::size_t n, int& fd) {
     return std::exchange(fd, -1);
 }
 
-int ReaderWorkers::describePiece(Listing& l, std::size_t p) {
+int ReaderWorkers::describePiece(Listing& l, std::size_t p, int fd) {
     Piece& piece = *l.ring[p % l.ring.size()];
     const std::size_t begin = p * l.pieceSize;
     const std::size_t end = std::min(l.count, begin + l.pieceSize);
@@ -460,9 +573,9 @@ int ReaderWorkers::describePiece(Listing& l, std::size_t p) {
     piece.described.assign(end - begin, 0);
     int error = 0;
     for (std::size_t i = begin; i < end; ++i) {
-        if (l.cancelled.load(std::memory_order_relaxed)) break; // no one will look at the rest
+        if (l.has(kDropped)) break; // no one will look at the rest
         int err = 0;
-        if (describeEntry(l.fd, l.names.data() + l.order[i], piece.entries[i - begin], err))
+        if (describeEntry(fd, l.names.data() + l.order[i], piece.entries[i - begin], err))
             piece.described[i - begin] = 1;
         else if (err != ENOENT && error == 0)
             error = err;
@@ -472,12 +585,15 @@ int ReaderWorkers::describePiece(Listing& l, std::size_t p) {
 
 void ReaderWorkers::describeHere(std::unique_lock<SpinningMutex>& lock, Listing* l, std::size_t p) {
     ++l->describers;
-    unlock(lock);
+    l->owners.fetch_add(1, std::memory_order_relaxed);
+    const int fd = useFd(l); // held by the pieces left, this one among them
+    lock.unlock();
     int error = ENOMEM;
     try {
-        error = describePiece(*l, p);
+        error = describePiece(*l, p, fd);
     } catch (...) { // out of memory: the piece's entries stay undescribed
     }
+    if (fd >= 0) unuseFd(l);
     lock.lock();
     pieceDescribed(l, p, error);
 }
@@ -489,8 +605,14 @@ void ReaderWorkers::pieceDescribed(Listing* l, std::size_t p, int error) {
         l->error = error;
     }
     l->ring[p % l->ring.size()]->holds.store(p, std::memory_order_release);
-    if (walkAwaits == l) wakeWalkDue = true;
-    settle(l);
+    // The last piece described: the descriptor is no longer needed for them.
+    if (l->describers == 0 && l->nextPiece >= l->pieceCount) releasePiecesFd(l);
+    if (l->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) retired.push_back(l);
+    wakeWalkFor(l);
+}
+
+void ReaderWorkers::releasePiecesFd(Listing* l) {
+    if (l->piecesHoldFd.exchange(false, std::memory_order_acq_rel)) unuseFd(l);
 }
 
 int ReaderWorkers::readGuarded(Listing& l, int dirfd, std::vector<char>& buffer) {
@@ -505,80 +627,206 @@ int ReaderWorkers::readGuarded(Listing& l, int dirfd, std::vector<char>& buffer)
     }
 }
 
-void ReaderWorkers::publish(Listing* l, int fd) {
-    l->fd = fd;
-    if (l->resourceFailed) { // read again by the walk, or the error stands: no children from it
-        if (walkAwaits) wakeWalkDue = true; // it may wait for a folder no worker takes now
+bool ReaderWorkers::publish(SpareCache& cache, Listing* l, int fd, Listing*& fresh, Listing*& next,
+                            int& nextDirfd) {
+    const bool failed = l->resourceFailed;
+    if (failed) { // read again by the walk, or the error stands: no children from it
+        l->enterable.clear();
+        if (fd >= 0) {
+            ::close(fd);
+            openFds.fetch_sub(1, std::memory_order_relaxed);
+            fd = -1;
+        }
+        // The workers take no folder from here on: the walk reads each one itself (this one again,
+        // from the moment it is handed over).
+        std::lock_guard lock(mutex);
         serialOnly = true;
         keepNoDescriptors.store(true, std::memory_order_relaxed);
-        l->enterable.clear();
-        if (fd >= 0) closeKept(l);
     }
-    if (Listing* from = l->pinned) {
-        l->pinned = nullptr;
-        --from->pins;
-        settle(from);
-    }
+    unpin(cache, l);
     // The room for the children is there before the listing is: the walk looks at it without the
     // lock once it sees the listing.
-    if (!l->dropped && !l->enterable.empty()) l->children.assign(l->enterable.size(), nullptr);
-    l->stage = Stage::Done;
-    l->done.store(true, std::memory_order_release);
-    if (!l->retried) ++foldersRead; // a folder read once more counts once
-    if (l->dropped) {
-        settle(l);
-        return;
+    if (!l->enterable.empty()) l->children.assign(l->enterable.size(), nullptr);
+    if (fd >= 0) {
+        // This thread's use until the lock decides, and the pieces' while they are left.
+        l->fd.store(fd, std::memory_order_relaxed);
+        l->fdUsers.store(l->pieced ? 2 : 1, std::memory_order_relaxed);
+        l->piecesHoldFd.store(l->pieced, std::memory_order_relaxed);
     }
-    if (!l->entered) entriesAhead += l->count;
-    if (l->pieced && (l->pieceCount > 1 || !l->walkDescribes)) { // else the walk describes it
-        pieced.push_back(l);
-        wakeWorker();
+    if (!l->retried) foldersRead.fetch_add(1, std::memory_order_relaxed); // read once more: counts once
+    // Its first subfolder is this thread's to read next: no other thread sees the folder yet, so it
+    // is claimed without the lock, while the look-ahead has room enough for every worker.
+    next = nullptr;
+    if (fresh && !l->enterable.empty() && !l->resourceFailed && !l->has(kDropped) &&
+        !keepNoDescriptors.load(std::memory_order_relaxed) &&
+        listingsAhead.load(std::memory_order_relaxed) + claimAloneRoom <= limits.listings &&
+        entriesAhead.load(std::memory_order_relaxed) + claimAloneRoom * 16 <= limits.entries) {
+        next = claimChild(std::exchange(fresh, nullptr), l, 0, true);
+        nextDirfd = take(next);
+        describeClaim(next);
     }
-    if (!l->enterable.empty()) continueChildren(l);
-    settle(l);
-    if (l == walkAwaits) wakeWalkDue = true;
+    // What is needed of the listing from here on is taken now: once it is handed over, the walk may
+    // read it once more (when its read ran short) and change it.
+    const std::size_t count = l->count;
+    const std::size_t children = l->enterable.size();
+    const bool piecesForWorkers = l->pieced && (l->pieceCount > 1 || !l->walkDescribes);
+    // Its entries count as read ahead until the walk enters it, which it may do from here on.
+    const bool ahead = !l->has(kEntered);
+    if (ahead) entriesAhead.fetch_add(count, std::memory_order_relaxed);
+    const std::uint32_t before = l->state.fetch_or(kDone, std::memory_order_seq_cst);
+    if (ahead && (before & (kEntered | kDropped))) entriesAhead.fetch_sub(count, std::memory_order_relaxed);
+    if (failed)
+        wakeWalk(); // it may wait for a folder no worker takes now
+    else
+        wakeWalkFor(l);
+    if (next && (before & kDropped)) { // dropped before the walk could see it: so is its child
+        std::atomic_ref(l->children[0]).store(nullptr, std::memory_order_relaxed);
+        next->state.fetch_or(kDropped, std::memory_order_relaxed);
+        listingsAhead.fetch_sub(1, std::memory_order_seq_cst);
+        unpin(cache, next);
+        letGo(cache, next); // this thread's
+        letGo(cache, next); // the walk's
+        next = nullptr;
+    }
+    const bool childrenLeft = l->nextChild.load(std::memory_order_relaxed) < children;
+    if (!(before & kDropped) && (piecesForWorkers || childrenLeft)) return true;
+    // Nothing for the lock to do: no descriptor to keep but for the pieces the walk describes.
+    if (fd >= 0) unuseFd(l);
+    if (before & kDropped) releasePiecesFd(l);
+    letGo(cache, l);
+    return false;
+}
+
+bool ReaderWorkers::publishLocked(Listing* l, const Listing* claimedAlone) {
+    bool releaseFd = l->fd.load(std::memory_order_relaxed) >= 0;
+    // The child this thread claimed alone may be the farthest ahead.
+    if (claimedAlone && (!horizon.place || comesBefore(horizon.rank(), claimedAlone->rank())))
+        setHorizon(*claimedAlone);
+    if (!l->has(kDropped)) {
+        if (l->pieced && (l->pieceCount > 1 || !l->walkDescribes)) {
+            l->owners.fetch_add(1, std::memory_order_relaxed); // the list's
+            pieced.push_back(l);
+            pieceWork.store(true, std::memory_order_relaxed);
+        }
+        if (l->nextChild.load(std::memory_order_relaxed) < l->enterable.size()) {
+            enterFrontier(l);
+            l->frontierHoldsFd = releaseFd; // it keeps this thread's use of the descriptor
+            releaseFd = false;
+        }
+    } else {
+        releasePiecesFd(l);
+    }
+    return releaseFd;
+}
+
+void ReaderWorkers::drop(SpareCache& cache, Listing* top) {
+    dropScratch.clear();
+    dropScratch.push_back(top);
+    while (!dropScratch.empty()) {
+        Listing* l = dropScratch.back();
+        dropScratch.pop_back();
+        const std::uint32_t before = l->state.fetch_or(kDropped, std::memory_order_acq_rel);
+        if (!(before & kEntered)) {
+            if (l->countedAhead) listingsAhead.fetch_sub(1, std::memory_order_relaxed);
+            if (before & kDone) entriesAhead.fetch_sub(l->count, std::memory_order_relaxed);
+        }
+        bool releaseFd = false;
+        bool untaken = false;
+        // One no thread took yet, or one whose children may still be claimed: the lock decides.
+        if (!(before & kTaken) ||
+            ((before & kDone) && l->nextChild.load(std::memory_order_acquire) < l->enterable.size())) {
+            std::lock_guard lock(mutex);
+            if (wanted == l) {
+                wanted = nullptr;
+                noteFrontierWork();
+            }
+            untaken = !l->has(kTaken); // and no thread takes it now
+            releaseFd = leaveFrontier(l);
+        }
+        if (releaseFd) unuseFd(l);
+        if (untaken) unpin(cache, l); // the folder it was to be opened from
+        if (before & kDone) {
+            if (l->pieced) releasePiecesFd(l);
+            // Children claimed and not entered go too; no more are claimed now.
+            const std::size_t claimed =
+                std::min<std::size_t>(l->nextChild.load(std::memory_order_acquire), l->children.size());
+            for (std::size_t k = 0; k < claimed; ++k) {
+                Listing* c = std::atomic_ref(l->children[k]).exchange(nullptr, std::memory_order_acquire);
+                if (!c) continue;
+                c->parent = nullptr;
+                dropScratch.push_back(c);
+            }
+        }
+        letGo(cache, l); // the walk's reference
+    }
 }
 
 void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
     const ThreadFaultStack faultStack;
     ::pthread_setname_np(::pthread_self(), "quolmar-reader");
     std::vector<char> buffer(kDirentBufferSize);
-    std::vector<std::shared_ptr<Position>> unusedPlaces; // freed here, outside the lock
+    SpareCache cache;
+    std::vector<Listing*> retired;
+    Listing* published = nullptr; // handed over; what needs the lock is still to do
+    Listing* next = nullptr;      // claimed alone, to read next
+    int nextDirfd = -1;
+    Listing* fresh = s->acquire(cache); // to make the next claimed folder from
     std::unique_lock lock(s->mutex);
     for (;;) {
-        Listing* l = nullptr;
+        const std::uint32_t signal = s->workSignal.load(std::memory_order_seq_cst);
+        const bool releaseFd = published && s->publishLocked(published, next);
         Listing* piece = nullptr;
-        while (!s->shutdown && !(piece = s->pickPiece()) && !(l = s->pick())) {
-            if (s->wakeWorkerDue || s->wakeWalkDue) { // send them before sleeping
-                s->unlock(lock);
-                lock.lock();
-                continue;
+        Listing* l = std::exchange(next, nullptr);
+        int dirfd = nextDirfd;
+        bool claimed = false; // from the frontier: describeClaim is still to do
+        if (!l && !s->shutdown.load(std::memory_order_relaxed) && !(piece = s->pickPiece()))
+            l = s->pick(fresh, dirfd, claimed);
+        // Work left for another: one sleeping worker is woken, which wakes the next in turn.
+        const bool more = (piece || l) && s->idleWorkers.load(std::memory_order_seq_cst) > 0 && s->hasWork();
+        if (piece) s->describeHere(lock, piece, piece->nextPiece++);
+        retired.swap(s->retired);
+        lock.unlock();
+        if (more) s->wakeWorker();
+        for (Listing* r : retired)
+            s->recycle(cache, r);
+        retired.clear();
+        if (published) {
+            if (releaseFd) s->unuseFd(published);
+            s->letGo(cache, published); // this thread's reference
+            published = nullptr;
+        }
+        if (!fresh) fresh = s->acquire(cache);
+        if (claimed) s->describeClaim(l); // it holds the parent, whose listing no longer changes
+        for (; l; l = std::exchange(next, nullptr)) {
+            const int fd = s->readGuarded(*l, dirfd, buffer);
+            if (s->publish(cache, l, fd, fresh, next, nextDirfd)) {
+                published = l; // the lock has more to do with it before its child is read
+                break;
             }
-            ++s->idleWorkers;
-            if (s->idleWatchers > 0) s->idleCv.notify_all();
-            s->workCv.wait(lock);
-            --s->idleWorkers;
+            if (!fresh) fresh = s->acquire(cache);
+            dirfd = nextDirfd;
         }
-        // Work made while this worker held the lock (a folder's children, pieces) may be
-        // for this worker alone: another is woken only for what is left now that it took its
-        // share, or else a deep chain of folders would pay a wake-up for nothing at each level.
-        s->wakeWorkerDue = false;
-        s->wakeWorker();
-        if (piece) {
-            s->describeHere(lock, piece, piece->nextPiece++);
-            continue;
+        if (!l && !piece && !published) {
+            if (s->shutdown.load(std::memory_order_relaxed)) break;
+            // Nothing to do: sleep until a waker moves the signal on (also if it did since it was
+            // read before looking for work).
+            s->idleWorkers.fetch_add(1, std::memory_order_seq_cst);
+            // A wake sent while no worker was idle is taken up here: the look below sees its work.
+            s->waking.store(false, std::memory_order_seq_cst);
+            lock.lock();
+            const bool work = s->hasWork() || s->shutdown.load(std::memory_order_relaxed);
+            lock.unlock();
+            if (!work) sleepOn(s->workSignal, signal, -1);
+            s->idleWorkers.fetch_sub(1, std::memory_order_seq_cst);
+            s->waking.store(false, std::memory_order_seq_cst);
         }
-        if (!l) break;
-        const int dirfd = l->pinned ? l->pinned->fd : -1;
-        unusedPlaces.swap(s->unusedPlaces);
-        s->unlock(lock);
-        unusedPlaces.clear();
-        const int fd = s->readGuarded(*l, dirfd, buffer);
         lock.lock();
-        s->publish(l, fd);
     }
+    s->recycle(cache, fresh);
+    s->returnSpares(cache, 0);
+    lock.lock();
     --s->liveWorkers;
-    s->idleCv.notify_all();
+    s->endCv.notify_all();
 }
 
 } // namespace readahead_detail

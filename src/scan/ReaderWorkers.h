@@ -1,20 +1,25 @@
 #pragma once
-// The parallel reader's workers and what they share with the walk: the queue of folders to read in
-// the walk's order, the limits of reading ahead, the spare listings, and the steps a worker takes
-// to read a folder or describe a piece of one and hand it over. One is shared by the reader and all
-// its worker threads; only ParallelDirectoryReader uses it.
+// The parallel reader's workers and what they share with the walk: the frontier of folders whose
+// subfolders are still to be read (in the walk's order), the limits of reading ahead, the spare
+// listings, and the steps a worker takes to read a folder or describe a piece of one and hand it
+// over. One is shared by the reader and all its worker threads; only ParallelDirectoryReader uses
+// it.
+//
+// The lock is held only to claim the next folder and to put a read folder into the frontier (and
+// on the rare ways: pieces, a folder the walk waits for, a shortage). A listing is handed over by
+// its state bits alone (release and acquire), and the walk sleeps on the listing it waits for.
 #include "scan/DirectoryReader.h"
 #include "scan/ReadAheadLimits.h"
 #include "scan/ReadAheadListing.h"
 #include "scan/SpinningMutex.h"
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <memory_resource>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,68 +27,92 @@
 
 namespace readahead_detail {
 
+// Sleeping on and waking a 32-bit word (futex), with a time limit in milliseconds (< 0: none).
+void sleepOn(const std::atomic<std::uint32_t>& word, std::uint32_t seen, int timeoutMs);
+void wakeOne(std::atomic<std::uint32_t>& word);
+void wakeAll(std::atomic<std::uint32_t>& word);
+
 struct ReaderWorkers {
     static constexpr std::size_t kDirentBufferSize = 64 * 1024; // getdents64 space of one reading thread
 
     SpinningMutex mutex;
-    std::condition_variable_any workCv; // workers: a folder may be read, or the end
-    std::condition_variable_any walkCv; // the walk: the listing it waits for is there
-    std::condition_variable_any idleCv; // workers went idle or ended
-    bool shutdown = false;
-    unsigned liveWorkers = 0;
-    unsigned idleWorkers = 0;
-    const Listing* walkAwaits = nullptr; // the walk sleeps until this listing is there
-    bool wakeWorkerDue = false;          // decided under the lock, sent by unlock
-    bool wakeWalkDue = false;
-    unsigned idleWatchers = 0; // callers of waitUntilIdle
+
+    // Workers without work sleep on workSignal, which every waker moves on.
+    std::atomic<std::uint32_t> workSignal{0};
+    std::atomic<unsigned> idleWorkers{0};
+    // A worker was woken and has not yet looked for work: no other is woken meanwhile. Cleared by
+    // every worker that becomes idle or wakes up.
+    std::atomic<bool> waking{false};
+    std::atomic<bool> shutdown{false};
+    unsigned liveWorkers = 0;          // under the lock
+    std::condition_variable_any endCv; // a worker ended (with the lock)
+    // The walk sleeps on walkSignal while it waits for walkAwaits (a listing, or a piece of it);
+    // whoever finishes that moves the signal on.
+    std::atomic<std::uint32_t> walkSignal{0};
+    std::atomic<const Listing*> walkAwaits{nullptr};
 
     ReadAheadLimits limits;
     std::size_t wakeRoom = 1; // room in the look-ahead, in folders, before sleeping workers are woken
-    ReadAheadPlan plan;
+    // Room in the look-ahead, in folders, for a worker to claim the first subfolder of the folder it
+    // read without the lock (a worker each, and one more).
+    std::size_t claimAloneRoom = 2;
+    ReadAheadPlan plan; // under the lock
     std::function<void(const std::string&)> readHook;
-    std::pmr::unsynchronized_pool_resource pendingNodes; // no allocation per queued folder
-    PendingSet pending{&pendingNodes};                   // every Queued listing
-    Listing* wanted = nullptr;           // the walk waits for it: read first, beyond the limits
-    std::size_t listingsAhead = 0;       // Reading or Done, not entered
-    std::size_t entriesAhead = 0;        // entries of Done listings not entered
-    const Listing* horizon = nullptr;    // the farthest in the walk's order of those read ahead;
-                                         // nullptr once the walk got to it or passed it
+    // Under the lock: the folders with children to claim, the one whose next child comes first in
+    // the walk's order last (FrontierOrder).
+    std::vector<Listing*> frontier;
+    std::atomic<bool> frontierWork{false}; // frontier or wanted not empty, looked at without the lock
+    Listing* wanted = nullptr; // the walk waits for it and no thread took it yet: read first, beyond
+                               // the limits (under the lock)
+    std::atomic<std::size_t> listingsAhead{0}; // claimed by workers, not entered
+    std::atomic<std::size_t> entriesAhead{0};  // entries of those read, not entered
+    // The farthest in the walk's order of those claimed ahead of the walk (under the lock): a copy of
+    // its place, as it may be long gone; once the walk has passed it nothing comes before it.
+    struct Horizon {
+        std::shared_ptr<Position> place;
+        HeadSlots head{};
+        std::uint64_t serial = 0;
+        Rank rank() const { return {place.get(), &head, serial}; }
+    } horizon;
     std::atomic<std::size_t> openFds{0}; // descriptors kept in listings
-    std::uint64_t serials = 0;
+    std::atomic<std::uint64_t> serials{0};
     // Workers take no folder any more: the walk reads each one itself, when it enters it. Set when
-    // no worker could be started, or when the system ran short while a worker read.
+    // no worker could be started, or when the system ran short while a worker read (under the lock).
     bool serialOnly = false;
     std::atomic<bool> keepNoDescriptors{false}; // set with serialOnly: no listing keeps its own open
     std::uint32_t roots = 0;
-    std::size_t foldersRead = 0;
+    std::atomic<std::size_t> foldersRead{0};
+    std::vector<Listing*> pieced;       // under the lock: folders described in pieces with pieces left
+    std::atomic<bool> pieceWork{false}; // pieced not empty, looked at without the lock
+    std::vector<Listing*> retired;      // let go under the lock: given back by the thread after it
+    std::vector<Listing*> dropScratch;  // the walk's
 
+    std::mutex spareMutex; // the shared spares
     std::vector<Listing*> spare;
-    // The places of listings let go, freed by a worker outside the lock: the walk, which lets go
-    // of most listings, is what every thread waits for.
-    std::vector<std::shared_ptr<Position>> unusedPlaces;
     std::size_t spareEntries = 0;
-    std::vector<Listing*> dropScratch;
-    std::vector<Listing*> pieced; // folders described in pieces that still have pieces to describe
 
     ~ReaderWorkers();
 
-    Listing* acquire();
+    // A listing to make: from the thread's cache, which is refilled from the shared spares.
+    Listing* acquire(SpareCache& cache);
+    // Takes back a listing no one needs any more, into the thread's cache.
+    void recycle(SpareCache& cache, Listing* l);
+    // Gives the cache back to the shared spares, but for keep listings.
+    void returnSpares(SpareCache& cache, std::size_t keep);
+    // Drops one reference; the last one gives the listing back.
+    void letGo(SpareCache& cache, Listing* l) {
+        if (l->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) recycle(cache, l);
+    }
+    // One user less of l's descriptor; the last one closes it.
+    void unuseFd(Listing* l);
+    // A user more of l's descriptor, unless no one holds it any more: returns it, or -1.
+    static int useFd(Listing* l);
 
-    void release(Listing* l);
-
-    // Wakes a sleeping worker when there is work for it: at once for the folder the walk waits
-    // for, otherwise only while the look-ahead (or the catch-up beyond it) has room for a few
-    // folders more, so that the walk does not pay for a wake-up with every folder it takes. Sent
-    // by unlock.
+    // Wakes a sleeping worker, if there is one and none was woken that has not yet run.
     void wakeWorker();
-
-    // Releases the lock, then sends the wake-ups decided under it: a thread woken earlier would run
-    // straight into the held lock.
-    void unlock(std::unique_lock<SpinningMutex>& lock);
-    // unlock for the walk, which all the others wait for: a worker that is awake wakes another as
-    // it takes its next folder, so the walk wakes one only when fewer than two are awake, or for
-    // the folder it waits for itself.
-    void unlockForWalk(std::unique_lock<SpinningMutex>& lock);
+    // Wakes the walk when it waits for l; when it waits at all.
+    void wakeWalkFor(const Listing* l);
+    void wakeWalk();
 
     static void resetPieces(Listing& l);
 
@@ -91,21 +120,23 @@ struct ReaderWorkers {
     static bool pieceToDescribe(const Listing* l);
 
     // A folder described in pieces with a piece to describe now; drops those that are finished.
+    // Under the lock.
     Listing* piecedWithWork();
 
-    bool withinLimits() const { return listingsAhead < limits.listings && entriesAhead < limits.entries; }
+    bool withinLimits() const {
+        return listingsAhead.load(std::memory_order_seq_cst) < limits.listings &&
+               entriesAhead.load(std::memory_order_seq_cst) < limits.entries;
+    }
 
-    // Whether a worker may read the first queued folder ahead of the walk. The limits hold the
-    // look-ahead; but when a slow read held back a folder's subfolders while the other workers read
-    // past it, those subfolders are found only after the look-ahead filled with folders the walk
-    // needs later. They are needed sooner, so they may be read beyond the limits (to a bound), or
-    // else the walk would wait for each of them in turn.
+    // Whether a worker may claim the next child of the frontier's first folder (under the lock). The
+    // limits hold the look-ahead; but when a slow read held back a folder's subfolders while the
+    // other workers read past it, those subfolders are found only after the look-ahead filled with
+    // folders the walk needs later. They are needed sooner, so they may be read beyond the limits
+    // (to a bound), or else the walk would wait for each of them in turn.
     bool mayReadAhead() const;
 
-    // Whether a worker may take a folder now.
+    // Whether a worker may take something now (under the lock).
     bool hasWork();
-
-    void queue(Listing* l) { l->queuedAt = pending.insert(l).first; }
 
     // The position of a folder in this slot of the folder at up.
     static std::shared_ptr<Position> below(const std::shared_ptr<Position>& up, std::size_t slot,
@@ -113,55 +144,66 @@ struct ReaderWorkers {
 
     // The place of the child in this slot of parent.
     static std::shared_ptr<Position> placeOfChild(const Listing& parent, std::size_t slot);
-    // Makes the places of l's children ahead, on the worker that read it.
+    // Makes the places of l's children ahead, on the thread that read it.
     static void makeChildPlaces(Listing& l);
 
-    // Makes the child in this slot of parent and queues it. In a folder described in pieces the
-    // entry may not be described yet: the listing told it is a folder, which is all a plan without
-    // links needs.
-    Listing* makeChild(Listing* parent, std::size_t slot);
+    // Puts l into the frontier (under the lock).
+    void enterFrontier(Listing* l);
+    // Takes l out of the frontier, if it is there (under the lock). True when the frontier held
+    // one of l's descriptor users, which the caller then lets go (unuseFd).
+    bool leaveFrontier(Listing* l);
+    void noteFrontierWork() {
+        frontierWork.store(!frontier.empty() || wanted != nullptr, std::memory_order_seq_cst);
+    }
 
-    // Makes and queues a folder the walk enters that no plan holds: the entry in this slot of the
-    // folder at up, read from openFrom's descriptor when it has one (nullptr: by path).
-    Listing* makeUnplanned(Listing* openFrom, const std::shared_ptr<Position>& up, std::size_t slot,
-                           const ListedEntry& entry, const ReadAheadPlan& plan);
+    // Makes fresh the child in this slot of parent and claims it (under the lock, or before parent is
+    // handed over): the slots before it are passed. ahead: claimed by a worker, so it counts as read
+    // ahead. What the walk sees of it and its order needs is set here, and it holds parent (pin),
+    // before the walk can see it; describeClaim sets the rest.
+    Listing* claimChild(Listing* fresh, Listing* parent, std::size_t slot, bool ahead);
+    // Sets what a claimed child takes from its entry in the parent: its kind, its key, the plan. The
+    // thread that claimed it does so once it holds the parent (pin), before anyone else looks at
+    // them (a worker after the lock). In a folder described in pieces the entry may not be described yet: the
+    // listing told it is a folder, which is all a plan without links needs.
+    void describeClaim(Listing* c);
 
-    // Children are made one after the other as workers take them, so only the last one made can
-    // still be queued; this makes the next one when none of them is.
-    void continueChildren(Listing* parent);
+    // Makes fresh a folder the walk enters that no plan holds: the entry in this slot of the folder
+    // at up, read from openFrom's descriptor when it has one (nullptr: by path). Under the lock.
+    Listing* makeUnplanned(Listing* fresh, Listing* openFrom, const std::shared_ptr<Position>& up,
+                           std::size_t slot, const ListedEntry& entry, const ReadAheadPlan& plan);
 
-    bool childrenToOpen(const Listing* l) const;
+    // Holds the folder l is opened from, and its descriptor if it keeps one, until l is read (under
+    // the lock): taken when l is claimed, so that the folder does not let go of its descriptor before
+    // l is opened.
+    void pin(Listing* l);
+    // The calling thread takes l to read it (under the lock) and holds the folder it is opened from.
+    // Returns that folder's descriptor, or -1 (l is then opened by path).
+    int take(Listing* l);
+    // Lets go of the folder l was opened from.
+    void unpin(SpareCache& cache, Listing* l);
 
-    // Closes the descriptor l keeps open (l->fd >= 0).
-    void closeKept(Listing* l);
+    void setHorizon(const Listing& l); // under the lock
 
-    // Holds the descriptor of the folder l is opened from open while l is read. Returns it, or -1
-    // when that folder keeps none (l is then opened by path).
-    int pin(Listing* l);
-
-    // Closes the descriptor once no child will be opened from it, and frees a dropped listing once
-    // no worker needs it.
-    void settle(Listing* l);
-
-    // The walk is done with l: it and everything read ahead below it go.
-    void drop(Listing* top);
+    // The walk is done with l: it and everything read ahead below it go (on the walk's thread).
+    void drop(SpareCache& cache, Listing* top);
 
     // A piece to describe, unless the walk waits for a folder to be read. nullptr: none now.
     Listing* pickPiece();
 
-    // A worker takes the folder the walk waits for, else the first one in the walk's order while
-    // the limits allow. nullptr when there is nothing to do now.
-    Listing* pick();
+    // A worker takes the folder the walk waits for, else claims the next child in the walk's order
+    // (made from fresh, which it then takes) while the limits allow (claimed then true: describeClaim
+    // follows after the lock), and takes it: dirfd gets what take gives. nullptr when there is
+    // nothing to do now. Under the lock.
+    Listing* pick(Listing*& fresh, int& dirfd, bool& claimed);
 
-    // Reads the folder; runs on a worker without the lock. dirfd: the descriptor of l->openFrom, or
-    // -1 to open it by path. Returns the folder's descriptor when children will be opened from it
-    // (publish keeps it in the listing), else -1.
+    // Reads the folder; runs without the lock. dirfd: the descriptor of l->openFrom, or -1 to open
+    // it by path. Returns the folder's descriptor when children will be opened from it, else -1.
     int read(Listing& l, int dirfd, std::vector<char>& buffer);
 
     // Whether the folder's entries are described in pieces: many entries (or few that the walk
-    // describes, in one piece), a listing that went well,
-    // and a kind known from the listing for each, so the folders to enter can be planned without
-    // describing them (links are entered only when described, so a plan with links reads whole).
+    // describes, in one piece), a listing that went well, and a kind known from the listing for
+    // each, so the folders to enter can be planned without describing them (links are entered only
+    // when described, so a plan with links reads whole).
     bool mayDescribeInPieces(const Listing& l, std::size_t n) const;
 
     // Prepares the listing for description in pieces; the folder's descriptor stays open for the
@@ -169,21 +211,32 @@ struct ReaderWorkers {
     // one that turns out to be a mount point is passed by, as is one that vanished.
     int readInPieces(Listing& l, std::size_t n, int& fd);
 
-    // Describes piece p of l (taken under the lock) into its room; runs without the lock.
+    // Describes piece p of l into its room from the folder's descriptor fd; runs without the lock.
     // Returns the first failure other than a vanished entry, 0 when none.
-    static int describePiece(Listing& l, std::size_t p);
+    static int describePiece(Listing& l, std::size_t p, int fd);
 
-    // Describes piece p of l on this thread, taken and handed over under the lock.
+    // Describes piece p of l (taken under the lock) on this thread, and hands it over under the
+    // lock again.
     void describeHere(std::unique_lock<SpinningMutex>& lock, Listing* l, std::size_t p);
 
     // Hands a described piece over (under the lock).
     void pieceDescribed(Listing* l, std::size_t p, int error);
+    // The pieces no longer need l's descriptor.
+    void releasePiecesFd(Listing* l);
 
     // read, with running out of memory turned into a resource failure of the folder.
     int readGuarded(Listing& l, int dirfd, std::vector<char>& buffer);
 
-    // The worker hands the listing over (under the lock); fd is what read gave.
-    void publish(Listing* l, int fd);
+    // Hands the listing over, without the lock: from here on the walk may take it. fd is what read
+    // gave. Before that, while the look-ahead has room, the thread claims its first subfolder from
+    // fresh: next, to read next (with nextDirfd as take gave it); else next is nullptr. True when the
+    // lock has more to do with it (publishLocked, then unuseFd when it says so and letGo); else the
+    // reading thread's references are let go here.
+    bool publish(SpareCache& cache, Listing* l, int fd, Listing*& fresh, Listing*& next, int& nextDirfd);
+    // What needs the lock: the frontier, the pieces, and the horizon for the child the thread
+    // claimed alone (nullptr: none). True when the reading thread's use of l's descriptor is
+    // to be let go (it was not handed to the frontier).
+    bool publishLocked(Listing* l, const Listing* claimedAlone);
 
     // The loop of one worker thread. s outlives the reader when a worker stuck in a read (a hung
     // mount) is left to end on its own.

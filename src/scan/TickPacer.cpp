@@ -1,6 +1,6 @@
 #include "scan/TickPacer.h"
 
-#include <chrono>
+#include <time.h>
 
 TickPacer::TickPacer(Pump pump, InputWaiting inputWaiting, Clock clock, std::int64_t intervalMs)
     : m_pump(std::move(pump)), m_inputWaiting(std::move(inputWaiting)), m_clock(std::move(clock)),
@@ -10,8 +10,9 @@ TickPacer::TickPacer(Pump pump, InputWaiting inputWaiting, Clock clock, std::int
 }
 
 std::int64_t TickPacer::steadyMilliseconds() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 void TickPacer::pace() {
@@ -19,11 +20,12 @@ void TickPacer::pace() {
 }
 
 void TickPacer::paceWith(const std::function<void()>& beforePump) {
-    if (m_clock() > m_lastTick + m_interval) {
+    const std::int64_t now = m_clock();
+    if (now > m_lastTick + m_interval) {
         if (beforePump) beforePump();
         if (m_pump) m_pump();
         m_lastTick = m_clock(); // after the pump: a long pump does not make the next one due at once
-    } else if (m_inputWaiting && m_inputWaiting()) {
+    } else if (m_inputWaiting && m_inputWaiting(now)) {
         if (beforePump) beforePump();
         if (m_pump) m_pump();
     }

@@ -3,7 +3,8 @@
 // has passed since the last pump (and remember the time), otherwise pump only when input is
 // waiting (without touching the remembered time). The window supplies the pump and the input
 // test; tests supply a clock. One TickPacer is shared by every long loop of the window, so the
-// last pump time is common to the scan, the tree expansion and the export.
+// last pump time is common to the scan, the tree expansion and the export. A loop paces at every
+// entry, so the clock is read once a call, and the input test is given that time.
 #include "scan/Pacer.h"
 
 #include <cstdint>
@@ -11,9 +12,9 @@
 
 class TickPacer final : public Pacer {
 public:
-    using Clock = std::function<std::int64_t()>; // milliseconds of a monotonic clock
-    using Pump = std::function<void()>;          // processes pending events
-    using InputWaiting = std::function<bool()>;  // true when user input is queued
+    using Clock = std::function<std::int64_t()>;                  // milliseconds of a monotonic clock
+    using Pump = std::function<void()>;                           // processes pending events
+    using InputWaiting = std::function<bool(std::int64_t nowMs)>; // true when user input is queued
 
     static constexpr std::int64_t kDefaultInterval = 1500; // milliseconds
 
@@ -29,7 +30,8 @@ public:
     // The time of the last timed pump (milliseconds of the clock).
     std::int64_t lastTick() const { return m_lastTick; }
 
-    // Milliseconds of std::chrono::steady_clock.
+    // Milliseconds of the system's coarse monotonic clock: it moves in steps of a timer tick (a few
+    // milliseconds at most), and reading it costs a fraction of a precise clock's read.
     static std::int64_t steadyMilliseconds();
 
 private:

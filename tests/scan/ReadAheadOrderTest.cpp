@@ -1,6 +1,7 @@
 // The order in which the parallel reader reads folders ahead: the walk's own depth-first order,
 // told from the slots each listing keeps of the top of its place and, below them or where a slot is
-// too large to keep there, from the chains of places.
+// too large to keep there, from the chains of places; and the order of the frontier, the folders
+// whose subfolders are still to be read, by the subfolder each offers next.
 #include "scan/ReadAheadListing.h"
 #include "scan/ReaderWorkers.h"
 
@@ -15,6 +16,7 @@
 
 namespace {
 
+using readahead_detail::FrontierOrder;
 using readahead_detail::Listing;
 using readahead_detail::PendingOrder;
 using readahead_detail::Position;
@@ -79,6 +81,54 @@ TEST(ReadAheadOrder, FollowsTheSlotPathsAtAnyDepthAndSlotSize) {
             ASSERT_EQ(before(a.listing.get(), b.listing.get()), expected)
                 << ::testing::PrintToString(a.slots) << " before " << ::testing::PrintToString(b.slots);
             ASSERT_EQ(PendingOrder::byChains(a.listing.get(), b.listing.get()), expected);
+        }
+}
+
+// Folders read, each with the slot of the subfolder it offers next: a folder read below another lies
+// below one of its subfolders already claimed, so below a slot before the one that folder offers.
+// The frontier must come in the order of those subfolders' slot paths, whatever the depth and slot
+// size, in every pair both ways round.
+TEST(ReadAheadOrder, TheFrontierOffersTheNextSubfolderInTheWalksOrder) {
+    std::mt19937 random(11);
+    const std::uint32_t slotChoices[] = {0, 1, 2, 5, 65534, 65535, 70000};
+    std::vector<std::vector<std::uint32_t>> paths;
+    for (int i = 0; i < 200; ++i) {
+        std::vector<std::uint32_t> path;
+        const int depth = static_cast<int>(random() % (Listing::kHeadSlots + 4));
+        for (int d = 0; d <= depth; ++d)
+            path.push_back(slotChoices[random() % 3 + (random() % 6 == 0 ? 3 : 0)]);
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+        if (i % 7 == 0 && path.size() > 2) { // an ancestor of it in the frontier too
+            path.resize(path.size() - 2);
+            if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+        }
+    }
+    std::vector<Place> places;
+    for (const auto& path : paths) {
+        Place p{path};
+        p.listing->place = positionOf(path);
+        p.listing->headFromPlace();
+        places.push_back(std::move(p));
+    }
+    // The next subfolder of each: after every subfolder a folder below it was read in.
+    std::vector<std::vector<std::uint32_t>> offered;
+    for (Place& p : places) {
+        std::uint32_t next = static_cast<std::uint32_t>(random() % 3);
+        for (const Place& below : places)
+            if (below.slots.size() > p.slots.size() &&
+                std::equal(p.slots.begin(), p.slots.end(), below.slots.begin()))
+                next = std::max(next,
+                                below.slots[p.slots.size()] + 1 + static_cast<std::uint32_t>(random() % 2));
+        p.listing->nextChild.store(next);
+        offered.push_back(p.slots);
+        offered.back().push_back(next);
+    }
+    const FrontierOrder before;
+    for (std::size_t a = 0; a < places.size(); ++a)
+        for (std::size_t b = 0; b < places.size(); ++b) {
+            if (a == b) continue;
+            ASSERT_EQ(before(places[a].listing.get(), places[b].listing.get()), offered[a] < offered[b])
+                << ::testing::PrintToString(offered[a]) << " before " << ::testing::PrintToString(offered[b]);
         }
 }
 

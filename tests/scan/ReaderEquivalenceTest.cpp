@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -159,7 +160,7 @@ private:
     int m_taken = 0;
 };
 
-enum class ReaderKind { Serial, OneWorker, FourWorkers, TightLimits, RunsShort };
+enum class ReaderKind { Serial, OneWorker, FourWorkers, TightLimits, RunsShort, Jittery };
 
 // A worker's read of every third folder runs out of memory, as under a tight limit; the walk must
 // read it again itself and see what the one-thread reader sees.
@@ -171,6 +172,21 @@ void runShortNow(ParallelDirectoryReader& reader) {
         std::lock_guard lock(state->first);
         const int seen = state->second[path]++;
         if (seen == 0 && state->second.size() % 3 == 0) throw std::bad_alloc();
+    });
+}
+
+// Many workers whose reads start at random moments (one folder in three waits up to a fifth of a
+// millisecond first), so that reads finish, and workers go idle and are woken, in ever new orders.
+void readAtRandomMoments(ParallelDirectoryReader& reader, unsigned seed) {
+    auto random = std::make_shared<std::pair<std::mutex, std::mt19937>>();
+    random->second.seed(seed);
+    reader.setReadHook([random](const std::string&) {
+        unsigned wait = 0;
+        {
+            std::lock_guard lock(random->first);
+            if (random->second() % 3 == 0) wait = random->second() % 200;
+        }
+        if (wait) std::this_thread::sleep_for(std::chrono::microseconds(wait));
     });
 }
 
@@ -194,6 +210,13 @@ std::unique_ptr<DirectoryReader> makeReader(ReaderKind kind) {
         runShortNow(*reader);
         return reader;
     }
+    case ReaderKind::Jittery: {
+        static unsigned seed = 1;
+        auto reader = std::make_unique<ParallelDirectoryReader>(
+            ParallelDirectoryReader::kMaxThreads, ReadAheadLimits{.listings = 12, .entries = 600});
+        readAtRandomMoments(*reader, seed++);
+        return reader;
+    }
     }
     return nullptr;
 }
@@ -210,6 +233,8 @@ const char* kindName(ReaderKind kind) {
         return "parallel reader, tight limits";
     case ReaderKind::RunsShort:
         return "parallel reader running short of memory";
+    case ReaderKind::Jittery:
+        return "parallel reader, many workers reading at random moments";
     }
     return "";
 }
@@ -752,6 +777,146 @@ TEST_F(ReaderEquivalence, FoldersFoundLateAreReadBeyondTheLimitsToABound) {
     reader.close();
     reader.waitUntilIdle();
     EXPECT_EQ(reader.listingsAhead(), 0u);
+}
+
+// Ends the test program when a scan does not end in time: a walk that waits for a listing no worker
+// reads (a lost wake-up) would otherwise hang the test run.
+class Watchdog {
+public:
+    explicit Watchdog(std::chrono::seconds limit)
+        : m_thread([this, limit] {
+              std::unique_lock lock(m_mutex);
+              if (!m_cv.wait_for(lock, limit, [this] { return m_done; })) {
+                  std::fprintf(stderr, "a scan did not end within %lld s\n",
+                               static_cast<long long>(limit.count()));
+                  std::_Exit(3);
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// Workers hand listings over, go idle and are woken in ever new orders: no scan may stall or differ
+// from the one-thread reader's.
+TEST_F(ReaderEquivalence, ReadsAtRandomMomentsNeverStallOrChangeTheResult) {
+    ScanOptions options;
+    options.scanHardlinks = true;
+    const std::vector<std::string> queue{t.root(), t.path("wide")};
+    const auto serial = scanLines(ReaderKind::Serial, options, queue, data.folder());
+    for (int run = 0; run < 30; ++run) {
+        SCOPED_TRACE(run);
+        const Watchdog watchdog(std::chrono::seconds(60));
+        long readInVain = 0;
+        ASSERT_TRUE(
+            sameLines(serial, scanLines(ReaderKind::Jittery, options, queue, data.folder(), 0, &readInVain)));
+        EXPECT_EQ(readInVain, 0);
+    }
+}
+
+// A worker that read a folder goes on with its first subfolder itself while the look-ahead has room;
+// that must not carry reading past the limits on a chain, where each folder has that one subfolder.
+TEST(ReadAheadLimits, AChainIsReadAheadOnlyToTheLimit) {
+    TempTree t;
+    const std::string top = t.makeChain("chain", 200);
+    ParallelDirectoryReader reader(3, {.listings = 20});
+    reader.planReadAhead({});
+    std::string path = top + "/";
+    reader.openRoot(path);
+    ASSERT_TRUE(reader.waitListing(-1));
+    reader.waitUntilIdle();
+    EXPECT_EQ(reader.listingsAhead(), 20u);
+    EXPECT_EQ(reader.foldersRead(), 21u) << "the top and twenty folders below it";
+    for (int level = 0; level < 5; ++level) {
+        const ListedEntry d = *reader.entry(0);
+        ASSERT_EQ(d.info.name, "d");
+        path += "d/";
+        reader.openChild(0, d, path);
+        ASSERT_TRUE(reader.waitListing(-1));
+    }
+    reader.waitUntilIdle();
+    EXPECT_EQ(reader.listingsAhead(), 20u) << "five folders more, as the walk went five down";
+    EXPECT_EQ(reader.foldersRead(), 26u);
+    for (int level = 0; level <= 5; ++level)
+        reader.close();
+    reader.waitUntilIdle();
+    EXPECT_EQ(reader.listingsAhead(), 0u);
+    EXPECT_EQ(reader.openDescriptors(), 0u);
+}
+
+// The limit of entries holds the look-ahead too: subfolders of twenty files each are read until the
+// entries read reach it, give or take the folders the workers had taken by then.
+TEST(ReadAheadLimits, TheEntriesLimitHoldsOnAWideFolder) {
+    TempTree t;
+    for (int i = 0; i < 100; ++i)
+        for (int f = 0; f < 20; ++f)
+            t.writeFile("wide/d" + std::to_string(100 + i) + "/f" + std::to_string(f), 1);
+    const std::string wide = t.path("wide") + "/";
+    constexpr unsigned kWorkers = 4;
+    ParallelDirectoryReader reader(kWorkers, {.listings = 1000, .entries = 100});
+    auto log = std::make_shared<ReadLog>();
+    reader.setReadHook([log, wide](const std::string& path) {
+        std::lock_guard lock(log->mutex);
+        if (path != wide) log->paths.push_back(path);
+    });
+    reader.planReadAhead({});
+    reader.openRoot(wide);
+    ASSERT_TRUE(reader.waitListing(-1));
+    reader.waitUntilIdle();
+    EXPECT_GE(reader.listingsAhead(), 5u);
+    EXPECT_LE(reader.listingsAhead(), 5u + kWorkers);
+    EXPECT_TRUE(readInWalkOrder(log->taken(), walkOrder(wide)));
+    reader.close();
+    reader.waitUntilIdle();
+    EXPECT_EQ(reader.listingsAhead(), 0u);
+}
+
+// A folder the walk gives up while it is being read (a stop while the walk waits for it) takes what
+// lies below it along: nothing below it is read, and nothing stays counted or open.
+TEST(ReadAheadLimits, AFolderGivenUpWhileReadLeavesNothingBelowItRead) {
+    TempTree t;
+    t.writeFile("a/held/b/c/f", 1);
+    t.writeFile("a/held/d/f", 1);
+    t.writeFile("a/held/g", 1);
+    t.writeFile("z/f", 1);
+    const std::string held = t.path("a/held") + "/";
+    auto hold = std::make_shared<HeldFolder>(held);
+    auto log = std::make_shared<ReadLog>();
+    ParallelDirectoryReader reader(4);
+    reader.setReadHook([hold, log](const std::string& path) {
+        {
+            std::lock_guard lock(log->mutex);
+            log->paths.push_back(path);
+        }
+        (*hold)(path);
+    });
+    RecordingHost host;
+    StopWhileWaitingPacer pacer(host, held, 2);
+    ScanResults results;
+    ScanOptions options;
+    {
+        ScanSession session(results, options, &host, &pacer, &reader);
+        session.scanRoot(t.root() + "/", 8, kNoNode, true);
+    }
+    EXPECT_EQ(reader.depth(), 0u);
+    hold->release();
+    reader.waitUntilIdle();
+    for (const std::string& path : log->taken())
+        EXPECT_FALSE(path.size() > held.size() && path.rfind(held, 0) == 0) << path << " was read";
+    EXPECT_EQ(reader.listingsAhead(), 0u);
+    EXPECT_EQ(reader.openDescriptors(), 0u);
+    StopStatus() = StopNone;
 }
 
 // A root opened from a descriptor is that very folder all the way down. After the open it is moved

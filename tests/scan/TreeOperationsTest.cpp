@@ -109,7 +109,7 @@ TEST_F(TreeOps, ExpandAndCollapseAllReportProgressAndStop) {
     SmallTree t;
     RecordingHost host;
     host.recordStatus = true;
-    TickPacer pumpAlways([] {}, [] { return true; });
+    TickPacer pumpAlways([] {}, [](std::int64_t) { return true; });
 
     setAllRowsExpanded(t.tree, true, &host, &pumpAlways);
     for (std::size_t i = 0; i < t.tree.rowCount(); ++i)
@@ -127,7 +127,7 @@ TEST_F(TreeOps, ExpandAndCollapseAllReportProgressAndStop) {
     // A stop request after the third row leaves three rows expanded.
     int calls = 0;
     TickPacer stopper([] {},
-                      [&] {
+                      [&](std::int64_t) {
                           if (++calls == 3) StopStatus() = StopRequested;
                           return false;
                       });

@@ -68,7 +68,7 @@ MainWindow::MainWindow(Setup setup, QWidget* parent) : QWidget(parent), m_setup(
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             *lastInputPump = TickPacer::steadyMilliseconds();
         },
-        [lastInputPump] { return TickPacer::steadyMilliseconds() - *lastInputPump >= kPacingInputMs; },
+        [lastInputPump](std::int64_t now) { return now - *lastInputPump >= kPacingInputMs; },
         TickPacer::Clock{}, m_setup.pacingIntervalMs);
     // A run starts from the options as the marks hold them then (the largest-files count too).
     m_scan = std::make_unique<WindowScan>(m_results, static_cast<ScanHost&>(*this), *m_pacer, *this, [this] {

@@ -36,7 +36,7 @@ bool isMountRoot(int dirfd, const struct statx& sx) {
 
 } // namespace
 
-bool statEntry(int dirfd, const char* name, EntryInfo& out, int& err) {
+bool statEntry(int dirfd, const char* name, EntryInfo& out, int& err, LinkTarget* linkTarget) {
     struct statx sx;
     if (::statx(dirfd, name, kNoFollow, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
         err = errno;
@@ -50,10 +50,13 @@ bool statEntry(int dirfd, const char* name, EntryInfo& out, int& err) {
 
     if (S_ISLNK(mode)) {
         attr |= AttrReparse;
-        struct stat target; // the only look through the link: is it a folder?
-        if (::fstatat(dirfd, name, &target, AT_NO_AUTOMOUNT) == 0 && S_ISDIR(target.st_mode)) {
+        struct statx target; // the only look through the link: is it a folder, and which?
+        if (::statx(dirfd, name, AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &target) == 0 &&
+            S_ISDIR(target.stx_mode)) {
             out.kind = EntryKind::FolderLink;
             attr |= AttrDirectory;
+            if (linkTarget)
+                *linkTarget = {makedev(target.stx_dev_major, target.stx_dev_minor), target.stx_ino};
         }
     } else if (S_ISDIR(mode)) {
         attr |= AttrDirectory;

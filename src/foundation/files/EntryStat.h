@@ -8,9 +8,16 @@
 
 struct statx;
 
+// The folder a symbolic link leads to, as statEntry saw it when it looked through the link.
+struct LinkTarget {
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+};
+
 // The entry `name` inside the folder open as dirfd (AT_FDCWD: the working folder). True on
-// success; false with err = errno (out is then unspecified).
-bool statEntry(int dirfd, const char* name, EntryInfo& out, int& err);
+// success; false with err = errno (out is then unspecified). linkTarget, when given, receives the
+// identity of the folder a link to a folder leads to (the one look through the link gives it).
+bool statEntry(int dirfd, const char* name, EntryInfo& out, int& err, LinkTarget* linkTarget = nullptr);
 
 // The same for a whole path, of any length; a trailing "/" is ignored. out.name is the last
 // component ("/" for the root).

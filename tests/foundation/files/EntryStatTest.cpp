@@ -58,6 +58,36 @@ TEST(EntryStat, KindsSizesAndLetters) {
     }
 }
 
+// The one look through a link gives the identity of the folder it leads to, the folder's own as a
+// stat through the link gives it; a link to anything else gives none.
+TEST(EntryStat, ALinkToAFolderGivesThatFoldersIdentity) {
+    TempTree t;
+    t.makeFolder("dir");
+    t.writeFile("plain.txt", 1);
+    t.symlink("dir", "dirlink");
+    t.symlink("plain.txt", "filelink");
+    t.symlink("nowhere", "dangling");
+    struct stat dir;
+    ASSERT_EQ(::stat(t.path("dir").c_str(), &dir), 0);
+    const int dirfd = ::open(t.root().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dirfd, 0);
+    for (const char* name : {"dirlink", "filelink", "dangling", "dir"}) {
+        SCOPED_TRACE(name);
+        EntryInfo e;
+        int err = 0;
+        LinkTarget target{1, 1};
+        ASSERT_TRUE(statEntry(dirfd, name, e, err, &target));
+        if (e.kind == EntryKind::FolderLink) {
+            EXPECT_EQ(target.dev, static_cast<std::uint64_t>(dir.st_dev));
+            EXPECT_EQ(target.ino, static_cast<std::uint64_t>(dir.st_ino));
+        } else {
+            EXPECT_EQ(target.dev, 1u) << "left alone";
+            EXPECT_EQ(target.ino, 1u);
+        }
+    }
+    ::close(dirfd);
+}
+
 TEST(EntryStat, RelativeToFolderDescriptorWithIdentityAndTimes) {
     TempTree t;
     t.writeFile("a.txt", 10);
