@@ -358,10 +358,10 @@ int main(int argc, char** argv) {
     ::setenv("QUOLMAR_HOME", home.c_str(), 1);
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const char* const programArgs[] = {argv[0]};
-    return Main(1, programArgs, [&] {
+    return runProgram(1, programArgs, [&] {
         for (const char* key :
              {"CreateListTOP", "CreateListHardlink", "CreateListJunction", "HardlinksVisible"})
-            ProfileSaveItem(kOptionsSection, key, "1", INIFile());
+            writeSetting(kOptionsSection, key, "1", settingsFilePath());
         int qtArgc = 1;
         QApplication app(qtArgc, argv);
         std::setlocale(LC_NUMERIC, "C");

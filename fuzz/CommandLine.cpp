@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)hasMisplacedExportSwitch(args);
 
     std::deque<std::string> queue;
-    GetFoldersFromCommand(args, queue);
+    queueArgumentFolders(args, queue);
     FUZZ_CHECK(queue.size() <= args.size());
     return 0;
 }

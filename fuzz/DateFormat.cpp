@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         catalogue += c;
     }
     catalogue += "\"\n";
-    LoadTextFromFile(fuzz::scratchFile("QuolmarTL.txt", catalogue));
+    loadTranslationFile(fuzz::scratchFile("QuolmarTL.txt", catalogue));
     setProgramDateFormats(dateFormatsFromLocale(dateFormat, timeFormat, am, pm));
     (void)dateSeparatorsFromFormats(dateFormat, timeFormat);
 

@@ -41,15 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)parseControlTag(tag, false);
     (void)parseControlTag(tag, true);
 
-    // The same texts as the translation file: TL fills them, GetControlText shows them.
-    LoadTextFromFile(fuzz::scratchFile("QuolmarTL.txt", file));
+    // The same texts as the translation file: TL fills them, controlText shows them.
+    loadTranslationFile(fuzz::scratchFile("QuolmarTL.txt", file));
     int shown = 0;
     for (const auto& [number, text] : texts) {
         if (++shown > 8) break;
         const std::string filled = TL(number, "Vorgabe", {value1, value2, 10});
         if (text.find('%') == std::string::npos) FUZZ_CHECK(filled == (text.empty() ? "Vorgabe" : text));
-        (void)GetControlText(std::to_string(number), "current");
+        (void)controlText(std::to_string(number), "current");
     }
-    (void)GetControlText(tag, "current");
+    (void)controlText(tag, "current");
     return 0;
 }

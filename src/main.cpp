@@ -5,5 +5,5 @@
 #include "foundation/files/DataFolders.h"
 
 int main(int argc, char** argv) {
-    return Main(argc, argv, [&] { return runWindowLibrary(executableFolder(), argc, argv); });
+    return runProgram(argc, argv, [&] { return runWindowLibrary(executableFolder(), argc, argv); });
 }

@@ -89,8 +89,8 @@ bool hasMisplacedExportSwitch(const std::vector<std::string>& args) {
     return false;
 }
 
-void GetFoldersFromCommand(const std::vector<std::string>& args, std::deque<std::string>& queue,
-                           const std::string& workingFolder) {
+void queueArgumentFolders(const std::vector<std::string>& args, std::deque<std::string>& queue,
+                          const std::string& workingFolder) {
     trap({.routine = "GetFoldersFromCommand", .module = "frmMain"}, [&] {
         std::size_t first = 0;
         if (!args.empty() && args[0] == "-RESTART") {

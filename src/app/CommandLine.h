@@ -39,5 +39,5 @@ bool hasMisplacedExportSwitch(const std::vector<std::string>& args);
 // Appends each argument (without the program's own path) to the queue as one folder. A leading
 // "-RESTART" and the process id after it are the restart hand-over, not folders. A relative folder
 // is taken against workingFolder as a hand-over does (absoluteArguments); "" keeps it as given.
-void GetFoldersFromCommand(const std::vector<std::string>& args, std::deque<std::string>& queue,
-                           const std::string& workingFolder = {});
+void queueArgumentFolders(const std::vector<std::string>& args, std::deque<std::string>& queue,
+                          const std::string& workingFolder = {});

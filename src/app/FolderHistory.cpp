@@ -105,10 +105,10 @@ void FolderHistory::load(const std::string& iniFile, std::string_view comboText,
     std::vector<Saved> saved;
     for (int n = 0;; ++n) {
         const std::string key = "O" + std::to_string(n);
-        const std::string value = ProfileGetItem(kHistorySection, key, kMissing, iniFile);
+        const std::string value = readSetting(kHistorySection, key, kMissing, iniFile);
         if (value == kMissing) break;
         if (value.empty() || value[0] != '/') {
-            LogDebug("Malformed setting, entry skipped", {std::string(kHistorySection), key, value});
+            logDebugEntry("Malformed setting, entry skipped", {std::string(kHistorySection), key, value});
             continue;
         }
         if (!exists(value)) continue; // gone since: drops out at the next save
@@ -142,9 +142,9 @@ std::vector<std::string> FolderHistory::valuesToSave() const {
 }
 
 bool FolderHistory::save(const std::string& iniFile) const {
-    bool ok = ProfileDeleteSection(kHistorySection, iniFile);
+    bool ok = removeSettingsSection(kHistorySection, iniFile);
     const std::vector<std::string> values = valuesToSave();
     for (size_t n = 0; n < values.size(); ++n)
-        ok = ProfileSaveItem(kHistorySection, "O" + std::to_string(n), values[n], iniFile) && ok;
+        ok = writeSetting(kHistorySection, "O" + std::to_string(n), values[n], iniFile) && ok;
     return ok;
 }

@@ -47,7 +47,7 @@ void say(std::ostream& out, const std::string& text) {
 // One line to the message stream and to "error.log".
 void message(std::ostream& out, const std::string& text) {
     say(out, text);
-    LogError(oneLine(text), false, true);
+    logErrorEntry(oneLine(text), false, true);
 }
 
 // Error reports on the command line: the whole report is in "error.log" already; the road says in
@@ -179,7 +179,7 @@ int runHeadlessExport(const std::vector<std::string>& args, const std::string& i
     OneLineErrorSink sink;
     std::mutex logFailureMutex;
     bool logFailureSaid = false;
-    InstallExceptionFilter();
+    installExceptionFilter();
     setErrorSink(&sink);
     setLogFailureReporter([&](const std::string& line) {
         std::lock_guard lock(logFailureMutex);
@@ -189,7 +189,7 @@ int runHeadlessExport(const std::vector<std::string>& args, const std::string& i
     const ScopeExit putBack([] {
         setLogFailureReporter(nullptr);
         setErrorSink(nullptr);
-        RemoveExceptionFilter();
+        removeExceptionFilter();
     });
     const int status = trap({.routine = "Form_Load", .module = "frmMain"}, static_cast<int>(ExitFailed),
                             [&] { return exportRoad(args, iniFile, messages, scan, sink); });
@@ -199,5 +199,5 @@ int runHeadlessExport(const std::vector<std::string>& args, const std::string& i
 }
 
 int runHeadlessExport(const std::vector<std::string>& args) {
-    return runHeadlessExport(args, INIFile(), std::cerr, scanFoldersHeadless);
+    return runHeadlessExport(args, settingsFilePath(), std::cerr, scanFoldersHeadless);
 }

@@ -33,7 +33,7 @@ bool InstanceLock::tryAcquire(const std::string& lockPath) {
     release();
     int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        LogDebug("InstanceLock open", {lockPath, errno});
+        logDebugEntry("InstanceLock open", {lockPath, errno});
         return false;
     }
     int rc;
@@ -67,22 +67,22 @@ std::string instanceFolder(const EnvLookup& env, const std::string& fallbackBase
     if (const char* runtime = env("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
         const std::string folder = stripTrailingSlash(runtime);
         if (isOwnFolder(folder, st)) return folder;
-        LogDebug("XDG_RUNTIME_DIR unusable", {folder});
+        logDebugEntry("XDG_RUNTIME_DIR unusable", {folder});
     }
 
     const std::string folder = joinPath(fallbackBase, "quolmar-" + std::to_string(::getuid()));
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        LogDebug("instanceFolder mkdir", {folder, errno});
+        logDebugEntry("instanceFolder mkdir", {folder, errno});
         return {};
     }
     // Made by us just now or found: either way it must be ours and closed to others, since
     // whoever can write there could stand in for the running instance.
     if (!isOwnFolder(folder, st)) {
-        LogDebug("instanceFolder not own folder", {folder});
+        logDebugEntry("instanceFolder not own folder", {folder});
         return {};
     }
     if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-        LogDebug("instanceFolder chmod", {folder, errno});
+        logDebugEntry("instanceFolder chmod", {folder, errno});
         return {};
     }
     return folder;

@@ -10,14 +10,14 @@ std::string page(int languageId, std::string_view path) {
 
 } // namespace
 
-std::string HomepageURL(int languageId) {
+std::string homepageAddress(int languageId) {
     return page(languageId, "");
 }
 
-std::string ForumURL(int languageId) {
+std::string forumAddress(int languageId) {
     return page(languageId, "forum/");
 }
 
-std::string DonationURL(int languageId) {
+std::string donationAddress(int languageId) {
     return page(languageId, "donate/");
 }

@@ -10,8 +10,8 @@
 
 inline constexpr std::string_view kProductSite = "www.quolmar.example.org";
 
-// HomepageURL: the site's German or English start page for the language (the language id of the
+// homepageAddress: the site's German or English start page for the language (the language id of the
 // translation layer); likewise the forum and the donation page.
-std::string HomepageURL(int languageId);
-std::string ForumURL(int languageId);
-std::string DonationURL(int languageId);
+std::string homepageAddress(int languageId);
+std::string forumAddress(int languageId);
+std::string donationAddress(int languageId);

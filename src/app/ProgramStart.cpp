@@ -115,7 +115,7 @@ bool waitForProcessExit(pid_t pid, int timeoutMs, int pollMs) {
     return true;
 }
 
-void InitMain() {
+void initProgramValues() {
     trap({.routine = "InitMain", .module = "modMainInit"}, [] {
         std::setlocale(LC_ALL, "");
         // Date patterns come from the user's locale; numbers are formatted with separators passed
@@ -127,11 +127,11 @@ void InitMain() {
         setProgramSeparators(localeSeparators());
         setProgramDateSeparators(localeDateSeparators());
         setProgramDateFormats(localeDateFormats());
-        InitLocaleFormats();
+        readLocaleFormats();
     });
 }
 
-int Main(int argc, const char* const* argv, const std::function<int()>& windowRoad) {
+int runProgram(int argc, const char* const* argv, const std::function<int()>& windowRoad) {
     installReporting();
     return trap({.routine = "Main", .module = "modMain"}, 1, [&] {
         recordProgramStart(argc, argv);
@@ -140,7 +140,7 @@ int Main(int argc, const char* const* argv, const std::function<int()>& windowRo
             // Ends silently when the old instance does not go away.
             if (!waitForProcessExit(old, kRestartTimeoutMs, kRestartPollMs)) return 1;
         }
-        InitMain();
+        initProgramValues();
         if (isExportCommandLine(args)) {
             // The command-line export saves nothing back to the settings file, the language neither.
             chooseLanguage("", "QuolmarTL.txt", false);

@@ -23,7 +23,7 @@ bool waitForProcessExit(pid_t pid, int timeoutMs, int pollMs);
 // Fixes the program-wide values before anything is logged: the data folders (created when
 // missing), the locale's number and date separators and its date formats. The process keeps the
 // "C" rules for numbers, so text-to-number conversions never depend on the user's locale.
-void InitMain();
+void initProgramValues();
 
 // Why the window cannot be shown here, in one line; "" when a display seems reachable. A platform
 // chosen by QT_QPA_PLATFORM is trusted; a Wayland display counts when its socket exists; a local X
@@ -37,7 +37,7 @@ std::string displayProblem();
 // (2). Otherwise windowRoad runs and its result is returned, unless there is no display: then one
 // line says so and the status is 1, before the settings file is touched. Nothing here needs a
 // display.
-int Main(int argc, const char* const* argv, const std::function<int()>& windowRoad);
+int runProgram(int argc, const char* const* argv, const std::function<int()>& windowRoad);
 
 // Program arguments without the program's own path.
 std::vector<std::string> argumentsOf(int argc, const char* const* argv);

@@ -54,7 +54,7 @@ FormValues readFormValues(const std::string& iniFile, const PixelRect& primarySc
     if (state >= 0 && state <= 2) {
         v.state = static_cast<WindowShowState>(state);
     } else {
-        LogDebug("Malformed setting, default used", {"Form", "WindowState", state, 0});
+        logDebugEntry("Malformed setting, default used", {"Form", "WindowState", state, 0});
         v.state = WindowShowState::Normal;
     }
     return v;
@@ -124,6 +124,6 @@ std::vector<std::pair<std::string, std::string>> formEntries(const FormValues& v
 bool writeFormValues(const FormValues& values, bool positionKnown, const std::string& iniFile) {
     bool ok = true;
     for (const auto& [key, value] : formEntries(values, positionKnown))
-        ok = ProfileSaveItem("Form", key, value, iniFile) && ok;
+        ok = writeSetting("Form", key, value, iniFile) && ok;
     return ok;
 }

@@ -20,10 +20,11 @@ int shortcutKeyCode(const std::string& shortcut) {
     return upper.isEmpty() ? 0 : static_cast<int>(upper.front());
 }
 
-CommandControl* AddControl(CommandBar* controls, int controlType, int id, const std::string& caption,
-                           int iconId, bool beginGroup, const std::string& toolTip, int extraValue,
-                           const std::string& category, bool captionAsToolTip, int& modifierFlags,
-                           std::string& shortcut, bool enabled, bool checkState) {
+CommandControl* addConfiguredControl(CommandBar* controls, int controlType, int id,
+                                     const std::string& caption, int iconId, bool beginGroup,
+                                     const std::string& toolTip, int extraValue, const std::string& category,
+                                     bool captionAsToolTip, int& modifierFlags, std::string& shortcut,
+                                     bool enabled, bool checkState) {
     CommandControl* control = nullptr;
     trapWith(
         {.routine = "AddControl", .module = "modGlobalFunctions"},

@@ -12,10 +12,11 @@
 
 class CommandBar;
 
-CommandControl* AddControl(CommandBar* controls, int controlType, int id, const std::string& caption,
-                           int iconId, bool beginGroup, const std::string& toolTip, int extraValue,
-                           const std::string& category, bool captionAsToolTip, int& modifierFlags,
-                           std::string& shortcut, bool enabled, bool checkState);
+CommandControl* addConfiguredControl(CommandBar* controls, int controlType, int id,
+                                     const std::string& caption, int iconId, bool beginGroup,
+                                     const std::string& toolTip, int extraValue, const std::string& category,
+                                     bool captionAsToolTip, int& modifierFlags, std::string& shortcut,
+                                     bool enabled, bool checkState);
 
 // Key code of a shortcut text: exactly "F1" to "F12" give 112 to 123; any other text the code
 // point of the first character of the upper-cased text ("f5" gives 70, "x" 88); 0 when empty.

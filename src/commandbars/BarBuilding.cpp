@@ -15,8 +15,8 @@ CommandControl* addBarControl(CommandBar* bar, CommandControlType type, int id, 
                               bool checked) {
     int modifierFlags = 0;
     std::string shortcut;
-    return AddControl(bar, int(type), id, caption, iconId, beginGroup, toolTip, 0, "Controls", true,
-                      modifierFlags, shortcut, enabled, checked);
+    return addConfiguredControl(bar, int(type), id, caption, iconId, beginGroup, toolTip, 0, "Controls", true,
+                                modifierFlags, shortcut, enabled, checked);
 }
 
 CommandBar* initPaneBar(CommandBars& set, const std::string& paneName, const std::string& bar2Name,

@@ -10,7 +10,7 @@ class CommandBar;
 class CommandBars;
 class CommandControl;
 
-// AddControl with the builders' fixed arguments: category "Controls", caption as tooltip when the
+// addConfiguredControl with the builders' fixed arguments: category "Controls", caption as tooltip when the
 // tooltip is empty, no key binding, extra value 0.
 CommandControl* addBarControl(CommandBar* bar, CommandControlType type, int id, const std::string& caption,
                               int iconId, bool beginGroup, const std::string& toolTip, bool enabled = true,

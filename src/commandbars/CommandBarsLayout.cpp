@@ -31,7 +31,7 @@ std::optional<int> readCount(const IniFile& ini, const std::string& section, con
     if (!text) return std::nullopt;
     const std::optional<std::int64_t> n = settingWholeNumber(*text);
     if (!n || *n < 0 || *n > max) {
-        LogDebug("loadCommandBarsLayout", {section, key, *text});
+        logDebugEntry("loadCommandBarsLayout", {section, key, *text});
         return std::nullopt;
     }
     return static_cast<int>(*n);
@@ -64,7 +64,7 @@ bool saveCommandBarsLayout(const std::string& path, const std::vector<const Comm
         file.write(data);
         if (file.commit()) return true;
     }
-    LogNotSaved("saveCommandBarsLayout", file.error());
+    logFileNotSaved("saveCommandBarsLayout", file.error());
     return false;
 }
 

@@ -90,7 +90,7 @@ std::string sizeUnitSuffix(int unit) {
     }
 }
 
-std::string FormatFileSizeSave(std::int64_t bytes, const TreeExportFormat& format) {
+std::string formatCsvSize(std::int64_t bytes, const TreeExportFormat& format) {
     int unit = exportUnit(format.sizeUnit);
     // The mask "########0" in bytes: the plain decimal number, no separator of any kind.
     if (unit == SizeBytes) return std::to_string(bytes);
@@ -148,7 +148,7 @@ std::string TreeExportLines::line(NodeId row, std::string_view path) const {
         out += shownPath(path, true);
     } else {
         out = csvQuote(shownPath(path, false));
-        out.append(d).append(1, '"').append(FormatFileSizeSave(n.size, m_format)).append(1, '"');
+        out.append(d).append(1, '"').append(formatCsvSize(n.size, m_format)).append(1, '"');
         out.append(d).append(std::to_string(n.files)).append(d).append(std::to_string(folders));
     }
     out += "\r\n";

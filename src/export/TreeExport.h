@@ -64,7 +64,7 @@ TreeExportResult saveTreeExport(const TreeExportSource& source, TreeExportChoice
 std::string sizeUnitSuffix(int unit);
 // The CSV text of a byte count in the tree's unit: "########0" for Bytes, else "#####0.00" (or
 // "#####0" without decimals) of the count divided exactly; no grouping.
-std::string FormatFileSizeSave(std::int64_t bytes, const TreeExportFormat& format);
+std::string formatCsvSize(std::int64_t bytes, const TreeExportFormat& format);
 // The TXT text of a byte count: "###,###,##0" for Bytes, else "###,##0.00" (or "###,##0").
 std::string formatTxtSize(std::int64_t bytes, const TreeExportFormat& format);
 // The TXT text of a count: "###,###,##0".

@@ -30,7 +30,7 @@ CellValue DriveRow::cell(std::string_view key) const {
     if (key == "label") return CellValue(label);
     if (key == "fs") return CellValue(fileSystem);
     if (key == "type") return CellValue(driveTypeText(driveType));
-    if (key == "cluster") return cluster != 0 ? CellValue(FormatSizeAuto(cluster, true)) : CellValue();
+    if (key == "cluster") return cluster != 0 ? CellValue(formatSizeAuto(cluster, true)) : CellValue();
     if (key.size() < 5 || key.substr(1, 4) != "size") return {};
     std::int64_t bytes = 0;
     switch (key[0]) {

@@ -118,7 +118,7 @@ long rowOfFolder(const ListTable<DriveRow>& table, const std::string& folder) {
 std::vector<std::string> loadDriveFolders(const std::string& iniFile) {
     std::vector<std::string> folders;
     for (int n = 0;; ++n) {
-        std::string value = ProfileGetItem(kDriveFoldersSection, "F" + std::to_string(n), kMissing, iniFile);
+        std::string value = readSetting(kDriveFoldersSection, "F" + std::to_string(n), kMissing, iniFile);
         if (value == kMissing) break;
         folders.push_back(std::move(value));
     }
@@ -126,10 +126,10 @@ std::vector<std::string> loadDriveFolders(const std::string& iniFile) {
 }
 
 bool saveDriveFolders(const ListTable<DriveRow>& table, const std::string& iniFile) {
-    bool ok = ProfileDeleteSection(kDriveFoldersSection, iniFile);
+    bool ok = removeSettingsSection(kDriveFoldersSection, iniFile);
     int k = 0;
     for (const DriveRow& row : table.rows())
         if (row.kind == DriveRowKind::NetworkFolder)
-            ok = ProfileSaveItem(kDriveFoldersSection, "F" + std::to_string(k++), row.path, iniFile) && ok;
+            ok = writeSetting(kDriveFoldersSection, "F" + std::to_string(k++), row.path, iniFile) && ok;
     return ok;
 }

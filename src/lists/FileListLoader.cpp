@@ -49,7 +49,7 @@ DIR* openListing(const std::string& path, const ScannedRoots* roots) {
 }
 
 bool stopAsked() {
-    const int status = StopStatus().load(std::memory_order_relaxed);
+    const int status = stopStatus().load(std::memory_order_relaxed);
     return status == StopEscape || status == StopRequested;
 }
 
@@ -92,7 +92,7 @@ void FileListLoader::walk(const std::string& path) {
     FileListHost& host = hostOrNone(m_host);
     m_walking = true;
     const ScopeExit walked([this] { m_walking = false; });
-    StopStatus() = StopNone;
+    stopStatus() = StopNone;
     m_sizeSum = 0;
     host.setStatusText(TL(3526, "Dateiliste wird geladen... (Abbruch: ESC-Taste)"));
     m_list.clear();

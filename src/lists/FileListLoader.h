@@ -2,7 +2,7 @@
 // Loads the file list: every entry of one folder that is not a folder (regular files, links to
 // non-folders, FIFOs, sockets, devices), one row each. Nothing is ever opened but the folder: a
 // FIFO would block. The walk runs on the caller's thread, paces the window through the pacer and
-// ends early when StopStatus asks for it (Escape), keeping the rows read so far.
+// ends early when stopStatus asks for it (Escape), keeping the rows read so far.
 //
 // shownFolder is the folder shown, byte-exact with "/" at the end, "" when none; a request for
 // the same folder is skipped, so operations that change a folder's files clear it first.

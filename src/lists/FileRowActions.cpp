@@ -92,7 +92,7 @@ std::string deletionQuestion(const std::vector<NamedFile>& files, bool toRecycle
     std::int64_t size = 0;
     for (const NamedFile& f : files)
         size += f.size;
-    const std::string sizeText = FormatSizeAuto(size, true);
+    const std::string sizeText = formatSizeAuto(size, true);
     const auto count = static_cast<std::int64_t>(files.size());
     if (count == 1)
         return toRecycleBin

@@ -24,14 +24,14 @@ ListSelection selectionOf(const ListTable<FileRow>& list, const std::vector<int>
 
 std::string selectionStatusText(const ListSelection& selection, int unit) {
     return TL(3665, "%1 ausgewählte Datei(en) mit %2",
-              {selection.count, FormatSize(unit, selection.sizeSum, true, false)});
+              {selection.count, formatSize(unit, selection.sizeSum, true, false)});
 }
 
 std::string fileListStatusText(std::size_t rows, std::int64_t totalSize, int unit,
                                const ListSelection& selection) {
     // The total in the list's unit, Bytes to GB; another unit shows none.
     const std::string total =
-        unit >= SizeBytes && unit <= SizeGB ? FormatSize(unit, totalSize, true) : std::string();
+        unit >= SizeBytes && unit <= SizeGB ? formatSize(unit, totalSize, true) : std::string();
     std::string text = TL(3527, "%1 Datei(en) mit insgesamt %2", {rows, total});
     return withSelection(std::move(text), selection, unit);
 }

@@ -77,7 +77,7 @@ const Options& defaults() {
 }
 
 std::string storedDateFormat(const std::string& file) {
-    return ProfileGetItem(kOptionsSection, "DateFormat", defaults().DateFormat, file);
+    return readSetting(kOptionsSection, "DateFormat", defaults().DateFormat, file);
 }
 
 // The date format the lists show: the stored one, or the default (and a debug-log line) when that
@@ -87,7 +87,7 @@ std::string usableDateFormat(const std::string& stored) {
     const DateTimeValue sample{
         .year = 2001, .month = 2, .day = 3, .hour = 4, .minute = 5, .second = 6, .empty = false};
     if (!formatDate(sample, stored, programDateSeparators()).empty()) return stored;
-    LogDebug("OptionenLadenMain: DateFormat shows no text, the default is used", {stored});
+    logDebugEntry("OptionenLadenMain: DateFormat shows no text, the default is used", {stored});
     return defaults().DateFormat;
 }
 
@@ -119,14 +119,14 @@ void readOptions(Options& o, bool onlyDateFormat, const std::string& file) {
         }
         for (const PaneDescriptor* pane : kPanes)
             o.font(pane->pane).size =
-                ProfileGetItem(kOptionsSection, pane->fontSizeKey, d.font(pane->pane).size, file);
+                readSetting(kOptionsSection, pane->fontSizeKey, d.font(pane->pane).size, file);
         for (const PaneDescriptor* pane : kPanes)
             o.font(pane->pane).name =
-                ProfileGetItem(kOptionsSection, pane->fontNameKey, d.font(pane->pane).name, file);
+                readSetting(kOptionsSection, pane->fontNameKey, d.font(pane->pane).name, file);
         for (const auto& k : kBarByteKeys)
             o.*k.member = readByte(file, k.key, d.*k.member);
         for (const auto& k : kBarTextKeys)
-            o.*k.member = ProfileGetItem(kOptionsSection, k.key, d.*k.member, file);
+            o.*k.member = readSetting(kOptionsSection, k.key, d.*k.member, file);
     });
 }
 
@@ -138,16 +138,16 @@ void readOptionsDialogKeys(Options& o, const std::string& file) {
 }
 
 bool writeOptionsDialogKeys(const Options& o, const std::string& file) {
-    return ProfileSaveItem(kOptionsSection, "Kontextmenu", std::to_string(o.FolderMenuEntry), file) &&
-           ProfileSaveItem(kOptionsSection, "Instanz", std::to_string(o.OneInstance), file) &&
-           ProfileSaveItem(kOptionsSection, "DateFormat", o.DateFormat, file);
+    return writeSetting(kOptionsSection, "Kontextmenu", std::to_string(o.FolderMenuEntry), file) &&
+           writeSetting(kOptionsSection, "Instanz", std::to_string(o.OneInstance), file) &&
+           writeSetting(kOptionsSection, "DateFormat", o.DateFormat, file);
 }
 
 bool writeOptions(const Options& o, const std::string& file) {
     return trap({.routine = "OptionenSpeichernMain", .module = "frmMain"}, false, [&] {
         auto save = [&](std::string_view key, const std::string& value) {
-            if (ProfileSaveItem(kOptionsSection, key, value, file)) return true;
-            ShowErrorReport({.routine = "OptionenSpeichernMain", .module = "frmMain"},
+            if (writeSetting(kOptionsSection, key, value, file)) return true;
+            showErrorReport({.routine = "OptionenSpeichernMain", .module = "frmMain"},
                             "the settings file could not be written", {file, key});
             return false;
         };

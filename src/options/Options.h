@@ -114,17 +114,17 @@ ListOptionFieldsOf<const std::uint8_t> listOptionFields(const Options& options, 
 // out of range (a byte flag or unit "x" or "300"), takes the key's default; the other keys are
 // read all the same. A "DateFormat" that gives no text for a date takes the default (with a
 // debug-log line). With onlyDateFormat only "DateFormat" is read (after the options dialog).
-void readOptions(Options& options, bool onlyDateFormat, const std::string& iniFile = INIFile());
+void readOptions(Options& options, bool onlyDateFormat, const std::string& iniFile = settingsFilePath());
 
 // The keys of the options dialog, by the same rules: "Kontextmenu", "Instanz" and "DateFormat" as
 // stored (not checked for use).
-void readOptionsDialogKeys(Options& options, const std::string& iniFile = INIFile());
+void readOptionsDialogKeys(Options& options, const std::string& iniFile = settingsFilePath());
 // Writes those three keys, "DateFormat" as given. False when a write failed.
-bool writeOptionsDialogKeys(const Options& options, const std::string& iniFile = INIFile());
+bool writeOptionsDialogKeys(const Options& options, const std::string& iniFile = settingsFilePath());
 
 // Writes every key except "DateFormat", "Kontextmenu" and "Instanz"; other keys of the section stay.
 // False (and one error report) when a write failed; the keys after it are not written.
-bool writeOptions(const Options& options, const std::string& iniFile = INIFile());
+bool writeOptions(const Options& options, const std::string& iniFile = settingsFilePath());
 
 // The wanted length of the largest-files list from TOPmaxcount; 100 when it is not a number.
 int topListCount(const Options& options);

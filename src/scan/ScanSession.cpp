@@ -112,13 +112,13 @@ void ScanSession::runQueue() {
         sortTreeLevels(m_results.tree, m_results.levelSorts, m_pacer);
         host().fitTreeColumns(false);
         if (lastRoot != kNoNode) host().selectTreeRow(lastRoot);
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
         host().setBusy(false);
         host().refreshListIcons();
         host().showListStatus();
         host().setStatusText(stopped ? stoppedScanText() : TL(3525, "OK."));
     });
-    StopStatus() = StopNone;
+    stopStatus() = StopNone;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,11 +204,11 @@ NodeId ScanSession::scanRoot(const std::string& path, int picture, NodeId existi
                 tree.setFolders(root, totals.folders);
 
                 if (totals.errors > 0) logActivity(TL(3773, "Zugriffsfehler: %1", {totals.errors}));
-                logActivity(TL(3774, "Ordneranzahl: %1", {FormatSize(SizeBytes, totals.folders, false)}));
-                logActivity(TL(3775, "Dateianzahl: %1", {FormatSize(SizeBytes, totals.files, false)}));
+                logActivity(TL(3774, "Ordneranzahl: %1", {formatSize(SizeBytes, totals.folders, false)}));
+                logActivity(TL(3775, "Dateianzahl: %1", {formatSize(SizeBytes, totals.files, false)}));
                 logActivity(
                     TL(3776, "Dateigröße: %1 (%2)",
-                       {FormatSize(SizeAuto, totals.size, true), FormatSize(SizeBytes, totals.size, true)}));
+                       {formatSize(SizeAuto, totals.size, true), formatSize(SizeBytes, totals.size, true)}));
                 if (stopRequested()) logActivity(TL(3778, "Der Vorgang wurde vom Anwender abgebrochen!"));
             }
             m_seen.clear();

@@ -2,7 +2,7 @@
 // The scan: a queue of folders, each read as one root of the folder tree by a depth-first walk that
 // sums sizes and counts, shades and pictures the rows, and fills the largest-files, hard-link and
 // junction lists of the last root. It runs on the caller's thread; the pacer keeps the window
-// alive and StopStatus ends it early (rows and partial sums stay).
+// alive and stopStatus ends it early (rows and partial sums stay).
 //
 // The walk keeps its own stack, so depth is bounded by memory only. Entries are taken in byte order
 // of their names, so results, ties and which link of a file counts are the same on every run.
@@ -43,7 +43,7 @@ public:
     std::deque<std::string>& queue() { return m_queue; }
 
     // Scans every queued folder that exists as a new root, then sorts the tree and brings the
-    // host up to date. A stop request drops the rest of the queue. StopStatus is 0 afterwards.
+    // host up to date. A stop request drops the rest of the queue. stopStatus is 0 afterwards.
     void runQueue();
 
     // Reads one folder as a root (path with or without "/" at its end). existingRow kNoNode makes a

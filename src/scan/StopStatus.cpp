@@ -1,6 +1,6 @@
 #include "scan/StopStatus.h"
 
-std::atomic<int>& StopStatus() {
+std::atomic<int>& stopStatus() {
     static std::atomic<int> status{StopNone};
     return status;
 }

@@ -10,9 +10,9 @@ enum StopCode : int {
     StopRequested = 3, // Stop command or closing the window during a run
 };
 
-std::atomic<int>& StopStatus();
+std::atomic<int>& stopStatus();
 
-// True when a stop was requested (StopStatus is StopRequested).
+// True when a stop was requested (stopStatus is StopRequested).
 inline bool stopRequested() {
-    return StopStatus().load(std::memory_order_relaxed) == StopRequested;
+    return stopStatus().load(std::memory_order_relaxed) == StopRequested;
 }

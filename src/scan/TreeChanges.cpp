@@ -283,7 +283,7 @@ FolderDeletion deleteFolderRow(ScanSession& session, NodeId row, bool toTrash, S
             logActivity(result.message);
             if (removed == 0) return; // nothing went: the rows are right as they are
             // What is left is read again, to the end even after a stop.
-            StopStatus() = StopNone;
+            stopStatus() = StopNone;
             result.reread = true;
             const RescanOutcome out = rescanRow(session, row, true);
             if (out.gone) removeDeletedRow(tree, row);

@@ -65,7 +65,7 @@ struct FolderDeletion {
 // and the message says why. A row that isDeletableFolderRow refuses is left alone (code -EPERM).
 //
 // Paced like a scan: the session's pacer runs after every entry, and when it pumps, host (if
-// given) shows the progress in status panel 1. StopStatus ends the deletion between entries
+// given) shows the progress in status panel 1. stopStatus ends the deletion between entries
 // (kShCancelled). Stopped, or failed after part of the folder went: the row is read again in full
 // (rescanRow), so its rows and every ancestor's totals follow the disk; should the folder be
 // gone after all, its row leaves the tree as on success.

@@ -33,7 +33,7 @@ void expandRows(FolderTree& tree, ScanHost* host, Pacer* pacer, bool backwards, 
     }
     h.setBusy(false);
     h.fitTreeColumns(false);
-    StopStatus() = StopNone;
+    stopStatus() = StopNone;
     h.setStatusText(TL(3525, "OK."));
 }
 

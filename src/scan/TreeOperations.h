@@ -28,7 +28,7 @@ TreeSearchHit findNextTreeRow(const FolderTree& tree, long startRow, std::string
 
 // Expands (or collapses) every row, hidden ones included, in depth-first order (collapsing from
 // the last row up). The host is busy meanwhile and shows "NN %" in status panel 1 whenever the
-// pacer pumps; a stop request ends the loop early. Afterwards StopStatus is 0 and the status
+// pacer pumps; a stop request ends the loop early. Afterwards stopStatus is 0 and the status
 // reads "OK.". Nothing happens with fewer than 2 rows.
 void setAllRowsExpanded(FolderTree& tree, bool expand, ScanHost* host, Pacer* pacer);
 

@@ -115,15 +115,15 @@ void Splitter::setSplitterPosition(int value) {
     if (p < m_minSize[0]) p = m_minSize[0];
     if (extent() < p) p = static_cast<long long>(extent()) - m_minSize[1];
     m_position = clampToInt(p);
-    ApplySizeLimits();
-    UpdateProportion();
+    applySizeLimits();
+    updateProportion();
     UserControl_Resize();
     if (value != 0) notifyChanged(SplitterDispId::SplitterPosition);
 }
 
 void Splitter::setColor(std::uint32_t& field, uint value, DispId id) {
     field = value;
-    MoveControls();
+    moveControls();
     notifyChanged(id);
 }
 
@@ -149,8 +149,8 @@ void Splitter::setMaxSize(int pane, int value) {
         notifyChanged(minId(pane));
     }
     m_maxSize[pane] = value;
-    ApplySizeLimits();
-    MoveControls();
+    applySizeLimits();
+    moveControls();
     notifyChanged(maxId(pane));
 }
 
@@ -161,8 +161,8 @@ void Splitter::setMinSize(int pane, int value) {
         notifyChanged(maxId(pane));
     }
     m_minSize[pane] = value;
-    ApplySizeLimits();
-    MoveControls();
+    applySizeLimits();
+    moveControls();
     notifyChanged(minId(pane));
 }
 
@@ -176,13 +176,13 @@ void Splitter::setPaneVisible(int pane, bool value) {
 
 void Splitter::setSplitterShowBar(bool value) {
     m_showBar = m_barSize != 0 ? value : false;
-    MoveControls();
+    moveControls();
     notifyChanged(SplitterDispId::SplitterShowBar);
 }
 
 void Splitter::setSplitterShowGripper(bool value) {
     m_showGripper = m_barSize != 0 ? value : false;
-    MoveControls();
+    moveControls();
     notifyChanged(SplitterDispId::SplitterShowGripper);
 }
 
@@ -212,7 +212,7 @@ void Splitter::setScaleMode(short value) {
 
 // ---- pane binding -----------------------------------------------------------------------------
 
-bool Splitter::IsControlArrayMember(const QWidget* control) {
+bool Splitter::isControlArrayMember(const QWidget* control) {
     return control->property("Index").isValid();
 }
 
@@ -243,7 +243,7 @@ void Splitter::bindPane(int pane, QWidget* control) {
     });
 }
 
-bool Splitter::SetPaneControl(int pane, QWidget* control) {
+bool Splitter::setPaneControl(int pane, QWidget* control) {
     const int other = 1 - pane;
     if (control) {
         // The splitter cannot hold itself or a widget it lies in.
@@ -251,7 +251,7 @@ bool Splitter::SetPaneControl(int pane, QWidget* control) {
             if (w == control) return false;
     }
     if (QWidget* old = m_pane[pane]) {
-        const bool hide = !control || !sameControlName(old, control) || IsControlArrayMember(control);
+        const bool hide = !control || !sameControlName(old, control) || isControlArrayMember(control);
         if (hide) old->setVisible(false);
     }
     if (!control) {
@@ -259,8 +259,8 @@ bool Splitter::SetPaneControl(int pane, QWidget* control) {
         m_paneName[pane].clear();
     } else {
         if (QWidget* o = m_pane[other];
-            o && sameControlName(o, control) && !(IsControlArrayMember(o) && IsControlArrayMember(control)))
-            SetPaneControl(other, nullptr); // a control moved to this pane leaves the other one
+            o && sameControlName(o, control) && !(isControlArrayMember(o) && isControlArrayMember(control)))
+            setPaneControl(other, nullptr); // a control moved to this pane leaves the other one
         bindPane(pane, control);
         if (control->parentWidget() != this) control->setParent(this);
         control->setVisible(true);
@@ -273,7 +273,7 @@ bool Splitter::SetPaneControl(int pane, QWidget* control) {
 
 // ---- layout -----------------------------------------------------------------------------------
 
-void Splitter::ApplySizeLimits() {
+void Splitter::applySizeLimits() {
     const long long e = extent(), s = m_barSize;
     long long p = m_position;
     if (m_maxSize[1] > 0 && e - p - s > m_maxSize[1]) p = e - m_maxSize[1] - s;
@@ -283,7 +283,7 @@ void Splitter::ApplySizeLimits() {
     m_position = clampToInt(p);
 }
 
-void Splitter::UpdateProportion() {
+void Splitter::updateProportion() {
     const int e = extent();
     if (e == 0) return; // nothing to measure against; the proportion stays
     m_proportion = static_cast<float>(static_cast<double>(m_position) / e);
@@ -292,12 +292,12 @@ void Splitter::UpdateProportion() {
 void Splitter::UserControl_Resize() {
     if (!bothPanesBound()) return;
     if (m_keepProportion) m_position = clampToInt(nearest(static_cast<double>(m_proportion) * extent()));
-    ApplySizeLimits();
-    MoveControls();
+    applySizeLimits();
+    moveControls();
     emit AfterResize();
 }
 
-void Splitter::MoveControls() {
+void Splitter::moveControls() {
     // Moving a pane can run a layout of this splitter again (the pane's owner answers its new size
     // with a new position here); that pass places both panes, and this one must not follow it
     // with the position it read before.
@@ -351,8 +351,8 @@ void Splitter::bindContainedPanes() {
     }
     if (m_position == 0 && bothPanesBound())
         m_position = clampToInt(nearest(extent() / 2.0 - m_barSize / 2.0));
-    ApplySizeLimits();
-    MoveControls();
+    applySizeLimits();
+    moveControls();
 }
 
 // ---- persistence ------------------------------------------------------------------------------
@@ -505,7 +505,7 @@ void Splitter::paintEvent(QPaintEvent*) {
     try {
         QPainter painter(this);
         painter.fillRect(rect(), oleColorToQColor(m_backColor, palette()));
-        PaintSplitterbar(painter);
+        paintBar(painter);
     } catch (...) {
     }
 }
@@ -569,7 +569,7 @@ QRect Splitter::ghostRect() const {
                            : QRect(m_position, 0, m_barSize, height());
 }
 
-void Splitter::DrawDragBar() {
+void Splitter::drawDragBar() {
     m_ghost->setGeometry(ghostRect());
     m_ghost->show();
     m_ghost->raise();
@@ -581,7 +581,7 @@ void Splitter::abortDrag() {
     m_dragging = false;
     m_ghost->hide();
     m_position = m_dragStartPosition;
-    MoveControls();
+    moveControls();
 }
 
 void Splitter::startDrag(QMouseEvent* event) {
@@ -598,7 +598,7 @@ void Splitter::startDrag(QMouseEvent* event) {
     m_dragging = true;
     m_dragStartCursor = event->globalPosition();
     m_dragStartPosition = m_position;
-    if (!m_fullDrag) DrawDragBar();
+    if (!m_fullDrag) drawDragBar();
 }
 
 void Splitter::followMouse(QMouseEvent* event) {
@@ -610,7 +610,7 @@ void Splitter::followMouse(QMouseEvent* event) {
     // hover colour hold only over the bar (and during a drag).
     if (!anyPaneFixed() && (m_dragging || overBar(event->position()))) {
         setCursor(resizeCursor());
-        if (!m_hover) TrackMouseLeave();
+        if (!m_hover) trackMouseLeave();
     } else {
         unsetCursor();
         endHover();
@@ -621,11 +621,11 @@ void Splitter::followMouse(QMouseEvent* event) {
         return;
     }
     m_position = dragPosition(event->globalPosition());
-    ApplySizeLimits(); // the ghost never shows a place the limits forbid
+    applySizeLimits(); // the ghost never shows a place the limits forbid
     if (m_fullDrag)
-        MoveControls();
+        moveControls();
     else
-        DrawDragBar();
+        drawDragBar();
 }
 
 void Splitter::endDrag(QMouseEvent* event) {
@@ -637,15 +637,15 @@ void Splitter::endDrag(QMouseEvent* event) {
     m_dragging = false;
     m_ghost->hide();
     m_position = dragPosition(event->globalPosition());
-    ApplySizeLimits();
-    MoveControls();
-    UpdateProportion();
+    applySizeLimits();
+    moveControls();
+    updateProportion();
     emit AfterResize();
 }
 
 // ---- hover and painting -----------------------------------------------------------------------
 
-void Splitter::TrackMouseLeave() {
+void Splitter::trackMouseLeave() {
     if (!m_userMode) return; // design mode: no hover colour
     m_hover = true;
     m_savedBackColor = m_backColor;
@@ -660,7 +660,7 @@ void Splitter::endHover() {
     update();
 }
 
-void Splitter::PaintSplitterbar(QPainter& painter) const {
+void Splitter::paintBar(QPainter& painter) const {
     if (!bothPanesBound() || !m_paneVisible[0] || !m_paneVisible[1]) return;
     const bool across = horizontalBar(); // the bar runs across the control's width
     const int length = across ? width() : height();

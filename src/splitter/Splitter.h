@@ -96,16 +96,16 @@ public:
     bool swapControls() const { return m_swap; }
     void setSwapControls(bool value);
     QWidget* control1() const { return m_pane[0]; }
-    void setControl1(QWidget* control) { SetPaneControl1(control); }
+    void setControl1(QWidget* control) { setPaneControl1(control); }
     QWidget* control2() const { return m_pane[1]; }
-    void setControl2(QWidget* control) { SetPaneControl2(control); }
+    void setControl2(QWidget* control) { setPaneControl2(control); }
     short scaleMode() const { return m_scaleMode; }
     void setScaleMode(short value);
 
     // Pane binding; false when the control cannot be taken (the splitter itself or one of its
     // ancestors), in which case nothing changed.
-    bool SetPaneControl1(QWidget* control) { return SetPaneControl(0, control); }
-    bool SetPaneControl2(QWidget* control) { return SetPaneControl(1, control); }
+    bool setPaneControl1(QWidget* control) { return setPaneControl(0, control); }
+    bool setPaneControl2(QWidget* control) { return setPaneControl(1, control); }
 
     // The layout pass: also run on every resize of the control.
     Q_INVOKABLE void UserControl_Resize();
@@ -141,9 +141,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool SetPaneControl(int pane, QWidget* control);
+    bool setPaneControl(int pane, QWidget* control);
     void bindPane(int pane, QWidget* control);
-    static bool IsControlArrayMember(const QWidget* control);
+    static bool isControlArrayMember(const QWidget* control);
     bool sameControlName(const QWidget* a, const QWidget* b) const;
     bool bothPanesBound() const { return m_pane[0] && m_pane[1]; }
     bool paneFixed(int pane) const { return m_minSize[pane] == m_maxSize[pane]; }
@@ -160,20 +160,20 @@ private:
     void setPaneVisible(int pane, bool value);
     void notifyChanged(DispId id) { emit propertyChanged(id); }
 
-    void ApplySizeLimits();
-    void UpdateProportion();
-    void MoveControls();
+    void applySizeLimits();
+    void updateProportion();
+    void moveControls();
     void bindContainedPanes();
-    void PaintSplitterbar(QPainter& painter) const;
+    void paintBar(QPainter& painter) const;
 
     void startDrag(QMouseEvent* event);
     void followMouse(QMouseEvent* event);
     void endDrag(QMouseEvent* event);
     int dragPosition(const QPointF& globalCursor) const;
     QRect ghostRect() const;
-    void DrawDragBar();
+    void drawDragBar();
     void abortDrag();
-    void TrackMouseLeave();
+    void trackMouseLeave();
     void endHover();
     Qt::CursorShape resizeCursor() const;
 
@@ -209,7 +209,7 @@ private:
     std::uint32_t m_backColor;      // OLE colour of the surface
     std::uint32_t m_savedBackColor; // the surface colour before hovering began
     GhostBar* m_ghost = nullptr;    // child overlay, owned by Qt
-    unsigned m_movePass = 0;        // counts MoveControls runs, so an outer run sees a nested one
+    unsigned m_movePass = 0;        // counts moveControls runs, so an outer run sees a nested one
 };
 
 } // namespace vexdal

@@ -132,8 +132,8 @@ constexpr Member kMembers[] = {
     {"Control2Name", D::Control2Name, kGet, getter<&S::control2Name>},
     {"Enabled", D::Enabled, kGet | kPut, getter<&S::controlEnabled>, setter<&S::setControlEnabled>},
     {"SwapControls", D::SwapControls, kGet | kPut, getter<&S::swapControls>, setter<&S::setSwapControls>},
-    {"Control1", D::Control1, kGet | kPut | kPutRef, getter<&S::control1>, setter<&S::SetPaneControl1>},
-    {"Control2", D::Control2, kGet | kPut | kPutRef, getter<&S::control2>, setter<&S::SetPaneControl2>},
+    {"Control1", D::Control1, kGet | kPut | kPutRef, getter<&S::control1>, setter<&S::setPaneControl1>},
+    {"Control2", D::Control2, kGet | kPut | kPutRef, getter<&S::control2>, setter<&S::setPaneControl2>},
     {"UserControl_Resize", D::UserControl_Resize, kMethod},
     {"ScaleMode", D::ScaleMode, kGet | kPut, getter<&S::scaleMode>, setter<&S::setScaleMode>},
 };

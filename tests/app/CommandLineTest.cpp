@@ -130,7 +130,7 @@ TEST(CommandLine, FoldersFromCommandTakeEachArgumentWhole) {
     };
     for (const auto& c : cases) {
         std::deque<std::string> queue{"/already"};
-        GetFoldersFromCommand(c.args, queue);
+        queueArgumentFolders(c.args, queue);
         std::vector<std::string> want{"/already"};
         want.insert(want.end(), c.queued.begin(), c.queued.end());
         EXPECT_EQ(std::vector<std::string>(queue.begin(), queue.end()), want);
@@ -141,7 +141,7 @@ TEST(CommandLine, FoldersFromCommandTakeEachArgumentWhole) {
 // hand-over to a running window does: a root row never reads ".".
 TEST(CommandLine, RelativeFoldersFromCommandAreTakenAgainstTheWorkingFolder) {
     std::deque<std::string> queue;
-    GetFoldersFromCommand({"-RESTART", "4711", ".", "./my tree", "sub", "/abs"}, queue, "/home/u");
+    queueArgumentFolders({"-RESTART", "4711", ".", "./my tree", "sub", "/abs"}, queue, "/home/u");
     EXPECT_EQ(std::vector<std::string>(queue.begin(), queue.end()),
               (std::vector<std::string>{"/home/u", "/home/u/my tree", "/home/u/sub", "/abs"}));
 }

@@ -50,7 +50,7 @@ TEST(FolderHistory, OrderAndExactKeysSurviveRepeatedSaveAndLoad) {
 TEST(FolderHistory, SavesTheNewestTenFolderEntriesNewestFirst) {
     TempTree data{TempTree::ProgramDataFolder};
     const std::string ini = data.path("Quolmar.ini");
-    ASSERT_TRUE(ProfileSaveItem("ComboOrdner", "O11", "/stale", ini));
+    ASSERT_TRUE(writeSetting("ComboOrdner", "O11", "/stale", ini));
     FolderHistory h = boxWithDrives();
     for (int i = 1; i <= 12; ++i)
         h.addSearchPath("/f" + std::to_string(i));
@@ -64,9 +64,9 @@ TEST(FolderHistory, SavesTheNewestTenFolderEntriesNewestFirst) {
 
     ASSERT_TRUE(h.save(ini));
     for (int n = 0; n < 10; ++n)
-        EXPECT_EQ(ProfileGetItem("ComboOrdner", "O" + std::to_string(n), "", ini), expected[n]) << n;
-    EXPECT_EQ(ProfileGetItem("ComboOrdner", "O10", "none", ini), "none");
-    EXPECT_EQ(ProfileGetItem("ComboOrdner", "O11", "none", ini), "none") << "the section is written anew";
+        EXPECT_EQ(readSetting("ComboOrdner", "O" + std::to_string(n), "", ini), expected[n]) << n;
+    EXPECT_EQ(readSetting("ComboOrdner", "O10", "none", ini), "none");
+    EXPECT_EQ(readSetting("ComboOrdner", "O11", "none", ini), "none") << "the section is written anew";
 }
 
 TEST(FolderHistory, LoadSkipsWhatCannotBeShownAndStopsAtAGap) {
@@ -77,7 +77,7 @@ TEST(FolderHistory, LoadSkipsWhatCannotBeShownAndStopsAtAGap) {
         {"O4", "/media/usb"}, {"O5", "/keep/one/"},    {"O6", "/Keep/One"}, {"O8", "/after/gap"},
     };
     for (const auto& [key, value] : saved)
-        ASSERT_TRUE(ProfileSaveItem("ComboOrdner", key, value, ini));
+        ASSERT_TRUE(writeSetting("ComboOrdner", key, value, ini));
     const std::set<std::string> existing = {"/keep/one", "/media/usb", "/keep/one/", "/Keep/One",
                                             "/after/gap"};
 

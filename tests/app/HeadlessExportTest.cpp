@@ -374,7 +374,7 @@ TEST_F(HeadlessExportTest, CrashIsReportedAndAnUnwritableLogIsOneLine) {
 TEST_F(HeadlessExportTest, ReportsNameTheLanguageOfTheRun) {
     // English from the settings file, as the start-up chooses it; German again at the end.
     const auto useLanguage = [&](int id) {
-        ProfileSaveItem("Allgemein", "Lang", std::to_string(id), ini());
+        writeSetting("Allgemein", "Lang", std::to_string(id), ini());
         LanguageSetup s;
         s.catalogueFolder = testCatalogueFolder();
         s.translationFolder = m_data.folder();
@@ -387,7 +387,7 @@ TEST_F(HeadlessExportTest, ReportsNameTheLanguageOfTheRun) {
         std::function<void(int)> choose;
         ~German() { choose(7); }
     } german{useLanguage};
-    ASSERT_EQ(LanguageId(), 9);
+    ASSERT_EQ(currentLanguage(), 9);
 
     TempTree t;
     t.writeFile("a/f", 3);

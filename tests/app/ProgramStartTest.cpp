@@ -78,7 +78,7 @@ TEST(ProgramStart, WindowRoadWithoutDisplayOrWithMisplacedSwitchEndsCleanly) {
             for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
                 ::unsetenv(v);
             EXPECT_NE(displayProblem(), "");
-            return Main(static_cast<int>(c.argv.size()), c.argv.data(), [&] {
+            return runProgram(static_cast<int>(c.argv.size()), c.argv.data(), [&] {
                 windowShown = true;
                 return 99;
             });
@@ -99,9 +99,9 @@ TEST(ProgramStart, ReportsAndLogsOfTheRoadGoToTheDataFolder) {
         ::setenv("QUOLMAR_HOME", home.root().c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         const char* argv[] = {"quolmar"};
-        return Main(1, argv, [] {
+        return runProgram(1, argv, [] {
             logActivity("window road");
-            ShowErrorReport({.routine = "Probe", .module = "z_Test"}, 7, "probe");
+            showErrorReport({.routine = "Probe", .module = "z_Test"}, 7, "probe");
             return 0;
         });
     });

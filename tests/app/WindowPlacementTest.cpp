@@ -106,7 +106,7 @@ TEST(WindowPlacement, MalformedValuesTakeTheirDefaultAndAreLogged) {
                                                           {"Width", ""},   {"Height", "9000"},
                                                           {"TVW", "12x"},  {"WindowState", "7"}};
     for (const auto& [key, value] : stored)
-        ASSERT_TRUE(ProfileSaveItem("Form", key, value, ini));
+        ASSERT_TRUE(writeSetting("Form", key, value, ini));
 
     FormValues v = readFormValues(ini, {0, 0, 1366, 768});
     EXPECT_EQ(v, form(4388, 1500, kFormDefaultWidth, 9000, kFormDefaultTreeWidth, WindowShowState::Normal));

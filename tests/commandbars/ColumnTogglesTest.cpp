@@ -122,7 +122,7 @@ class ColumnTogglesTest : public QObject {
 
     // The window in a language (7 German, 9 English).
     std::unique_ptr<MainWindow> window(int language) {
-        if (!ProfileSaveItem("Allgemein", "Lang", std::to_string(language), INIFile()))
+        if (!writeSetting("Allgemein", "Lang", std::to_string(language), settingsFilePath()))
             qWarning("no settings");
         LanguageSetup setup;
         setup.catalogueFolder = programCatalogueFolder();
@@ -149,7 +149,7 @@ private slots:
     void eachToggleHidesTheColumnItsCaptionNames() {
         QFETCH(int, language);
         auto w = window(language);
-        QCOMPARE(LanguageId(), language);
+        QCOMPARE(currentLanguage(), language);
         for (const PaneToggles& pane : kToggles) {
             CommandBars* bar = w->bars().of(pane.pane);
             const GridView* view = w->panes().grid(pane.pane);

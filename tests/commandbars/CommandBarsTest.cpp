@@ -1,4 +1,4 @@
-// The command-bar layer: what AddControl sets up, lookup by id across bars and popups of one set,
+// The command-bar layer: what addConfiguredControl sets up, lookup by id across bars and popups of one set,
 // marks that only the handlers turn, edit-box notifications, separators, icon size and captions,
 // docked height, and the bar layout file.
 #include "commandbars/CommandBars.h"
@@ -27,14 +27,14 @@
 
 namespace {
 
-// AddControl with the fixed arguments of the bar builders, varying only what a case needs.
+// addConfiguredControl with the fixed arguments of the bar builders, varying only what a case needs.
 CommandControl* add(CommandBar* bar, CommandControlType type, int id, const std::string& caption = "c",
                     int icon = kNoIcon, bool group = false, const std::string& tip = "", bool enabled = true,
                     bool checked = false) {
     int flags = 0;
     std::string shortcut;
-    return AddControl(bar, int(type), id, caption, icon, group, tip, 0, "Controls", true, flags, shortcut,
-                      enabled, checked);
+    return addConfiguredControl(bar, int(type), id, caption, icon, group, tip, 0, "Controls", true, flags,
+                                shortcut, enabled, checked);
 }
 
 QIcon anyIcon(int) {
@@ -125,9 +125,9 @@ private slots:
             set.attachImageList(&anyIcon);
             int flags = 0;
             std::string shortcut;
-            CommandControl* control = AddControl(set.activeMenuBar(), int(CommandControlType::Button), 7,
-                                                 c.caption, c.icon, c.group, c.tip, 0, "Controls",
-                                                 c.captionAsTip, flags, shortcut, c.enabled, c.checked);
+            CommandControl* control = addConfiguredControl(
+                set.activeMenuBar(), int(CommandControlType::Button), 7, c.caption, c.icon, c.group, c.tip, 0,
+                "Controls", c.captionAsTip, flags, shortcut, c.enabled, c.checked);
             QVERIFY2(control, c.name);
             QCOMPARE(control->toolTip(), QString::fromUtf8(c.wantTip));
             QCOMPARE(control->description(), QString::fromUtf8(c.wantTip));
@@ -157,8 +157,8 @@ private slots:
         for (const Case& c : cases) {
             int flags = c.flags;
             std::string shortcut = c.shortcut;
-            QVERIFY(AddControl(set.activeMenuBar(), 1, ++id, "c", kNoIcon, false, "", 0, "Controls", true,
-                               flags, shortcut, true, false));
+            QVERIFY(addConfiguredControl(set.activeMenuBar(), 1, ++id, "c", kNoIcon, false, "", 0, "Controls",
+                                         true, flags, shortcut, true, false));
             QCOMPARE(shortcut, std::to_string(c.code)); // the caller's text now holds the code
             const KeyBinding& b = set.keyBindings().back();
             QCOMPARE(b.keyCode, c.code);
@@ -172,8 +172,8 @@ private slots:
         CommandBars set(QStringLiteral("cbr"));
         int flags = 0;
         std::string shortcut = "F5";
-        CommandControl* c = AddControl(set.activeMenuBar(), 1, 4, "Aktualisieren", kNoIcon, false, "", 0,
-                                       "Controls", true, flags, shortcut, true, false);
+        CommandControl* c = addConfiguredControl(set.activeMenuBar(), 1, 4, "Aktualisieren", kNoIcon, false,
+                                                 "", 0, "Controls", true, flags, shortcut, true, false);
         set.show();
         set.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&set));
@@ -188,10 +188,10 @@ private slots:
 
     void failedAddIsReportedAndGivesNothing() {
         CommandBars set(QStringLiteral("cbr"));
-        const int before = ErrCount();
+        const int before = errorCount();
         QCOMPARE(add(set.activeMenuBar(), CommandControlType(2), 1), nullptr); // 2 is no control type
         QCOMPARE(add(nullptr, CommandControlType::Button, 1), nullptr);
-        QCOMPARE(ErrCount(), before + 2);
+        QCOMPARE(errorCount(), before + 2);
         QCOMPARE(set.activeMenuBar()->count(), 0);
         QCOMPARE(m_sink.reports.size(), size_t(2));
         QVERIFY(m_sink.reports[0].find("AddControl") != std::string::npos);

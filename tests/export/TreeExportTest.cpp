@@ -150,7 +150,7 @@ TEST_F(TreeExportTest, SizeTextsPerUnit) {
     };
     for (const auto& c : cases) {
         TreeExportFormat f{.sizeUnit = c.unit, .decimals = c.decimals, .separators = kGerman};
-        EXPECT_EQ(FormatFileSizeSave(c.bytes, f), c.csv) << c.unit;
+        EXPECT_EQ(formatCsvSize(c.bytes, f), c.csv) << c.unit;
         EXPECT_EQ(formatTxtSize(c.bytes, f), c.txt) << c.unit;
         EXPECT_EQ(sizeUnitSuffix(c.unit), c.suffix) << c.unit;
     }

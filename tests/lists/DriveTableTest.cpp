@@ -282,11 +282,11 @@ TEST(DriveTable, AnAddedFolderTakesTheFactsOfItsMountByText) {
 TEST(DriveTable, SavedFoldersLoadUpToTheFirstGapAndSaveRenumbered) {
     TempTree dir;
     const std::string ini = dir.path("Quolmar.ini");
-    ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F0", "/mnt/b/", ini));
-    ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F2", "/mnt/c/", ini));
+    ASSERT_TRUE(writeSetting(kDriveFoldersSection, "F0", "/mnt/b/", ini));
+    ASSERT_TRUE(writeSetting(kDriveFoldersSection, "F2", "/mnt/c/", ini));
     EXPECT_EQ(loadDriveFolders(ini), std::vector<std::string>{"/mnt/b/"});
 
-    ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F1", "", ini));
+    ASSERT_TRUE(writeSetting(kDriveFoldersSection, "F1", "", ini));
     EXPECT_EQ(loadDriveFolders(ini), (std::vector<std::string>{"/mnt/b/", "", "/mnt/c/"}));
     EXPECT_TRUE(loadDriveFolders(dir.path("missing.ini")).empty());
 
@@ -297,10 +297,10 @@ TEST(DriveTable, SavedFoldersLoadUpToTheFirstGapAndSaveRenumbered) {
     const ListTable<DriveRow> t = table({row("/"), row("/mnt/b/", DriveRowKind::NetworkFolder),
                                          row("D:\\Data\\", DriveRowKind::ForeignEntry), down,
                                          row("/mnt/a/", DriveRowKind::NetworkFolder)});
-    ASSERT_TRUE(ProfileSaveItem(kDriveFoldersSection, "F5", "/old/", ini));
+    ASSERT_TRUE(writeSetting(kDriveFoldersSection, "F5", "/old/", ini));
     EXPECT_TRUE(saveDriveFolders(t, ini));
     EXPECT_EQ(loadDriveFolders(ini), (std::vector<std::string>{"/mnt/b/", "/mnt/down/", "/mnt/a/"}));
-    EXPECT_EQ(ProfileGetItem(kDriveFoldersSection, "F5", "<none>", ini), "<none>");
+    EXPECT_EQ(readSetting(kDriveFoldersSection, "F5", "<none>", ini), "<none>");
 
     EXPECT_TRUE(saveDriveFolders(table({row("/")}), ini));
     EXPECT_TRUE(loadDriveFolders(ini).empty());

@@ -42,12 +42,12 @@ public:
     void listingDone() override { ++done; }
 };
 
-// Sets StopStatus to Escape at its k-th call.
+// Sets stopStatus to Escape at its k-th call.
 class EscapeAfterPacer final : public Pacer {
 public:
     explicit EscapeAfterPacer(int k) : m_k(k) {}
     void pace() override {
-        if (++calls == m_k) StopStatus() = StopEscape;
+        if (++calls == m_k) stopStatus() = StopEscape;
     }
     int calls = 0;
 
@@ -225,11 +225,11 @@ TEST(FileListLoader, EscapeKeepsTheRowsReadSoFar) {
         }
     }
     EXPECT_EQ(loader.sizeSum(), sum);
-    EXPECT_EQ(StopStatus().load(), StopEscape); // the next walk or scan clears it
+    EXPECT_EQ(stopStatus().load(), StopEscape); // the next walk or scan clears it
     EXPECT_EQ(f.host.busyOff, 1);
     EXPECT_EQ(f.host.stats, 1);
     EXPECT_EQ(f.host.done, 1);
-    StopStatus() = StopNone;
+    stopStatus() = StopNone;
 }
 
 TEST(FileListLoader, FailuresLeaveTheBusyStateAndKeepRows) {

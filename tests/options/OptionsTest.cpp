@@ -175,11 +175,11 @@ TEST_F(OptionsTest, SaveAndLoadRoundTripWithoutTouchingOtherKeys) {
     o.OneInstance = 0;
     ASSERT_TRUE(writeOptions(o, ini()));
 
-    EXPECT_EQ(ProfileGetItem("Optionen", "DateFormat", "", ini()), "keep me");
-    EXPECT_EQ(ProfileGetItem("Optionen", "Custom", "", ini()), "stays");
-    EXPECT_EQ(ProfileGetItem("Optionen", "Instanz", "absent", ini()), "absent");
-    EXPECT_EQ(ProfileGetItem("Optionen", "HardlinkColumn9", "", ini()), "0");
-    EXPECT_EQ(ProfileGetItem("Optionen", "FileSizeFormat", "", ini()), "3");
+    EXPECT_EQ(readSetting("Optionen", "DateFormat", "", ini()), "keep me");
+    EXPECT_EQ(readSetting("Optionen", "Custom", "", ini()), "stays");
+    EXPECT_EQ(readSetting("Optionen", "Instanz", "absent", ini()), "absent");
+    EXPECT_EQ(readSetting("Optionen", "HardlinkColumn9", "", ini()), "0");
+    EXPECT_EQ(readSetting("Optionen", "FileSizeFormat", "", ini()), "3");
 
     Options back;
     readOptions(back, false, ini());

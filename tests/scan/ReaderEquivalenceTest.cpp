@@ -148,7 +148,7 @@ public:
     bool waitListing(int timeoutMs) override { return m_inner.waitListing(timeoutMs); }
     std::size_t entryCount() const override { return m_inner.entryCount(); }
     const ListedEntry* entry(std::size_t index) override {
-        if (++m_taken == m_n) StopStatus() = StopRequested;
+        if (++m_taken == m_n) stopStatus() = StopRequested;
         return m_inner.entry(index);
     }
     int error() const override { return m_inner.error(); }
@@ -247,7 +247,7 @@ std::vector<std::string> scanLines(ReaderKind kind, const ScanOptions& options,
                                    const std::vector<std::string>& queue, const std::string& dataPath,
                                    int stopAfter = 0, long* readInVain = nullptr) {
     std::remove((dataPath + "Quolmar.log").c_str());
-    StopStatus() = StopNone;
+    stopStatus() = StopNone;
     std::unique_ptr<DirectoryReader> inner = makeReader(kind);
     StopAfterEntries stopping(*inner, stopAfter);
     ScanResults results;
@@ -319,10 +319,10 @@ class ReaderEquivalence : public ::testing::Test {
 protected:
     void SetUp() override {
         unloadCatalogue();
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
         buildTree(t);
     }
-    void TearDown() override { StopStatus() = StopNone; }
+    void TearDown() override { stopStatus() = StopNone; }
 
     // Every parallel variant against the one-thread reader.
     void expectSameAsSerial(const ScanOptions& options, const std::vector<std::string>& queue,
@@ -471,7 +471,7 @@ public:
         : m_host(host), m_folder(std::move(folder)), m_k(k) {}
     void pace() override {
         if (stopRequested() || m_host.lastStatus != m_folder) return;
-        if (++callsWhileWaiting == m_k) StopStatus() = StopRequested;
+        if (++callsWhileWaiting == m_k) stopStatus() = StopRequested;
     }
     int callsWhileWaiting = 0;
 
@@ -916,7 +916,7 @@ TEST(ReadAheadLimits, AFolderGivenUpWhileReadLeavesNothingBelowItRead) {
         EXPECT_FALSE(path.size() > held.size() && path.rfind(held, 0) == 0) << path << " was read";
     EXPECT_EQ(reader.listingsAhead(), 0u);
     EXPECT_EQ(reader.openDescriptors(), 0u);
-    StopStatus() = StopNone;
+    stopStatus() = StopNone;
 }
 
 // A root opened from a descriptor is that very folder all the way down. After the open it is moved

@@ -25,9 +25,9 @@ class ScanWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         unloadCatalogue();
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
     }
-    void TearDown() override { StopStatus() = StopNone; }
+    void TearDown() override { stopStatus() = StopNone; }
 
     // Reads the folder (relative to the fixture root) as a new root, without the queue's sort.
     NodeId read(const std::string& relative = "", DirectoryReader* reader = nullptr, Pacer* pacer = nullptr) {
@@ -109,7 +109,7 @@ TEST_F(ScanWalk, QueueGivesRootPercentagesSortsAndTellsTheHost) {
     EXPECT_EQ(node(root, "x").percent, 33.33);
     EXPECT_EQ(node(root, "y").percent, 66.67);
     EXPECT_TRUE(session.queue().empty());
-    EXPECT_EQ(StopStatus().load(), StopNone);
+    EXPECT_EQ(stopStatus().load(), StopNone);
 
     const std::string r = std::to_string(root);
     const std::vector<std::string> expected{
@@ -498,7 +498,7 @@ TEST_F(ScanWalk, StopKeepsPartialSumsLogsTheAbortAndDropsTheQueue) {
     EXPECT_EQ(childTexts(results.tree, root), (std::vector<std::string>{"a"}));
     EXPECT_EQ(node(root, "a").size, 1);
     EXPECT_EQ(node(root, "a").percent, 100);
-    EXPECT_EQ(StopStatus().load(), StopNone);
+    EXPECT_EQ(stopStatus().load(), StopNone);
     // Not "OK.": the figures are incomplete, until the next walk ends.
     EXPECT_EQ(host.lastStatus, "Einlesen abgebrochen: die Zahlen sind unvollständig.");
     EXPECT_TRUE(host.figuresIncomplete);

@@ -53,11 +53,11 @@ protected:
 
     void SetUp() override {
         unloadCatalogue();
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
         options.createListTop = true;
         options.topCount = 100;
     }
-    void TearDown() override { StopStatus() = StopNone; }
+    void TearDown() override { stopStatus() = StopNone; }
 
     void scan(Pacer* pacer = nullptr) {
         session = std::make_unique<ScanSession>(results, options, &host, pacer);
@@ -324,7 +324,7 @@ TEST_F(TreeChanges, AStoppedDeletionKeepsWhatIsLeftAndTheTreeFollowsTheDisk) {
     int pumps = 0, stopAt = 40;
     TickPacer stopping(
         [&] {
-            if (++pumps == stopAt) StopStatus() = StopRequested;
+            if (++pumps == stopAt) stopStatus() = StopRequested;
         },
         {}, [] { return std::int64_t(0); }, -1);
     ScanSession paced(results, options, &host, &stopping);
@@ -336,7 +336,7 @@ TEST_F(TreeChanges, AStoppedDeletionKeepsWhatIsLeftAndTheTreeFollowsTheDisk) {
     EXPECT_EQ(d.message, "Das Löschen von '" + t.path("del") + "' wurde angehalten.");
     const auto log = logTexts(data.read("Quolmar.log"));
     EXPECT_NE(std::find(log.begin(), log.end(), d.message), log.end());
-    EXPECT_EQ(StopStatus().load(), int(StopNone));
+    EXPECT_EQ(stopStatus().load(), int(StopNone));
     EXPECT_TRUE(t.exists("del"));
     EXPECT_EQ(row("del"), del) << "the row stays, read again";
     EXPECT_LT(totals(del).files, 41);
@@ -364,7 +364,7 @@ TEST_F(TreeChanges, AStoppedDeletionKeepsWhatIsLeftAndTheTreeFollowsTheDisk) {
     EXPECT_TRUE(std::filesystem::exists(data.path("share/Trash/files/trash me/x/y")));
     EXPECT_EQ(host.lastStatus, "Papierkorb: 1 Einträge gezählt (" + t.path("trash me") + ")");
     // The rest goes with the next deletion.
-    StopStatus() = StopNone;
+    stopStatus() = StopNone;
     stopAt = -1;
     EXPECT_EQ(deleteFolderRow(paced, row("del"), false, &host).code, 0);
     EXPECT_EQ(row("del"), kNoNode);

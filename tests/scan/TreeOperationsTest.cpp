@@ -31,9 +31,9 @@ class TreeOps : public ::testing::Test {
 protected:
     void SetUp() override {
         unloadCatalogue();
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
     }
-    void TearDown() override { StopStatus() = StopNone; }
+    void TearDown() override { stopStatus() = StopNone; }
 };
 
 TEST_F(TreeOps, SearchWrapsAroundAndListsTheFolderOfAnOwnFilesRow) {
@@ -128,13 +128,13 @@ TEST_F(TreeOps, ExpandAndCollapseAllReportProgressAndStop) {
     int calls = 0;
     TickPacer stopper([] {},
                       [&](std::int64_t) {
-                          if (++calls == 3) StopStatus() = StopRequested;
+                          if (++calls == 3) stopStatus() = StopRequested;
                           return false;
                       });
     setAllRowsExpanded(t.tree, true, &host, &stopper);
     EXPECT_TRUE(t.tree.node(t.tree.rowAt(2)).expanded);
     EXPECT_FALSE(t.tree.node(t.tree.rowAt(3)).expanded);
-    EXPECT_EQ(StopStatus().load(), StopNone);
+    EXPECT_EQ(stopStatus().load(), StopNone);
     EXPECT_EQ(host.lastStatus, "OK.");
 
     FolderTree single;

@@ -71,7 +71,7 @@ class StopAfterPacer final : public Pacer {
 public:
     explicit StopAfterPacer(int k) : m_k(k) {}
     void pace() override {
-        if (++calls == m_k) StopStatus() = StopRequested;
+        if (++calls == m_k) stopStatus() = StopRequested;
     }
     int calls = 0;
 

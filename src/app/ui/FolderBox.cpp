@@ -50,7 +50,7 @@ FolderBox::FolderBox(WindowScan& scans, QObject* parent)
 void FolderBox::scanShownFolder() {
     trap({.routine = "StartSearchViaToolbar", .module = kModule}, [&] {
         if (m_scans.running()) return;
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
         m_scans.queue().clear();
         const std::string text = m_box->currentText().toStdString();
         if (text.empty()) return;

@@ -75,7 +75,7 @@ void MainCommands::execute(CommandControl* control) {
             m_window.folderBox().scanShownFolder();
             break;
         case MainCommand::Stop:
-            StopStatus() = StopRequested;
+            stopStatus() = StopRequested;
             break;
         case MainCommand::ShowOptions:
             showOptionsDialog();
@@ -89,7 +89,7 @@ void MainCommands::execute(CommandControl* control) {
             break;
         }
         case MainCommand::Homepage:
-            openWebPage("http://" + HomepageURL(LanguageId()), &m_window);
+            openWebPage("http://" + homepageAddress(currentLanguage()), &m_window);
             break;
         case MainCommand::Quit:
             m_window.close();
@@ -125,7 +125,7 @@ void MainCommands::execute(CommandControl* control) {
         case MainCommand::Italian:
         case MainCommand::Swedish:
         case MainCommand::Russian:
-            ChangeLanguage(languageOfCommand(static_cast<MainCommand>(id)));
+            switchLanguage(languageOfCommand(static_cast<MainCommand>(id)));
             break;
         case MainCommand::CollectLargestFiles:
             scanSwitch(o.CreateListTOP);
@@ -200,7 +200,7 @@ void MainCommands::viewCommand(int id) {
         if (DriveTableController* drives = m_window.driveTable()) drives->resizeColumns(true);
 }
 
-void MainCommands::ChangeLanguage(int languageId) {
+void MainCommands::switchLanguage(int languageId) {
     trap({.routine = "ChangeLanguage", .module = kModule}, [&] {
         saveLanguage(languageId, m_iniFile);
         m_restartOnUnload = true;
@@ -209,7 +209,7 @@ void MainCommands::ChangeLanguage(int languageId) {
 
 void MainCommands::showLog() {
     trap({.routine = "Show_Log", .module = kModule}, [&] {
-        const std::string log = DataPath() + "Quolmar.log";
+        const std::string log = dataFolderPath() + "Quolmar.log";
         // With no program for the type the user chooses one; with none at all a message says so.
         if (entryExists(log)) openWithApplication(log, "", false, &m_window);
     });

@@ -29,7 +29,7 @@ public:
     void changeAllFonts();
 
     // The language commands store the language; the window then closes and the program restarts.
-    void ChangeLanguage(int languageId);
+    void switchLanguage(int languageId);
     bool restartOnUnload() const { return m_restartOnUnload; }
 
 private:

@@ -52,7 +52,7 @@ constexpr int kActivationFallbackMs = 500; // first activation when no paint cam
 // Load
 
 MainWindow::MainWindow(Setup setup, QWidget* parent) : QWidget(parent), m_setup(std::move(setup)) {
-    if (m_setup.iniFile.empty()) m_setup.iniFile = INIFile();
+    if (m_setup.iniFile.empty()) m_setup.iniFile = settingsFilePath();
     if (m_setup.layoutFile.empty()) m_setup.layoutFile = toolbarLayoutFile();
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(kMinWindowWidth, kMinWindowHeight);
@@ -64,7 +64,7 @@ MainWindow::MainWindow(Setup setup, QWidget* parent) : QWidget(parent), m_setup(
     m_pacer = std::make_unique<TickPacer>(
         [lastInputPump] {
             // An error report whose user chose to quit ends the run as a stop would.
-            if (quitRequestedAfterError()) StopStatus() = StopRequested;
+            if (quitRequestedAfterError()) stopStatus() = StopRequested;
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             *lastInputPump = TickPacer::steadyMilliseconds();
         },
@@ -86,7 +86,7 @@ MainWindow::MainWindow(Setup setup, QWidget* parent) : QWidget(parent), m_setup(
 }
 
 MainWindow::~MainWindow() {
-    if (m_filterInstalled) RemoveExceptionFilter();
+    if (m_filterInstalled) removeExceptionFilter();
     while (m_waitCursors > 0) {
         QApplication::restoreOverrideCursor();
         --m_waitCursors;
@@ -155,12 +155,12 @@ void MainWindow::onFirstActivation() {
         m_paneRules->fitDriveTableHeight();
         m_folderBox->addDrives(m_setup.drives ? m_setup.drives() : listDrives(), m_options.ComboText);
         m_folderBox->load(m_setup.iniFile, m_options.ComboText);
-        EnableControls();
+        enableControls();
         while (m_waitCursors > 0) {
             QApplication::restoreOverrideCursor();
             --m_waitCursors;
         }
-        GetFoldersFromCommand(m_setup.arguments, m_scan->queue(), m_setup.workingFolder);
+        queueArgumentFolders(m_setup.arguments, m_scan->queue(), m_setup.workingFolder);
         if (!m_scan->queue().empty()) m_scan->scanQueue();
     });
 }
@@ -178,7 +178,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (key->key() == Qt::Key_Escape && !key->isAutoRepeat() && w && w->window() == this) {
             int expected = StopNone;
-            StopStatus().compare_exchange_strong(expected, StopEscape);
+            stopStatus().compare_exchange_strong(expected, StopEscape);
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -188,7 +188,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // A run lives inside the handler that started it: closing now only asks it to stop.
     if (m_isBusy || m_scan->running()) {
         event->ignore();
-        StopStatus() = StopRequested;
+        stopStatus() = StopRequested;
         return;
     }
     trap({.routine = "Form_QueryUnload", .module = kModule}, [&] {
@@ -196,7 +196,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     });
     QObject::disconnect(m_handOver);
     if (m_filterInstalled) {
-        RemoveExceptionFilter();
+        removeExceptionFilter();
         m_filterInstalled = false;
     }
     m_closed = true;
@@ -236,7 +236,7 @@ void MainWindow::handOver(const std::vector<std::string>& folders) {
     }
     trap({.routine = "ISubclass_WindowProc", .module = kModule}, [&] {
         SingleInstance::bringToFront(this);
-        GetFoldersFromCommand(folders, m_scan->queue());
+        queueArgumentFolders(folders, m_scan->queue());
         // While busy the running scan takes the new folders in the same run.
         if (!m_isBusy && !m_scan->running() && !m_scan->queue().empty()) m_scan->scanQueue();
     });
@@ -284,7 +284,7 @@ void MainWindow::repaintWhileBusy() {
 // ---------------------------------------------------------------------------------------------
 // Busy state
 
-void MainWindow::DisableControls(bool keepStopDisabled) {
+void MainWindow::disableControls(bool keepStopDisabled) {
     trap({.routine = "DisableControls", .module = kModule}, [&] {
         // Disabled one by one, the controls would hand the keyboard focus on from one to the
         // next: it leaves them first, waits on Stop while Stop can be used and comes back after.
@@ -311,12 +311,12 @@ void MainWindow::DisableControls(bool keepStopDisabled) {
 
 void MainWindow::setControlsDisabled(bool on, bool keepStopDisabled) {
     if (on)
-        DisableControls(keepStopDisabled);
+        disableControls(keepStopDisabled);
     else
-        EnableControls();
+        enableControls();
 }
 
-void MainWindow::EnableControls() {
+void MainWindow::enableControls() {
     trap({.routine = "EnableControls", .module = kModule}, [&] {
         const QPointer<QWidget> back = std::exchange(m_focusBeforeBusy, nullptr);
         if (back)

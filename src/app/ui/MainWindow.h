@@ -117,8 +117,8 @@ public:
     std::vector<ListController*> listControllers() const;
 
     // Busy state.
-    void DisableControls(bool keepStopDisabled);
-    void EnableControls();
+    void disableControls(bool keepStopDisabled);
+    void enableControls();
     bool isBusy() const { return m_isBusy; }
 
     // Set by the language commands: the program starts again after this window has closed.
@@ -159,7 +159,7 @@ private:
     // The grid of the list of files in the list pane (the first whose view option is 1); nullptr
     // for none.
     GridView* shownFileList() const;
-    // DisableControls(keepStopDisabled) when on, EnableControls when off.
+    // disableControls(keepStopDisabled) when on, enableControls when off.
     void setControlsDisabled(bool on, bool keepStopDisabled);
 
     // The scan's host: the window around a run.

@@ -51,7 +51,7 @@ constexpr int kInfoStartHeight = 170;
 int fontSizeOf(const std::string& text, const char* key) {
     std::optional<double> n = parseSettingNumber(text);
     if (!n || !std::isfinite(*n)) {
-        LogDebug("Malformed setting, default used", {std::string(kOptionsSection), key, text});
+        logDebugEntry("Malformed setting, default used", {std::string(kOptionsSection), key, text});
         return 9;
     }
     const double r = std::nearbyint(*n);
@@ -159,7 +159,7 @@ void MainWindow::loadWindow() {
     setWindowTitle(QString::fromStdString(caption));
 
     // Crash capture; the hand-over arrives through listenForHandOver.
-    m_filterInstalled = InstallExceptionFilter();
+    m_filterInstalled = installExceptionFilter();
 
     // Options.
     if (m_setup.options)
@@ -240,7 +240,7 @@ void MainWindow::loadWindow() {
 
     // Type names and icons, the views and their columns, units, fonts, widths.
     m_images = std::make_unique<SystemImageList>();
-    m_images->Create();
+    m_images->startOver();
     setUpTree();
     setUpLists();
     applyFonts();

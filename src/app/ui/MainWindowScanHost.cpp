@@ -21,10 +21,10 @@ void MainWindow::setBusy(bool on) {
     if (on) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ++m_waitCursors;
-        DisableControls(false);
+        disableControls(false);
         m_panels->setMode(StatusPanels::Panel1Mode::Spring);
     } else {
-        EnableControls();
+        enableControls();
         if (m_waitCursors > 0) {
             QApplication::restoreOverrideCursor();
             --m_waitCursors;

@@ -71,13 +71,13 @@ bool SingleInstance::listening() const {
 SingleInstance::Outcome SingleInstance::start(const Start& start) {
     if (start.exportMode || !start.singleInstance) return Outcome::OwnWindow;
     if (start.folder.empty()) {
-        LogDebug("SingleInstance: no folder for the instance lock, running alone");
+        logDebugEntry("SingleInstance: no folder for the instance lock, running alone");
         return Outcome::OwnWindow;
     }
     const std::string lockPath = instanceLockPath(start.folder, start.programName);
     m_socketPath = instanceSocketPath(start.folder, start.programName);
     if (!socketPathFits(m_socketPath)) {
-        LogDebug("SingleInstance: socket path too long, running alone", {m_socketPath});
+        logDebugEntry("SingleInstance: socket path too long, running alone", {m_socketPath});
         return Outcome::OwnWindow;
     }
     if (m_lock.tryAcquire(lockPath)) {
@@ -94,7 +94,7 @@ bool SingleInstance::listen() {
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(QFile::decodeName(QByteArray::fromStdString(m_socketPath)))) {
-        LogDebug("SingleInstance: cannot listen", {m_socketPath, m_server->errorString().toStdString()});
+        logDebugEntry("SingleInstance: cannot listen", {m_socketPath, m_server->errorString().toStdString()});
         delete m_server;
         m_server = nullptr;
         return false;
@@ -142,7 +142,7 @@ void SingleInstance::acceptConnections() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!peerIsThisUser(socket)) {
-            LogDebug("SingleInstance: connection of another user refused");
+            logDebugEntry("SingleInstance: connection of another user refused");
             socket->abort();
             socket->deleteLater();
             continue;
@@ -168,7 +168,7 @@ void SingleInstance::serve(QLocalSocket* socket) {
         case HandOverReader::State::NeedMore:
             return;
         case HandOverReader::State::Invalid:
-            LogDebug("SingleInstance: malformed hand-over refused");
+            logDebugEntry("SingleInstance: malformed hand-over refused");
             socket->abort();
             socket->deleteLater();
             return;

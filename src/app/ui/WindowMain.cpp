@@ -38,7 +38,7 @@ void restartProgram() {
             args << QString::fromStdString(a);
         const QString program = QFile::decodeName(QByteArray::fromStdString(programFilePath()));
         if (!QProcess::startDetached(program, args))
-            LogDebug("Form_Unload: restart failed", {programFilePath()});
+            logDebugEntry("Form_Unload: restart failed", {programFilePath()});
     });
 }
 
@@ -91,17 +91,17 @@ int runWindow(int argc, char** argv) {
     // conversions.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Quolmar"));
-    installQtTranslations(LanguageId());
+    installQtTranslations(currentLanguage());
 
     // The options are read once, here: the single-instance test and the window share them.
     Options options;
-    readOptions(options, false, INIFile());
+    readOptions(options, false, settingsFilePath());
     const SingleInstance::Start start = SingleInstance::startOfProcess(argc, argv, options);
     auto instance = std::make_unique<SingleInstance>();
     if (instance->start(start) != SingleInstance::Outcome::OwnWindow) return 0; // another window took over
 
-    setReportStopProvider([] { return StopStatus().load(); });
-    setCrashStopSource(&StopStatus()); // read by the crash report at the fault itself
+    setReportStopProvider([] { return stopStatus().load(); });
+    setCrashStopSource(&stopStatus()); // read by the crash report at the fault itself
     // Reports during the load have no window yet to stand over.
     installWindowErrorReporting(nullptr);
 

@@ -16,7 +16,7 @@ void WindowScan::scanQueue() {
         });
         return;
     }
-    StopStatus() = StopNone;
+    stopStatus() = StopNone;
     m_options = m_startOptions();
     m_running = true;
     const ScopeExit done([this] { m_running = false; });

@@ -1,6 +1,6 @@
 #pragma once
 // What the export and print dialogs share: controls with their designed German caption and their
-// text numbers for TranslateForm, number boxes that take only digits, the format and delimiter
+// text numbers for translateWindow, number boxes that take only digits, the format and delimiter
 // boxes and the tree choices of the dialogs, their buttons, the save dialog and the end of an
 // export, the choice of a printer and the end of a print.
 #include "export/ExportText.h"
@@ -42,7 +42,7 @@ class ExportFormatBoxes {
 public:
     // Adds the labels and boxes to the grid from row `row` on.
     ExportFormatBoxes(QGridLayout& grid, int row);
-    // The dialog's load: both boxes filled (after TranslateForm), Tab and TXT selected.
+    // The dialog's load: both boxes filled (after translateWindow), Tab and TXT selected.
     void load();
 
     QComboBox* formatBox() const { return m_format; }

@@ -35,11 +35,11 @@ GridPrinter::Result printList(const GridRows& rows, const ColumnSchema& columns,
             if (setup.pacer) setup.pacer->pace();
             return !stopRequested();
         });
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
         if (setup.busy) setup.busy(true);
         const ScopeExit idle([&] {
             if (setup.busy) setup.busy(false);
-            StopStatus() = StopNone;
+            stopStatus() = StopNone;
         });
         RedrawPause wait(RedrawPause::BusyPointer);
         const auto show = [&](const QString& text) {

@@ -30,7 +30,7 @@ ListSaveDialog::ListSaveDialog(const GridRows& rows, const ColumnSchema& columns
 
     trap({.routine = "Form_Load", .module = "frmSaveFiles"}, [&] {
         setWindowTitle(QString::fromStdString(TL(3612, "Speichern")));
-        TranslateForm(this);
+        translateWindow(this);
         m_formats->load();
     });
 

@@ -62,7 +62,7 @@ PrintDialog::PrintDialog(const TreePrintSource& source, QWidget* parent)
     trap({.routine = "Form_Load", .module = kModule}, [&] {
         setWindowTitle(QString::fromStdString(TL(3619, "Drucken")));
         m_progressText = QString::fromStdString(TL(3622, " - Ordner werden aufgeklappt...("));
-        TranslateForm(this);
+        translateWindow(this);
         m_choices->what[0]->setChecked(true);
         m_choices->what[1]->setEnabled(m_source.model.tree().isValid(m_source.selectedRow));
     });

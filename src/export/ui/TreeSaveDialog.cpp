@@ -53,7 +53,7 @@ TreeSaveDialog::TreeSaveDialog(const TreeExportSource& source, QWidget* parent)
 
     trap({.routine = "Form_Load", .module = kModule}, [&] {
         setWindowTitle(QString::fromStdString(TL(3612, "Speichern")));
-        TranslateForm(this);
+        translateWindow(this);
         m_formats->load();
         m_choices->what[0]->setChecked(true);
         m_choices->what[1]->setEnabled(m_source.tree.isValid(m_source.selectedRow));

@@ -37,7 +37,7 @@ void runToEnd(const std::vector<std::string>& arguments) {
     const int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) {
-        LogDebug("SetKontextmenu", {arguments[0], systemErrorText(true, err)});
+        logDebugEntry("SetKontextmenu", {arguments[0], systemErrorText(true, err)});
         return;
     }
     int status = 0;
@@ -55,7 +55,7 @@ std::string folderEntryPath(const EnvLookup& env) {
 std::string folderEntryText(const std::string& programPath) {
     DesktopEntry e;
     e.setRaw("Type", "Application");
-    e.setString("Name", AppTitle());
+    e.setString("Name", appTitle());
     e.setString("Comment", TL(4600, "Den belegten Speicherplatz des Ordners mit Quolmar anzeigen"));
     e.setString("TryExec", programPath);
     // The Exec quoting first, then the string escapes of the file (the reader undoes them first).
@@ -69,7 +69,7 @@ std::string folderEntryText(const std::string& programPath) {
 bool setFolderMenuEntry(int mode, const FolderEntrySetup& setup) {
     const std::string path = folderEntryPath(setup.env);
     if (path.empty()) {
-        LogDebug("SetKontextmenu", {"no home folder for the folder entry"});
+        logDebugEntry("SetKontextmenu", {"no home folder for the folder entry"});
         return false;
     }
     const std::string folder = parentPath(path);
@@ -81,21 +81,21 @@ bool setFolderMenuEntry(int mode, const FolderEntrySetup& setup) {
         if (readRegularFile(path, old) == 0 && old == text) return true; // already as asked
         AtomicFileWriter writer(path);
         if (const int err = makeFolderPath(folder); err != 0) {
-            LogDebug("SetKontextmenu", {folder, systemErrorText(false, err)});
+            logDebugEntry("SetKontextmenu", {folder, systemErrorText(false, err)});
             return false;
         }
         if (!writer.open()) {
-            LogDebug("SetKontextmenu", {path, writer.error()});
+            logDebugEntry("SetKontextmenu", {path, writer.error()});
             return false;
         }
         writer.write(text);
         if (!writer.commit()) {
-            LogDebug("SetKontextmenu", {path, writer.error()});
+            logDebugEntry("SetKontextmenu", {path, writer.error()});
             return false;
         }
     } else if (::unlink(path.c_str()) != 0) {
         if (errno == ENOENT) return true; // nothing to remove, nothing changed
-        LogDebug("SetKontextmenu", {path, systemErrorText(true, errno)});
+        logDebugEntry("SetKontextmenu", {path, systemErrorText(true, errno)});
         ok = false;
     }
     if (programInPath(kCacheUpdater, setup.env)) {

@@ -176,7 +176,7 @@ std::string resultCodeText(int code, bool withNumber) {
     });
 }
 
-bool StartURLAddress(std::string& address) {
+bool completeWebAddress(std::string& address) {
     return trap({.routine = "StartURL", .module = "z_Internet"}, false, [&] {
         if (!startsWithNoCase(address, "https://") && !startsWithNoCase(address, "http://"))
             address = "http://" + address;

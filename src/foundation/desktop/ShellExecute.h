@@ -41,8 +41,8 @@ int deleteCheckedEntry(const CheckedPath& at, bool recycle, std::string* errorTe
 // the decimal code, " - " and the text; any other code "Unknown error.".
 std::string resultCodeText(int code, bool withNumber);
 
-// The rule of StartURL: "http://" goes in front of an address that begins with neither "http://"
+// The rule of openWebAddress: "http://" goes in front of an address that begins with neither "http://"
 // nor "https://" (compared without regard to case), also in the caller's variable. The result
 // tells whether the address may go to the browser: not empty after the scheme and free of control
 // characters. Whatever a text was, it comes out as an http or https address.
-bool StartURLAddress(std::string& address);
+bool completeWebAddress(std::string& address);

@@ -128,18 +128,18 @@ KernelInfo kernelInfo() {
     return {u.sysname, u.nodename, u.release, u.version, u.machine};
 }
 
-OSInfo GetOSName() {
+OSInfo osInfo() {
     std::string text = readTextFile("/etc/os-release");
     if (text.empty()) text = readTextFile("/usr/lib/os-release");
     return osInfoFrom(text, kernelInfo());
 }
 
-bool AdminRightsAvailable() {
+bool runsAsRoot() {
     return trap({.routine = "AdminRightsAvailable", .module = kModule}, false,
                 [] { return ::geteuid() == 0; });
 }
 
-std::string GetCurrentUserName() {
+std::string currentUserName() {
     return trap({.routine = "GetCurrentUserName", .module = kModule}, std::string(), [] {
         long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
         std::vector<char> buf(hint > 0 ? static_cast<size_t>(hint) : 16384);
@@ -233,7 +233,7 @@ MemoryStatus memoryStatus() {
                             parseProcessStatus(readTextFile("/proc/self/status")), userAddressSpace());
 }
 
-std::uint64_t GetProcessMemoryUsage() {
+std::uint64_t workingSetBytes() {
     return parseProcessStatus(readTextFile("/proc/self/status")).residentBytes;
 }
 
@@ -286,7 +286,7 @@ std::string cpuNamesFrom(std::string_view cpuinfo, std::string_view machine) {
     return names;
 }
 
-std::string GetCPUName() {
+std::string cpuNames() {
     return cpuNamesFrom(readTextFile("/proc/cpuinfo"), kernelInfo().machine);
 }
 
@@ -315,7 +315,7 @@ std::string elapsedText(std::int64_t seconds, const DayWordTexts& words) {
     return text.str();
 }
 
-std::string GetSystemUpTime() {
+std::string systemUpTime() {
     return trap({.routine = "GetSystemUpTime", .module = kModule}, std::string(), [] {
         struct timespec ts {};
         if (::clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return std::string();
@@ -323,7 +323,7 @@ std::string GetSystemUpTime() {
     });
 }
 
-std::string GetDateFromDiff(std::time_t a, std::time_t b) {
+std::string elapsedTextBetween(std::time_t a, std::time_t b) {
     return trap({.routine = "GetDateFromDiff", .module = kModule}, std::string(), [&] {
         std::int64_t diff = static_cast<std::int64_t>(a > b ? a - b : b - a);
         return elapsedText(diff, translatedDayWords());
@@ -363,7 +363,7 @@ std::string generalDatePattern(std::string_view dateFormat, std::string_view tim
     return d + " " + t;
 }
 
-void InitLocaleFormats() {
+void readLocaleFormats() {
     auto& st = localeState();
     std::lock_guard lock(st.mutex);
     const char* d = ::nl_langinfo(D_FMT);
@@ -371,7 +371,7 @@ void InitLocaleFormats() {
     st.dateTimeFormat = generalDatePattern(d ? d : "", t ? t : "");
 }
 
-std::string DateTimeFormat() {
+std::string dateTimePattern() {
     auto& st = localeState();
     std::lock_guard lock(st.mutex);
     return st.dateTimeFormat;
@@ -381,17 +381,17 @@ std::string generalDate(std::time_t t) {
     std::tm tm{};
     ::localtime_r(&t, &tm);
     char buf[256];
-    size_t n = std::strftime(buf, sizeof buf, DateTimeFormat().c_str(), &tm);
+    size_t n = std::strftime(buf, sizeof buf, dateTimePattern().c_str(), &tm);
     return std::string(buf, n);
 }
 
 // ---- this program ---------------------------------------------------------------------------
 
-const char* AppTitle() {
+const char* appTitle() {
     return "Quolmar";
 }
 
-std::string AppVersion() {
+std::string appVersion() {
     return std::to_string(QUOLMAR_VERSION_MAJOR) + "." + std::to_string(QUOLMAR_VERSION_MINOR) + "." +
            std::to_string(QUOLMAR_VERSION_PATCH);
 }
@@ -418,13 +418,13 @@ void recordProgramStart(int argc, const char* const* argv) {
     st.commandLine = joinCommandLine(args);
 }
 
-std::time_t StartTime() {
+std::time_t programStartTime() {
     auto& st = startState();
     std::lock_guard lock(st.mutex);
     return st.startTime;
 }
 
-std::string ProgramCommandLine() {
+std::string programCommandLine() {
     auto& st = startState();
     std::lock_guard lock(st.mutex);
     return st.commandLine;

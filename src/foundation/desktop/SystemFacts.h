@@ -38,9 +38,9 @@ OSInfo osInfoFrom(std::string_view osRelease, const KernelInfo& kernel);
 bool is64BitMachine(std::string_view machine);
 
 KernelInfo kernelInfo();
-OSInfo GetOSName();
-bool AdminRightsAvailable(); // effective uid 0
-std::string GetCurrentUserName();
+OSInfo osInfo();
+bool runsAsRoot(); // effective uid 0
+std::string currentUserName();
 std::string hostName(); // "" when unknown
 
 // ---- memory ---------------------------------------------------------------------------------
@@ -75,7 +75,7 @@ MemoryStatus memoryStatusFrom(const MemInfo& mem, const ProcessMemory& process, 
 // Size of the user address space: the RLIMIT_AS cap when there is one, else the architecture's.
 std::uint64_t userAddressSpace();
 MemoryStatus memoryStatus();
-std::uint64_t GetProcessMemoryUsage(); // working set in bytes, 0 when unknown
+std::uint64_t workingSetBytes(); // working set in bytes, 0 when unknown
 
 // ---- processor ------------------------------------------------------------------------------
 
@@ -83,7 +83,7 @@ std::uint64_t GetProcessMemoryUsage(); // working set in bytes, 0 when unknown
 // by the first of "cpu model", "cpu", "Processor", "uarch", "Hardware", "Model" that they (or the
 // file's trailing section) have, else by the machine name.
 std::string cpuNamesFrom(std::string_view cpuinfo, std::string_view machine);
-std::string GetCPUName();
+std::string cpuNames();
 
 // ---- time -----------------------------------------------------------------------------------
 
@@ -94,9 +94,9 @@ DayWordTexts translatedDayWords(); // texts 3475-3477 in the present language
 // Up to 86400 s "H:MM:SS"; beyond, the day text, a blank and the rest as "H:MM:SS".
 std::string elapsedText(std::int64_t seconds, const DayWordTexts& words);
 
-std::string GetSystemUpTime(); // since boot, English words
+std::string systemUpTime(); // since boot, English words
 // Time between two dates in whole seconds, translated words; the order of a and b does not matter.
-std::string GetDateFromDiff(std::time_t a, std::time_t b);
+std::string elapsedTextBetween(std::time_t a, std::time_t b);
 
 // ---- locale ---------------------------------------------------------------------------------
 
@@ -106,29 +106,29 @@ std::string generalDatePattern(std::string_view dateFormat, std::string_view tim
 
 // Reads the C library's current locale (set by setlocale at start-up) into the date patterns below.
 // Number separators are the program separators of NumberFormat.h.
-void InitLocaleFormats();
-std::string DateTimeFormat(); // strftime pattern; "%x %X" before InitLocaleFormats
-// The local time t in DateTimeFormat.
+void readLocaleFormats();
+std::string dateTimePattern(); // strftime pattern; "%x %X" before readLocaleFormats
+// The local time t in dateTimePattern.
 std::string generalDate(std::time_t t);
 
 // ---- this program ---------------------------------------------------------------------------
 
-const char* AppTitle();   // "Quolmar"
-std::string AppVersion(); // major.minor.patch
+const char* appTitle();   // "Quolmar"
+std::string appVersion(); // major.minor.patch
 
 // The arguments as one text; an argument that is empty or holds a blank or tab is double-quoted.
 std::string joinCommandLine(const std::vector<std::string>& args);
 
 // Start-up records the start time and the arguments (without the program's own path).
 void recordProgramStart(int argc, const char* const* argv);
-std::time_t StartTime(); // the load time of the program until recordProgramStart
-std::string ProgramCommandLine();
+std::time_t programStartTime(); // the load time of the program until recordProgramStart
+std::string programCommandLine();
 std::string programFilePath(); // the running executable, from /proc/self/exe
 
 // ---- the record an error report is built from -----------------------------------------------
 
 struct SystemFacts {
-    std::string time;       // "Time: " value, in DateTimeFormat
+    std::string time;       // "Time: " value, in dateTimePattern
     std::string appTitle;   // "App: " title
     std::string appVersion; // major.minor.patch
     std::string programPath;

@@ -15,7 +15,7 @@
 #include <string_view>
 
 // Where a fault was caught. Pass the fields by name: callers write
-// ShowErrorReport({.routine = "LogProtokoll", .module = "z_Log"}, error, {values}).
+// showErrorReport({.routine = "LogProtokoll", .module = "z_Log"}, error, {values}).
 struct ErrorSite {
     std::string_view routine;
     std::string_view module;
@@ -30,11 +30,11 @@ struct ReportedError {
 };
 
 // An error without a number: "Err: 0 - " + error.
-void ShowErrorReport(const ErrorSite& site, std::string_view error,
+void showErrorReport(const ErrorSite& site, std::string_view error,
                      std::initializer_list<TextValue> values = {}) noexcept;
 // "Err: " + number + " - " + description. Number 429 (a component is missing) puts text 2412 first.
-void ShowErrorReport(const ErrorSite& site, int number, std::string_view description,
+void showErrorReport(const ErrorSite& site, int number, std::string_view description,
                      std::initializer_list<TextValue> values = {}) noexcept;
 // The same with working values collected at run time.
-void ShowErrorReport(const ErrorSite& site, const ReportedError& error,
+void showErrorReport(const ErrorSite& site, const ReportedError& error,
                      std::span<const TextValue> values) noexcept;

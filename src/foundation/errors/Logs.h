@@ -15,13 +15,13 @@ void logActivity(std::string_view text);
 
 // Appends the text to "error.log", with date and " - " in front when withDate, and an empty line
 // after it when withBlankLine. Never reports a failure: it is the error report's own writer.
-void LogError(std::string_view text, bool withBlankLine, bool withDate);
+void logErrorEntry(std::string_view text, bool withBlankLine, bool withDate);
 
 // One line in "error.log" (date, " - ", "ERROR: ", routine, ": not saved, the old file is kept: ",
 // why) for a file that could not be replaced; why is the writer's error, which names the file.
 // When the log cannot take the line either (on a full disk it mostly sits on the same one), the
 // line goes to stderr instead. Never reports a failure of its own.
-void LogNotSaved(std::string_view routine, std::string_view why);
+void logFileNotSaved(std::string_view routine, std::string_view why);
 
 // Appends date, " - ", the routine text and ", " + each value to "debug.log".
-void LogDebug(std::string_view routineText, std::initializer_list<TextValue> values = {});
+void logDebugEntry(std::string_view routineText, std::initializer_list<TextValue> values = {});

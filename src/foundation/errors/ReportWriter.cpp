@@ -46,7 +46,7 @@ void setReportWriter(ReportWriter* writer) {
     g_writer = writer ? writer : &g_stderrWriter;
 }
 
-void ShowErrorReport(const ErrorSite& site, std::string_view error,
+void showErrorReport(const ErrorSite& site, std::string_view error,
                      std::initializer_list<TextValue> values) noexcept {
     try {
         g_writer.load()->report(site, ReportedError{0, std::string(error)},
@@ -55,7 +55,7 @@ void ShowErrorReport(const ErrorSite& site, std::string_view error,
     }
 }
 
-void ShowErrorReport(const ErrorSite& site, int number, std::string_view description,
+void showErrorReport(const ErrorSite& site, int number, std::string_view description,
                      std::initializer_list<TextValue> values) noexcept {
     try {
         g_writer.load()->report(site, ReportedError{number, std::string(description)},
@@ -64,7 +64,7 @@ void ShowErrorReport(const ErrorSite& site, int number, std::string_view descrip
     }
 }
 
-void ShowErrorReport(const ErrorSite& site, const ReportedError& error,
+void showErrorReport(const ErrorSite& site, const ReportedError& error,
                      std::span<const TextValue> values) noexcept {
     g_writer.load()->report(site, error, values);
 }
@@ -73,11 +73,11 @@ void logActivity(std::string_view text) {
     g_writer.load()->logActivity(text);
 }
 
-void LogError(std::string_view text, bool withBlankLine, bool withDate) {
+void logErrorEntry(std::string_view text, bool withBlankLine, bool withDate) {
     g_writer.load()->logError(text, withBlankLine, withDate);
 }
 
-void LogNotSaved(std::string_view routine, std::string_view why) {
+void logFileNotSaved(std::string_view routine, std::string_view why) {
     std::string text = "ERROR: ";
     text += routine;
     text += ": not saved, the old file is kept: ";
@@ -85,7 +85,7 @@ void LogNotSaved(std::string_view routine, std::string_view why) {
     g_writer.load()->logNotSaved(text);
 }
 
-void LogDebug(std::string_view routineText, std::initializer_list<TextValue> values) {
+void logDebugEntry(std::string_view routineText, std::initializer_list<TextValue> values) {
     std::string text(routineText);
     for (const auto& v : values) {
         text += ", ";

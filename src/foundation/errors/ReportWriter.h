@@ -1,5 +1,5 @@
 #pragma once
-// What the error report and the logs are written through. ShowErrorReport (ErrorReport.h) and the
+// What the error report and the logs are written through. showErrorReport (ErrorReport.h) and the
 // Log functions (Logs.h) are defined here, below every room that calls them, and hand each call to
 // the writer set here. foundation/report/ sets the one that builds the report and writes the log
 // files, at every start (installReporting in foundation/report/Reporting.h), so no room links

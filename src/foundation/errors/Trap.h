@@ -35,7 +35,7 @@ inline ReportedError currentError() {
 // Call only from inside a catch block.
 inline void report(const ErrorSite& site, std::span<const TextValue> values = {}) noexcept {
     try {
-        ShowErrorReport(site, currentError(), values);
+        showErrorReport(site, currentError(), values);
     } catch (...) {
     }
 }
@@ -47,7 +47,7 @@ template <class V> void reportWith(const ErrorSite& site, V& values) noexcept {
             v = values();
         } catch (...) {
         }
-        ShowErrorReport(site, currentError(), v);
+        showErrorReport(site, currentError(), v);
     } catch (...) {
     }
 }

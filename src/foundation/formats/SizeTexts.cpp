@@ -69,7 +69,7 @@ std::string unitText(double bytes, int unit, bool withUnit, const NumberMask& ma
     return s;
 }
 
-// The unit the automatic ladder picks; with the TB step of FormatSizeAuto or without it.
+// The unit the automatic ladder picks; with the TB step of formatSizeAuto or without it.
 template <class V> int autoUnit(V bytes, bool withTera) {
     if (withTera && bytes > static_cast<V>(kTera)) return SizeTB;
     if (bytes > static_cast<V>(kGigaStep)) return SizeGB;
@@ -157,7 +157,7 @@ DateTimeValue fileDate(const FileTime& time, std::string_view fileName, int text
         if (fault.step != 0) {
             std::string detail = fault.fields + " - " + std::to_string(fault.number) + " - " +
                                  fault.description + " - " + std::to_string(fault.step);
-            LogError(TL(textNumber, german, {fileName, detail}), true, true);
+            logErrorEntry(TL(textNumber, german, {fileName, detail}), true, true);
         }
         return value;
     });
@@ -180,7 +180,7 @@ int sizeUnitShift(int unit) {
     }
 }
 
-std::string FormatSize(int unit, std::int64_t bytes, bool withUnit, bool shortBytes,
+std::string formatSize(int unit, std::int64_t bytes, bool withUnit, bool shortBytes,
                        const NumberSeparators& seps) {
     try {
         return formatSizeOf(unit, bytes, withUnit, shortBytes, seps);
@@ -189,9 +189,9 @@ std::string FormatSize(int unit, std::int64_t bytes, bool withUnit, bool shortBy
     }
 }
 
-std::string FormatSize(int unit, double bytes, bool withUnit, bool shortBytes, const NumberSeparators& seps) {
+std::string formatSize(int unit, double bytes, bool withUnit, bool shortBytes, const NumberSeparators& seps) {
     std::int64_t whole = 0;
-    if (asWhole(bytes, whole)) return FormatSize(unit, whole, withUnit, shortBytes, seps);
+    if (asWhole(bytes, whole)) return formatSize(unit, whole, withUnit, shortBytes, seps);
     if (!std::isfinite(bytes)) return {};
     try {
         return formatSizeOf(unit, bytes, withUnit, shortBytes, seps);
@@ -200,7 +200,7 @@ std::string FormatSize(int unit, double bytes, bool withUnit, bool shortBytes, c
     }
 }
 
-std::string FormatSizeAuto(std::int64_t bytes, bool withUnit, const NumberSeparators& seps) {
+std::string formatSizeAuto(std::int64_t bytes, bool withUnit, const NumberSeparators& seps) {
     try {
         return formatSizeAutoOf(bytes, withUnit, seps);
     } catch (...) {
@@ -208,9 +208,9 @@ std::string FormatSizeAuto(std::int64_t bytes, bool withUnit, const NumberSepara
     }
 }
 
-std::string FormatSizeAuto(double bytes, bool withUnit, const NumberSeparators& seps) {
+std::string formatSizeAuto(double bytes, bool withUnit, const NumberSeparators& seps) {
     std::int64_t whole = 0;
-    if (asWhole(bytes, whole)) return FormatSizeAuto(whole, withUnit, seps);
+    if (asWhole(bytes, whole)) return formatSizeAuto(whole, withUnit, seps);
     if (!std::isfinite(bytes)) return {};
     try {
         return formatSizeAutoOf(bytes, withUnit, seps);

@@ -22,16 +22,16 @@ int sizeUnitShift(int unit);
 // only with withUnit, except for SizeAuto, which always appends one: GB above 999 MB (1047527424
 // bytes, so 1000 MB show as 0.98 GB), MB above 2^20, KB above 1024, else Bytes; it has no TB step.
 // Any other unit gives "". Whole counts are divided exactly.
-std::string FormatSize(int unit, std::int64_t bytes, bool withUnit, bool shortBytes = false,
+std::string formatSize(int unit, std::int64_t bytes, bool withUnit, bool shortBytes = false,
                        const NumberSeparators& separators = programSeparators());
-std::string FormatSize(int unit, double bytes, bool withUnit, bool shortBytes = false,
+std::string formatSize(int unit, double bytes, bool withUnit, bool shortBytes = false,
                        const NumberSeparators& separators = programSeparators());
 
 // The unit chosen by size, with a TB step on top: TB above 2^40, GB above 1047527424, MB above
 // 2^20, KB above 1024, else "###,###,##0" Bytes. The suffix only with withUnit.
-std::string FormatSizeAuto(std::int64_t bytes, bool withUnit,
+std::string formatSizeAuto(std::int64_t bytes, bool withUnit,
                            const NumberSeparators& separators = programSeparators());
-std::string FormatSizeAuto(double bytes, bool withUnit,
+std::string formatSizeAuto(double bytes, bool withUnit,
                            const NumberSeparators& separators = programSeparators());
 
 namespace sizetexts_detail {
@@ -46,14 +46,14 @@ template <std::integral T> std::int64_t saturated(T v) {
 
 template <std::integral T>
 requires(!std::same_as<T, bool> && !std::same_as<T, std::int64_t>) std::string
-    FormatSize(int unit, T bytes, bool withUnit, bool shortBytes = false,
+    formatSize(int unit, T bytes, bool withUnit, bool shortBytes = false,
                const NumberSeparators& separators = programSeparators()) {
-    return FormatSize(unit, sizetexts_detail::saturated(bytes), withUnit, shortBytes, separators);
+    return formatSize(unit, sizetexts_detail::saturated(bytes), withUnit, shortBytes, separators);
 }
 template <std::integral T>
 requires(!std::same_as<T, bool> && !std::same_as<T, std::int64_t>) std::string
-    FormatSizeAuto(T bytes, bool withUnit, const NumberSeparators& separators = programSeparators()) {
-    return FormatSizeAuto(sizetexts_detail::saturated(bytes), withUnit, separators);
+    formatSizeAuto(T bytes, bool withUnit, const NumberSeparators& separators = programSeparators()) {
+    return formatSizeAuto(sizetexts_detail::saturated(bytes), withUnit, separators);
 }
 
 // Text exports: Bytes "###,###,##0" and " Bytes"; KB, MB, GB, TB divided as above with "###,##0.00"

@@ -70,33 +70,33 @@ SystemFacts gatherReportFacts() {
     }
     std::time_t now = std::time(nullptr);
     fact(f.time, [&] { return generalDate(now); });
-    f.appTitle = AppTitle();
-    fact(f.appVersion, [] { return AppVersion(); });
+    f.appTitle = appTitle();
+    fact(f.appVersion, [] { return appVersion(); });
     fact(f.programPath, [] { return programFilePath(); });
-    fact(f.appUp, [&] { return GetDateFromDiff(StartTime(), now); });
-    fact(f.sysUp, [] { return GetSystemUpTime(); });
-    fact(f.os, [] { return GetOSName(); });
+    fact(f.appUp, [&] { return elapsedTextBetween(programStartTime(), now); });
+    fact(f.sysUp, [] { return systemUpTime(); });
+    fact(f.os, [] { return osInfo(); });
     f.is64Bit = is64BitMachine(f.os.machine);
     fact(f.memory, [] { return memoryStatus(); });
-    fact(f.workingSet, [] { return GetProcessMemoryUsage(); });
-    fact(f.cpu, [] { return GetCPUName(); });
+    fact(f.workingSet, [] { return workingSetBytes(); });
+    fact(f.cpu, [] { return cpuNames(); });
     if (screen) fact(f.screen, screen);
-    fact(f.commandLine, [] { return ProgramCommandLine(); });
+    fact(f.commandLine, [] { return programCommandLine(); });
     fact(f.portable, [] { return dataFolders().portable; });
-    fact(f.user, [] { return GetCurrentUserName(); });
+    fact(f.user, [] { return currentUserName(); });
     fact(f.computer, [] { return hostName(); });
     fact(f.separators, [] { return programSeparators(); });
     fact(f.componentMissingText, [] {
         return TL(2412, "Eine benötigte Systemkomponente (OCX/DLL) fehlt,%! ist veraltert oder ungültig. "
                         "Bitte das Setup der Anwendung erneut installieren um den Fehler zu beheben.");
     });
-    fact(f.dataPath, [] { return DataPath(); });
-    fact(f.admin, [] { return AdminRightsAvailable(); });
+    fact(f.dataPath, [] { return dataFolderPath(); });
+    fact(f.admin, [] { return runsAsRoot(); });
     // The language of this run, whichever road it took; a registered query stands in for it.
     if (lang)
         fact(f.lang, lang);
     else
-        fact(f.lang, [] { return LanguageId(); });
+        fact(f.lang, [] { return currentLanguage(); });
     if (stop) fact(f.stopStatus, stop);
     return f;
 }
@@ -108,7 +108,7 @@ void FileReportWriter::report(const ErrorSite& site, const ReportedError& error,
             // Raised by a fact query of the report being built on this thread.
             SystemFacts bare;
             std::string text = composeErrorReport(site, error, values, bare, ++g_report.errCount);
-            LogError(text, true, true);
+            logErrorEntry(text, true, true);
             t_raisedWhileBuilding.push_back(std::move(text));
             return;
         }
@@ -120,7 +120,7 @@ void FileReportWriter::report(const ErrorSite& site, const ReportedError& error,
             facts = gatherReportFacts();
         }
         std::string text = composeErrorReport(site, error, values, facts, ++g_report.errCount);
-        LogError(text, true, true);
+        logErrorEntry(text, true, true);
         for (const auto& raised : t_raisedWhileBuilding)
             text = appendedReportText(text, raised);
         t_raisedWhileBuilding.clear();
@@ -157,7 +157,7 @@ void setErrorSink(ErrorSink* sink) {
     g_report.sink = sink ? sink : &g_report.stderrSink;
 }
 
-int ErrCount() {
+int errorCount() {
     return g_report.errCount.load();
 }
 

@@ -10,7 +10,7 @@ const char* boolText(bool b) {
 
 // "###,##0.00 MB" in the report's separators.
 std::string megabytes(std::uint64_t bytes, const NumberSeparators& sep) {
-    return FormatSize(SizeMB, bytes, true, false, sep);
+    return formatSize(SizeMB, bytes, true, false, sep);
 }
 
 std::string freeOfTotal(std::uint64_t avail, std::uint64_t total, const NumberSeparators& sep) {
@@ -23,7 +23,7 @@ std::string errorText(const ReportedError& error) {
     return std::to_string(error.number) + " - " + error.description;
 }
 
-std::string BuildErrorReport(const ErrorSite& site, const ReportedError& error, const SystemFacts& facts) {
+std::string buildErrorReport(const ErrorSite& site, const ReportedError& error, const SystemFacts& facts) {
     const auto& m = facts.memory;
     const auto& sep = facts.separators;
     std::string r;
@@ -56,7 +56,7 @@ std::string BuildErrorReport(const ErrorSite& site, const ReportedError& error, 
 
 std::string composeErrorReport(const ErrorSite& site, const ReportedError& error,
                                std::span<const TextValue> values, const SystemFacts& facts, int errCount) {
-    std::string r = BuildErrorReport(site, error, facts);
+    std::string r = buildErrorReport(site, error, facts);
     r += "\nDatapath: " + facts.dataPath;
     r += std::string("\nAdmin: ") + boolText(facts.admin);
     r += "\nErrcount: " + std::to_string(errCount);

@@ -8,8 +8,8 @@
 #include <span>
 #include <string>
 
-// Every fact a report holds, gathered now as ShowErrorReport gathers them (the providers' values
-// included); a failing query leaves its fact empty. Defined with ShowErrorReport.
+// Every fact a report holds, gathered now as showErrorReport gathers them (the providers' values
+// included); a failing query leaves its fact empty. Defined with showErrorReport.
 SystemFacts gatherReportFacts();
 
 // The "Err: " value: the number, " - " and the description; "0 - " for an error without a number.
@@ -17,9 +17,9 @@ std::string errorText(const ReportedError& error);
 
 // The report from "Time: " to "Comp: " (after text 2412 and an empty line for error 429); no line
 // end after the last line.
-std::string BuildErrorReport(const ErrorSite& site, const ReportedError& error, const SystemFacts& facts);
+std::string buildErrorReport(const ErrorSite& site, const ReportedError& error, const SystemFacts& facts);
 
-// The whole report as logged and shown: BuildErrorReport, then "Datapath: ", "Admin: ",
+// The whole report as logged and shown: buildErrorReport, then "Datapath: ", "Admin: ",
 // "Errcount: " (errCount), "Lang: ", "Stop:" and one "Debug<i>: " line per value; no line end
 // after the last line.
 std::string composeErrorReport(const ErrorSite& site, const ReportedError& error,

@@ -36,11 +36,11 @@ SavedReport saveErrorReportFile(const std::string& folder, const std::string& te
     return saveErrorReportFile(folder, text, seed);
 }
 
-const char* SupportAddress() {
+const char* supportAddress() {
     return "support@quolmar.invalid";
 }
 
-std::string UrlEncodeMail(std::string_view text) {
+std::string encodeForMailLink(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() * 3);
@@ -70,6 +70,6 @@ std::string errorMailLink(std::string_view address, std::string_view title, std:
     link += '_';
     link += version;
     link += "&body=";
-    link += UrlEncodeMail(body);
+    link += encodeForMailLink(body);
     return link;
 }

@@ -16,11 +16,11 @@ SavedReport saveErrorReportFile(const std::string& folder, const std::string& te
 SavedReport saveErrorReportFile(const std::string& folder, const std::string& text);
 
 // The support address for error reports.
-const char* SupportAddress();
+const char* supportAddress();
 
 // Percent-encodes text (UTF-8) for a mailto: link: every byte except letters, digits and "-._~"
 // becomes %XX; each line end (CR LF, CR or LF) becomes "%0D%0A".
-std::string UrlEncodeMail(std::string_view text);
+std::string encodeForMailLink(std::string_view text);
 
 // "mailto:" + address + "?subject=Bugreport_" + title + "_" + version + "&body=" + encoded body.
 std::string errorMailLink(std::string_view address, std::string_view title, std::string_view version,

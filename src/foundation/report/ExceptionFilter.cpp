@@ -47,7 +47,7 @@ struct CrashFacts {
     DayWordTexts sysUpWords; // English
     std::uint64_t addressSpace = 0;
     FixedText<16> group, decimal; // separators of the memory figures
-    SafeDatePattern date;         // DateTimeFormat with the locale's names
+    SafeDatePattern date;         // dateTimePattern with the locale's names
     ZoneSpan zone;
 };
 
@@ -89,9 +89,9 @@ void gatherCrashFacts(CrashFacts& f) {
                                     {kExceptionErrorNumber, ""}, values, facts, 0));
 
     f.logPath.clear();
-    f.logPath.add(DataPath() + "error.log");
+    f.logPath.add(dataFolderPath() + "error.log");
     f.logPath.terminate();
-    f.startTime = static_cast<std::int64_t>(StartTime());
+    f.startTime = static_cast<std::int64_t>(programStartTime());
     f.appUpWords = translatedDayWords();
     f.sysUpWords = englishDayWords();
     f.addressSpace = userAddressSpace();
@@ -99,7 +99,7 @@ void gatherCrashFacts(CrashFacts& f) {
     f.group.add(facts.separators.grouping);
     f.decimal.clear();
     f.decimal.add(facts.separators.decimal);
-    prepareDatePattern(DateTimeFormat(), f.date);
+    prepareDatePattern(dateTimePattern(), f.date);
     f.zone = captureZoneSpan(std::time(nullptr));
 }
 
@@ -237,7 +237,7 @@ void buildEntry(FixedText<N>& out, const CrashFacts& facts, int signal, int code
         } else if (label("Admin: ")) {
             out.add(::geteuid() == 0 ? "True" : "False");
         } else if (label("Errcount: ")) {
-            out.addUnsigned(static_cast<std::uint64_t>(ErrCount()) + 1);
+            out.addUnsigned(static_cast<std::uint64_t>(errorCount()) + 1);
         } else if (stop && label("Stop:")) {
             out.addSigned(stop->load(std::memory_order_relaxed));
         } else if (label("Debug0: ")) {
@@ -269,7 +269,7 @@ void writeReport(int signal, const siginfo_t* info, void* context) {
     writeAll(STDERR_FILENO, entry.data, entry.size);
 }
 
-void AppExceptionFilter(int signal, siginfo_t* info, void* context) {
+void handleFaultSignal(int signal, siginfo_t* info, void* context) {
     int savedErrno = errno;
     if (!g_filter.handlerBusy.test_and_set()) writeReport(signal, info, context);
 
@@ -330,7 +330,7 @@ std::string exceptionText(int signal, int code, std::uintptr_t address) {
     return std::string(t.data, t.size);
 }
 
-bool InstallExceptionFilter() {
+bool installExceptionFilter() {
     if (g_filter.installed) return true;
     refreshFacts();
 
@@ -346,7 +346,7 @@ bool InstallExceptionFilter() {
     }
 
     struct sigaction action {};
-    action.sa_sigaction = AppExceptionFilter;
+    action.sa_sigaction = handleFaultSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
     for (int s : kFilteredSignals)
@@ -358,7 +358,7 @@ bool InstallExceptionFilter() {
     return true;
 }
 
-void RemoveExceptionFilter() {
+void removeExceptionFilter() {
     if (!g_filter.installed) return;
     for (size_t i = 0; i < kSignalCount; ++i)
         ::sigaction(kFilteredSignals[i], &g_filter.previous[i], nullptr);
@@ -393,7 +393,7 @@ ThreadFaultStack::~ThreadFaultStack() {
     std::free(m_stack);
 }
 
-const struct sigaction* PreviousExceptionFilter(int signal) {
+const struct sigaction* previousExceptionFilter(int signal) {
     int i = signalIndex(signal);
     if (!g_filter.installed || i < 0) return nullptr;
     return &g_filter.previous[i];

@@ -45,15 +45,15 @@ private:
 };
 
 // Installs the handlers and gathers the report's facts; a second call while installed changes
-// nothing. The log's path (DataPath() + "error.log") is taken now too. Returns true.
-bool InstallExceptionFilter();
+// nothing. The log's path (dataFolderPath() + "error.log") is taken now too. Returns true.
+bool installExceptionFilter();
 
-// Puts back the handlers that were in force before InstallExceptionFilter; nothing when not installed.
-void RemoveExceptionFilter();
+// Puts back the handlers that were in force before installExceptionFilter; nothing when not installed.
+void removeExceptionFilter();
 
 // The action that was in force for signal before the installation; nullptr when the filter is not
 // installed or does not handle that signal.
-const struct sigaction* PreviousExceptionFilter(int signal);
+const struct sigaction* previousExceptionFilter(int signal);
 
 // Gathers the report's facts anew (screen, language, date format, time zone and its next change,
 // ...); nothing when the filter is not installed, or when a refresh is running already. Not in a

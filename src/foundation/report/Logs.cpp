@@ -72,7 +72,7 @@ void reportOnce(const std::string& path, const std::string& reason, std::string_
     }
     // The report writes the errno as the error's number and the system's text as its description.
     const int number = errnoOfAPIErrorText(reason);
-    ShowErrorReport({.routine = routine, .module = "z_Log"}, number,
+    showErrorReport({.routine = routine, .module = "z_Log"}, number,
                     number != 0 ? systemErrorText(false, number) : reason, {path, text});
 }
 
@@ -89,7 +89,7 @@ std::string datedLine(std::string_view text) {
 } // namespace
 
 void FileReportWriter::logActivity(std::string_view text) {
-    std::string path = DataPath() + "Quolmar.log";
+    std::string path = dataFolderPath() + "Quolmar.log";
     if (std::string why = appendEntry(path, datedLine(text)); !why.empty())
         reportOnce(path, why, "LogProtokoll", text);
 }
@@ -97,16 +97,16 @@ void FileReportWriter::logActivity(std::string_view text) {
 void FileReportWriter::logError(std::string_view text, bool withBlankLine, bool withDate) {
     std::string entry = withDate ? datedLine(text) : std::string(text) + '\n';
     if (withBlankLine) entry += '\n';
-    appendEntry(DataPath() + "error.log", entry); // silent: never raises a second report
+    appendEntry(dataFolderPath() + "error.log", entry); // silent: never raises a second report
 }
 
 void FileReportWriter::logNotSaved(std::string_view text) {
     const std::string line = datedLine(text);
-    if (!appendEntry(DataPath() + "error.log", line).empty()) std::fputs(line.c_str(), stderr);
+    if (!appendEntry(dataFolderPath() + "error.log", line).empty()) std::fputs(line.c_str(), stderr);
 }
 
 void FileReportWriter::logDebug(std::string_view text) {
-    std::string path = DataPath() + "debug.log";
+    std::string path = dataFolderPath() + "debug.log";
     if (std::string why = appendEntry(path, datedLine(text)); !why.empty())
         reportOnce(path, why, "LogDebug", text);
 }

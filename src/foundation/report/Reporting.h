@@ -7,7 +7,7 @@
 #include <string>
 
 // Makes this room the writer of every report and log entry (foundation/errors/ReportWriter.h).
-// Every start calls it first: the program's Main (the window and the command-line export), the
+// Every start calls it first: the program's runProgram (the window and the command-line export), the
 // tests, the fuzz targets. Calling it again changes nothing.
 void installReporting();
 
@@ -24,13 +24,13 @@ public:
 void setErrorSink(ErrorSink* sink);
 
 // Number of reports in this run.
-int ErrCount();
+int errorCount();
 
 // Values the report reads from subsystems above the foundation. Each owner registers its own;
 // an unset provider gives 0 or an empty text. The language ("Lang: ") is the translation layer's,
 // on every road; a registered query replaces it.
 void setReportLanguageProvider(std::function<int()> provider);       // "Lang: " (language id)
-void setReportStopProvider(std::function<int()> provider);           // "Stop:" (StopStatus)
+void setReportStopProvider(std::function<int()> provider);           // "Stop:" (stopStatus)
 void setReportScreenProvider(std::function<std::string()> provider); // "Screen: " value
 
 // Set by the error dialog's quit button: the program is ending after an error, and the shut-down

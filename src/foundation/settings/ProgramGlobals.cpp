@@ -16,12 +16,12 @@ void setDataFolders(const DataFolders& f) {
 const DataFolders& dataFolders() {
     return folders();
 }
-const std::string& AppPath() {
+const std::string& programFolderPath() {
     return folders().appPath;
 }
-const std::string& DataPath() {
+const std::string& dataFolderPath() {
     return folders().dataPath;
 }
-const std::string& INIFile() {
+const std::string& settingsFilePath() {
     return folders().iniFile;
 }

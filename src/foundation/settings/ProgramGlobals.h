@@ -7,6 +7,6 @@
 void setDataFolders(const DataFolders& folders);
 const DataFolders& dataFolders();
 
-const std::string& AppPath();  // program folder, "/" at the end
-const std::string& DataPath(); // logs and reports, "/" at the end
-const std::string& INIFile();  // the settings file
+const std::string& programFolderPath(); // program folder, "/" at the end
+const std::string& dataFolderPath();    // logs and reports, "/" at the end
+const std::string& settingsFilePath();  // the settings file

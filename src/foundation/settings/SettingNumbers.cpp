@@ -89,12 +89,12 @@ std::int64_t readSettingNumber(std::string_view section, std::string_view key, s
                                std::int64_t lowest, std::int64_t highest, const std::string& file) {
     // A sentinel no number can equal tells a missing key from a present one.
     static constexpr std::string_view kMissing = "\x01missing";
-    const std::string text = ProfileGetItem(section, key, kMissing, file);
+    const std::string text = readSetting(section, key, kMissing, file);
     if (text == kMissing) return defaultValue;
     const std::optional<std::int64_t> value = settingWholeNumber(text);
     if (value && *value >= lowest && *value <= highest) return *value;
-    LogDebug("Malformed setting, default used",
-             {std::string(section), std::string(key), text, static_cast<long long>(defaultValue)});
+    logDebugEntry("Malformed setting, default used",
+                  {std::string(section), std::string(key), text, static_cast<long long>(defaultValue)});
     return defaultValue;
 }
 

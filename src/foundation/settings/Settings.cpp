@@ -33,26 +33,26 @@ IniFile& current(const std::string& path) {
 // with a line break, an unusable name) wrote nothing and says nothing. Call with g_cache.mutex held.
 bool reported(IniFile& ini, bool ok, std::string_view routine) {
     if (!ok)
-        if (const std::string why = ini.takeWriteError(); !why.empty()) LogNotSaved(routine, why);
+        if (const std::string why = ini.takeWriteError(); !why.empty()) logFileNotSaved(routine, why);
     return ok;
 }
 
 } // namespace
 
-std::string ProfileGetItem(std::string_view section, std::string_view key, std::string_view defaultValue,
-                           const std::string& file) {
+std::string readSetting(std::string_view section, std::string_view key, std::string_view defaultValue,
+                        const std::string& file) {
     std::lock_guard lock(g_cache.mutex);
     return current(file).get(section, key, defaultValue);
 }
 
-bool ProfileSaveItem(std::string_view section, std::string_view key, std::string_view value,
-                     const std::string& file) {
+bool writeSetting(std::string_view section, std::string_view key, std::string_view value,
+                  const std::string& file) {
     std::lock_guard lock(g_cache.mutex);
     IniFile& ini = current(file);
     return reported(ini, ini.set(section, key, value), "ProfileSaveItem");
 }
 
-bool ProfileDeleteSection(std::string_view section, const std::string& file) {
+bool removeSettingsSection(std::string_view section, const std::string& file) {
     std::lock_guard lock(g_cache.mutex);
     IniFile& ini = current(file);
     return reported(ini, ini.removeSection(section), "ProfileDeleteSection");

@@ -6,17 +6,17 @@
 
 // The key's value; the default when the key (or section, or file) is missing; "" for a key that
 // is present with an empty value.
-std::string ProfileGetItem(std::string_view section, std::string_view key, std::string_view defaultValue,
-                           const std::string& file);
+std::string readSetting(std::string_view section, std::string_view key, std::string_view defaultValue,
+                        const std::string& file);
 
 // Writes the key, creating the file and the section as needed (not the folder). False when the
 // write failed or was refused (a value with a line break, an unusable name); the file is then
 // unchanged.
-bool ProfileSaveItem(std::string_view section, std::string_view key, std::string_view value,
-                     const std::string& file);
+bool writeSetting(std::string_view section, std::string_view key, std::string_view value,
+                  const std::string& file);
 
 // Removes the whole section with all its keys. True also when there was no such section.
-bool ProfileDeleteSection(std::string_view section, const std::string& file);
+bool removeSettingsSection(std::string_view section, const std::string& file);
 
 // Writes to one settings file collected in memory and put on disk once, in one atomic replace, by
 // commit(). Meanwhile reads through the functions above see the new values and the file on disk

@@ -224,7 +224,7 @@ void loadTextFile(const std::string& path) {
     std::string data;
     if (int err = readRegularFile(path, data)) {
         if (err == ENOENT || err == ENOTDIR) return; // no translation file: the mode stays as it is
-        ShowErrorReport({.routine = "LoadTextFromFile", .module = kModule}, err, systemErrorText(false, err),
+        showErrorReport({.routine = "LoadTextFromFile", .module = kModule}, err, systemErrorText(false, err),
                         {path});
         return;
     }
@@ -283,7 +283,7 @@ std::unordered_map<int, std::string> parseTextCatalogue(std::string_view bytes) 
 }
 
 bool saveLanguage(int languageId, const std::string& settingsFile) {
-    return ProfileSaveItem(kLanguageSection, kLanguageKey, std::to_string(languageId), settingsFile);
+    return writeSetting(kLanguageSection, kLanguageKey, std::to_string(languageId), settingsFile);
 }
 
 void chooseLanguage(const std::string& helpFile, const std::string& translationFile, bool writeBack) {
@@ -294,10 +294,10 @@ void chooseLanguage(const std::string& helpFile, const std::string& translationF
                     const LanguageSetup& setup) {
     trap({.routine = "Init_Sprache", .module = kModule}, [&] {
         const std::string catalogueFolder =
-            setup.catalogueFolder.empty() ? AppPath() + "lang/" : setup.catalogueFolder;
+            setup.catalogueFolder.empty() ? programFolderPath() + "lang/" : setup.catalogueFolder;
         const std::string programFolder =
-            setup.translationFolder.empty() ? AppPath() : setup.translationFolder;
-        const std::string settingsFile = setup.settingsFile.empty() ? INIFile() : setup.settingsFile;
+            setup.translationFolder.empty() ? programFolderPath() : setup.translationFolder;
+        const std::string settingsFile = setup.settingsFile.empty() ? settingsFilePath() : setup.settingsFile;
         {
             std::unique_lock lock(translation().mutex);
             translation().language = LanguageState{};
@@ -341,7 +341,7 @@ void chooseLanguage(const std::string& helpFile, const std::string& translationF
     });
 }
 
-void LoadTextFromFile(const std::string& path) {
+void loadTranslationFile(const std::string& path) {
     trap({.routine = "LoadTextFromFile", .module = kModule}, [&] { loadTextFile(path); });
 }
 
@@ -363,7 +363,7 @@ std::string TL(int number, std::string_view german, std::initializer_list<TextVa
     });
 }
 
-std::string GetControlText(std::string_view numberText, const std::string& current) {
+std::string controlText(std::string_view numberText, const std::string& current) {
     return trap({.routine = "GetControlText", .module = kModule}, current, [&] {
         auto number = positiveNumber(numberText);
         if (!number) return current;
@@ -390,17 +390,17 @@ void unloadCatalogue() {
     translation().language.catalogue.clear();
 }
 
-int LanguageId() {
+int currentLanguage() {
     std::shared_lock lock(translation().mutex);
     return translation().language.languageId;
 }
 
-bool TranslationMode() {
+bool inTranslationMode() {
     std::shared_lock lock(translation().mutex);
     return translation().language.translationMode;
 }
 
-std::string HelpFilePath() {
+std::string helpFilePath() {
     std::shared_lock lock(translation().mutex);
     return translation().language.helpFile;
 }

@@ -30,9 +30,11 @@ enum : int {
 
 // Where chooseLanguage looks; an empty member takes the program's own value.
 struct LanguageSetup {
-    std::string catalogueFolder;   // folder of the ".lng" files, "/" at the end; default AppPath() + "lang/"
-    std::string translationFolder; // folder of the translation file, "/" at the end; default AppPath()
-    std::string settingsFile;      // default INIFile()
+    // Folders with "/" at the end: of the ".lng" files (default programFolderPath() + "lang/") and of
+    // the translation file (default programFolderPath()).
+    std::string catalogueFolder;
+    std::string translationFolder;
+    std::string settingsFile;                          // default settingsFilePath()
     std::optional<std::vector<std::string>> arguments; // command line without the program; default: ours
     EnvLookup env;                                     // locale variables; default getenv
 };
@@ -60,20 +62,20 @@ void setTextRequestObserver(TextRequestObserver observer);
 
 // Switches to translation mode with the texts of that file. A missing file changes nothing (the
 // mode stays as it was); an unreadable one goes to the error report.
-void LoadTextFromFile(const std::string& path);
+void loadTranslationFile(const std::string& path);
 
 // The text of a control whose tag names numberText: the catalogue's text (in translation mode the
 // file's), with "%!" as line breaks; current when the number is not a positive number or has no
 // text.
-std::string GetControlText(std::string_view numberText, const std::string& current);
+std::string controlText(std::string_view numberText, const std::string& current);
 
 // Releases the loaded catalogue; texts are German defaults afterwards.
 void unloadCatalogue();
 
-int LanguageId();
-bool TranslationMode();
+int currentLanguage();
+bool inTranslationMode();
 // Path of the help file set by chooseLanguage; empty when none.
-std::string HelpFilePath();
+std::string helpFilePath();
 
 // The language of a locale name such as "de_DE.UTF-8": de 7, en 9, it 16, nl 19, ru 25, sv 29,
 // anything else 9.

@@ -218,9 +218,9 @@ bool showInFileManager(const std::vector<std::string>& paths) {
     });
 }
 
-bool StartURL(std::string& address) {
+bool openWebAddress(std::string& address) {
     return trap({.routine = "StartURL", .module = "z_Internet"}, false, [&] {
-        if (!StartURLAddress(address)) return false;
+        if (!completeWebAddress(address)) return false;
         const QUrl url(qs(address), QUrl::StrictMode);
         const QString scheme = url.scheme().toLower();
         if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https")) return false;

@@ -94,6 +94,6 @@ bool openWithVerb(const std::string& verb, const std::string& file, const std::s
 bool showInFileManager(const std::string& path);
 bool showInFileManager(const std::vector<std::string>& paths);
 
-// Opens a web address in the browser after StartURLAddress's rule (which also changes the caller's
+// Opens a web address in the browser after completeWebAddress's rule (which also changes the caller's
 // text). Only a valid http or https address with a host goes out. True when the desktop took it.
-bool StartURL(std::string& address);
+bool openWebAddress(std::string& address);

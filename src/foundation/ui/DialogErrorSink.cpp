@@ -115,7 +115,8 @@ std::string screenFactText() {
     QScreen* s = QGuiApplication::primaryScreen();
     if (!s) return {};
     QSize pixels = s->size() * s->devicePixelRatio();
-    return std::to_string(pixels.width()) + "x" + std::to_string(pixels.height()) + "x" + GetColorDepthText();
+    return std::to_string(pixels.width()) + "x" + std::to_string(pixels.height()) + "x" +
+           screenColorDepthText();
 }
 
 void installWindowErrorReporting(QWidget* mainWindow) {

@@ -32,7 +32,7 @@ QString qs(const std::string& s) {
 
 ErrorDialog::ErrorDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmFehler"));
-    setWindowTitle(QString::fromUtf8(AppTitle()));
+    setWindowTitle(QString::fromUtf8(appTitle()));
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
@@ -43,7 +43,7 @@ ErrorDialog::ErrorDialog(QWidget* parent) : QDialog(parent) {
                            "Ein unerwarteter Fehler ist aufgetreten und wurde von der Anwendung "
                            "abgefangen. Senden Sie uns bitte den Fehlerreport an die Emailadresse "
                            "'%1', damit der Fehler analysiert und behoben werden kann.",
-                           {SupportAddress()})));
+                           {supportAddress()})));
 
     m_reportBox = new QPlainTextEdit(this);
     m_reportBox->setObjectName(QStringLiteral("txtInfo"));
@@ -112,7 +112,7 @@ QString ErrorDialog::report() const {
     return m_reportBox->toPlainText();
 }
 
-void ErrorDialog::CopyReportToClipboard() {
+void ErrorDialog::copyReportToClipboard() {
     if (QClipboard* cb = QGuiApplication::clipboard()) {
         cb->clear();
         cb->setText(m_reportBox->toPlainText());
@@ -127,7 +127,7 @@ void ErrorDialog::inform(const QString& title, const QString& text) {
 }
 
 void ErrorDialog::continueClicked() {
-    CopyReportToClipboard();
+    copyReportToClipboard();
     accept();
 }
 
@@ -136,7 +136,7 @@ void ErrorDialog::reject() {
 }
 
 void ErrorDialog::quitClicked() {
-    CopyReportToClipboard();
+    copyReportToClipboard();
     if (m_quit) {
         m_quit();
     } else {
@@ -156,16 +156,16 @@ void ErrorDialog::printClicked() {
 }
 
 void ErrorDialog::saveClicked() {
-    SavedReport saved = saveErrorReportFile(DataPath(), m_reportBox->toPlainText().toStdString());
+    SavedReport saved = saveErrorReportFile(dataFolderPath(), m_reportBox->toPlainText().toStdString());
     inform(windowTitle(), qs(saved.path.empty() ? saved.error : saved.path));
 }
 
 void ErrorDialog::emailClicked() {
-    CopyReportToClipboard();
+    copyReportToClipboard();
     std::string hint =
         TL(3005, "Bitte die Fehlerinformationen aus der Zwischenablage mit der Tastenkombination "
                  "STRG+V oder per Kontextmenü der rechten Maustaste in die neue Email einfügen.");
-    std::string link = errorMailLink(SupportAddress(), AppTitle(), AppVersion(), "*** " + hint + " ***\n\n");
+    std::string link = errorMailLink(supportAddress(), appTitle(), appVersion(), "*** " + hint + " ***\n\n");
     QDesktopServices::openUrl(QUrl::fromEncoded(QByteArray::fromStdString(link)));
     inform(qs(TL(3006, "WICHTIGER HINWEIS")), qs(hint));
 }

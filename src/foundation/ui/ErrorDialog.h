@@ -22,7 +22,7 @@ public:
     void appendReport(const QString& report);
     QString report() const;
 
-    void CopyReportToClipboard();
+    void copyReportToClipboard();
 
     // Message boxes go through this (title, text); tests replace it so nothing blocks.
     using InformationHook = std::function<void(const QString& title, const QString& text)>;

@@ -70,7 +70,7 @@ std::unique_ptr<QMenu> buildItemMenu(const ItemMenuRequest& request, QWidget* pa
     return menu;
 }
 
-int ShowPopupMenu(QWidget* owner, const ItemMenuRequest& request, const QPoint& globalPos) {
+int popUpItemMenu(QWidget* owner, const ItemMenuRequest& request, const QPoint& globalPos) {
     return trap({.routine = "ShowPopupMenu", .module = "MenuDefs"}, 0, [&] {
         std::unique_ptr<QMenu> menu = buildItemMenu(request, owner);
         if (menu->actions().isEmpty()) return 0;

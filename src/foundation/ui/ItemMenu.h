@@ -35,4 +35,4 @@ std::unique_ptr<QMenu> buildItemMenu(const ItemMenuRequest& request, QWidget* pa
 
 // Shows the menu at a screen point. A chosen system entry runs here and gives 0, as does closing
 // the menu without a choice or having nothing to show; a chosen own entry gives its identifier.
-int ShowPopupMenu(QWidget* owner, const ItemMenuRequest& request, const QPoint& globalPos);
+int popUpItemMenu(QWidget* owner, const ItemMenuRequest& request, const QPoint& globalPos);

@@ -8,7 +8,7 @@
 #include <QPixmap>
 #include <QScreen>
 
-void ZoomPicture(const QPixmap& source, QLabel* destination, bool shrink) {
+void showScaledPicture(const QPixmap& source, QLabel* destination, bool shrink) {
     if (source.isNull() || !destination) return;
     trap({.routine = "ZoomPicture", .module = "z_Picture"}, [&] {
         QRect inner = destination->contentsRect();
@@ -28,7 +28,7 @@ void ZoomPicture(const QPixmap& source, QLabel* destination, bool shrink) {
     });
 }
 
-std::string GetColorDepthText() {
+std::string screenColorDepthText() {
     QScreen* s = QGuiApplication::primaryScreen();
     return colorDepthText(s ? s->depth() : 0);
 }

@@ -29,16 +29,16 @@ QIcon themeIcon(const QMimeType& type) {
 } // namespace
 
 SystemImageList::SystemImageList() {
-    Create();
+    startOver();
 }
 
-bool SystemImageList::Create() {
-    Destroy();
+bool SystemImageList::startOver() {
+    forgetTypes();
     m_entries.push_back(Entry{}); // kUnknownType
     return true;
 }
 
-void SystemImageList::Destroy() {
+void SystemImageList::forgetTypes() {
     m_entries.clear();
     m_byMime.clear();
 }
@@ -57,7 +57,7 @@ int SystemImageList::indexOfMime(const QMimeType& type) {
 }
 
 int SystemImageList::indexOfFileName(std::string_view name, std::string* typeName) {
-    if (m_entries.empty()) Create();
+    if (m_entries.empty()) startOver();
     const std::string_view file = lastPathComponent(name);
     // Glob patterns on the name only; the database is never asked to look at the file itself.
     const QList<QMimeType> types =
@@ -67,7 +67,7 @@ int SystemImageList::indexOfFileName(std::string_view name, std::string* typeNam
     return index;
 }
 
-int SystemImageList::ItemIndex(const std::string& key, bool /*fileExists*/, std::string* typeName) {
+int SystemImageList::iconIndex(const std::string& key, bool /*fileExists*/, std::string* typeName) {
     int number = 0;
     if (readsAsNumber(key, number)) {
         if (typeName) typeName->clear();
@@ -82,7 +82,7 @@ std::string SystemImageList::typeName(std::string_view fileName) {
     return name;
 }
 
-QIcon SystemImageList::ItemPicture(int index) {
+QIcon SystemImageList::iconOf(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) return {};
     Entry& e = m_entries[static_cast<std::size_t>(index)];
     if (!e.iconLoaded) {
@@ -92,8 +92,8 @@ QIcon SystemImageList::ItemPicture(int index) {
     return e.icon;
 }
 
-QIcon SystemImageList::ItemPicture(const std::string& key) {
-    return ItemPicture(ItemIndex(key, false));
+QIcon SystemImageList::iconOf(const std::string& key) {
+    return iconOf(iconIndex(key, false));
 }
 
 QString SystemImageList::mimeName(int index) const {

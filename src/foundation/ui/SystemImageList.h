@@ -19,24 +19,24 @@ public:
     SystemImageList();
 
     // Starts over with an empty cache; always true.
-    bool Create();
+    bool startOver();
     // Forgets every type met so far.
-    void Destroy();
-    void Clear() { Create(); }
+    void forgetTypes();
+    void clear() { startOver(); }
 
     // The icon index of a key: a key that is a whole number is the index itself; otherwise the key
     // is a file name or path, and its last component decides the type. fileExists is accepted for
     // callers of the old interface and ignored: nothing is ever looked at but the name. typeName,
     // when given, receives the type's display name ("" for no known type).
-    int ItemIndex(const std::string& key, bool fileExists = false, std::string* typeName = nullptr);
+    int iconIndex(const std::string& key, bool fileExists = false, std::string* typeName = nullptr);
     // The same for a bare file name, never read as a number.
     int indexOfFileName(std::string_view name, std::string* typeName = nullptr);
     // The display name of the type of a file name; "" when the name gives no known type.
     std::string typeName(std::string_view fileName);
 
     // The icon of an index at the icon size; a null icon for an index never given out.
-    QIcon ItemPicture(int index);
-    QIcon ItemPicture(const std::string& key);
+    QIcon iconOf(int index);
+    QIcon iconOf(const std::string& key);
     // The MIME type name behind an index ("" when none).
     QString mimeName(int index) const;
 

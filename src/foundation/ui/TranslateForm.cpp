@@ -90,11 +90,11 @@ void translateTexts(QWidget* w, Kind kind) {
     if (t.untranslated) return;
     if (t.caption && hasCaption(kind)) {
         const std::string current = caption(w).toStdString();
-        const std::string text = GetControlText(std::to_string(*t.caption), current);
+        const std::string text = controlText(std::to_string(*t.caption), current);
         if (!text.empty() && text != current) setCaption(w, QString::fromStdString(text));
     }
     if (t.tooltip) {
-        const std::string text = GetControlText(std::to_string(*t.tooltip), w->toolTip().toStdString());
+        const std::string text = controlText(std::to_string(*t.tooltip), w->toolTip().toStdString());
         if (!text.empty()) w->setToolTip(QString::fromStdString(text));
     }
 }
@@ -107,10 +107,10 @@ QColor oleColour(long value) {
                   static_cast<int>((value >> 16) & 0xFF));
 }
 
-void TranslateForm(QWidget* window, long backColour, long frameColour) {
+void translateWindow(QWidget* window, long backColour, long frameColour) {
     if (!window) return;
     try {
-        const bool textsToo = LanguageId() != kLanguageGerman || TranslationMode();
+        const bool textsToo = currentLanguage() != kLanguageGerman || inTranslationMode();
         const QColor back = oleColour(backColour), frame = oleColour(frameColour);
         for (QWidget* w : window->findChildren<QWidget*>()) {
             const Kind kind = kindOf(w);
@@ -124,7 +124,7 @@ void TranslateForm(QWidget* window, long backColour, long frameColour) {
             if (tag.empty()) continue;
             const ControlTag t = parseControlTag(tag, true);
             if (!t.caption) continue;
-            const std::string text = GetControlText(std::to_string(*t.caption), a->text().toStdString());
+            const std::string text = controlText(std::to_string(*t.caption), a->text().toStdString());
             if (!text.empty()) a->setText(QString::fromStdString(text));
         }
     } catch (...) {

@@ -14,7 +14,7 @@ class QWidget;
 // Colours are the settings' &HBBGGRR values (0xFF0000 is blue); -1 keeps the designed colour.
 // In German without the translation mode only the colours change. A fault ends the walk quietly,
 // leaving the controls done so far changed.
-void TranslateForm(QWidget* window, long backColour = -1, long frameColour = -1);
+void translateWindow(QWidget* window, long backColour = -1, long frameColour = -1);
 
 // A &HBBGGRR value as a colour; invalid for -1 and for system colour numbers (high bit set).
 QColor oleColour(long value);

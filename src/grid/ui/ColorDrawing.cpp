@@ -47,12 +47,12 @@ QColor systemColor(std::uint32_t index) {
 
 } // namespace
 
-QColor TranslateColor(std::uint32_t color) {
+QColor colorFromBgr(std::uint32_t color) {
     if (color & kSystemColorBit) return systemColor(color & ~kSystemColorBit);
     return QColor(red(color), green(color), blue(color));
 }
 
-std::uint32_t FadeColor(std::uint32_t color, int amount) {
+std::uint32_t fadedColor(std::uint32_t color, int amount) {
     auto fade = [amount](int x) { return std::min(255, x * (255 - amount) / 255 + amount); };
     return static_cast<std::uint32_t>(fade(red(color)) + fade(green(color)) * 256 +
                                       fade(blue(color)) * 65536);
@@ -61,14 +61,14 @@ std::uint32_t FadeColor(std::uint32_t color, int amount) {
 namespace {
 
 // Fills a rectangle (right and bottom exclusive, as rectangles of the drawing code are).
-void FillRectColor(QPainter& painter, int left, int top, int right, int bottom, std::uint32_t color) {
+void fillRectangle(QPainter& painter, int left, int top, int right, int bottom, std::uint32_t color) {
     if (right <= left || bottom <= top) return;
-    painter.fillRect(QRect(left, top, right - left, bottom - top), TranslateColor(color));
+    painter.fillRect(QRect(left, top, right - left, bottom - top), colorFromBgr(color));
 }
 
 // A line of width 1 from (x1, y1) towards (x2, y2); the end point itself is not painted.
-void DrawLine(QPainter& painter, int x1, int y1, int x2, int y2, std::uint32_t color) {
-    const QColor c = TranslateColor(color);
+void drawLine(QPainter& painter, int x1, int y1, int x2, int y2, std::uint32_t color) {
+    const QColor c = colorFromBgr(color);
     if (x1 == x2) {
         if (y1 == y2) return;
         const int from = y2 > y1 ? y1 : y2 + 1;
@@ -88,9 +88,9 @@ void DrawLine(QPainter& painter, int x1, int y1, int x2, int y2, std::uint32_t c
 
 } // namespace
 
-void DrawGradient(QPainter& painter, std::uint32_t color1, std::uint32_t color2, int x1, int y1, int x2,
+void drawGradient(QPainter& painter, std::uint32_t color1, std::uint32_t color2, int x1, int y1, int x2,
                   int y2, bool horizontal) {
-    const QColor a = TranslateColor(color1), b = TranslateColor(color2);
+    const QColor a = colorFromBgr(color1), b = colorFromBgr(color2);
     const int span = horizontal ? x2 : y2;
     float stepR = 0, stepG = 0, stepB = 0;
     if (span != 0) {
@@ -108,26 +108,26 @@ void DrawGradient(QPainter& painter, std::uint32_t color1, std::uint32_t color2,
                                 static_cast<std::uint32_t>(channel(a.green(), stepG, i)) << 8 |
                                 static_cast<std::uint32_t>(channel(a.blue(), stepB, i)) << 16;
         if (horizontal)
-            DrawLine(painter, x1 + i, y1, x1 + i, y2, c);
+            drawLine(painter, x1 + i, y1, x1 + i, y2, c);
         else
-            DrawLine(painter, x1, y1 + i, x2, y1 + i, c);
+            drawLine(painter, x1, y1 + i, x2, y1 + i, c);
     }
 }
 
 namespace {
 
 // The etched frame around a rectangle (right and bottom exclusive).
-void DrawEtchedEdge(QPainter& painter, int left, int top, int right, int bottom) {
+void drawEtchedFrame(QPainter& painter, int left, int top, int right, int bottom) {
     // Outer ring sunken (shadow top and left, highlight bottom and right), inner ring raised.
     const std::uint32_t shadow = kButtonShadow, light = kButtonHighlight;
-    DrawLine(painter, left, top, right, top, shadow);
-    DrawLine(painter, left, top, left, bottom, shadow);
-    DrawLine(painter, left, bottom - 1, right, bottom - 1, light);
-    DrawLine(painter, right - 1, top, right - 1, bottom, light);
-    DrawLine(painter, left + 1, top + 1, right - 1, top + 1, light);
-    DrawLine(painter, left + 1, top + 1, left + 1, bottom - 1, light);
-    DrawLine(painter, left + 1, bottom - 2, right - 1, bottom - 2, shadow);
-    DrawLine(painter, right - 2, top + 1, right - 2, bottom - 1, shadow);
+    drawLine(painter, left, top, right, top, shadow);
+    drawLine(painter, left, top, left, bottom, shadow);
+    drawLine(painter, left, bottom - 1, right, bottom - 1, light);
+    drawLine(painter, right - 1, top, right - 1, bottom, light);
+    drawLine(painter, left + 1, top + 1, right - 1, top + 1, light);
+    drawLine(painter, left + 1, top + 1, left + 1, bottom - 1, light);
+    drawLine(painter, left + 1, bottom - 2, right - 1, bottom - 2, shadow);
+    drawLine(painter, right - 2, top + 1, right - 2, bottom - 1, shadow);
 }
 
 // Draws the figure and "%" centred into the bar's rectangle.
@@ -146,15 +146,15 @@ QImage percentBarImage(int percent, std::uint32_t base, QSize size, const QFont&
     image.setDevicePixelRatio(pixelRatio); // drawn in the size's pixels, each pixelRatio image pixels
     QPainter painter(&image);
     painter.setFont(font);
-    FillRectColor(painter, 0, 0, w, h, kWhite);
+    fillRectangle(painter, 0, 0, w, h, kWhite);
     // The frame is drawn around the rectangle enlarged by one pixel to the right and the bottom,
     // so its outer bottom and right lines fall outside the picture.
     const QRect barRect(0, 0, w + 1, h + 1);
-    DrawEtchedEdge(painter, 0, 0, w + 1, h + 1);
-    const std::uint32_t c1 = FadeColor(base, 140), c2 = FadeColor(base, 200);
+    drawEtchedFrame(painter, 0, 0, w + 1, h + 1);
+    const std::uint32_t c1 = fadedColor(base, 140), c2 = fadedColor(base, 200);
     const int x2 = static_cast<int>(std::nearbyint(percent / 100.0 * (w + 1 - 6)));
     const int y2 = h + 1 - 3;
-    DrawGradient(painter, c1, c2, 2, 2, x2, y2, true);
+    drawGradient(painter, c1, c2, 2, 2, x2, y2, true);
     drawPercentText(painter, percent, barRect);
     painter.end();
     return image;

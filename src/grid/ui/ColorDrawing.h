@@ -16,17 +16,17 @@ inline constexpr std::uint32_t kPercentBarBase = 0xFF0000;
 inline constexpr std::uint32_t kPercentBarFreeBase = 3970651;
 
 // The colour of a 0x00BBGGRR value; a system colour (high bit set) from the application palette.
-QColor TranslateColor(std::uint32_t color);
+QColor colorFromBgr(std::uint32_t color);
 
 // Moves a colour towards white: each channel x becomes min(255, x * (255 - a) / 255 + a) in whole
 // numbers. a = 0 keeps the colour, 255 gives white. Works on the value as passed (no system colours).
-std::uint32_t FadeColor(std::uint32_t color, int amount);
+std::uint32_t fadedColor(std::uint32_t color, int amount);
 
 // Lines from colour 1 to colour 2: horizontal true draws vertical lines at x1 + i for i = 0 .. x2
 // (the span is the end coordinate itself, not its distance from x1), each from y1 to y2; false
 // draws horizontal lines at y1 + i for i = 0 .. y2. Channels step in single precision and are
 // rounded to the nearest whole number, halves to even.
-void DrawGradient(QPainter& painter, std::uint32_t color1, std::uint32_t color2, int x1, int y1, int x2,
+void drawGradient(QPainter& painter, std::uint32_t color1, std::uint32_t color2, int x1, int y1, int x2,
                   int y2, bool horizontal);
 
 // The bar for `percent` in a picture of `size`: a white field in an etched frame, filled from the

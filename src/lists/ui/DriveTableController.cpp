@@ -306,7 +306,7 @@ void DriveTableController::onMouseReleased(Qt::MouseButton button, Qt::KeyboardM
                 request.controlName = QStringLiteral("lvwDiskinfo");
                 request.items = {row.path};
                 const int chosen =
-                    ShowPopupMenu(m_view.window(), request, m_view.viewport()->mapToGlobal(viewportPos));
+                    popUpItemMenu(m_view.window(), request, m_view.viewport()->mapToGlobal(viewportPos));
                 if (chosen == MenuScanDrive) scanRows(true);
             }
         }

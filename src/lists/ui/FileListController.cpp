@@ -118,7 +118,7 @@ void FileListController::setBusy(bool on) {
 bool FileListController::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
         m_loader.walking()) {
-        StopStatus() = StopEscape;
+        stopStatus() = StopEscape;
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -71,8 +71,7 @@ void FileRowListController::applyIconProvider() {
     // By the row's name only: the file is never looked at.
     model().setIconProvider([this](int row) {
         if (row < 0 || static_cast<std::size_t>(row) >= list().size()) return QIcon();
-        return m_images->ItemPicture(
-            m_images->indexOfFileName(list().at(static_cast<std::size_t>(row)).name));
+        return m_images->iconOf(m_images->indexOfFileName(list().at(static_cast<std::size_t>(row)).name));
     });
 }
 

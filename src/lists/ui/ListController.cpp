@@ -84,7 +84,7 @@ ListController::ListController(const PaneDescriptor& pane, GridView& view, QObje
     : QObject(parent), m_pane(pane), m_view(view), m_viewGuard(&view) {
     m_showMessage = [this](const QString& text) { QMessageBox::warning(&m_view, QString(), text); };
     m_menu = [this](const ItemMenuRequest& request, const QPoint& at) {
-        return ShowPopupMenu(&m_view, request, at);
+        return popUpItemMenu(&m_view, request, at);
     };
     m_view.setTreeMode(false);
     m_view.setEditorName(QString::fromStdString(TL(3716, "Datei umbenennen")));
@@ -313,7 +313,7 @@ void ListController::showItemMenu(const QPoint& viewportPos) {
         if (request.items.empty() || request.items.front().empty()) return;
         // An item gone from the disk since the list was made gets no menu.
         if (!entryExists(request.items.front())) {
-            LogDebug("ShellContextMenuFileList: no such item", {request.items.front()});
+            logDebugEntry("ShellContextMenuFileList: no such item", {request.items.front()});
             return;
         }
         const int id = m_menu ? m_menu(request, m_view.viewport()->mapToGlobal(viewportPos)) : 0;

@@ -49,7 +49,7 @@ TreeController::TreeController(GridView& view, FolderTreeModel& model, LevelSort
                                      QMessageBox::No) == QMessageBox::Yes;
     };
     m_menu = [this](const ItemMenuRequest& request, const QPoint& at) {
-        return ShowPopupMenu(&m_view, request, at);
+        return popUpItemMenu(&m_view, request, at);
     };
     m_view.setEditorName(QString::fromStdString(TL(3718, "Ordner umbenennen")));
     connect(&m_view, &GridView::mouseReleased, this, &TreeController::onMouseReleased);
@@ -535,7 +535,7 @@ void TreeController::rescanCurrentRow(bool full) {
             else if (!out.gone)
                 emit fileListWanted(out.path);
         }
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
     });
 }
 
@@ -563,7 +563,7 @@ bool TreeController::confirmPermanentDeletion(const std::vector<NamedFolderRow>&
     std::int64_t size = 0;
     for (const NamedFolderRow& n : named)
         if (!insideAnother(n.row)) size += tree.node(n.row).size;
-    const std::string sizeText = FormatSizeAuto(size, true);
+    const std::string sizeText = formatSizeAuto(size, true);
     const std::string question =
         named.size() == 1
             ? TL(4400, "Den Ordner '%1' (%2) endgültig löschen? Er kommt nicht in den Papierkorb.",
@@ -619,7 +619,7 @@ void TreeController::deleteRows(const std::vector<NamedFolderRow>& named, bool t
         // The busy state ends on every path, also after an error.
         setBusy(true);
         const ScopeExit idle([this] { setBusy(false); });
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
         // From the last selected row to the first; a row inside one deleted before is gone with it
         // (and its handle may be another row's by now).
         for (auto it = named.rbegin(); it != named.rend(); ++it) {
@@ -638,7 +638,7 @@ void TreeController::deleteRows(const std::vector<NamedFolderRow>& named, bool t
             if (stopRequested()) break; // a stop that came when no more entries were to go
         }
     }
-    StopStatus() = StopNone;
+    stopStatus() = StopNone;
     for (const std::string& text : failures)
         if (m_showMessage) m_showMessage(QString::fromStdString(text));
     if (changed) {

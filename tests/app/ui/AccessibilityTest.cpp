@@ -68,7 +68,7 @@ class AccessibilityTest : public QObject {
 
     // The window in a language (7 German, 9 English), shown.
     std::unique_ptr<MainWindow> window(int language) {
-        if (!ProfileSaveItem("Allgemein", "Lang", std::to_string(language), INIFile()))
+        if (!writeSetting("Allgemein", "Lang", std::to_string(language), settingsFilePath()))
             qWarning("no settings");
         LanguageSetup setup;
         setup.catalogueFolder = programCatalogueFolder();
@@ -307,7 +307,7 @@ private slots:
         QFETCH(int, language);
         const bool de = language == 7;
         auto w = window(language);
-        QCOMPARE(LanguageId(), language);
+        QCOMPARE(currentLanguage(), language);
         const WindowBars& b = w->bars();
         auto edit = [](CommandBars* set, int id) -> QObject* {
             CommandControl* c = set->findControl(id);

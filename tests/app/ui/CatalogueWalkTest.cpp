@@ -407,11 +407,11 @@ private slots:
             fixture = ownTree->path("walk");
         }
         {
-            const std::string ini = INIFile();
-            QVERIFY(ProfileSaveItem("Allgemein", "Lang", std::to_string(language), ini));
+            const std::string ini = settingsFilePath();
+            QVERIFY(writeSetting("Allgemein", "Lang", std::to_string(language), ini));
             for (const char* key :
                  {"CreateListTOP", "CreateListHardlink", "CreateListJunction", "FilePreview"})
-                QVERIFY(ProfileSaveItem("Optionen", key, "1", ini));
+                QVERIFY(writeSetting("Optionen", key, "1", ini));
         }
         writeFixture(fixture);
 
@@ -419,7 +419,7 @@ private slots:
         setup.catalogueFolder = programCatalogueFolder();
         setup.arguments = std::vector<std::string>{};
         chooseLanguage("", "", false, setup);
-        QCOMPARE(LanguageId(), language);
+        QCOMPARE(currentLanguage(), language);
         installQtTranslations(language);
 
         std::mutex requestedMutex;
@@ -434,7 +434,7 @@ private slots:
         backend.texts = &walker.texts;
         backend.readMenu = [&](QMenu& m, const QString& where) { walker.readMenu(m, where); };
         setDesktopBackend(&backend);
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
 
         {
             Closer closer(walker);
@@ -491,9 +491,10 @@ private slots:
                      .indentation = 20,
                      .pacer = nullptr}),
                  new ListSaveDialog(linkRows, linkColumns),
-                 new OptionsDialog(INIFile(), FolderEntrySetup{.programPath = "/usr/bin/quolmar",
-                                              .env = [](const char*) -> const char* { return nullptr; },
-                                              .run = {}}),
+                 new OptionsDialog(settingsFilePath(),
+                                   FolderEntrySetup{.programPath = "/usr/bin/quolmar",
+                                   .env = [](const char*) -> const char* { return nullptr; },
+                                   .run = {}}),
                  new AboutDialog, new ErrorDialog,
                  new ApplicationChooser(
                      QStringLiteral("report.txt"),
@@ -545,7 +546,7 @@ private:
                 ++commandsRun;
                 QCoreApplication::processEvents();
                 QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 20000);
-                StopStatus() = StopNone;
+                stopStatus() = StopNone;
             }
         }
     }

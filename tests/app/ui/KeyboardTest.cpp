@@ -127,12 +127,12 @@ class KeyboardTest : public QObject {
 private slots:
     void init() {
         m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
     }
     void cleanup() {
         setDesktopBackend(nullptr);
         m_data.reset();
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
     }
 
     // The commands a mouse user clicks most, reached and pressed by keys alone.

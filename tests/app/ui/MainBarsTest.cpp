@@ -508,8 +508,8 @@ private slots:
         int flags = 0;
         std::string shortcut;
         // One more control in front: Stop is no longer the fourth control of the bar.
-        AddControl(w.mainBar->activeMenuBar(), 8, 99, "extra", kNoIcon, false, "", 0, "Controls", true, flags,
-                   shortcut, true, false);
+        addConfiguredControl(w.mainBar->activeMenuBar(), 8, 99, "extra", kNoIcon, false, "", 0, "Controls",
+                             true, flags, shortcut, true, false);
         buildMainBar(*w.mainBar, MainBarOptions{}, new QComboBox);
         QCOMPARE(w.mainBar->activeMenuBar()->control(4)->id(), cmdId(MainCommand::StartScan));
         disableBarControls(w, false);

@@ -103,11 +103,11 @@ bool visible2(const VexdalSplitter& s) {
 }
 
 std::string ini(const std::string& section, const std::string& key) {
-    return ProfileGetItem(section, key, "<missing>", INIFile());
+    return readSetting(section, key, "<missing>", settingsFilePath());
 }
 
 void writeIni(const std::string& section, const std::string& key, const std::string& value) {
-    QVERIFY(ProfileSaveItem(section, key, value, INIFile()));
+    QVERIFY(writeSetting(section, key, value, settingsFilePath()));
 }
 
 // A small folder tree to scan: folders with a file each.
@@ -155,11 +155,11 @@ class MainWindowTest : public QObject {
 private slots:
     void init() {
         m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
     }
     void cleanup() {
         m_data.reset();
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
     }
 
     void loadBuildsTheNamedPaneTree() {
@@ -483,7 +483,7 @@ private slots:
                  8);
         press(*w, M::CollectLargestFiles);
         QCOMPARE(int(w->options().CreateListTOP), 0);
-        QVERIFY(!std::filesystem::exists(INIFile())); // written at the close only
+        QVERIFY(!std::filesystem::exists(settingsFilePath())); // written at the close only
     }
 
     // The decimals buttons of the five bars, the tree's cells and the saved values agree from the
@@ -564,7 +564,7 @@ private slots:
         auto w = window();
         w->show();
         QTRY_VERIFY(w->folderBox().history().size() > 0); // first activation done
-        w->DisableControls(false);
+        w->disableControls(false);
         QVERIFY(w->isBusy());
         for (CommandControl* c : w->bars().mainBar->activeMenuBar()->controls())
             QVERIFY2(c->isEnabled() == (c->id() == 3), qPrintable(QString::number(c->id())));
@@ -580,19 +580,19 @@ private slots:
         // Closing now only asks the run to stop.
         QVERIFY(!w->close());
         QVERIFY(w->isVisible());
-        QCOMPARE(StopStatus().load(), int(StopRequested));
-        QVERIFY(!std::filesystem::exists(INIFile()));
+        QCOMPARE(stopStatus().load(), int(StopRequested));
+        QVERIFY(!std::filesystem::exists(settingsFilePath()));
 
-        w->EnableControls();
+        w->enableControls();
         QVERIFY(!w->isBusy());
         QVERIFY(!control(w->bars().mainBar, cmdId(M::Stop))->isEnabled());
         QVERIFY(control(w->bars().mainBar, cmdId(M::StartScan))->isEnabled());
         QVERIFY(w->folderBox().comboBox()->isEnabled());
         QVERIFY(w->panes().treeView->isEnabled() && w->panes().treeView->updatesEnabled());
 
-        w->DisableControls(true); // the file walk: Stop stays off too
+        w->disableControls(true); // the file walk: Stop stays off too
         QVERIFY(!control(w->bars().mainBar, cmdId(M::Stop))->isEnabled());
-        w->EnableControls();
+        w->enableControls();
     }
 
     // Both panels stay inside the bar at the default size whatever their texts; a text wider than
@@ -779,7 +779,7 @@ private slots:
         fillTree(a, 1);
         fillTree(b, 2);
         auto w = window({a.root(), "/no/such/folder", b.root()});
-        StopStatus() = StopRequested; // left over from a close during a file walk: not for this run
+        stopStatus() = StopRequested; // left over from a close during a file walk: not for this run
         w->show();
         QTRY_COMPARE(w->results().tree.roots().size(), size_t(2));
         QTRY_VERIFY(!w->isBusy());
@@ -802,7 +802,7 @@ private slots:
         const FolderNode& root = w->results().tree.node(w->results().tree.roots().front());
         QVERIFY(root.folders < 40);
         QVERIFY(w->scans().queue().empty());
-        QCOMPARE(StopStatus().load(), int(StopNone));
+        QCOMPARE(stopStatus().load(), int(StopNone));
         QVERIFY(!w->isBusy());
         // The status says the figures are incomplete, also once a folder is picked, until the next
         // scan runs to its end.
@@ -836,7 +836,7 @@ private slots:
         QVERIFY(w->isVisible());
         QVERIFY(!w->closed());
         QVERIFY(w->results().tree.node(w->results().tree.roots().front()).folders < 40);
-        QVERIFY(!std::filesystem::exists(INIFile()));
+        QVERIFY(!std::filesystem::exists(settingsFilePath()));
         QVERIFY(w->close()); // after the run a close closes
     }
 
@@ -891,10 +891,10 @@ private slots:
         auto w = window();
         w->show();
         QTest::keyRelease(w->panes().treeView, Qt::Key_Escape);
-        QCOMPARE(StopStatus().load(), int(StopEscape));
-        StopStatus() = StopRequested;
+        QCOMPARE(stopStatus().load(), int(StopEscape));
+        stopStatus() = StopRequested;
         QTest::keyRelease(w->panes().treeView, Qt::Key_Escape);
-        QCOMPARE(StopStatus().load(), int(StopRequested)); // a pending stop stays
+        QCOMPARE(stopStatus().load(), int(StopRequested)); // a pending stop stays
     }
 
     // Malformed values take their defaults; the close writes what the marks and views hold, once.

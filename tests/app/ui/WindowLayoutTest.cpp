@@ -37,7 +37,7 @@ using namespace vexdal;
 namespace {
 
 void writeIni(const std::string& section, const std::string& key, const std::string& value) {
-    QVERIFY(ProfileSaveItem(section, key, value, INIFile()));
+    QVERIFY(writeSetting(section, key, value, settingsFilePath()));
 }
 
 QByteArray nameOf(const CommandBar* bar, const CommandControl* c) {
@@ -190,7 +190,7 @@ class WindowLayoutTest : public QObject {
 private slots:
     void init() {
         m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
     }
     void cleanup() { m_data.reset(); }
 

@@ -26,7 +26,7 @@ private slots:
                                                               {"Width", "9000"}, {"Height", "6000"},
                                                               {"TVW", "3000"},   {"WindowState", "2"}};
         for (const auto& [key, value] : stored)
-            QVERIFY(ProfileSaveItem("Form", key, value, ini));
+            QVERIFY(writeSetting("Form", key, value, ini));
 
         QWidget window;
         const WindowPlacement p = loadWindowPlacement(&window, ini);
@@ -50,8 +50,8 @@ private slots:
         QTRY_VERIFY(!window.isMaximized());
         QCOMPARE(window.size(), QSize(600, 400));
         QVERIFY(saveWindowPlacement(&window, 180, ini));
-        QCOMPARE(ProfileGetItem("Form", "WindowState", "", ini), std::string("0"));
-        QCOMPARE(ProfileGetItem("Form", "Width", "", ini), std::string("9000"));
+        QCOMPARE(readSetting("Form", "WindowState", "", ini), std::string("0"));
+        QCOMPARE(readSetting("Form", "Width", "", ini), std::string("9000"));
     }
 };
 

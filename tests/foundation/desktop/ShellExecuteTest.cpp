@@ -109,7 +109,7 @@ TEST(ShellExecute, WebAddressesGetTheirSchemeAndOnlyHttpComesOut) {
     };
     for (const Case& c : cases) {
         std::string address = c.given;
-        EXPECT_EQ(StartURLAddress(address), c.usable) << c.given;
+        EXPECT_EQ(completeWebAddress(address), c.usable) << c.given;
         EXPECT_EQ(address, c.address);
     }
 }

@@ -143,10 +143,10 @@ TEST(SystemFacts, ElapsedTimeTexts) {
 
     // Translated words (German defaults here), whichever date comes first.
     const std::time_t a = 1700000000;
-    EXPECT_EQ(GetDateFromDiff(a, a + 2 * day + 3 * 3600), "2 Tage 3:00:00");
-    EXPECT_EQ(GetDateFromDiff(a + 2 * day + 3 * 3600, a), "2 Tage 3:00:00");
-    EXPECT_EQ(GetDateFromDiff(a, a + day + 60), "1 Tag 0:01:00");
-    EXPECT_EQ(GetDateFromDiff(a, a + 400 * day), "1 Jahr(e) 35 Tag(e) 0:00:00");
+    EXPECT_EQ(elapsedTextBetween(a, a + 2 * day + 3 * 3600), "2 Tage 3:00:00");
+    EXPECT_EQ(elapsedTextBetween(a + 2 * day + 3 * 3600, a), "2 Tage 3:00:00");
+    EXPECT_EQ(elapsedTextBetween(a, a + day + 60), "1 Tag 0:01:00");
+    EXPECT_EQ(elapsedTextBetween(a, a + 400 * day), "1 Jahr(e) 35 Tag(e) 0:00:00");
 }
 
 TEST(SystemFacts, GeneralDatePatternDropsTheTimeZone) {
@@ -174,12 +174,12 @@ TEST(SystemFacts, CommandLineText) {
 
 TEST(SystemFacts, LiveReadersAnswer) {
     // The machine running the tests: only what holds everywhere.
-    EXPECT_FALSE(GetOSName().longName.empty());
+    EXPECT_FALSE(osInfo().longName.empty());
     EXPECT_GT(memoryStatus().totalPhys, 0u);
-    EXPECT_GT(GetProcessMemoryUsage(), 0u);
-    EXPECT_FALSE(GetCPUName().empty());
-    EXPECT_FALSE(GetCurrentUserName().empty());
-    EXPECT_FALSE(GetSystemUpTime().empty());
+    EXPECT_GT(workingSetBytes(), 0u);
+    EXPECT_FALSE(cpuNames().empty());
+    EXPECT_FALSE(currentUserName().empty());
+    EXPECT_FALSE(systemUpTime().empty());
     EXPECT_EQ(programFilePath().rfind("/", 0), 0u);
 }
 

@@ -70,13 +70,13 @@ public:
 
 // Every road into the report and the logs, the trap's included.
 void reportAndLogOnce() {
-    ShowErrorReport({.routine = "Probe", .module = "z_Test", .line = 12}, 53, "not found", {"a", 2});
+    showErrorReport({.routine = "Probe", .module = "z_Test", .line = 12}, 53, "not found", {"a", 2});
     trap({.routine = "Trapped", .module = "z_Test", .line = 20},
          [] { throw NumberedError(5, "Open", "denied"); });
     logActivity("scanned");
-    LogError("report text", true, false);
-    LogNotSaved("SaveIni", "#28 - No space left on device");
-    LogDebug("call", {"x", 3});
+    logErrorEntry("report text", true, false);
+    logFileNotSaved("SaveIni", "#28 - No space left on device");
+    logDebugEntry("call", {"x", 3});
 }
 
 // A report raised before the program sets up its report (or in a program that sets none) is not

@@ -90,7 +90,7 @@ protected:
         s.settingsFile = m_dir.path("Quolmar.ini");
         s.arguments = std::vector<std::string>{};
         chooseLanguage("", "", false, s);
-        ASSERT_EQ(LanguageId(), id);
+        ASSERT_EQ(currentLanguage(), id);
     }
     void SetUp() override {
         useLanguage(kLanguageGerman);
@@ -200,8 +200,8 @@ TEST_F(DateTexts, ACatalogueDateNamingItselfStaysSmallAndCheap) {
     };
     for (const auto& c : cases) {
         settings_test::writeFile(m_dir.path("QuolmarTL.txt"), "4339,\"" + c.longDate + "\"\n");
-        LoadTextFromFile(m_dir.path("QuolmarTL.txt"));
-        ASSERT_TRUE(TranslationMode());
+        loadTranslationFile(m_dir.path("QuolmarTL.txt"));
+        ASSERT_TRUE(inTranslationMode());
         int lookups = 0;
         setTextRequestObserver([&](int number, std::string_view) { lookups += number == 4339; });
         const std::string shown = formatDate(kMorning, "dddddd", us);

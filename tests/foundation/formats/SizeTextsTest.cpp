@@ -55,17 +55,17 @@ TEST(SizeTexts, FormatSizeByUnit) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "unit " << c.unit << " bytes " << c.bytes);
-        EXPECT_EQ(FormatSize(c.unit, c.bytes, c.withUnit, c.shortBytes, kUs), c.expected);
+        EXPECT_EQ(formatSize(c.unit, c.bytes, c.withUnit, c.shortBytes, kUs), c.expected);
         // A whole count given as a double (as cells hold it) reads the same where the double is exact.
         if (c.bytes > -(std::int64_t{1} << 53) && c.bytes < (std::int64_t{1} << 53)) {
-            EXPECT_EQ(FormatSize(c.unit, static_cast<double>(c.bytes), c.withUnit, c.shortBytes, kUs),
+            EXPECT_EQ(formatSize(c.unit, static_cast<double>(c.bytes), c.withUnit, c.shortBytes, kUs),
                       c.expected);
         }
     }
-    EXPECT_EQ(FormatSize(SizeMB, 1.5 * 1048576, true, false, kUs), "1.50 MB");
-    EXPECT_EQ(FormatSize(SizeKB, 0.5, true, false, kUs), "0.00 KB");
-    EXPECT_EQ(FormatSize(SizeBytes, std::numeric_limits<double>::quiet_NaN(), true, false, kUs), "");
-    EXPECT_EQ(FormatSize(SizeBytes, 42, true), "42 Bytes"); // plain int, program separators
+    EXPECT_EQ(formatSize(SizeMB, 1.5 * 1048576, true, false, kUs), "1.50 MB");
+    EXPECT_EQ(formatSize(SizeKB, 0.5, true, false, kUs), "0.00 KB");
+    EXPECT_EQ(formatSize(SizeBytes, std::numeric_limits<double>::quiet_NaN(), true, false, kUs), "");
+    EXPECT_EQ(formatSize(SizeBytes, 42, true), "42 Bytes"); // plain int, program separators
 }
 
 TEST(SizeTexts, FormatSizeAutoHasATerabyteStep) {
@@ -82,20 +82,20 @@ TEST(SizeTexts, FormatSizeAutoHasATerabyteStep) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        EXPECT_EQ(FormatSizeAuto(c.bytes, c.withUnit, kUs), c.expected);
-        EXPECT_EQ(FormatSizeAuto(static_cast<double>(c.bytes), c.withUnit, kUs), c.expected);
+        EXPECT_EQ(formatSizeAuto(c.bytes, c.withUnit, kUs), c.expected);
+        EXPECT_EQ(formatSizeAuto(static_cast<double>(c.bytes), c.withUnit, kUs), c.expected);
     }
 }
 
 TEST(SizeTexts, LocaleSeparatorsArePassedThrough) {
-    EXPECT_EQ(FormatSize(SizeBytes, std::int64_t{1234567}, true, false, kGerman), "1.234.567 Bytes");
-    EXPECT_EQ(FormatSize(SizeMB, 3 * MiB / 2, true, false, kGerman), "1,50 MB");
-    EXPECT_EQ(FormatSize(SizeAuto, 5 * TiB, true, false, kGerman), "5.120,00 GB");
+    EXPECT_EQ(formatSize(SizeBytes, std::int64_t{1234567}, true, false, kGerman), "1.234.567 Bytes");
+    EXPECT_EQ(formatSize(SizeMB, 3 * MiB / 2, true, false, kGerman), "1,50 MB");
+    EXPECT_EQ(formatSize(SizeAuto, 5 * TiB, true, false, kGerman), "5.120,00 GB");
 
     // The default is the program-wide setting.
     const NumberSeparators before = programSeparators();
     setProgramSeparators(kGerman);
-    EXPECT_EQ(FormatSize(SizeBytes, std::int64_t{1234567}, false), "1.234.567");
+    EXPECT_EQ(formatSize(SizeBytes, std::int64_t{1234567}, false), "1.234.567");
     EXPECT_EQ(paddedSizeText(SizeGB, 5 * GiB, 0, false, 1), "5,00");
     setProgramSeparators(before);
 }

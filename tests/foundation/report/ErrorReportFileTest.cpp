@@ -51,7 +51,7 @@ TEST(ErrorReportFile, MailBodyIsPercentEncodedUtf8) {
         {"", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(UrlEncodeMail(c.text), c.encoded) << c.text;
+        EXPECT_EQ(encodeForMailLink(c.text), c.encoded) << c.text;
 
     EXPECT_EQ(
         errorMailLink("support@quolmar.invalid", "Quolmar", "1.0.0", "Bitte einfügen!\n"),

@@ -77,21 +77,21 @@ const char* const kBuilt =
     "Comp: werkbank";
 
 TEST(ErrorReportBuilder, EveryLineInOrderAndForm) {
-    EXPECT_EQ(BuildErrorReport(kSite, {53, "Datei nicht gefunden"}, fixedFacts()), kBuilt);
+    EXPECT_EQ(buildErrorReport(kSite, {53, "Datei nicht gefunden"}, fixedFacts()), kBuilt);
 }
 
 TEST(ErrorReportBuilder, OptionalLines) {
     SystemFacts f = fixedFacts();
     f.commandLine.clear();
-    std::string built = BuildErrorReport(kSite, {53, "x"}, f);
+    std::string built = buildErrorReport(kSite, {53, "x"}, f);
     EXPECT_EQ(built.find("Command: "), std::string::npos);
     EXPECT_NE(built.find("Screen: 1920x1080xTrueColor (16777216)\nPortable: 0\n"), std::string::npos);
 
     // Error 429 (a component is missing) puts text 2412 and an empty line first.
-    EXPECT_EQ(BuildErrorReport(kSite, {429, "x"}, f).rfind("Eine Komponente fehlt.\n\nTime: ", 0), 0u);
+    EXPECT_EQ(buildErrorReport(kSite, {429, "x"}, f).rfind("Eine Komponente fehlt.\n\nTime: ", 0), 0u);
     // No number: the report writes 0 all the same.
-    EXPECT_NE(BuildErrorReport(kSite, {0, "kaputt"}, f).find("\nErr: 0 - kaputt\n"), std::string::npos);
-    EXPECT_NE(BuildErrorReport(kSite, {-5, "minus"}, f).find("\nErr: -5 - minus\n"), std::string::npos);
+    EXPECT_NE(buildErrorReport(kSite, {0, "kaputt"}, f).find("\nErr: 0 - kaputt\n"), std::string::npos);
+    EXPECT_NE(buildErrorReport(kSite, {-5, "minus"}, f).find("\nErr: -5 - minus\n"), std::string::npos);
 }
 
 TEST(ErrorReportBuilder, ComposedReportAddsStateAndDebugLines) {
@@ -140,10 +140,10 @@ protected:
 TEST_F(ErrorReportFlow, ReportIsCountedLoggedAndShown) {
     setReportLanguageProvider([] { return 1033; });
     setReportStopProvider([] { return 1; });
-    int before = ErrCount();
-    ShowErrorReport({.routine = "LogProtokoll", .module = "z_Log"}, 13, "Permission denied",
+    int before = errorCount();
+    showErrorReport({.routine = "LogProtokoll", .module = "z_Log"}, 13, "Permission denied",
                     {"/x/Quolmar.log"});
-    ASSERT_EQ(ErrCount(), before + 1);
+    ASSERT_EQ(errorCount(), before + 1);
     ASSERT_EQ(sink.shown.size(), 1u);
     const std::string& r = sink.shown[0];
     EXPECT_NE(r.find("\nModul: z_Log\nFunc: LogProtokoll\n"), std::string::npos);
@@ -161,7 +161,7 @@ TEST_F(ErrorReportFlow, ReportIsCountedLoggedAndShown) {
 }
 
 TEST_F(ErrorReportFlow, ErrorWithoutNumberIsReportedWithZero) {
-    ShowErrorReport({.routine = "OptionenSpeichernMain", .module = "frmMain"},
+    showErrorReport({.routine = "OptionenSpeichernMain", .module = "frmMain"},
                     "the settings file could not be written");
     ASSERT_EQ(sink.shown.size(), 1u);
     EXPECT_NE(sink.shown[0].find("\nErr: 0 - the settings file could not be written\n"), std::string::npos)
@@ -183,9 +183,9 @@ TEST_F(ErrorReportFlow, ErrorWithoutNumberIsReportedWithZero) {
 }
 
 TEST_F(ErrorReportFlow, ReportRaisedWhileOneIsShownIsAppended) {
-    sink.onShow = [] { ShowErrorReport({.routine = "Inner", .module = "frmMain"}, "second"); };
-    int before = ErrCount();
-    ShowErrorReport({.routine = "Outer", .module = "frmMain"}, "first");
+    sink.onShow = [] { showErrorReport({.routine = "Inner", .module = "frmMain"}, "second"); };
+    int before = errorCount();
+    showErrorReport({.routine = "Outer", .module = "frmMain"}, "first");
 
     ASSERT_EQ(sink.shown.size(), 1u);
     ASSERT_EQ(sink.appended.size(), 1u);
@@ -198,7 +198,7 @@ TEST_F(ErrorReportFlow, ReportRaisedWhileOneIsShownIsAppended) {
 
     // Once the first is closed, the next report is shown again.
     sink.onShow = nullptr;
-    ShowErrorReport({.routine = "Later", .module = "frmMain"}, "third");
+    showErrorReport({.routine = "Later", .module = "frmMain"}, "third");
     EXPECT_EQ(sink.shown.size(), 2u);
 }
 
@@ -207,10 +207,10 @@ TEST_F(ErrorReportFlow, ReportRaisedWhileBuildingIsShownWithTheOuterOne) {
     int probes = 0;
     setReportLanguageProvider([&probes] {
         ++probes;
-        ShowErrorReport({.routine = "LangProbe", .module = "z_Translate"}, "inner");
+        showErrorReport({.routine = "LangProbe", .module = "z_Translate"}, "inner");
         return 7;
     });
-    ShowErrorReport({.routine = "Outer", .module = "frmMain"}, "outer");
+    showErrorReport({.routine = "Outer", .module = "frmMain"}, "outer");
 
     EXPECT_EQ(probes, 1);
     ASSERT_EQ(sink.shown.size(), 1u);
@@ -230,9 +230,9 @@ TEST_F(ErrorReportFlow, SinkThatThrowsDoesNotReachTheCaller) {
         void showReport(const std::string&) override { throw std::runtime_error("no display"); }
     } throwing;
     setErrorSink(&throwing);
-    EXPECT_NO_THROW(ShowErrorReport({.routine = "R", .module = "M"}, "x"));
+    EXPECT_NO_THROW(showErrorReport({.routine = "R", .module = "M"}, "x"));
     setErrorSink(&sink);
-    ShowErrorReport({.routine = "R", .module = "M"}, "y");
+    showErrorReport({.routine = "R", .module = "M"}, "y");
     EXPECT_EQ(sink.shown.size(), 1u); // not taken for a report still on screen
 }
 

@@ -62,28 +62,28 @@ TEST(ExceptionFilter, InstallKeepsThePreviousAndRemoveRestoresIt) {
     sigemptyset(&mine.sa_mask);
     ASSERT_EQ(::sigaction(SIGBUS, &mine, &saved), 0);
 
-    EXPECT_EQ(PreviousExceptionFilter(SIGBUS), nullptr);
-    EXPECT_TRUE(InstallExceptionFilter());
-    ASSERT_NE(PreviousExceptionFilter(SIGBUS), nullptr);
-    EXPECT_EQ(PreviousExceptionFilter(SIGBUS)->sa_handler, otherHandler);
+    EXPECT_EQ(previousExceptionFilter(SIGBUS), nullptr);
+    EXPECT_TRUE(installExceptionFilter());
+    ASSERT_NE(previousExceptionFilter(SIGBUS), nullptr);
+    EXPECT_EQ(previousExceptionFilter(SIGBUS)->sa_handler, otherHandler);
     ::sigaction(SIGBUS, nullptr, &current);
     EXPECT_TRUE(current.sa_flags & SA_ONSTACK);
     EXPECT_NE(current.sa_handler, otherHandler);
 
     // A second installation keeps the first previous action.
-    EXPECT_TRUE(InstallExceptionFilter());
-    EXPECT_EQ(PreviousExceptionFilter(SIGBUS)->sa_handler, otherHandler);
+    EXPECT_TRUE(installExceptionFilter());
+    EXPECT_EQ(previousExceptionFilter(SIGBUS)->sa_handler, otherHandler);
 
-    RemoveExceptionFilter();
-    EXPECT_EQ(PreviousExceptionFilter(SIGBUS), nullptr);
+    removeExceptionFilter();
+    EXPECT_EQ(previousExceptionFilter(SIGBUS), nullptr);
     ::sigaction(SIGBUS, nullptr, &current);
     EXPECT_EQ(current.sa_handler, otherHandler);
-    RemoveExceptionFilter(); // harmless when not installed
+    removeExceptionFilter(); // harmless when not installed
 
     // And it can be installed again.
-    EXPECT_TRUE(InstallExceptionFilter());
-    EXPECT_EQ(PreviousExceptionFilter(SIGBUS)->sa_handler, otherHandler);
-    RemoveExceptionFilter();
+    EXPECT_TRUE(installExceptionFilter());
+    EXPECT_EQ(previousExceptionFilter(SIGBUS)->sa_handler, otherHandler);
+    removeExceptionFilter();
     ::sigaction(SIGBUS, &saved, nullptr);
 }
 
@@ -112,7 +112,7 @@ int crashInChild(const std::string& dataFolder, void (*previous)(int)) {
         before.sa_handler = previous;
         sigemptyset(&before.sa_mask);
         ::sigaction(SIGSEGV, &before, nullptr);
-        InstallExceptionFilter();
+        installExceptionFilter();
         writeThroughNull();
         ::_exit(3); // not reached
     }
@@ -193,7 +193,7 @@ TEST(ExceptionFilter, StackOverflowOnTheProgramsThreadsIsReported) {
         const ChildOutcome out = runInChild([&] {
             struct rlimit noCore {};
             ::setrlimit(RLIMIT_CORE, &noCore);
-            InstallExceptionFilter();
+            installExceptionFilter();
             c.overflow(folder);
             return 3; // not reached
         });
@@ -355,7 +355,7 @@ TEST(ExceptionFilter, KeptFactsFollowARefresh) {
     setReportLanguageProvider([&] { return language; });
     std::optional<ScopedTimeZone> zone(std::in_place, "AAA-2");
 
-    ASSERT_TRUE(InstallExceptionFilter());
+    ASSERT_TRUE(installExceptionFilter());
     auto entryNow = [] {
         struct Dated {
             std::string before, entry, after;
@@ -391,7 +391,7 @@ TEST(ExceptionFilter, KeptFactsFollowARefresh) {
     EXPECT_EQ(lineOf(second.entry, "Screen: "), screen);
     EXPECT_EQ(lineOf(second.entry, "Lang: "), "19");
 
-    RemoveExceptionFilter();
+    removeExceptionFilter();
     EXPECT_EQ(crashReportEntry(SIGSEGV, SEGV_MAPERR, 4096), "");
     setReportScreenProvider(nullptr);
     setReportLanguageProvider(nullptr);

@@ -22,7 +22,7 @@ TEST(Logs, OnlyRegularFilesAreLogsAndAFailureIsReportedOnce) {
 
     for (int i = 0; i < 3; ++i) {
         logActivity("entry");
-        LogDebug("call", {i});
+        logDebugEntry("call", {i});
     }
     setLogFailureReporter(nullptr);
     resetLogFailureMemory();
@@ -35,7 +35,7 @@ TEST(Logs, OnlyRegularFilesAreLogsAndAFailureIsReportedOnce) {
 
     // The error log stays silent, and a regular log is written as ever.
     ASSERT_EQ(::mkfifo((data.path("error.log")).c_str(), 0600), 0);
-    LogError("report", true, true);
+    logErrorEntry("report", true, true);
     ::unlink((data.path("Quolmar.log")).c_str());
     logActivity("written");
     EXPECT_NE(data.read("Quolmar.log").find(" - written\n"), std::string::npos);

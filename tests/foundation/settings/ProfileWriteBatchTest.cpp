@@ -30,15 +30,15 @@ int filesIn(const std::string& folder) {
 TEST(ProfileWriteBatch, WritersChangeTheFileOnlyAtTheCommit) {
     TempTree data{TempTree::ProgramDataFolder};
     const std::string ini = data.path("Quolmar.ini");
-    ASSERT_TRUE(ProfileSaveItem("Form", "Left", "10", ini));
+    ASSERT_TRUE(writeSetting("Form", "Left", "10", ini));
     ASSERT_EQ(::chmod(ini.c_str(), 0640), 0);
     const std::string before = onDisk(ini);
     {
         ProfileWriteBatch batch(ini);
-        EXPECT_TRUE(ProfileSaveItem("Form", "Left", "20", ini));
-        EXPECT_TRUE(ProfileSaveItem("Optionen", "BigIcons", "1", ini));
-        EXPECT_TRUE(ProfileDeleteSection("ComboOrdner", ini));
-        EXPECT_EQ(ProfileGetItem("Form", "Left", "", ini), "20") << "reads see the edits";
+        EXPECT_TRUE(writeSetting("Form", "Left", "20", ini));
+        EXPECT_TRUE(writeSetting("Optionen", "BigIcons", "1", ini));
+        EXPECT_TRUE(removeSettingsSection("ComboOrdner", ini));
+        EXPECT_EQ(readSetting("Form", "Left", "", ini), "20") << "reads see the edits";
         EXPECT_EQ(onDisk(ini), before) << "the file is untouched meanwhile";
         EXPECT_TRUE(batch.commit());
     }
@@ -54,10 +54,10 @@ TEST(ProfileWriteBatch, WithoutACommitTheEditsAreDropped) {
     const std::string ini = data.path("Quolmar.ini");
     {
         ProfileWriteBatch batch(ini); // no file yet
-        EXPECT_TRUE(ProfileSaveItem("Form", "Left", "20", ini));
+        EXPECT_TRUE(writeSetting("Form", "Left", "20", ini));
     }
     EXPECT_FALSE(fs::exists(ini));
-    EXPECT_EQ(ProfileGetItem("Form", "Left", "none", ini), "none");
+    EXPECT_EQ(readSetting("Form", "Left", "none", ini), "none");
     EXPECT_EQ(filesIn(data.folder()), 0);
 }
 
@@ -65,7 +65,7 @@ TEST(ProfileWriteBatch, AFileThatCannotBeWrittenFailsTheCommit) {
     TempTree data{TempTree::ProgramDataFolder};
     const std::string ini = data.path("none/Quolmar.ini"); // the folder does not exist
     ProfileWriteBatch batch(ini);
-    EXPECT_TRUE(ProfileSaveItem("Form", "Left", "20", ini));
+    EXPECT_TRUE(writeSetting("Form", "Left", "20", ini));
     EXPECT_FALSE(batch.commit());
 }
 
@@ -83,7 +83,7 @@ TEST(ProfileWriteBatch, AFullDiskKeepsTheOldFileAndLogsOneLineWhy) {
     };
     {
         ProfileWriteBatch batch(ini);
-        EXPECT_TRUE(ProfileSaveItem("Form", "Left", "20", ini));
+        EXPECT_TRUE(writeSetting("Form", "Left", "20", ini));
         EXPECT_FALSE(batch.commit());
     }
     EXPECT_EQ(onDisk(ini), old);
@@ -95,8 +95,8 @@ TEST(ProfileWriteBatch, AFullDiskKeepsTheOldFileAndLogsOneLineWhy) {
         EXPECT_NE(log.find(part), std::string::npos) << part << " in " << log;
 
     // A single write fails the same way; a refused edit writes nothing and says nothing.
-    EXPECT_FALSE(ProfileSaveItem("Form", "Top", "5", ini));
-    EXPECT_FALSE(ProfileSaveItem("Form", "Top", "line\nbreak", ini));
+    EXPECT_FALSE(writeSetting("Form", "Top", "5", ini));
+    EXPECT_FALSE(writeSetting("Form", "Top", "line\nbreak", ini));
     EXPECT_EQ(lines(), 2) << data.read("error.log");
     EXPECT_EQ(onDisk(ini), old);
 
@@ -105,7 +105,7 @@ TEST(ProfileWriteBatch, AFullDiskKeepsTheOldFileAndLogsOneLineWhy) {
         DataFolders f = dataFolders();
         f.dataPath = disk.root() + "/";
         setDataFolders(f);
-        return ProfileSaveItem("Form", "Width", "300", ini) ? 1 : 0;
+        return writeSetting("Form", "Width", "300", ini) ? 1 : 0;
     });
     EXPECT_EQ(child.exitStatus, 0);
     EXPECT_NE(child.stderrText.find("ERROR: ProfileSaveItem: not saved, the old file is kept: #28"),

@@ -90,12 +90,12 @@ TEST(SettingNumbers, ReaderTakesTheDefaultForMissingMalformedAndOutOfRangeValues
     };
     for (const auto& c : cases) {
         std::filesystem::remove(data.path("debug.log"));
-        ASSERT_TRUE(ProfileSaveItem("Optionen", "Flag", c.value, ini));
+        ASSERT_TRUE(writeSetting("Optionen", "Flag", c.value, ini));
         EXPECT_EQ(readSettingNumber("Optionen", "Flag", 7, 0, 255, ini), c.read) << c.value;
         const std::string log = data.read("debug.log");
         EXPECT_EQ(log.find("Flag") != std::string::npos, c.logged) << c.value << ": " << log;
     }
-    ASSERT_TRUE(ProfileSaveItem("Form", "Width", "99999999999", ini));
+    ASSERT_TRUE(writeSetting("Form", "Width", "99999999999", ini));
     EXPECT_EQ(readSettingInt("Form", "Width", 781, ini), 781) << "beyond 32 bits";
 }
 

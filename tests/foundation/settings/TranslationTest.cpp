@@ -36,7 +36,7 @@ protected:
         german.translationFolder = m_dir.folder();
         german.settingsFile = m_dir.path("reset.ini");
         german.arguments = std::vector<std::string>{};
-        ProfileSaveItem("Allgemein", "Lang", "7", german.settingsFile);
+        writeSetting("Allgemein", "Lang", "7", german.settingsFile);
         chooseLanguage("", "", false, german);
     }
 
@@ -122,17 +122,17 @@ TEST_F(Translation, ChoosesLanguageFallsBackAndWritesItBack) {
         if (c.lang) writeFile(m_dir.path("Quolmar.ini"), std::string("[Allgemein]\nLang=") + c.lang + "\n");
 
         chooseLanguage("", "QuolmarTL.txt", true, setup({{"LANG", c.locale}}));
-        EXPECT_EQ(LanguageId(), c.expected);
+        EXPECT_EQ(currentLanguage(), c.expected);
         EXPECT_EQ(TL(4072, "deutsch"), c.shown);
-        EXPECT_EQ(ProfileGetItem("Allgemein", "Lang", "", m_dir.path("Quolmar.ini")),
+        EXPECT_EQ(readSetting("Allgemein", "Lang", "", m_dir.path("Quolmar.ini")),
                   std::to_string(c.expected));
-        EXPECT_FALSE(TranslationMode());
+        EXPECT_FALSE(inTranslationMode());
     }
 }
 
 TEST_F(Translation, WithoutWriteBackTheSettingsFileStaysUntouched) {
     chooseLanguage("", "", false, setup({{"LANG", "de_DE"}}));
-    EXPECT_EQ(LanguageId(), kLanguageGerman);
+    EXPECT_EQ(currentLanguage(), kLanguageGerman);
     EXPECT_FALSE(std::filesystem::exists(m_dir.path("Quolmar.ini")));
 }
 
@@ -141,8 +141,8 @@ TEST_F(Translation, LoadsTheCatalogueFormat) {
     LanguageSetup s = setup();
     s.catalogueFolder = testCatalogueFolder();
     chooseLanguage("Quolmar.html", "", false, s);
-    ASSERT_EQ(LanguageId(), kLanguageEnglish);
-    EXPECT_EQ(HelpFilePath(), m_dir.path("Quolmar.html"));
+    ASSERT_EQ(currentLanguage(), kLanguageEnglish);
+    EXPECT_EQ(helpFilePath(), m_dir.path("Quolmar.html"));
 
     EXPECT_EQ(TL(4071,
                  "Die Datei '%1' konnte nicht ge\xC3\xB6"
@@ -295,17 +295,17 @@ TEST_F(Translation, TranslationModeUsesTheFileWhenGiven) {
 
     // Without "-TLMODUS" the file is not read.
     chooseLanguage("", "QuolmarTL.txt", false, setup({}, {"/home"}));
-    EXPECT_FALSE(TranslationMode());
+    EXPECT_FALSE(inTranslationMode());
     EXPECT_EQ(TL(3006, "WICHTIGER HINWEIS"), "WICHTIGER HINWEIS");
 
     chooseLanguage("", "QuolmarTL.txt", false, setup({}, {"/home", "-TLMODUS"}));
-    EXPECT_TRUE(TranslationMode());
+    EXPECT_TRUE(inTranslationMode());
     EXPECT_EQ(TL(3006, "WICHTIGER HINWEIS"), "WICHTIG (TL)");
     EXPECT_EQ(TL(3514, "Dateien"), "Dateien (TL)\nzweite Zeile");
     EXPECT_EQ(TL(3525, "OK."), "OK."); // not in the file
-    EXPECT_EQ(GetControlText("3507", "vorher"), "RAM (TL)");
-    EXPECT_EQ(GetControlText("3514", "vorher"), "Dateien (TL)\nzweite Zeile");
-    EXPECT_EQ(GetControlText("3525", "vorher"), "vorher");
+    EXPECT_EQ(controlText("3507", "vorher"), "RAM (TL)");
+    EXPECT_EQ(controlText("3514", "vorher"), "Dateien (TL)\nzweite Zeile");
+    EXPECT_EQ(controlText("3525", "vorher"), "vorher");
 }
 
 // "-TLMODUS" counts wherever it stands in the command line, as written.
@@ -322,7 +322,7 @@ TEST_F(Translation, TranslationModeFromAnywhereInTheCommandLine) {
     };
     for (const auto& c : cases) {
         chooseLanguage("", "QuolmarTL.txt", false, setup({}, c.args));
-        EXPECT_EQ(TranslationMode(), c.mode) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(inTranslationMode(), c.mode) << ::testing::PrintToString(c.args);
     }
 }
 
@@ -334,13 +334,13 @@ TEST_F(Translation, TranslationModeWithoutUsableTexts) {
     // A file of comments only: the mode is on, but every text keeps its default.
     writeFile(m_dir.path("comments.txt"), "# nothing translated yet, only notes\n,\n\n");
     chooseLanguage("", "comments.txt", false, setup({}, {"-TLMODUS"}));
-    EXPECT_TRUE(TranslationMode());
+    EXPECT_TRUE(inTranslationMode());
     EXPECT_EQ(TL(3006, "WICHTIGER HINWEIS"), "WICHTIGER HINWEIS");
-    EXPECT_EQ(GetControlText("3006", "Hinweis"), "Hinweis");
+    EXPECT_EQ(controlText("3006", "Hinweis"), "Hinweis");
 
     // A missing file: no translation mode, the catalogue speaks.
     chooseLanguage("", "missing.txt", false, setup({}, {"-TLMODUS"}));
-    EXPECT_FALSE(TranslationMode());
+    EXPECT_FALSE(inTranslationMode());
     EXPECT_EQ(TL(3006, "WICHTIGER HINWEIS"), "IMPORTANT NOTE");
 }
 
@@ -357,11 +357,11 @@ TEST_F(Translation, UnreadableTranslationFileIsReported) {
     setErrorSink(&sink);
 
     std::filesystem::create_directory(m_dir.path("folder.txt"));
-    LoadTextFromFile(m_dir.path("folder.txt"));
+    loadTranslationFile(m_dir.path("folder.txt"));
 
     setErrorSink(nullptr);
     setDataFolders(saved);
-    EXPECT_FALSE(TranslationMode());
+    EXPECT_FALSE(inTranslationMode());
     ASSERT_EQ(sink.reports.size(), 1u);
     EXPECT_NE(sink.reports[0].find("z_Translate"), std::string::npos);
     EXPECT_NE(sink.reports[0].find("LoadTextFromFile"), std::string::npos);
@@ -389,7 +389,7 @@ TEST_F(Translation, ControlTextFromTheCatalogue) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.number);
-        EXPECT_EQ(GetControlText(c.number, "aktuell"), c.expected);
+        EXPECT_EQ(controlText(c.number, "aktuell"), c.expected);
     }
 }
 

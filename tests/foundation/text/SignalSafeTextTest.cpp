@@ -100,7 +100,7 @@ TEST(SignalSafeText, MegabytesAsFormatSizeWritesThem) {
         for (std::uint64_t bytes : sizes) {
             FixedText<64> text;
             addMegabytes(text, bytes, sep.grouping, sep.decimal);
-            EXPECT_EQ(text.str(), FormatSize(SizeMB, static_cast<std::int64_t>(bytes), true, false, sep))
+            EXPECT_EQ(text.str(), formatSize(SizeMB, static_cast<std::int64_t>(bytes), true, false, sep))
                 << bytes << " " << sep.grouping;
         }
 }

@@ -209,7 +209,7 @@ private slots:
         for (const Case& c : cases) {
             m_backend.opened.clear();
             std::string address = c.given;
-            QCOMPARE(StartURL(address), c.opened != nullptr);
+            QCOMPARE(openWebAddress(address), c.opened != nullptr);
             if (c.opened) {
                 QCOMPARE(m_backend.opened.size(), 1);
                 QCOMPARE(m_backend.opened[0].toString(), QString::fromLatin1(c.opened));
@@ -218,7 +218,7 @@ private slots:
             }
         }
         std::string address = "www.example.org";
-        StartURL(address);
+        openWebAddress(address);
         QCOMPARE(address, std::string("http://www.example.org")); // the caller's text changes too
     }
 

@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(messages.size(), 2);
         QVERIFY(messages[0] != messages[1]);
         for (const QString& path : messages) {
-            QVERIFY2(path.startsWith(QString::fromStdString(DataPath()) + QStringLiteral("ERR")),
+            QVERIFY2(path.startsWith(QString::fromStdString(dataFolderPath()) + QStringLiteral("ERR")),
                      qPrintable(path));
             QVERIFY(path.endsWith(QStringLiteral(".txt")));
             QFile f(path);
@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(catcher.urls.size(), 1);
         const QByteArray link = catcher.urls[0].toEncoded();
         const QByteArray start = "mailto:support@quolmar.invalid?subject=Bugreport_Quolmar_" +
-                                 QByteArray::fromStdString(AppVersion()) + "&body=%2A%2A%2A%20Bitte%20die%20";
+                                 QByteArray::fromStdString(appVersion()) + "&body=%2A%2A%2A%20Bitte%20die%20";
         QVERIFY2(link.startsWith(start), link.constData());
         QVERIFY2(link.contains("Kontextmen%C3%BC"), link.constData());
         QVERIFY2(link.endsWith("%20%2A%2A%2A%0D%0A%0D%0A"), link.constData());
@@ -171,8 +171,8 @@ private slots:
         DialogErrorSink sink;
         sink.setBlocking(false);
         setErrorSink(&sink);
-        ShowErrorReport({.routine = "First", .module = "frmMain"}, "eins");
-        ShowErrorReport({.routine = "Second", .module = "frmMain"}, "zwei");
+        showErrorReport({.routine = "First", .module = "frmMain"}, "eins");
+        showErrorReport({.routine = "Second", .module = "frmMain"}, "zwei");
         QCOMPARE(openErrorDialogs(), 1);
         QVERIFY(sink.openDialog());
         QString text = sink.openDialog()->report();
@@ -188,7 +188,7 @@ private slots:
         QString shownText;
         QTimer::singleShot(0, [&] {
             // Runs inside the dialog's own event loop, like a timer or paint handler of the window.
-            ShowErrorReport({.routine = "WhileShown", .module = "frmMain"}, "nested");
+            showErrorReport({.routine = "WhileShown", .module = "frmMain"}, "nested");
             dialogsSeen = openErrorDialogs();
             if (ErrorDialog* d = sink.openDialog()) {
                 shownText = d->report();
@@ -199,7 +199,7 @@ private slots:
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* d = qobject_cast<ErrorDialog*>(w)) d->accept();
         });
-        ShowErrorReport({.routine = "Outer", .module = "frmMain"}, "outer");
+        showErrorReport({.routine = "Outer", .module = "frmMain"}, "outer");
         QCOMPARE(dialogsSeen, 1);
         QVERIFY(shownText.contains(QStringLiteral("Func: Outer")));
         QVERIFY(shownText.contains(QStringLiteral("Func: WhileShown")));
@@ -209,7 +209,7 @@ private slots:
     void reportFromAnotherThreadOpensOnTheGuiThread() {
         DialogErrorSink sink;
         setErrorSink(&sink);
-        std::thread worker([] { ShowErrorReport({.routine = "Prefetch", .module = "z_Scan"}, "worker"); });
+        std::thread worker([] { showErrorReport({.routine = "Prefetch", .module = "z_Scan"}, "worker"); });
         worker.join(); // returned without waiting for the user
         QTRY_VERIFY(sink.openDialog() != nullptr);
         QVERIFY(sink.openDialog()->report().contains(QStringLiteral("Func: Prefetch")));
@@ -222,7 +222,7 @@ private slots:
         sink.setBlocking(false);
         setErrorSink(&sink);
         requestQuitAfterError();
-        ShowErrorReport({.routine = "AfterQuit", .module = "frmMain"}, "late");
+        showErrorReport({.routine = "AfterQuit", .module = "frmMain"}, "late");
         QCOMPARE(openErrorDialogs(), 0);
         QVERIFY(!sink.openDialog());
     }

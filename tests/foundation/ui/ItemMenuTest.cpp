@@ -116,24 +116,24 @@ private slots:
         const ItemMenuRequest request{"lvwFiles", {"/data/a b.txt", "/data/ü.txt"}, -1, ""};
 
         backend.pick = MenuDeleteFiles;
-        QCOMPARE(ShowPopupMenu(nullptr, request, QPoint(10, 10)), 1001);
+        QCOMPARE(popUpItemMenu(nullptr, request, QPoint(10, 10)), 1001);
         backend.pick = MenuTrashFiles;
-        QCOMPARE(ShowPopupMenu(nullptr, request, QPoint(10, 10)), 1000);
+        QCOMPARE(popUpItemMenu(nullptr, request, QPoint(10, 10)), 1000);
 
         backend.pick = 0; // Escape or a click elsewhere
-        QCOMPARE(ShowPopupMenu(nullptr, request, QPoint(10, 10)), 0);
+        QCOMPARE(popUpItemMenu(nullptr, request, QPoint(10, 10)), 0);
 
         backend.pick = kMenuCopyPath;
-        QCOMPARE(ShowPopupMenu(nullptr, request, QPoint(10, 10)), 0);
+        QCOMPARE(popUpItemMenu(nullptr, request, QPoint(10, 10)), 0);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("/data/a b.txt\n/data/ü.txt"));
 
         backend.pick = kMenuShowInFileManager;
-        QCOMPARE(ShowPopupMenu(nullptr, request, QPoint(10, 10)), 0);
+        QCOMPARE(popUpItemMenu(nullptr, request, QPoint(10, 10)), 0);
         QCOMPARE(backend.shown, (QList<QStringList>{{"file:///data/a%20b.txt", "file:///data/%C3%BC.txt"}}));
 
         // A tree without a selected row has nothing to show: no menu at all.
         backend.texts.clear();
-        QCOMPARE(ShowPopupMenu(nullptr, ItemMenuRequest{"tvwPL", {}, -1, ""}, QPoint()), 0);
+        QCOMPARE(popUpItemMenu(nullptr, ItemMenuRequest{"tvwPL", {}, -1, ""}, QPoint()), 0);
         QVERIFY(backend.texts.isEmpty());
         setDesktopBackend(nullptr);
     }

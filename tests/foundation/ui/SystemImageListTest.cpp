@@ -34,16 +34,16 @@ private slots:
 
         SystemImageList images;
         std::string type;
-        const int text = images.ItemIndex(lying.toStdString(), true, &type);
+        const int text = images.iconIndex(lying.toStdString(), true, &type);
         QCOMPARE(type, comment("text/plain"));
         QCOMPARE(images.mimeName(text), QStringLiteral("text/plain"));
         QCOMPARE(images.typeName("other.txt"), comment("text/plain"));
         QCOMPARE(images.indexOfFileName("other.txt"), text); // one index per type
 
-        QCOMPARE(images.ItemIndex(script.toStdString(), true, &type), SystemImageList::kUnknownType);
+        QCOMPARE(images.iconIndex(script.toStdString(), true, &type), SystemImageList::kUnknownType);
         QCOMPARE(type, std::string());
 
-        const int png = images.ItemIndex(pipe.toStdString(), true, &type);
+        const int png = images.iconIndex(pipe.toStdString(), true, &type);
         QCOMPARE(images.mimeName(png), QStringLiteral("image/png"));
         QCOMPARE(type, comment("image/png"));
 
@@ -54,11 +54,11 @@ private slots:
 
     void numbersAndUnknownIndexes() {
         SystemImageList images;
-        QCOMPARE(images.ItemIndex("5"), 5);
+        QCOMPARE(images.iconIndex("5"), 5);
         QCOMPARE(images.indexOfFileName("5"), SystemImageList::kUnknownType); // a file named "5"
-        QVERIFY(images.ItemPicture(4711).isNull());
+        QVERIFY(images.iconOf(4711).isNull());
         images.indexOfFileName("a.txt");
-        images.Clear();
+        images.clear();
         QVERIFY(images.mimeName(1).isEmpty());
     }
 };

@@ -62,14 +62,14 @@ class TranslateFormTest : public QObject {
             cat << "3005,Name in English\n3006,\"Tip, in English\"\n3007,Frame\n";
         }
         const std::string ini = folder + "Quolmar.ini";
-        QVERIFY(ProfileSaveItem("Allgemein", "Lang", std::to_string(language), ini));
+        QVERIFY(writeSetting("Allgemein", "Lang", std::to_string(language), ini));
         LanguageSetup setup;
         setup.catalogueFolder = folder;
         setup.translationFolder = folder;
         setup.settingsFile = ini;
         setup.arguments = std::vector<std::string>{};
         chooseLanguage("", "QuolmarTL.txt", false, setup);
-        QCOMPARE(LanguageId(), language);
+        QCOMPARE(currentLanguage(), language);
     }
 
 private slots:
@@ -78,7 +78,7 @@ private slots:
     void tagsGiveCaptionsAndTooltips() {
         startLanguage(kLanguageEnglish);
         Form f;
-        TranslateForm(&f.window);
+        translateWindow(&f.window);
         QCOMPARE(f.both->text(), QStringLiteral("Name in English"));
         QCOMPARE(f.both->toolTip(), QStringLiteral("Tip, in English"));
         QCOMPARE(f.tipOnly->text(), QStringLiteral("OK"));
@@ -95,7 +95,7 @@ private slots:
         startLanguage(kLanguageGerman);
         Form f;
         const QColor editBase = f.edit->palette().color(QPalette::Base);
-        TranslateForm(&f.window, 0xFF0000, 0x0000FF); // &HBBGGRR: blue, red
+        translateWindow(&f.window, 0xFF0000, 0x0000FF); // &HBBGGRR: blue, red
         QCOMPARE(f.both->text(), QStringLiteral("Name"));
         QCOMPARE(f.entry->text(), QStringLiteral("Datei"));
         QCOMPARE(f.both->palette().color(QPalette::Window), QColor(0, 0, 255));
@@ -107,7 +107,7 @@ private slots:
         startLanguage(kLanguageEnglish);
         Form f;
         const QColor before = f.both->palette().color(QPalette::Window);
-        TranslateForm(&f.window, -1, -1);
+        translateWindow(&f.window, -1, -1);
         QCOMPARE(f.both->palette().color(QPalette::Window), before);
         QVERIFY(!oleColour(-1).isValid());
         QVERIFY(!oleColour(0x80000005).isValid()); // a system colour number

@@ -28,7 +28,7 @@ private slots:
         for (const auto& c : cases) {
             QLabel label;
             label.resize(400, 300);
-            ZoomPicture(picture(c.pw, c.ph), &label, c.shrink);
+            showScaledPicture(picture(c.pw, c.ph), &label, c.shrink);
             QCOMPARE(label.pixmap().size(), c.drawn);
             QCOMPARE(label.size(), c.box);
             QCOMPARE(label.alignment(), Qt::AlignLeft | Qt::AlignTop);
@@ -38,12 +38,12 @@ private slots:
     void emptyPictureChangesNothing() {
         QLabel label;
         label.resize(400, 300);
-        ZoomPicture(QPixmap(), &label, true);
+        showScaledPicture(QPixmap(), &label, true);
         QVERIFY(label.pixmap().isNull());
         QCOMPARE(label.size(), QSize(400, 300));
     }
 
-    void colourDepthIsDescribed() { QVERIFY(!GetColorDepthText().empty()); }
+    void colourDepthIsDescribed() { QVERIFY(!screenColorDepthText().empty()); }
 };
 
 QTEST_MAIN(ZoomPictureTest)

@@ -51,16 +51,16 @@ private slots:
             {0x123456, 255, 0xFFFFFF},
         };
         for (const auto& c : cases)
-            QCOMPARE(FadeColor(c.color, c.amount), c.faded);
-        QCOMPARE(TranslateColor(0xFF0000), QColor(0, 0, 255)); // the bar base is blue
-        QCOMPARE(rgb(TranslateColor(0x80000010)), rgb(QGuiApplication::palette().color(QPalette::Dark)));
+            QCOMPARE(fadedColor(c.color, c.amount), c.faded);
+        QCOMPARE(colorFromBgr(0xFF0000), QColor(0, 0, 255)); // the bar base is blue
+        QCOMPARE(rgb(colorFromBgr(0x80000010)), rgb(QGuiApplication::palette().color(QPalette::Dark)));
     }
 
     void barPictureSpansAndFrame() {
         const QFont font;
         const QColor white(255, 255, 255);
-        const QColor c1 = TranslateColor(FadeColor(kPercentBarBase, 140));
-        const QColor c2 = TranslateColor(FadeColor(kPercentBarBase, 200));
+        const QColor c1 = colorFromBgr(fadedColor(kPercentBarBase, 140));
+        const QColor c2 = colorFromBgr(fadedColor(kPercentBarBase, 200));
         const QColor shadow = QGuiApplication::palette().color(QPalette::Dark);
 
         // 0 %: one line in the first colour at x = 2, the rest of the row white.
@@ -96,7 +96,7 @@ private slots:
         QImage image(10, 10, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter p(&image);
-        DrawGradient(p, 0x0000FF, 0x00FF00, 3, 1, 0, 5, true);
+        drawGradient(p, 0x0000FF, 0x00FF00, 3, 1, 0, 5, true);
         p.end();
         QCOMPARE(at(image, 3, 1), QColor(255, 0, 0));
         QCOMPARE(at(image, 3, 4), QColor(255, 0, 0));
@@ -119,7 +119,7 @@ private slots:
         view.fitColumns();
         view.setCurrentIndex(QModelIndex()); // the focus frame would tint the row
 
-        const QColor c2 = TranslateColor(FadeColor(kPercentBarBase, 200));
+        const QColor c2 = colorFromBgr(fadedColor(kPercentBarBase, 200));
         QCOMPARE(countOf(view.viewport()->grab().toImage(), c2), 0);
         model.setShowPercentBars(true);
         view.fitColumns();

@@ -176,10 +176,11 @@ private slots:
         m_view = new GridView(m_window.get());
         m_view->setGeometry(0, 60, 900, 300);
         m_pictures.clear();
-        m_drives = std::make_unique<DriveTableController>(*m_view, m_options, INIFile(), [this](int picture) {
-            m_pictures.push_back(picture);
-            return QIcon();
-        });
+        m_drives = std::make_unique<DriveTableController>(*m_view, m_options, settingsFilePath(),
+                                                          [this](int picture) {
+                                                              m_pictures.push_back(picture);
+                                                              return QIcon();
+                                                          });
         m_drives->bindBar(*m_bar);
         m_drives->setDriveLister([this] { return drives(); });
         m_drives->setMountFacts([] {
@@ -212,9 +213,9 @@ private slots:
     // Refresh lists the drives, then the saved folders up to the first gap, each measured; a file
     // system that fails or does not answer keeps its row without sizes, bars or block size.
     void refreshFillsTheTable() {
-        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F0", "/mnt/share", INIFile()));
-        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F1", "D:\\Data\\", INIFile()));
-        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F3", "/mnt/after-gap", INIFile()));
+        QVERIFY(writeSetting(kDriveFoldersSection, "F0", "/mnt/share", settingsFilePath()));
+        QVERIFY(writeSetting(kDriveFoldersSection, "F1", "D:\\Data\\", settingsFilePath()));
+        QVERIFY(writeSetting(kDriveFoldersSection, "F3", "/mnt/after-gap", settingsFilePath()));
         QSignalSpy height(m_drives.get(), &DriveTableController::tableHeightWanted);
         press(200);
         QCOMPARE(rowTexts(),
@@ -322,7 +323,7 @@ private slots:
         press(206);
         QCOMPARE(scans.count(), 1);
         QCOMPARE(scans.last().at(0).value<std::vector<std::string>>(), std::vector<std::string>{"/media/u"});
-        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F0", "relative\\entry", INIFile()));
+        QVERIFY(writeSetting(kDriveFoldersSection, "F0", "relative\\entry", settingsFilePath()));
         press(200);
         press(207);
         QCOMPARE(scans.last().at(0).value<std::vector<std::string>>(),
@@ -357,13 +358,13 @@ private slots:
         press(208);
         QCOMPARE(m_drives->table().size(), std::size_t(6));
         QVERIFY(m_drives->saveFolders());
-        QCOMPARE(loadDriveFolders(INIFile()),
+        QCOMPARE(loadDriveFolders(settingsFilePath()),
                  (std::vector<std::string>{"/srv/nas/films/", "/srv/nas/films/"}));
     }
 
     // A saved folder with an empty value asks for the folder while the table is filled.
     void anEmptySavedValueAsksForItsFolder() {
-        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F0", "", INIFile()));
+        QVERIFY(writeSetting(kDriveFoldersSection, "F0", "", settingsFilePath()));
         answerInputBox(QStringLiteral("/srv/nas/films"));
         press(200);
         QCOMPARE(rowTexts().last(), QStringLiteral("/srv/nas/films/"));
@@ -373,8 +374,8 @@ private slots:
     // Delete removes an added folder at once and never a drive; the saved list changes at close,
     // and a refresh before brings the removed folder back.
     void deleteKeyRemovesOnlyAddedFolders() {
-        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F0", "/mnt/share/", INIFile()));
-        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F1", "D:\\Data\\", INIFile()));
+        QVERIFY(writeSetting(kDriveFoldersSection, "F0", "/mnt/share/", settingsFilePath()));
+        QVERIFY(writeSetting(kDriveFoldersSection, "F1", "D:\\Data\\", settingsFilePath()));
         press(200);
         m_view->setFocus();
         selectRow(0);
@@ -388,14 +389,14 @@ private slots:
         QTest::keyClick(m_view, Qt::Key_Delete);
         QCOMPARE(rowTexts(), (QStringList{"/", "/media/u", "/mnt/cd", "/mnt/dead", "D:\\Data\\"}));
         QCOMPARE(height.count(), 1);
-        QCOMPARE(loadDriveFolders(INIFile()).size(), std::size_t(2)); // untouched until the close
+        QCOMPARE(loadDriveFolders(settingsFilePath()).size(), std::size_t(2)); // untouched until the close
 
         press(200);
         QCOMPARE(rowTexts().at(4), QStringLiteral("/mnt/share/"));
         selectRow(4);
         QTest::keyClick(m_view, Qt::Key_Delete);
         QVERIFY(m_drives->saveFolders());
-        QVERIFY(loadDriveFolders(INIFile()).empty()); // the foreign entry is not written back
+        QVERIFY(loadDriveFolders(settingsFilePath()).empty()); // the foreign entry is not written back
     }
 
     // A saved folder whose share is not mounted at start, configured in the file-system table
@@ -403,9 +404,9 @@ private slots:
     // network folder without sizes (the folder at its place is not the share, and the disk below
     // is another file system), and written back at close; only the Delete key drops one.
     void aSavedFolderWhoseShareIsNotMountedIsKept() {
-        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F0", "/media/u/Data", INIFile()));
-        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F1", "/mnt/down", INIFile()));
-        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F2", "/mnt/share/films", INIFile()));
+        QVERIFY(writeSetting(kDriveFoldersSection, "F0", "/media/u/Data", settingsFilePath()));
+        QVERIFY(writeSetting(kDriveFoldersSection, "F1", "/mnt/down", settingsFilePath()));
+        QVERIFY(writeSetting(kDriveFoldersSection, "F2", "/mnt/share/films", settingsFilePath()));
         m_space.set("/media/u/Data/", 4 * GiB, GiB);
         m_space.set("/mnt/share/films/", 2 * GiB, GiB);
         press(200);
@@ -424,20 +425,21 @@ private slots:
         QCOMPARE(cell(6, kDriveTotalPosition), QStringLiteral("2.00 GB")); // its share is mounted
 
         QVERIFY(m_drives->saveFolders());
-        QCOMPARE(loadDriveFolders(INIFile()),
+        QCOMPARE(loadDriveFolders(settingsFilePath()),
                  (std::vector<std::string>{"/media/u/Data/", "/mnt/down/", "/mnt/share/films/"}));
         m_view->setFocus();
         selectRow(4);
         QTest::keyClick(m_view, Qt::Key_Delete);
         QCOMPARE(rowTexts().mid(4), (QStringList{"/mnt/down/", "/mnt/share/films/"}));
         QVERIFY(m_drives->saveFolders());
-        QCOMPARE(loadDriveFolders(INIFile()), (std::vector<std::string>{"/mnt/down/", "/mnt/share/films/"}));
+        QCOMPARE(loadDriveFolders(settingsFilePath()),
+                 (std::vector<std::string>{"/mnt/down/", "/mnt/share/films/"}));
     }
 
     void aCloseBeforeTheTableWasFilledKeepsTheSavedFolders() {
-        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F0", "/mnt/share/", INIFile()));
+        QVERIFY(writeSetting(kDriveFoldersSection, "F0", "/mnt/share/", settingsFilePath()));
         QVERIFY(m_drives->saveFolders());
-        QCOMPARE(loadDriveFolders(INIFile()), std::vector<std::string>{"/mnt/share/"});
+        QCOMPARE(loadDriveFolders(settingsFilePath()), std::vector<std::string>{"/mnt/share/"});
     }
 
     void menuOfARowScansItsDrive() {
@@ -469,7 +471,7 @@ private slots:
     }
 
     void rowsFollowTheTree() {
-        QVERIFY(ProfileSaveItem(kDriveFoldersSection, "F0", "/mnt/share/films", INIFile()));
+        QVERIFY(writeSetting(kDriveFoldersSection, "F0", "/mnt/share/films", settingsFilePath()));
         press(200);
         const std::pair<const char*, int> picks[] = {
             {"/media/u/Data/x", 1}, {"/media/usb", 0}, {"/home/u", 0}, {"/media/u", 1}};

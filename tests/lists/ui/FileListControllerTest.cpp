@@ -161,16 +161,16 @@ private slots:
         files.showFolder(dir.root(), true);
         const int rows = files.model().rowCount();
         QVERIFY(rows >= 45 && rows < 50); // the rows read before Escape stay
-        QCOMPARE(StopStatus().load(), static_cast<int>(StopEscape));
+        QCOMPARE(stopStatus().load(), static_cast<int>(StopEscape));
         QCOMPARE(status.last().at(0).toString().section(QLatin1Char(' '), 0, 0), QString::number(rows));
         QCOMPARE(busy.back(), false);
         // Rows stay sorted by the list's stored sort: largest first.
         QVERIFY(files.list().at(0).size >= files.list().at(static_cast<std::size_t>(rows) - 1).size);
 
         // Escape outside a walk is not the list's business.
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
         QTest::keyClick(&view, Qt::Key_Escape);
-        QCOMPARE(StopStatus().load(), static_cast<int>(StopNone));
+        QCOMPARE(stopStatus().load(), static_cast<int>(StopNone));
     }
 
     void iconsOnlyForRowsInView() {

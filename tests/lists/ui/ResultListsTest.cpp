@@ -201,7 +201,7 @@ class ResultListsTest : public QObject {
 private slots:
     void init() {
         m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
         setDesktopBackend(&m_backend);
         m_backend.opened.clear();
         m_backend.shown.clear();
@@ -265,7 +265,7 @@ private slots:
         m_home.reset();
         m_tree.reset();
         m_data.reset();
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
     }
 
     // At load the lists show their units and the file list its empty total; after a scan each list
@@ -567,9 +567,9 @@ private slots:
         QCOMPARE(m_backend.opened.last(), qs(path("scan/readme.md")));
 
         // Nothing while busy.
-        m_w->DisableControls(false);
+        m_w->disableControls(false);
         QTest::keyClick(v, Qt::Key_Delete);
-        m_w->EnableControls();
+        m_w->enableControls();
         QVERIFY(m_questions.isEmpty());
 
         // Delete: to the trash; Shift+Delete: for good. One question each.

@@ -199,7 +199,7 @@ class TreeBarTest : public QObject {
 private slots:
     void init() {
         m_data = std::make_unique<TempTree>(TempTree::ProgramDataFolder);
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
         m_fixture = std::make_unique<TempTree>();
         fillTree(*m_fixture);
         MainWindow::Setup s;
@@ -222,7 +222,7 @@ private slots:
         m_window.reset();
         m_fixture.reset();
         m_data.reset();
-        StopStatus() = StopNone;
+        stopStatus() = StopNone;
     }
 
     void unitsAndDecimalsRewriteTheSizeCells() {
@@ -329,7 +329,7 @@ private slots:
             }
             QVERIFY(openAsCore());
             QCOMPARE(w().panelText(1), QStringLiteral("OK."));
-            QCOMPARE(StopStatus().load(), int(StopNone));
+            QCOMPARE(stopStatus().load(), int(StopNone));
         }
     }
 
@@ -424,7 +424,7 @@ private slots:
         QCOMPARE(w().panelText(1), QStringLiteral("OK."));
         QVERIFY(!w().isBusy());
         QVERIFY(w().panes().treeView->isEnabled());
-        QCOMPARE(StopStatus().load(), int(StopNone));
+        QCOMPARE(stopStatus().load(), int(StopNone));
         QCOMPARE(currentRow(), kiwi);
         // The folder's files are listed anew, the new one with them.
         QCOMPARE(w().fileList()->shownFolder(), fixture("fruit/kiwi1") + "/");
@@ -481,7 +481,7 @@ private slots:
         QCOMPARE(tree().node(root()).size, rootBefore - fruitBefore + tree().node(fruit).size);
         QVERIFY(!w().isBusy());
         QVERIFY(w().panes().treeView->isEnabled());
-        QCOMPARE(StopStatus().load(), int(StopNone));
+        QCOMPARE(stopStatus().load(), int(StopNone));
         // The status says so, not "OK.", and keeps saying so beside the path of a folder picked.
         const QString stopped = QStringLiteral("Einlesen abgebrochen: die Zahlen sind unvollständig.");
         QCOMPARE(w().panelText(1), stopped);
@@ -539,7 +539,7 @@ private slots:
                  QString::fromStdString("Das Löschen von '" + fixture("fruit/big") + "' wurde angehalten."));
         QVERIFY(!w().isBusy());
         QVERIFY(w().panes().treeView->isEnabled());
-        QCOMPARE(StopStatus().load(), int(StopNone));
+        QCOMPARE(stopStatus().load(), int(StopNone));
         QCOMPARE(currentRow(), big);
 
         // What is left goes to the trash, busy and paced as well; the tree follows.
@@ -595,7 +595,7 @@ private slots:
         QCOMPARE(m_questions.size(), 1);
         QVERIFY(m_questions.back().contains(QString::fromStdString(fixture("fruit/kiwi1/kiwi11"))));
         QVERIFY(
-            m_questions.back().contains(QString::fromStdString(FormatSizeAuto(std::int64_t(1000), true))));
+            m_questions.back().contains(QString::fromStdString(formatSizeAuto(std::int64_t(1000), true))));
         QVERIFY(onDisk("fruit/kiwi1/kiwi11/f.bin"));
         QCOMPARE(cell(kiwi, 2), QStringLiteral("1,500"));
         m_answer = true;

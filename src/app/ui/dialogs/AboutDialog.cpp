@@ -32,7 +32,7 @@ QString qs(const std::string& s) {
 
 bool openWebPage(std::string address, QWidget* parent) {
     const std::string shown = address;
-    if (StartURL(address)) return true;
+    if (openWebAddress(address)) return true;
     desktopBackend().inform(
         qs(TL(4602, "Die Adresse '%1' konnte nicht geöffnet werden: Es ist kein Webbrowser eingerichtet.",
               {shown})),
@@ -177,8 +177,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setMinimumWidth(460);
 
     trap({.routine = "Form_Load", .module = kModule}, [&] {
-        TranslateForm(this, -1, -1);
-        const bool german = LanguageId() == kLanguageGerman;
+        translateWindow(this, -1, -1);
+        const bool german = currentLanguage() == kLanguageGerman;
         m_donationButtons[german ? 0 : 1]->hide();
         const QString donate =
             qs(TL(3714, "Unterstützen Sie mit einer Spende die weitere Entwicklung von Quolmar"));
@@ -189,7 +189,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
         std::string version = TL(4603, "Version %1", {programVersionText()});
         if (dataFolders().portable) version += " (Portable Edition)";
         m_labels[1]->setText(qs(version));
-        m_labels[2]->setText(qs(HomepageURL(LanguageId())));
+        m_labels[2]->setText(qs(homepageAddress(currentLanguage())));
         m_labels[3]->setText(
             qs(TL(4601, "Dieses Programm wird ohne jede Gewährleistung bereitgestellt. Sie nutzen "
                         "es auf eigene Verantwortung.")));
@@ -221,12 +221,12 @@ void AboutDialog::keyPressEvent(QKeyEvent* event) {
 void AboutDialog::onLabelClicked(int index) {
     trap({.routine = "Label1_Click", .module = kModule}, [&] {
         if (index == 2)
-            openWebPage("http://" + HomepageURL(LanguageId()), this);
+            openWebPage("http://" + homepageAddress(currentLanguage()), this);
         else if (index == 11)
-            openWebPage("http://" + ForumURL(LanguageId()), this);
+            openWebPage("http://" + forumAddress(currentLanguage()), this);
     });
 }
 
 void AboutDialog::onDonationClicked() {
-    openWebPage("http://" + DonationURL(LanguageId()), this);
+    openWebPage("http://" + donationAddress(currentLanguage()), this);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // AboutDialog, the about box: the program's name and version, its licence statement, the homepage and
-// the support forum as links, and a donation button. Links open in the browser through StartURL.
+// the support forum as links, and a donation button. Links open in the browser through openWebAddress.
 #include <QDialog>
 #include <QPushButton>
 #include <string>

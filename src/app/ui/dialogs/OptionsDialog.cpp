@@ -63,7 +63,7 @@ OptionsDialog::OptionsDialog(std::string iniFile, FolderEntrySetup folderEntry, 
 
     trap({.routine = "Form_Load", .module = kModule}, [&] {
         setWindowTitle(qs(TL(3597, "Optionen")));
-        TranslateForm(this, -1, -1);
+        translateWindow(this, -1, -1);
         m_activated = false;
         loadControls();
     });

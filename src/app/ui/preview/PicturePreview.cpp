@@ -14,7 +14,7 @@ PicturePreview::PicturePreview(QWidget* parent) : QLabel(parent) {
 
 void PicturePreview::setPicture(const QPixmap& picture) {
     m_picture = picture;
-    ZoomPicture(m_picture, this, false);
+    showScaledPicture(m_picture, this, false);
 }
 
 void PicturePreview::clearPicture() {
@@ -24,5 +24,5 @@ void PicturePreview::clearPicture() {
 
 void PicturePreview::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
-    if (!m_picture.isNull()) ZoomPicture(m_picture, this, false);
+    if (!m_picture.isNull()) showScaledPicture(m_picture, this, false);
 }

@@ -130,7 +130,7 @@ MediaViewer* PreviewController::ensurePlayer() {
     player->hide();
     if (!player->available()) {
         // Media preview is off for this run; everything else goes on.
-        LogError("ERROR: QMediaPlayer: 1 - " + player->creationError().toStdString(), true, true);
+        logErrorEntry("ERROR: QMediaPlayer: 1 - " + player->creationError().toStdString(), true, true);
         delete player;
         return nullptr;
     }

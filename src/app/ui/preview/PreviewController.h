@@ -58,7 +58,7 @@ public:
     // The file on display, exactly as its list gives it; "" when none.
     const std::string& shownFile() const { return m_lastPreviewPath; }
     // 0 no player (yet, or media files show nothing), 2 a player.
-    int PlayerKind() const { return m_playerKind; }
+    int playerKind() const { return m_playerKind; }
 
     // Longest wait for a media file to load before the player is shown (ms).
     void setMediaWait(int ms) { m_mediaWaitMs = ms; }

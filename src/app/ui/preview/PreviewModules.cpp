@@ -59,6 +59,6 @@ void* previewModuleEntry(PreviewModule module) {
         const char* text = ::dlerror();
         why = text ? text : m.entry;
     }
-    if (!o.entry) LogError(std::string("ERROR: ") + m.logName + ": 1 - " + why, true, true);
+    if (!o.entry) logErrorEntry(std::string("ERROR: ") + m.logName + ": 1 - " + why, true, true);
     return o.entry;
 }

@@ -54,13 +54,13 @@ void writeAll(const std::string& path, const std::string& text) {
 
 // Starts the language as a start with that "Lang" would.
 void useLanguage(int id, const std::string& ini) {
-    QVERIFY(ProfileSaveItem("Allgemein", "Lang", std::to_string(id), ini));
+    QVERIFY(writeSetting("Allgemein", "Lang", std::to_string(id), ini));
     LanguageSetup setup;
     setup.catalogueFolder = programCatalogueFolder();
     setup.settingsFile = ini;
     setup.arguments = std::vector<std::string>{};
     chooseLanguage("", "", false, setup);
-    QCOMPARE(LanguageId(), id);
+    QCOMPARE(currentLanguage(), id);
 }
 
 // Runs `act` on the modal dialog of that type once it is up.
@@ -86,7 +86,7 @@ class DialogsTest : public QObject {
     std::unique_ptr<TempTree> m_tree;
     RecordingDesktopBackend m_backend;
 
-    std::string ini() const { return INIFile(); }
+    std::string ini() const { return settingsFilePath(); }
     std::string entryFile() const { return m_tree->path("share/applications/quolmar-folder.desktop"); }
     FolderEntrySetup entrySetup() const {
         FolderEntrySetup s;
@@ -201,9 +201,9 @@ private slots:
             QVERIFY(!dialog.isVisible());
 
             if (c.written) {
-                QCOMPARE(ProfileGetItem("Optionen", "Kontextmenu", "-", ini()), std::string("1"));
-                QCOMPARE(ProfileGetItem("Optionen", "Instanz", "-", ini()), std::string("1"));
-                QCOMPARE(ProfileGetItem("Optionen", "DateFormat", "-", ini()),
+                QCOMPARE(readSetting("Optionen", "Kontextmenu", "-", ini()), std::string("1"));
+                QCOMPARE(readSetting("Optionen", "Instanz", "-", ini()), std::string("1"));
+                QCOMPARE(readSetting("Optionen", "DateFormat", "-", ini()),
                          std::string(c.edit == DateOnly ? "yyyy-mm-dd" : "dd/MM/yyyy hh:nn:ss"));
             } else {
                 QCOMPARE(readAll(ini()), before);
@@ -235,7 +235,7 @@ private slots:
                 QTest::mouseClick(d.okButton(), Qt::LeftButton);
             });
             press(*w, cmdId(MainCommand::ShowOptions));
-            QCOMPARE(ProfileGetItem("Optionen", "DateFormat", "-", ini()), std::string(c.typed));
+            QCOMPARE(readSetting("Optionen", "DateFormat", "-", ini()), std::string(c.typed));
             QCOMPARE(w->options().DateFormat, std::string(c.used));
             const ColumnSchema& columns = w->fileList()->model().columns();
             for (int p = 0; p < columns.count(); ++p)
@@ -258,7 +258,7 @@ private slots:
                      QString::fromStdString(TL(4603, "Version %1", {programVersionText()})) +
                          QStringLiteral(" (Portable Edition)"));
             QVERIFY(about.label(3)->text().size() > 20); // the licence statement
-            QCOMPARE(about.label(2)->text(), QString::fromStdString(HomepageURL(language)));
+            QCOMPARE(about.label(2)->text(), QString::fromStdString(homepageAddress(language)));
             // German shows the German button only, every other language the other one.
             const bool german = language == kLanguageGerman;
             QCOMPARE(about.donationButton(1)->isVisible(), german);
@@ -290,13 +290,14 @@ private slots:
         press(*w, cmdId(MainCommand::Homepage));
         QCOMPARE(m_backend.opened.size(), 1);
         QCOMPARE(m_backend.opened.front().toString(),
-                 QString::fromStdString("http://" + HomepageURL(kLanguageGerman)));
+                 QString::fromStdString("http://" + homepageAddress(kLanguageGerman)));
         QVERIFY(m_backend.informed.isEmpty());
 
         m_backend.openResult = false; // no browser registered
         press(*w, cmdId(MainCommand::Homepage));
         QCOMPARE(m_backend.informed.size(), 1);
-        QVERIFY(m_backend.informed.front().contains(QString::fromStdString(HomepageURL(kLanguageGerman))));
+        QVERIFY(
+            m_backend.informed.front().contains(QString::fromStdString(homepageAddress(kLanguageGerman))));
         QVERIFY(m_backend.informed.front().contains(QStringLiteral("Webbrowser")));
     }
 
@@ -358,8 +359,8 @@ private slots:
         QVERIFY(w->close());
         for (const char* key : {"FontSize", "FontSizeDisk", "FontSizeFiles", "FontSizeTOP",
                                 "FontSizeHardlinks", "FontSizeJunctions"})
-            QCOMPARE(ProfileGetItem("Optionen", key, "-", ini()), std::string("14"));
-        QCOMPARE(ProfileGetItem("Optionen", "FontNameJunctions", "-", ini()),
+            QCOMPARE(readSetting("Optionen", key, "-", ini()), std::string("14"));
+        QCOMPARE(readSetting("Optionen", "FontNameJunctions", "-", ini()),
                  grids.back()->font().family().toStdString());
     }
 
@@ -389,7 +390,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(w.get()));
             QVERIFY(!w->restartOnUnload());
             press(*w, cmdId(command));
-            QCOMPARE(ProfileGetItem("Allgemein", "Lang", "-", ini()), std::to_string(language));
+            QCOMPARE(readSetting("Allgemein", "Lang", "-", ini()), std::to_string(language));
             QVERIFY(w->restartOnUnload());
             QVERIFY(w->closed());
         }

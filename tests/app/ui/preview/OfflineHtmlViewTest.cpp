@@ -223,7 +223,7 @@ private slots:
         files.writeText("deep.html", repeated("<table><tr><td>", 10000) + "deepest");
         files.writeText("huge.html",
                         repeated("<p>A paragraph with some words in it to lay out.</p>\n", 1'000'000));
-        ProfileSaveItem("Optionen", "FilePreview", "1", INIFile());
+        writeSetting("Optionen", "FilePreview", "1", settingsFilePath());
         MainWindow::Setup s;
         s.portable = true;
         MainWindow w(s);

@@ -56,7 +56,7 @@ private slots:
             painter.drawText(100, 100, QStringLiteral("PDF page"));
         }
 
-        ProfileSaveItem("Optionen", "FilePreview", "1", INIFile());
+        writeSetting("Optionen", "FilePreview", "1", settingsFilePath());
         MainWindow::Setup s;
         s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
@@ -140,7 +140,7 @@ private slots:
             QPainter painter(&pdf);
             painter.drawText(100, 100, QStringLiteral("PDF page"));
         }
-        ProfileSaveItem("Optionen", "FilePreview", "1", INIFile());
+        writeSetting("Optionen", "FilePreview", "1", settingsFilePath());
         MainWindow::Setup s;
         s.portable = true;
         MainWindow w(s);
@@ -164,7 +164,7 @@ private slots:
                                         "' kann nicht angezeigt werden!\n\nERROR: 0 - Für dieses Dateiformat "
                                         "gibt es hier keinen Betrachter."));
         show("song.wav");
-        QCOMPARE(w.preview()->PlayerKind(), 0);
+        QCOMPARE(w.preview()->playerKind(), 0);
         const std::string log = data.read("error.log");
         for (const std::string& line :
              {"ERROR: QPdfDocument: 1 - " + folder +

@@ -126,7 +126,7 @@ class PreviewTest : public QObject {
 
     // A window showing the fixture folder in its file list, the preview pane on.
     std::unique_ptr<MainWindow> window() {
-        ProfileSaveItem("Optionen", "FilePreview", "1", INIFile());
+        writeSetting("Optionen", "FilePreview", "1", settingsFilePath());
         MainWindow::Setup s;
         s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;
@@ -305,7 +305,7 @@ private slots:
         QVERIFY(!p.pdfViewer() || !p.pdfViewer()->isVisible());
 
         click(*w, "song.wav");
-        if (p.PlayerKind() == 2) {
+        if (p.playerKind() == 2) {
             QCOMPARE(paneName(*w), QStringLiteral("MPlayer4"));
             QVERIFY(pane(*w)->isVisible());
             // No embedded native window: the web view's switch of the window to OpenGL would
@@ -397,7 +397,7 @@ private slots:
             QCOMPARE(p.shownFile(), m_files->path("song.wav"));
             QCOMPARE(text(*w), QString()); // the pane is empty
         }
-        QCOMPARE(p.PlayerKind(), 0);
+        QCOMPARE(p.playerKind(), 0);
         QVERIFY(!p.mediaPlayer());
         const std::string log = m_data->read("error.log");
         QCOMPARE(QString::fromStdString(log).count(QStringLiteral("ERROR: QMediaPlayer: ")), 1);
