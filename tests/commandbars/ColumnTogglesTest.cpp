@@ -6,11 +6,10 @@
 #include "commandbars/CommandBars.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
-#include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "grid/ui/GridView.h"
 #include "support/FixedDrives.h"
-#include "support/SourceFolder.h"
+#include "support/StartLanguage.h"
 #include "support/TempTree.h"
 
 #include <QTest>
@@ -122,12 +121,7 @@ class ColumnTogglesTest : public QObject {
 
     // The window in a language (7 German, 9 English).
     std::unique_ptr<MainWindow> window(int language) {
-        if (!writeSetting("Allgemein", "Lang", std::to_string(language), settingsFilePath()))
-            qWarning("no settings");
-        LanguageSetup setup;
-        setup.catalogueFolder = programCatalogueFolder();
-        setup.arguments = std::vector<std::string>{};
-        chooseLanguage("", "", false, setup);
+        if (!startLanguage(language)) qWarning("language %d not started", language);
         MainWindow::Setup s;
         s.drives = rootDriveOnly;
         s.portable = true;

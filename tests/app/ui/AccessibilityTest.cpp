@@ -16,7 +16,6 @@
 #include "commandbars/FlowToolBar.h"
 #include "export/ui/PrintDialog.h"
 #include "export/ui/TreeSaveDialog.h"
-#include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
@@ -24,7 +23,7 @@
 #include "lists/DriveTable.h"
 #include "lists/ui/DriveTableController.h"
 #include "support/FixedDrives.h"
-#include "support/SourceFolder.h"
+#include "support/StartLanguage.h"
 #include "support/TempTree.h"
 
 #include <QAbstractButton>
@@ -68,12 +67,7 @@ class AccessibilityTest : public QObject {
 
     // The window in a language (7 German, 9 English), shown.
     std::unique_ptr<MainWindow> window(int language) {
-        if (!writeSetting("Allgemein", "Lang", std::to_string(language), settingsFilePath()))
-            qWarning("no settings");
-        LanguageSetup setup;
-        setup.catalogueFolder = programCatalogueFolder();
-        setup.arguments = std::vector<std::string>{};
-        chooseLanguage("", "", false, setup);
+        if (!startLanguage(language)) qWarning("language %d not started", language);
         MainWindow::Setup s;
         s.drives = rootDriveOnly; // no mount of the machine moves the panes
         s.portable = true;

@@ -22,7 +22,7 @@
 #include "lists/ui/FileListController.h"
 #include "support/FixedDrives.h"
 #include "support/RecordingDesktopBackend.h"
-#include "support/SourceFolder.h"
+#include "support/StartLanguage.h"
 #include "support/TempTree.h"
 
 #include <QCheckBox>
@@ -54,13 +54,7 @@ void writeAll(const std::string& path, const std::string& text) {
 
 // Starts the language as a start with that "Lang" would.
 void useLanguage(int id, const std::string& ini) {
-    QVERIFY(writeSetting("Allgemein", "Lang", std::to_string(id), ini));
-    LanguageSetup setup;
-    setup.catalogueFolder = programCatalogueFolder();
-    setup.settingsFile = ini;
-    setup.arguments = std::vector<std::string>{};
-    chooseLanguage("", "", false, setup);
-    QCOMPARE(currentLanguage(), id);
+    QVERIFY(startLanguage(id, ini));
 }
 
 // Runs `act` on the modal dialog of that type once it is up.
