@@ -104,8 +104,14 @@ int listFolderNames(int fd, std::vector<char>& buffer, std::vector<char>& names,
 }
 
 bool describeEntry(int dirfd, const char* name, ListedEntry& out, int& err) {
+    if (!describeEntryFacts(dirfd, name, out, err)) return false;
+    out.info.name.assign(name); // the buffer is reused: no allocation per entry
+    return true;
+}
+
+bool describeEntryFacts(int dirfd, const char* name, ListedEntry& out, int& err) {
     LinkTarget target;
-    if (!statEntry(dirfd, name, out.info, err, &target)) return false;
+    if (!statEntryFacts(dirfd, name, out.info, err, &target)) return false;
     switch (out.info.kind) {
     case EntryKind::FolderLink:
         readLinkInto(dirfd, name, out.target);

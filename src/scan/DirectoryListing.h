@@ -25,3 +25,6 @@ inline unsigned char entryTypeAt(const std::vector<char>& names, std::uint32_t o
 // link text. False with
 // err = errno when the entry could not be described (ENOENT: it vanished since the listing).
 bool describeEntry(int dirfd, const char* name, ListedEntry& out, int& err);
+// The same, but out.info.name is left as it is: for a reader that keeps the names of a folder in
+// one buffer, so that an entry holds no name of its own to allocate and free.
+bool describeEntryFacts(int dirfd, const char* name, ListedEntry& out, int& err);

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sched.h>
+#include <string_view>
 #include <utility>
 
 using namespace readahead_detail;
@@ -21,11 +22,12 @@ namespace {
 constexpr auto kWalkSpin = std::chrono::microseconds(50);
 // How many entries ahead of the one the walk takes are fetched into its cache.
 constexpr std::size_t kPrefetchAhead = 4;
-// Asks for the memory of an entry that will soon be read.
-void prefetch(const ListedEntry& e) {
-    const char* p = reinterpret_cast<const char*>(&e);
-    for (std::size_t at = 0; at < sizeof e; at += 64)
+// Asks for the memory of entry i of l, and of its name, that will soon be read.
+void prefetch(const readahead_detail::Listing& l, std::size_t i) {
+    const char* p = reinterpret_cast<const char*>(&l.entries[i]);
+    for (std::size_t at = 0; at < sizeof(ListedEntry); at += 64)
         __builtin_prefetch(p + at);
+    __builtin_prefetch(l.names.data() + l.order[i]);
 }
 
 // The walk tells the workers of the folders it entered in batches of so many: it is what every
@@ -56,7 +58,7 @@ constexpr std::uint8_t kPackedDescribed = 1;
 constexpr std::uint8_t kPackedLinkKey = 2;
 constexpr std::uint8_t kPackedTimeValid = 4; // << 0, 1, 2: write, birth, access
 
-void pack(std::vector<char>& out, const ListedEntry* e) {
+void pack(std::vector<char>& out, const ListedEntry* e, std::string_view name) {
     PackedHead h{};
     if (e) {
         const EntryInfo& i = e->info;
@@ -72,7 +74,7 @@ void pack(std::vector<char>& out, const ListedEntry* e) {
         h.attributes = i.attributes;
         h.nlink = i.nlink;
         h.targetLength = static_cast<std::uint32_t>(e->target.size());
-        h.nameLength = static_cast<std::uint16_t>(i.name.size());
+        h.nameLength = static_cast<std::uint16_t>(name.size());
         h.kind = i.kind;
         h.flags |= kPackedDescribed;
         if (i.kind == EntryKind::FolderLink) h.flags |= kPackedLinkKey;
@@ -84,7 +86,7 @@ void pack(std::vector<char>& out, const ListedEntry* e) {
         const char* key = reinterpret_cast<const char*>(&e->folderKey);
         out.insert(out.end(), key, key + sizeof e->folderKey);
     }
-    out.insert(out.end(), e->info.name.begin(), e->info.name.end());
+    out.insert(out.end(), name.begin(), name.end());
     out.insert(out.end(), e->target.begin(), e->target.end());
 }
 
@@ -373,11 +375,12 @@ void ParallelDirectoryReader::foldAbove() {
     o.place = p->place;
     o.tail = m_tails.size();
     for (std::size_t i = o.after; i < p->count; ++i) {
+        const char* name = p->names.data() + p->order[i];
         if (p->pieced) {
             const Piece& piece = *p->ring[0];
-            pack(m_tails, piece.described[i] ? &piece.entries[i] : nullptr);
+            pack(m_tails, piece.described[i] ? &piece.entries[i] : nullptr, name);
         } else {
-            pack(m_tails, p->described[i] ? &p->entries[i] : nullptr);
+            pack(m_tails, p->described[i] ? &p->entries[i] : nullptr, name);
         }
     }
     o.listing = nullptr;
@@ -390,8 +393,8 @@ const ListedEntry* ParallelDirectoryReader::foldedEntry(const Open& o, std::size
     bool described = false;
     for (std::size_t i = o.after; i < index; ++i)
         p = unpack(p, nullptr, described);
-    unpack(p, &m_unpacked, described);
-    return described ? &m_unpacked : nullptr;
+    unpack(p, &m_handedOut, described);
+    return described ? &m_handedOut : nullptr;
 }
 
 void ParallelDirectoryReader::close() {
@@ -544,16 +547,23 @@ const ListedEntry* ParallelDirectoryReader::entry(std::size_t index) {
     if (l->pieced) {
         const Piece& piece = awaitPiece(const_cast<Listing*>(l), index);
         const std::size_t at = index % l->pieceSize;
-        return piece.described[at] ? &piece.entries[at] : nullptr;
+        return piece.described[at] ? named(*l, index, piece.entries[at]) : nullptr;
     }
     // The entries were written on other processors: the walk would wait for each one's memory in
     // turn, so the next ones are fetched while it looks at this one.
     if (index == 0)
         for (std::size_t i = 1; i < kPrefetchAhead && i < l->count; ++i)
-            prefetch(l->entries[i]);
-    if (index + kPrefetchAhead < l->count) prefetch(l->entries[index + kPrefetchAhead]);
+            prefetch(*l, i);
+    if (index + kPrefetchAhead < l->count) prefetch(*l, index + kPrefetchAhead);
     if (!l->described[index]) return nullptr;
-    return &l->entries[index];
+    return named(*l, index, l->entries[index]);
+}
+
+const ListedEntry* ParallelDirectoryReader::named(const Listing& l, std::size_t index, const ListedEntry& e) {
+    if (!e.info.name.empty()) return &e;
+    m_handedOut = e;
+    m_handedOut.info.name.assign(l.names.data() + l.order[index]);
+    return &m_handedOut;
 }
 
 const ParallelDirectoryReader::Piece& ParallelDirectoryReader::awaitPiece(Listing* l,

@@ -138,6 +138,9 @@ private:
     // room enough in the look-ahead.
     void handOverLeftAhead() const;
     const ListedEntry* foldedEntry(const Open& o, std::size_t index);
+    // Entry index of l, described as e, as the walk is handed it: e itself, or a copy with its name
+    // from the listing's names when e holds none (a long one).
+    const ListedEntry* named(const Listing& l, std::size_t index, const ListedEntry& e);
     // The piece of a folder described in pieces that holds entry index, once it is described
     // (by this thread when no worker has taken it).
     const Piece& awaitPiece(Listing* l, std::size_t index) const;
@@ -149,7 +152,7 @@ private:
     mutable std::vector<Listing*> m_spares; // listings the walk let go, for reuse
     mutable std::vector<char> m_walkBuffer; // getdents64 space for reads on the walk's thread
     std::vector<char> m_tails;              // the entries folded folders keep, outermost first
-    ListedEntry m_unpacked;                 // the folded entry last handed out
+    ListedEntry m_handedOut;                // the copied entry last handed out, with its name
     // Entered since the workers were last told: folders, those of them read ahead, their entries.
     mutable struct {
         std::uint32_t folders = 0;

@@ -115,7 +115,7 @@ struct Position {
 
 // The room for one piece of a folder described in pieces.
 struct Piece {
-    std::vector<ListedEntry> entries;
+    std::vector<ListedEntry> entries;         // names as in Listing::entries
     std::vector<std::uint8_t> described;      // 1: entries[i] holds entry i of the piece
     std::atomic<std::size_t> holds{SIZE_MAX}; // the number of the piece described here
 };
@@ -161,6 +161,10 @@ struct Listing {
     // The listing: written by the thread that reads it, unchanged once kDone is set.
     int error = 0;
     HardlinkKey key; // the folder's own (dev, ino); {0, 0} when it could not be opened
+    // The names, NUL-terminated in one buffer (listFolderNames), entry i's at order[i]. An entry
+    // holds its name only when the string holds it in itself: a longer one is left empty and stays
+    // here alone, so that a listing let go frees no names one by one and one reused allocates
+    // none; the walk is handed such an entry as a copy with its name (ParallelDirectoryReader).
     std::vector<char> names;
     std::vector<std::uint32_t> order;
     std::vector<ListedEntry> entries;    // the first count are this folder's, the rest are spare

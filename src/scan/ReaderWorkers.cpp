@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <linux/openat2.h>
 #include <pthread.h>
+#include <string>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -73,6 +75,23 @@ int openatSameFileSystem(int dirfd, const char* name, int flags) {
         unsupported.store(true, std::memory_order_relaxed);
     }
     return ::openat(dirfd, name, flags);
+}
+
+// The longest name a string holds in itself, without allocating.
+const std::size_t kNameInPlace = std::string().capacity();
+
+// Describes entry i of l into out. Its name is put in only when the string holds it in itself: a
+// longer one stays in l.names alone (out's name is empty), so that no entry allocates a name and
+// no listing let go frees names one by one; the walk is handed such an entry with its name.
+bool describeListed(int fd, const Listing& l, std::size_t i, ListedEntry& out, int& err) {
+    const char* name = l.names.data() + l.order[i];
+    if (!describeEntryFacts(fd, name, out, err)) return false;
+    const std::size_t length = std::strlen(name);
+    if (length <= kNameInPlace)
+        out.info.name.assign(name, length);
+    else
+        out.info.name.clear();
+    return true;
 }
 
 // Clears what a listing held for its last folder; its buffers stay for the next one.
@@ -307,9 +326,8 @@ std::shared_ptr<Position> ReaderWorkers::below(const std::shared_ptr<Position>& 
 
 std::shared_ptr<Position> ReaderWorkers::placeOfChild(const Listing& parent, std::size_t slot) {
     const std::uint32_t index = parent.enterable[slot];
-    if (parent.pieced) return below(parent.place, slot, parent.names.data() + parent.order[index], {});
-    const ListedEntry& e = parent.entries[index];
-    return below(parent.place, slot, e.info.name, e.folderKey);
+    const char* name = parent.names.data() + parent.order[index];
+    return below(parent.place, slot, name, parent.pieced ? HardlinkKey{} : parent.entries[index].folderKey);
 }
 
 void ReaderWorkers::makeChildPlaces(Listing& l) {
@@ -506,7 +524,7 @@ int ReaderWorkers::read(Listing& l, int dirfd, std::vector<char>& buffer) {
             break;
         }
         int err = 0;
-        if (describeEntry(fd, l.names.data() + l.order[i], l.entries[i], err))
+        if (describeListed(fd, l, i, l.entries[i], err))
             l.described[i] = 1;
         else if (err != ENOENT && l.error == 0) // ENOENT: gone since the listing
             l.error = err;
@@ -575,7 +593,7 @@ int ReaderWorkers::describePiece(Listing& l, std::size_t p, int fd) {
     for (std::size_t i = begin; i < end; ++i) {
         if (l.has(kDropped)) break; // no one will look at the rest
         int err = 0;
-        if (describeEntry(fd, l.names.data() + l.order[i], piece.entries[i - begin], err))
+        if (describeListed(fd, l, i, piece.entries[i - begin], err))
             piece.described[i - begin] = 1;
         else if (err != ENOENT && error == 0)
             error = err;

@@ -35,9 +35,10 @@
 namespace {
 
 // Nested folders with files of many sizes (with ties), names with blanks, quotes, commas and
-// non-ASCII letters, a file hard-linked into three folders (met first in another folder than it
-// was made in), folder links to another branch and to ancestors, a file link, a dangling link,
-// empty folders, and more folders, wider and deeper, than the small limits below allow ahead.
+// non-ASCII letters, short and long, a file hard-linked into three folders (met first in another
+// folder than it was made in), folder links to another branch and to ancestors, a file link, a
+// dangling link, empty folders, and more folders, wider and deeper, than the small limits below
+// allow ahead.
 void buildTree(TempTree& t) {
     t.writeFile("docs/report 2024.txt", 1200);
     t.writeFile("docs/\"quoted\", name.csv", 300);
@@ -66,6 +67,10 @@ void buildTree(TempTree& t) {
         t.writeFile("flat/f" + std::to_string(i), i % 7 == 0 ? i : 0);
     for (int i = 0; i < 30; ++i)
         t.writeFile("flat/d" + std::to_string(i * 150) + "/inner", i);
+    // Names too long for a string to hold in itself, after the first piece: a folder, and the
+    // largest file, which the top list shows.
+    t.writeFile("flat/zz a folder with a rather long name/inner", 11);
+    t.writeFile("flat/zz a file name longer than sixteen bytes", 9000);
     t.symlink("f10", "flat/link-to-file");
     t.symlink("d150", "flat/link-to-folder");
     std::string deep = "deep";

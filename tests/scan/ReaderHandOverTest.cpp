@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dirent.h>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -29,8 +31,10 @@ TEST(ReaderHandOver, TheWalkDroppingAFolderWhileItsLastSubfolderIsClaimedGivesEa
     folder->place = std::make_shared<Position>();
     folder->place->name = "/data/";
     folder->headFromPlace();
+    const char listed[] = {DT_DIR, 's', 'u', 'b', '\0'}; // as listFolderNames keeps the names
+    folder->names.assign(std::begin(listed), std::end(listed));
+    folder->order = {1};
     folder->entries.resize(1);
-    folder->entries[0].info.name = "sub";
     folder->entries[0].info.kind = EntryKind::Folder;
     folder->described.assign(1, 1);
     folder->count = 1;

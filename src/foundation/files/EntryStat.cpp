@@ -37,13 +37,17 @@ bool isMountRoot(int dirfd, const struct statx& sx) {
 } // namespace
 
 bool statEntry(int dirfd, const char* name, EntryInfo& out, int& err, LinkTarget* linkTarget) {
+    if (!statEntryFacts(dirfd, name, out, err, linkTarget)) return false;
+    out.name.assign(name); // the buffer is reused: no allocation per entry
+    return true;
+}
+
+bool statEntryFacts(int dirfd, const char* name, EntryInfo& out, int& err, LinkTarget* linkTarget) {
     struct statx sx;
     if (::statx(dirfd, name, kNoFollow, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
         err = errno;
         return false;
     }
-    // Field by field, every one of them below: the name's buffer is reused, no allocation per entry.
-    out.name.assign(name);
     out.kind = EntryKind::File;
     const unsigned mode = sx.stx_mode;
     std::uint32_t attr = 0;

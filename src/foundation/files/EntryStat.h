@@ -18,6 +18,8 @@ struct LinkTarget {
 // success; false with err = errno (out is then unspecified). linkTarget, when given, receives the
 // identity of the folder a link to a folder leads to (the one look through the link gives it).
 bool statEntry(int dirfd, const char* name, EntryInfo& out, int& err, LinkTarget* linkTarget = nullptr);
+// The same, but out.name is left as it is: for a caller that keeps the names elsewhere.
+bool statEntryFacts(int dirfd, const char* name, EntryInfo& out, int& err, LinkTarget* linkTarget = nullptr);
 
 // The same for a whole path, of any length; a trailing "/" is ignored. out.name is the last
 // component ("/" for the root).
