@@ -664,11 +664,24 @@ std::vector<std::string> walkOrder(const std::string& root) {
 struct ReadLog {
     std::mutex mutex;
     std::vector<std::string> paths;
+    void add(const std::string& path) {
+        std::lock_guard lock(mutex);
+        paths.push_back(path);
+    }
     std::vector<std::string> taken() {
         std::lock_guard lock(mutex);
         return paths;
     }
 };
+
+// Logs every folder the reader reads below root (root itself left out).
+std::shared_ptr<ReadLog> logReadsBelow(ParallelDirectoryReader& reader, const std::string& root) {
+    auto log = std::make_shared<ReadLog>();
+    reader.setReadHook([log, root](const std::string& path) {
+        if (path != root) log->add(path);
+    });
+    return log;
+}
 
 // Whether the folders read are the first ones of the walk's order, every one of them.
 ::testing::AssertionResult readInWalkOrder(std::vector<std::string> read,
@@ -689,11 +702,7 @@ TEST_F(ReaderEquivalence, ReadingAheadStaysWithinItsLimits) {
     ASSERT_EQ(order.size(), 88u);
     const ReadAheadLimits limits{.listings = 10, .entries = 1000, .descriptors = 4};
     ParallelDirectoryReader reader(4, limits);
-    auto log = std::make_shared<ReadLog>();
-    reader.setReadHook([log, wide](const std::string& path) {
-        std::lock_guard lock(log->mutex);
-        if (path != wide) log->paths.push_back(path);
-    });
+    const auto log = logReadsBelow(reader, wide);
     reader.planReadAhead({});
     reader.openRoot(wide);
     ASSERT_TRUE(reader.waitListing(-1));
@@ -870,11 +879,7 @@ TEST(ReadAheadLimits, TheEntriesLimitHoldsOnAWideFolder) {
     const std::string wide = t.path("wide") + "/";
     constexpr unsigned kWorkers = 4;
     ParallelDirectoryReader reader(kWorkers, {.listings = 1000, .entries = 100});
-    auto log = std::make_shared<ReadLog>();
-    reader.setReadHook([log, wide](const std::string& path) {
-        std::lock_guard lock(log->mutex);
-        if (path != wide) log->paths.push_back(path);
-    });
+    const auto log = logReadsBelow(reader, wide);
     reader.planReadAhead({});
     reader.openRoot(wide);
     ASSERT_TRUE(reader.waitListing(-1));
@@ -900,10 +905,7 @@ TEST(ReadAheadLimits, AFolderGivenUpWhileReadLeavesNothingBelowItRead) {
     auto log = std::make_shared<ReadLog>();
     ParallelDirectoryReader reader(4);
     reader.setReadHook([hold, log](const std::string& path) {
-        {
-            std::lock_guard lock(log->mutex);
-            log->paths.push_back(path);
-        }
+        log->add(path);
         (*hold)(path);
     });
     RecordingHost host;
