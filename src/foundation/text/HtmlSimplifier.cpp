@@ -350,8 +350,7 @@ private:
         const std::string_view content = m_page.substr(pos, end - pos);
         if (element.raw == Raw::Text) {
             escapedText(content);
-        } else if (element.raw == Raw::StyleSheet && writable(element.kind) &&
-                   m_written < m_limits.maxDepth) {
+        } else if (element.raw == Raw::StyleSheet && writable(element.kind) && withinDepth(element.kind)) {
             // Every rule is tried on every element: on those written before it and after it.
             const auto rules = static_cast<std::uint64_t>(std::count(content.begin(), content.end(), '{'));
             if (spend(weight(element.kind, attributes) + rules * m_elements * kUnit / kRulesPerUnit)) {
@@ -427,6 +426,11 @@ private:
     bool writable(Kind kind) const {
         if (m_open.empty()) return fitsInto(Kind::Block, kind);
         return m_open.back().written && fitsInto(m_open.back().kind, kind);
+    }
+
+    // Whether one more element of this kind stays within the limits of depth.
+    bool withinDepth(Kind kind) const {
+        return m_written < m_limits.maxDepth && (kind != Kind::Table || m_tables < m_limits.maxTableDepth);
     }
 
     std::size_t nearest(std::string_view name) const {
@@ -510,9 +514,11 @@ private:
         if (m_done || element.empty == Empty::LeftOut) return;
         place(element.kind);
         if (m_done) return;
-        if (empty) {
-            if (writable(element.kind) && m_written < m_limits.maxDepth &&
-                spend(weight(element.kind, attributes)))
+        if (empty) { // written alone, it still nests one level, a table one table deeper
+            if (!writable(element.kind)) return;
+            if (!withinDepth(element.kind))
+                m_flattened = true;
+            else if (spend(weight(element.kind, attributes)))
                 writeTag(element.name, attributes, true);
             return;
         }
@@ -552,8 +558,7 @@ private:
             m_flattened = m_cut = m_done = true;
             return;
         }
-        bool written = writable(element.kind) && m_written < m_limits.maxDepth &&
-                       (element.kind != Kind::Table || m_tables < m_limits.maxTableDepth);
+        bool written = writable(element.kind) && withinDepth(element.kind);
         if (!written) {
             m_flattened = true;
         } else if (!spend(weight(element.kind, attributes))) {
