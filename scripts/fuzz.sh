@@ -4,6 +4,7 @@
 # (default: one per core). Fails when a target finds anything: a crash, a sanitizer report, a
 # broken property, an input slower than 10 s or a leak. The input that found it is kept in
 # build-fuzz/findings/, the target's output in build-fuzz/logs/, new inputs in build-fuzz/corpus/.
+# QUOLMAR_FUZZ_SEED=N gives every target that random seed, so a run tries the same inputs again.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,12 +39,12 @@ run_target() {
   mkdir -p "$out/corpus/$t"
   local rc=0
   # shellcheck disable=SC2046
-  "$out/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$out/fuzz/$t" -max_total_time="$seconds" ${QUOLMAR_FUZZ_SEED:+-seed="$QUOLMAR_FUZZ_SEED"} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$out/findings/$t-" "$out/corpus/$t" $(seeds_of "$t") >"$out/logs/$t.log" 2>&1 || rc=$?
   echo "$rc" >"$out/logs/$t.rc"
 }
 
-echo "Fuzzing ${#targets[@]} targets for ${seconds} s each, $jobs at a time"
+echo "Fuzzing ${#targets[@]} targets for ${seconds} s each, $jobs at a time${QUOLMAR_FUZZ_SEED:+, seed $QUOLMAR_FUZZ_SEED}"
 running=0
 for t in "${targets[@]}"; do
   [[ -x $out/fuzz/$t ]] || { echo "no fuzz target $t" >&2; exit 2; }
