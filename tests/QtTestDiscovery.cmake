@@ -1,5 +1,6 @@
 # Run at build time after a Qt Test program links: asks the program for its test functions and
-# writes one CTest entry a function, so a failure names the slot and not only the file.
+# writes one CTest entry a function, so a failure names the slot and not only the file; a slot
+# that skips (QSKIP) counts as skipped, not as passed.
 # Input: TEST_PROGRAM, TEST_PREFIX, TEST_WORKING_DIR, TEST_ENVIRONMENT (list), OUTPUT_FILE.
 set(ENV{QT_QPA_PLATFORM} offscreen)
 execute_process(COMMAND "${TEST_PROGRAM}" -functions
@@ -18,7 +19,7 @@ foreach(line IN LISTS lines)
     set(test "${TEST_PREFIX}.${slot}")
     string(APPEND script "add_test([=[${test}]=] \"${TEST_PROGRAM}\" ${slot})\n"
       "set_tests_properties([=[${test}]=] PROPERTIES WORKING_DIRECTORY \"${TEST_WORKING_DIR}\" "
-      "ENVIRONMENT [=[${TEST_ENVIRONMENT}]=])\n")
+      "ENVIRONMENT [=[${TEST_ENVIRONMENT}]=] SKIP_REGULAR_EXPRESSION [=[SKIP   : [A-Za-z_]+::]=])\n")
     math(EXPR count "${count} + 1")
   endif()
 endforeach()
