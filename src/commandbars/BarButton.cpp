@@ -9,6 +9,7 @@
 namespace {
 
 constexpr const char* kRadioGroupProperty = "barRadioGroup";
+constexpr const char* kSwitchProperty = "barSwitch";
 
 QString withoutMnemonic(QString text) {
     text.remove(QLatin1Char('&'));
@@ -17,7 +18,7 @@ QString withoutMnemonic(QString text) {
 
 // What a screen reader learns of a bar button. The role follows what the button is, not whether
 // it is marked now: the program makes unmarked buttons uncheckable, and Qt's tool-button
-// interface would then call a size unit a push button until it is chosen.
+// interface would then call a size unit or a switch a push button until it is marked.
 class BarButtonAccessible : public QAccessibleWidget {
 public:
     explicit BarButtonAccessible(BarButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
@@ -28,7 +29,7 @@ public:
         const QAction* action = button()->defaultAction();
         if (action && barRadioGroup(action) != 0) return QAccessible::RadioButton;
         if (button()->menu() || (action && action->menu())) return QAccessible::ButtonMenu;
-        if (button()->isCheckable()) return QAccessible::CheckBox;
+        if (button()->isCheckable() || isBarSwitch(action)) return QAccessible::CheckBox;
         return QAccessible::PushButton;
     }
 
@@ -50,7 +51,8 @@ public:
         // The bar hands the focus from button to button by the arrow keys, whatever the button's
         // Tab policy.
         s.focusable = true;
-        if (role() == QAccessible::RadioButton || button()->isCheckable()) {
+        if (role() == QAccessible::RadioButton || button()->isCheckable() ||
+            isBarSwitch(button()->defaultAction())) {
             s.checkable = true;
             s.checked = button()->isChecked();
         }
@@ -124,4 +126,12 @@ void setBarRadioGroup(QAction* action, int group) {
 
 int barRadioGroup(const QAction* action) {
     return action ? action->property(kRadioGroupProperty).toInt() : 0;
+}
+
+void setBarSwitch(QAction* action) {
+    if (action) action->setProperty(kSwitchProperty, true);
+}
+
+bool isBarSwitch(const QAction* action) {
+    return action && action->property(kSwitchProperty).toBool();
 }

@@ -26,3 +26,6 @@ protected:
 // of them marked (the program keeps it so). 0: none.
 void setBarRadioGroup(QAction* action, int group);
 int barRadioGroup(const QAction* action);
+// Whether a bar action is a switch (CommandControl::setSwitch).
+void setBarSwitch(QAction* action);
+bool isBarSwitch(const QAction* action);

@@ -197,6 +197,10 @@ void CommandControl::setRadioGroup(int group) {
     applyCheckState();
 }
 
+void CommandControl::setSwitch() {
+    setBarSwitch(m_action);
+}
+
 void CommandControl::applyCheckState() {
     if (m_checkBox) {
         m_checkBox->setChecked(m_checked);

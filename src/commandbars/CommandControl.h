@@ -60,6 +60,10 @@ public:
     // sets each mark; a group button can always carry one. 0: no group.
     int radioGroup() const { return m_radioGroup; }
     void setRadioGroup(int group);
+    // A switch (a column shown, the icons, a scan option): a button the program marks while its
+    // setting is on. It looks like a plain command while off; assistive technology hears a check
+    // box, marked or not.
+    void setSwitch();
 
     QString category() const { return m_category; }
     void setCategory(const QString& category) { m_category = category; }

@@ -1,6 +1,7 @@
 #include "app/ui/MainBars.h"
 
 #include "app/ui/IconTable.h"
+#include "app/ui/OptionMarks.h"
 #include "commandbars/BarBuilding.h"
 #include "commandbars/CommandBar.h"
 #include "commandbars/CommandBarsLayout.h"
@@ -233,6 +234,7 @@ void buildWindowBars(const WindowBars& bars, const WindowBarOptions& options, QW
     list(Pane::LargestFiles);
     list(Pane::Hardlinks);
     list(Pane::Links);
+    OptionMarks::declareSwitches(bars);
 }
 
 void disableBarControls(const WindowBars& bars, bool keepStopDisabled) {

@@ -63,6 +63,10 @@ void take(const CommandBars* set, int id, std::uint8_t& value) {
     if (const CommandControl* c = set ? set->findControl(id) : nullptr) value = c->isChecked() ? 1 : 0;
 }
 
+void declareSwitch(const CommandBars* set, int id) {
+    if (CommandControl* c = set ? set->findControl(id) : nullptr) c->setSwitch();
+}
+
 // The shown-column bytes of a pane from its column toggles.
 void takeColumns(const WindowBars& bars, Pane pane, Options& o) {
     const PaneDescriptor& d = paneDescriptor(pane);
@@ -97,4 +101,13 @@ void OptionMarks::read(const WindowBars& bars, Options& o) {
     if (bars.largestFilesBar)
         if (const CommandControl* count = bars.largestFilesBar->findControl(cmdId(ListCommand::TopCount)))
             o.TOPmaxcount = count->text().toStdString();
+}
+
+void OptionMarks::declareSwitches(const WindowBars& bars) {
+    for (const Mark& m : kMarks)
+        declareSwitch(bars.*m.set, m.id);
+    declareSwitch(bars.mainBar, cmdId(MainCommand::ViewTree));
+    for (const PaneDescriptor* pane : kPanes)
+        for (int i = 0; i < pane->toggleCount(); ++i)
+            declareSwitch(bars.of(pane->pane), columnToggleId(pane->pane, pane->positionOfToggle(i)));
 }

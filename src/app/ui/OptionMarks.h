@@ -28,4 +28,7 @@ public:
     // included. A mark not found (a load that failed before the bars were built) leaves its byte
     // as it is, so such a close does not clear the options.
     static void read(const WindowBars& bars, Options& options);
+    // Makes every mark a switch (CommandControl::setSwitch): those above, the tree's view mark and
+    // the column toggles. Called once the bars are built.
+    static void declareSwitches(const WindowBars& bars);
 };

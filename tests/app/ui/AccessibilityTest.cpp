@@ -6,6 +6,7 @@
 #include "app/ui/ElidedLabel.h"
 #include "app/ui/FolderBox.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/OptionMarks.h"
 #include "app/ui/StatusPanels.h"
 #include "app/ui/preview/PreviewController.h"
 #include "app/ui/preview/PreviewModules.h"
@@ -174,6 +175,49 @@ private slots:
             set->findControl(other)->action()->trigger();
             checkGroup(other);
         }
+    }
+
+    // Every switch on the bars (view marks, icons, preview, decimals, the column toggles) reads as
+    // a check box, marked or not, and turning it over changes only its state; a plain command
+    // stays a push button.
+    void switchesAreCheckBoxesMarkedOrNot() {
+        auto w = window(7);
+        const WindowBars& b = w->bars();
+        const auto buttonOf = [](CommandBars* set, int id) -> QWidget* {
+            CommandControl* c = set ? set->findControl(id) : nullptr;
+            for (CommandBar* bar : c ? set->bars() : std::vector<CommandBar*>{})
+                if (QWidget* shown = bar->toolBar()->widgetForAction(c->action())) return shown;
+            return nullptr;
+        };
+        struct Switch {
+            CommandBars* set;
+            int id;
+        };
+        std::vector<Switch> switches;
+        for (const OptionMarks::Mark& m : OptionMarks::all())
+            if (buttonOf(b.*m.set, m.id)) switches.push_back({b.*m.set, m.id});
+        switches.push_back({b.mainBar, cmdId(MainCommand::ViewTree)});
+        for (const PaneDescriptor* pane : kPanes)
+            for (int i = 0; i < pane->toggleCount(); ++i)
+                switches.push_back({b.of(pane->pane), columnToggleId(pane->pane, pane->positionOfToggle(i))});
+        int marked = 0, unmarked = 0;
+        for (const Switch& s : switches) {
+            const QByteArray where = s.set->objectName().toUtf8() + " " + QByteArray::number(s.id);
+            QWidget* shown = buttonOf(s.set, s.id);
+            QVERIFY2(shown, where.constData());
+            CommandControl* c = s.set->findControl(s.id);
+            (c->isChecked() ? marked : unmarked)++;
+            for (bool flipped : {false, true}) {
+                if (flipped) c->setChecked(!c->isChecked());
+                QAccessibleInterface* a = accessible(shown);
+                QVERIFY2(a && a->role() == QAccessible::CheckBox, where.constData());
+                QVERIFY2(a->state().checkable, where.constData());
+                QVERIFY2(bool(a->state().checked) == c->isChecked(), where.constData());
+            }
+        }
+        QVERIFY(marked > 0 && unmarked > 0); // both states were seen before any was turned over
+        QAccessibleInterface* plain = accessible(buttonOf(b.treeBar, cmdId(TreeCommand::FitColumns)));
+        QVERIFY(plain && plain->role() == QAccessible::PushButton);
     }
 
     // The save and print dialogs: the count's button without a caption and its number box have
