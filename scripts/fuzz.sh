@@ -39,8 +39,9 @@ run_target() {
   mkdir -p "$out/corpus/$t"
   local rc=0
   # shellcheck disable=SC2046
-  "$out/fuzz/$t" -max_total_time="$seconds" ${QUOLMAR_FUZZ_SEED:+-seed="$QUOLMAR_FUZZ_SEED"} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$out/findings/$t-" "$out/corpus/$t" $(seeds_of "$t") >"$out/logs/$t.log" 2>&1 || rc=$?
+  "$out/fuzz/$t" -max_total_time="$seconds" ${QUOLMAR_FUZZ_SEED:+-seed="$QUOLMAR_FUZZ_SEED"} -timeout=10 \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$out/findings/$t-" "$out/corpus/$t" \
+    $(seeds_of "$t") >"$out/logs/$t.log" 2>&1 || rc=$?
   echo "$rc" >"$out/logs/$t.rc"
 }
 
