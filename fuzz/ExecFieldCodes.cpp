@@ -1,4 +1,5 @@
-// Exec lines: any line splits or says why not. Arguments written with joinExecLine split back to
+// Exec lines: any line splits or says why not, and expands to command lines no longer in all than
+// its arguments for each line and its files once. Arguments written with joinExecLine split back to
 // themselves, and expanding them changes none of them: no text of theirs becomes a field code, so
 // the files only come in at the end, one command line each, as for any line without a file code.
 // A file name is put in as it is, never expanded.
@@ -25,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(error.empty());
         const auto lines = expandExecLine(arguments, files, context);
         FUZZ_CHECK(!lines.empty() && lines.size() <= std::max<std::size_t>(files.size(), 1));
+        // Every file goes in once: a line holds its arguments (%i two), and the files in pieces.
+        std::size_t total = 0;
+        for (const auto& l : lines)
+            total += l.size();
+        FUZZ_CHECK(total <= lines.size() * (2 * arguments.size() + 1) + files.size());
     } else {
         FUZZ_CHECK(arguments.empty() && !error.empty());
     }

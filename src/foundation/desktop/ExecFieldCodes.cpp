@@ -1,6 +1,7 @@
 #include "foundation/desktop/ExecFieldCodes.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -13,8 +14,21 @@ bool isReserved(char c) {
     return kReserved.find(c) != std::string_view::npos;
 }
 
-// The argument with %f %u %c %k (and %%) put in place; list codes and unknown codes drop out.
-std::string expandInline(std::string_view arg, const std::string* file, const ExecContext& context) {
+// The files to open, taken in order over the command lines: each %f or %u takes the next, each %F
+// or %U all that are left.
+struct FileQueue {
+    const std::vector<std::string>& files;
+    std::size_t next = 0;
+
+    bool empty() const { return next == files.size(); }
+    const std::string* takeOne() { return empty() ? nullptr : &files[next++]; }
+};
+
+// The argument with its codes put in place, appended to line: %f %u %c %k (and %%) within the
+// argument, %F and %U as the files left, the first joined to the text before and the last to the
+// text after, the others arguments of their own; %i and unknown codes drop out.
+void expandInline(std::string_view arg, FileQueue& queue, const ExecContext& context,
+                  std::vector<std::string>& line) {
     std::string out;
     for (size_t i = 0; i < arg.size(); ++i) {
         if (arg[i] != '%' || i + 1 == arg.size()) {
@@ -27,7 +41,14 @@ std::string expandInline(std::string_view arg, const std::string* file, const Ex
             break;
         case 'f':
         case 'u':
-            if (file) out += *file;
+            if (const std::string* file = queue.takeOne()) out += *file;
+            break;
+        case 'F':
+        case 'U':
+            for (bool first = true; const std::string* file = queue.takeOne(); first = false) {
+                if (!first) line.push_back(std::exchange(out, {}));
+                out += *file;
+            }
             break;
         case 'c':
             out += context.name;
@@ -39,7 +60,7 @@ std::string expandInline(std::string_view arg, const std::string* file, const Ex
             break;
         }
     }
-    return out;
+    line.push_back(std::move(out));
 }
 
 } // namespace
@@ -96,30 +117,17 @@ bool splitExecLine(std::string_view exec, std::vector<std::string>& arguments, s
 std::vector<std::vector<std::string>> expandExecLine(const std::vector<std::string>& arguments,
                                                      const std::vector<std::string>& files,
                                                      const ExecContext& context) {
-    // A single-file code anywhere makes one command line per file. A line without any file code
-    // is given the files as if it ended in %f: a program that names no file code still opens them.
-    bool perFile = false;
-    bool listCode = false;
-    for (const std::string& a : arguments)
-        for (size_t i = 0; i + 1 < a.size(); ++i) {
-            if (a[i] != '%') continue;
-            if (a[i + 1] == 'f' || a[i + 1] == 'u') perFile = true;
-            if (a[i + 1] == 'F' || a[i + 1] == 'U') listCode = true;
-            ++i; // "%%" is no code
-        }
-    const bool appendFile = !perFile && !listCode && !files.empty();
-    perFile = perFile || appendFile;
-
     std::vector<std::vector<std::string>> lines;
-    const size_t count = perFile ? std::max<size_t>(files.size(), 1) : 1;
-    for (size_t n = 0; n < count; ++n) {
-        const std::string* file = perFile && n < files.size() ? &files[n] : nullptr;
+    FileQueue queue{files};
+    do {
+        const std::size_t before = queue.next;
         std::vector<std::string> line;
         for (const std::string& a : arguments) {
             if (a == "%F" || a == "%U") {
-                line.insert(line.end(), files.begin(), files.end());
+                while (const std::string* file = queue.takeOne())
+                    line.push_back(*file);
             } else if (a == "%f" || a == "%u") {
-                if (file) line.push_back(*file);
+                if (const std::string* file = queue.takeOne()) line.push_back(*file);
             } else if (a == "%i") {
                 if (!context.icon.empty()) {
                     line.push_back("--icon");
@@ -128,12 +136,14 @@ std::vector<std::vector<std::string>> expandExecLine(const std::vector<std::stri
             } else if (a.size() == 2 && a[0] == '%' && a[1] != '%' && a[1] != 'c' && a[1] != 'k') {
                 // deprecated or unknown code standing alone: the argument drops out
             } else {
-                line.push_back(expandInline(a, file, context));
+                expandInline(a, queue, context, line);
             }
         }
-        if (appendFile) line.push_back(*file);
+        // A line that took no file is given one, as if it ended in %f.
+        if (queue.next == before)
+            if (const std::string* file = queue.takeOne()) line.push_back(*file);
         lines.push_back(std::move(line));
-    }
+    } while (!queue.empty());
     return lines;
 }
 

@@ -21,12 +21,14 @@ struct ExecContext {
     std::string entryPath; // the desktop entry's own file: %k
 };
 
-// Expands the field codes of a split command line for these files (absolute paths or URLs).
-// %f and %u: one command line per file (the argument is the file); %F and %U: one command line
-// with every file as an argument of its own; without any of them, as if the line ended in %f: one
-// command line per file with the file as its last argument (one line and no file when none given).
-// %% is "%"; %i %c %k as ExecContext says; %d %D %n %N %v %m and unknown codes drop out. A list
-// code (%F %U %i) inside a longer argument drops out; %f %u %c %k are put in place there.
+// Expands the field codes of a split command line for these files (absolute paths or URLs), as
+// GLib launches them: each %f or %u takes the next file, each %F or %U every file left (each an
+// argument of its own; inside a longer argument the first joins the text before, the last the text
+// after); a line that takes no file gets the next one as its last argument, as if it ended in %f;
+// while files are left, another command line follows. So "%f" gives one command line per file and
+// "%F" one with every file; one line and no file when none are given. Every file goes in once.
+// %% is "%"; %i %c %k as ExecContext says (%i standing alone only); %d %D %n %N %v %m and unknown
+// codes drop out.
 std::vector<std::vector<std::string>> expandExecLine(const std::vector<std::string>& arguments,
                                                      const std::vector<std::string>& files,
                                                      const ExecContext& context = {});

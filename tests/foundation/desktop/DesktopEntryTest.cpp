@@ -206,7 +206,8 @@ TEST(ExecLine, FieldCodesExpand) {
         {{"app", "%U"}, {}, {{"app"}}},
         {{"app", "%f"}, {}, {{"app"}}},
         {{"app", "--file=%f"}, {"/x"}, {{"app", "--file=/x"}}},
-        {{"app", "-x%F"}, two, {{"app", "-x"}}},
+        {{"app", "-x%F"}, two, {{"app", "-x/data/a b.txt", "/data/c.txt"}}},
+        {{"app", "-x%Fy"}, {}, {{"app", "-xy"}}},
         {{"app", "%i", "%c", "--entry=%k"},
          {},
          {{"app", "--icon", "viewer-icon", "Betrachter", "--entry=/apps/viewer.desktop"}}},
@@ -222,6 +223,27 @@ TEST(ExecLine, FieldCodesExpand) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(expandExecLine(c.arguments, c.files, context), c.lines);
+    // Every code takes files from one queue, so each file goes in once, whatever the line holds:
+    // GLib's launch (gio launch, GLib 2.74) of a recording program with three files ran exactly
+    // these command lines.
+    const std::vector<std::string> three = {"/a", "/b", "/c"};
+    const Case queued[] = {
+        {{"rec", "%f", "%f"}, three, {{"rec", "/a", "/b"}, {"rec", "/c"}}},
+        {{"rec", "%f", "%U"}, three, {{"rec", "/a", "/b", "/c"}}},
+        {{"rec", "%U", "%f"}, three, {{"rec", "/a", "/b", "/c"}}},
+        {{"rec", "--x=%f", "%f"}, three, {{"rec", "--x=/a", "/b"}, {"rec", "--x=/c"}}},
+        {{"rec", "-x%F"}, three, {{"rec", "-x/a", "/b", "/c"}}},
+        {{"rec", "%F", "%F"}, three, {{"rec", "/a", "/b", "/c"}}},
+    };
+    for (const Case& c : queued)
+        EXPECT_EQ(expandExecLine(c.arguments, c.files, context), c.lines);
+    // A line of many list codes and a file code, opened with many files, stays as long as its
+    // files (it grew with their square before).
+    std::vector<std::string> many(2000, "/f"), codes = {"rec", "%f"};
+    codes.insert(codes.end(), 500, "%U");
+    const Lines once = expandExecLine(codes, many, context);
+    ASSERT_EQ(once.size(), 1u);
+    EXPECT_EQ(once.front().size(), 1 + many.size());
     // Without an icon %i gives nothing.
     EXPECT_EQ(expandExecLine({"app", "%i"}, {}, {}), (Lines{{"app"}}));
     // A file name is never read again: no shell, no second expansion.
