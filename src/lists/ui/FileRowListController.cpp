@@ -23,15 +23,8 @@ constexpr std::string_view kModule = "frmMain";
 FileRowListController::FileRowListController(const PaneDescriptor& pane, GridView& view,
                                              ListTable<FileRow>* list, ColumnSchema columns,
                                              SystemImageList* images, QObject* parent)
-    : FileRowListController(pane, view, list ? nullptr : std::make_unique<ListTable<FileRow>>(), list,
-                            std::move(columns), images, parent) {}
-
-FileRowListController::FileRowListController(const PaneDescriptor& pane, GridView& view,
-                                             std::unique_ptr<ListTable<FileRow>> own,
-                                             ListTable<FileRow>* list, ColumnSchema columns,
-                                             SystemImageList* images, QObject* parent)
-    : ListTableController(pane, view, own ? *own : *list, inStartUnit(std::move(columns), pane), parent),
-      m_ownList(std::move(own)), m_images(images) {}
+    : ListTableController(pane, view, list, inStartUnit(std::move(columns), pane), parent), m_images(images) {
+}
 
 ColumnSchema FileRowListController::inStartUnit(ColumnSchema columns, const PaneDescriptor& pane) {
     applyListSizeUnit(columns, pane.positionOf("size"), kStartUnit, true);

@@ -9,7 +9,6 @@
 #include "lists/FileRowActions.h"
 #include "lists/ui/ListTableController.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,17 +84,11 @@ protected:
     void menuChosen(int id) override;
 
 private:
-    // own: the table when the controller keeps its own (list is then nullptr).
-    FileRowListController(const PaneDescriptor& pane, GridView& view, std::unique_ptr<ListTable<FileRow>> own,
-                          ListTable<FileRow>* list, ColumnSchema columns, SystemImageList* images,
-                          QObject* parent);
-
     // The columns with the size column in the unit a list starts with (MB with two decimals, until
     // the window applies the options' unit).
     static ColumnSchema inStartUnit(ColumnSchema columns, const PaneDescriptor& pane);
     static constexpr int kStartUnit = 2;
 
-    std::unique_ptr<ListTable<FileRow>> m_ownList;
     SystemImageList* m_images;
     int m_unit = kStartUnit;
     bool m_decimals = true;

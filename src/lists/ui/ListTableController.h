@@ -20,11 +20,13 @@ public:
     const ListTableModel<Row>& model() const { return *m_model; }
 
 protected:
-    // list and view must outlive the controller; columns: the grid's schema.
-    ListTableController(const PaneDescriptor& pane, GridView& view, ListTable<Row>& list,
+    // list (nullptr: the controller keeps its own) and view must outlive the controller; columns:
+    // the grid's schema.
+    ListTableController(const PaneDescriptor& pane, GridView& view, ListTable<Row>* list,
                         ColumnSchema columns, QObject* parent)
-        : ListController(pane, view, parent), m_list(list),
-          m_model(std::make_unique<ListTableModel<Row>>(list, std::move(columns))) {
+        : ListController(pane, view, parent), m_ownList(list ? nullptr : std::make_unique<ListTable<Row>>()),
+          m_list(list ? *list : *m_ownList),
+          m_model(std::make_unique<ListTableModel<Row>>(m_list, std::move(columns))) {
         setListModel(m_model.get());
     }
 
@@ -40,6 +42,9 @@ protected:
     }
 
 private:
+    // Declared before the model, which observes the table until it is destroyed: the table the
+    // controller keeps goes last.
+    std::unique_ptr<ListTable<Row>> m_ownList;
     ListTable<Row>& m_list;
     ListTableRows<Row> m_rows{m_list};
     std::unique_ptr<ListTableModel<Row>> m_model;

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -196,6 +197,20 @@ private slots:
         files.setFileIcons(false, true);
         QVERIFY(!files.model().showsIcons());
         QCOMPARE(files.model().iconedRows(), 0);
+    }
+
+    // The file list keeps its own table, which its model observes until the model goes: the table
+    // must go after the model. Going first, the model's goodbye writes into freed memory, which
+    // only the address sanitizer sees (CI runs the window tests under it).
+    void theTableItKeepsOutlivesItsModel() {
+        TempTree dir;
+        dir.writeFile("one.txt", 1);
+        GridView view;
+        auto files = std::make_unique<FileListController>(
+            view, makeColumns(kFileListPane, m_options.FileColumn, m_options.DateFormat), nullptr, nullptr);
+        files->showFolder(dir.root(), true);
+        QCOMPARE(files->model().rowCount(), 1);
+        files.reset();
     }
 };
 
