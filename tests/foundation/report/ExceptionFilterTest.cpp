@@ -272,12 +272,14 @@ FixtureCrash crashFixture(const TempTree& folder, const char* fault) {
         struct rlimit noCore {};
         ::setrlimit(RLIMIT_CORE, &noCore);
         ::setenv("TZ", "XST-5:30", 1);
-        // Under the address sanitizer its own fault handlers would end the fixture after ours (with
-        // an exit status, not the signal): the fault must end it as in a plain build.
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        const std::string options =
-            std::string(asan ? asan : "") + ":handle_segv=0:handle_sigfpe=0:handle_sigbus=0";
-        ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+        // Under the address or thread sanitizer its own fault handlers would end the fixture after
+        // ours (with an exit status, not the signal): the fault must end it as in a plain build.
+        for (const char* sanitizer : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+            const char* given = std::getenv(sanitizer);
+            const std::string options =
+                std::string(given ? given : "") + ":handle_segv=0:handle_sigfpe=0:handle_sigbus=0";
+            ::setenv(sanitizer, options.c_str(), 1);
+        }
         ::execl(CRASH_FIXTURE, CRASH_FIXTURE, folder.folder().c_str(), fault, "one", "two words",
                 static_cast<char*>(nullptr));
         return 126;
