@@ -8,8 +8,10 @@
 #   tree  the generated tree of scan-bench.sh and shapes-bench.sh (FILES files in about FOLDERS
 #         folders), built once in WORK and shared with them
 #   usr   /usr
+#   wide  /usr/share/doc: a root of more than a thousand small folders, which the tree shows
+#         while they are read
 #
-#   bench/window-bench.sh [SHAPE...]       default: idle empty tree usr
+#   bench/window-bench.sh [SHAPE...]       default: idle empty tree usr wide
 #
 # The floor (bench/floor.c, built here: the bare walk the kernel allows) is timed on tree and usr
 # in the same rounds. Target: the scan of tree at most 1.3 x (the floor's time on tree + our time
@@ -27,7 +29,7 @@
 #              POLL      seconds between looks at the logs (default 0.02)
 #              NICE      a nice value every program runs with; default: none
 #
-# For tree and usr each program gets the folder on its command line. The time runs from the launch
+# For tree, usr and wide each program gets the folder on its command line. The time runs from the launch
 # to the moment the line that ends the scan appears in the program's own log:
 #   quolmar   $QUOLMAR_HOME/Quolmar.log, the total size line written last by a full scan,
 #             "12/13/26 02:02:35 - File size: 127.44 MB (133,626,254 Bytes)" (in the program's
@@ -55,13 +57,13 @@ settle=${SETTLE:-3}
 timeout=${TIMEOUT:-600}
 poll=${POLL:-0.02}
 shapes=("$@")
-((${#shapes[@]})) || shapes=(idle empty tree usr)
+((${#shapes[@]})) || shapes=(idle empty tree usr wide)
 [[ -x $quolmar ]] || { echo "quolmar: $quolmar not built"; exit 1; }
 [[ -z $before || -x $before ]] || { echo "before: $before not found"; exit 1; }
 for shape in "${shapes[@]}"; do
     case $shape in
-    idle | empty | tree | usr) ;;
-    *) echo "unknown shape $shape (idle, empty, tree, usr)"; exit 2 ;;
+    idle | empty | tree | usr | wide) ;;
+    *) echo "unknown shape $shape (idle, empty, tree, usr, wide)"; exit 2 ;;
     esac
 done
 
@@ -94,6 +96,7 @@ for shape in "${shapes[@]}"; do
         build_tree "${dirs[tree]}" "${FILES:-400000}" "${FOLDERS:-30000}"
         ;;
     usr) dirs[usr]=/usr ;;
+    wide) dirs[wide]=/usr/share/doc ;;
     esac
 done
 
@@ -267,7 +270,7 @@ if [[ -n $before ]]; then
     format+=' %15s %17s'
 fi
 echo
-echo "memory: idle the resident set after $settle s, tree and usr the peak at the scan's end"
+echo "memory: idle the resident set after $settle s, tree, usr and wide the peak at the scan's end"
 printf "$format\n" "${header[@]}"
 for shape in "${shapes[@]}"; do
     for program in "${programs[@]}"; do

@@ -17,6 +17,7 @@
 #include "options/Options.h"
 #include "scan/ScanResults.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -179,6 +180,7 @@ private:
     Options m_options;
     ScanResults m_results;
     std::unique_ptr<TickPacer> m_pacer;
+    QElapsedTimer m_treeShownDuringScan; // since the tree was last painted during a scan
     std::unique_ptr<WindowScan> m_scan;
     std::unique_ptr<SystemImageList> m_images;
     // Models before their controllers: a controller goes first.

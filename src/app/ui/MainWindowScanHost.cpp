@@ -17,6 +17,12 @@
 
 using namespace vexdal;
 
+namespace {
+
+constexpr qint64 kTreeShownEveryMs = 100;
+
+} // namespace
+
 void MainWindow::setBusy(bool on) {
     if (on) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -80,7 +86,11 @@ void MainWindow::fitTreeColumns(bool duringScan) {
         if (m_tree) m_tree->resizeColumns(true);
         return;
     }
-    // A level-1 folder is done: show the tree once, its painting stays off for the run.
+    // A level-1 folder is done: show the tree once, its painting stays off for the run. Each
+    // painting lays out every row shown, so a root of a thousand small folders painted after each
+    // would take seconds: the tree is shown at most every tenth of a second.
+    if (m_treeShownDuringScan.isValid() && m_treeShownDuringScan.elapsed() < kTreeShownEveryMs) return;
+    m_treeShownDuringScan.start();
     if (m_treeModel) m_treeModel->flushPending();
     GridView* tree = m_panes.treeView;
     const bool was = tree->updatesEnabled();
