@@ -1,6 +1,5 @@
 #include "foundation/desktop/ExecFieldCodes.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace {
