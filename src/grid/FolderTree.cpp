@@ -182,9 +182,10 @@ const std::string& FolderTree::tooltip(NodeId node) const {
     return it == m_tooltips.end() ? kNoTooltip : it->second;
 }
 
-void FolderTree::setIdentity(NodeId node, FolderIdentity identity) {
+void FolderTree::setIdentity(NodeId node, const EntryIdentity& identity) {
     FolderNode& n = m_nodes[node];
     n.inode = identity.ino;
+    n.born = identity.born;
     n.deviceSlot = 0;
     if (!identity.known()) return;
     // A scan meets few devices: the table stays short.
@@ -197,10 +198,10 @@ void FolderTree::setIdentity(NodeId node, FolderIdentity identity) {
     n.deviceSlot = static_cast<std::uint32_t>(m_devices.size());
 }
 
-FolderIdentity FolderTree::identity(NodeId node) const {
+EntryIdentity FolderTree::identity(NodeId node) const {
     const FolderNode& n = m_nodes[node];
     if (n.deviceSlot == 0) return {};
-    return {m_devices[n.deviceSlot - 1], n.inode};
+    return {m_devices[n.deviceSlot - 1], n.inode, n.born};
 }
 
 void FolderTree::rebuildOrder() const {

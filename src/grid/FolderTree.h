@@ -2,6 +2,7 @@
 // The folder tree of a scan: root rows (the scanned sources), folder rows and own-files rows, with
 // their sizes and counts. Nodes have stable handles that stay valid until the node is removed.
 // Views only show it; sorting reorders children physically.
+#include "foundation/files/EntryIdentity.h"
 #include "grid/CellValue.h"
 #include "grid/RowOrder.h"
 #include "grid/SortDefinition.h"
@@ -41,19 +42,13 @@ struct FolderNode {
     std::int16_t picture = PictureNone;
     FolderRowKind kind = FolderRowKind::Folder;
     bool expanded = false;
-    // The folder's identity as the scan met it: its inode, and its device as 1 + an index into the
-    // tree's table of devices (0: not known). Compact, since a tree may hold millions of rows.
+    // The folder's identity as the scan met it: its inode, its birth time (0: not kept) and its
+    // device as 1 + an index into the tree's table of devices (0: not known). Compact, since a
+    // tree may hold millions of rows.
     std::uint32_t deviceSlot = 0;
     std::uint64_t inode = 0;
+    std::int64_t born = 0;
     std::vector<NodeId> children; // display order
-};
-
-// The device and inode of the folder a row shows; {0, 0} when the row does not know it.
-struct FolderIdentity {
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
-    bool known() const { return dev != 0 || ino != 0; }
-    bool operator==(const FolderIdentity&) const = default;
 };
 
 // Receives changes so that a view can follow them. parent == kNoNode means the top level.
@@ -107,9 +102,10 @@ public:
     void setExpanded(NodeId node, bool expanded);
     void setTooltip(NodeId node, std::string tooltip);
     const std::string& tooltip(NodeId node) const;
-    // What the row's folder was when it was read; the view is not told (nothing shows it).
-    void setIdentity(NodeId node, FolderIdentity identity);
-    FolderIdentity identity(NodeId node) const;
+    // What the row's folder was when it was read ({} when the row does not know it); the view is
+    // not told (nothing shows it).
+    void setIdentity(NodeId node, const EntryIdentity& identity);
+    EntryIdentity identity(NodeId node) const;
 
     // Every row in depth-first order (the order of a fully expanded tree), hidden rows included.
     std::size_t rowCount() const { return m_liveCount; }

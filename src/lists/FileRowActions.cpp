@@ -31,7 +31,7 @@ std::string fileRowPath(const FileRow& row, const std::string& listFolder) {
 }
 
 ShownEntry shownFileEntry(const FileRow& row) {
-    return {ShownEntry::NotFolder, row.dev, row.ino};
+    return {ShownEntry::NotFolder, {row.dev, row.ino, timeStamp(row.birthTime)}, timeStamp(row.writeTime)};
 }
 
 FileDeletion deleteListedFile(const ScannedRoots& roots, const std::string& path, const ShownEntry& shown,

@@ -154,7 +154,7 @@ NodeId ScanSession::scanRoot(const std::string& path, int picture, NodeId existi
             if (existingRow == kNoNode || !tree.isValid(existingRow)) {
                 root = tree.addRoot(folder);
                 if (const ScannedRoot* where = m_results.roots.add(folder))
-                    tree.setIdentity(root, {where->dev, where->ino});
+                    tree.setIdentity(root, where->identity);
                 if (picture >= 0 && picture <= kLastRootImage)
                     tree.setPicture(root, static_cast<std::int16_t>(picture));
                 tree.setExpanded(root, true);
@@ -406,7 +406,8 @@ void ScanSession::meetFolder(std::size_t index, const ListedEntry& entry) {
     Frame& f = m_frames[m_depth - 1];
     ++f.totals.folders;
     const NodeId row = tree.addChild(f.row, entry.info.name);
-    tree.setIdentity(row, {entry.info.dev, entry.info.ino}); // actions on the row check it
+    // Actions on the row check it.
+    tree.setIdentity(row, {entry.info.dev, entry.info.ino, timeStamp(entry.info.birthTime)});
     if (m_options.folderColorFade) tree.setShade(row, shadeOfLevel(tree.node(row).level));
 
     bool enter = true;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <set>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -106,12 +107,12 @@ bool isAtOrBelow(std::string_view path, std::string_view folder) {
 // the deleted one (realPath). Only the topmost of them: those below go with them.
 std::vector<NodeId> otherRowsOfDeletedFolder(const FolderTree& tree, const ScannedRoots& roots,
                                              NodeId deleted, const std::string& realPath) {
-    std::set<std::pair<std::uint64_t, std::uint64_t>> gone;
+    std::set<std::tuple<std::uint64_t, std::uint64_t, std::int64_t>> gone;
     std::vector<NodeId> stack{deleted};
     while (!stack.empty()) {
         const NodeId n = stack.back();
         stack.pop_back();
-        if (const FolderIdentity id = tree.identity(n); id.known()) gone.insert({id.dev, id.ino});
+        if (const EntryIdentity id = tree.identity(n); id.known()) gone.insert({id.dev, id.ino, id.born});
         for (NodeId c : tree.children(n))
             stack.push_back(c);
     }
@@ -127,8 +128,8 @@ std::vector<NodeId> otherRowsOfDeletedFolder(const FolderTree& tree, const Scann
         skipping = false;
         bool shows = n == deleted;
         if (!shows && node.kind != FolderRowKind::OwnFiles) {
-            const FolderIdentity id = tree.identity(n);
-            shows = id.known() && gone.count({id.dev, id.ino}) > 0;
+            const EntryIdentity id = tree.identity(n);
+            shows = id.known() && gone.count({id.dev, id.ino, id.born}) > 0;
             if (!shows && node.kind == FolderRowKind::Root) {
                 const ScannedRoot* root = roots.holding(node.text);
                 shows = root && root->shown == node.text && isAtOrBelow(root->real, realPath);
@@ -148,8 +149,7 @@ std::vector<NodeId> otherRowsOfDeletedFolder(const FolderTree& tree, const Scann
 ShownEntry shownFolderEntry(const FolderTree& tree, NodeId row) {
     if (!tree.isValid(row)) return {ShownEntry::Folder};
     if (tree.node(row).kind == FolderRowKind::OwnFiles) row = tree.node(row).parent;
-    const FolderIdentity id = tree.identity(row);
-    return {ShownEntry::Folder, id.dev, id.ino};
+    return {ShownEntry::Folder, tree.identity(row)};
 }
 
 NamedFolderRow nameFolderRow(const FolderTree& tree, NodeId row) {

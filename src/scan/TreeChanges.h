@@ -38,7 +38,7 @@ ShownEntry shownFolderEntry(const FolderTree& tree, NodeId row);
 struct NamedFolderRow {
     NodeId row = kNoNode;
     std::string path;
-    FolderIdentity identity;
+    EntryIdentity identity;
 };
 NamedFolderRow nameFolderRow(const FolderTree& tree, NodeId row);
 bool stillShows(const FolderTree& tree, const NamedFolderRow& named);

@@ -8,16 +8,20 @@
 #include "foundation/files/EntryStat.h"
 #include "foundation/files/UniqueFd.h"
 #include "foundation/settings/Translation.h"
+#include "support/DiskImage.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -296,6 +300,80 @@ TEST(FileRowActions, ActionsRefuseWhatWasSwappedSinceTheScan) {
     EXPECT_EQ(t.read("scan/g"), "another");
     EXPECT_FALSE(t.exists("share/Trash/files/f"));
     EXPECT_FALSE(t.exists("share/Trash/files/g"));
+}
+
+// Between the scan and the action each file is deleted and written again with the same size. ext4
+// hands the freed inode number to the new file at once: its birth time tells the two apart, and
+// where the file system keeps none (ext4 with small inodes) its modification time, here that of a
+// file unpacked from an archive. Deleting, trashing and renaming refuse; the new files stay.
+TEST(FileRowActions, ActionsRefuseAFileWrittenAgainInTheRowsPlace) {
+    TempTree data{TempTree::ProgramDataFolder};
+    ScopedEnvironment home("XDG_DATA_HOME", data.path("share"));
+    struct Kind {
+        const char* name;
+        std::vector<std::string> options;
+        bool keepsBirthTime;
+    };
+    const Kind kinds[] = {
+        {"ext4", {}, true}, {"ext4", {"-I", "128"}, false}, {"xfs", {}, true}, {"btrfs", {}, true}};
+    std::string skipped;
+    int tried = 0;
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(std::string(kind.name) + (kind.keepsBirthTime ? "" : " without birth times"));
+        const DiskImage disk(kind.name, kind.options);
+        if (!disk.mounted()) {
+            skipped += disk.why() + "; ";
+            continue;
+        }
+        ++tried;
+        ListTable<FileRow> list;
+        const char* names[] = {"deleted", "trashed", "renamed"};
+        for (const char* name : names) {
+            ASSERT_TRUE(disk.writeText(std::string("root/") + name, "old!"));
+            const timespec archived[2] = {{1'500'000'000, 0}, {1'500'000'000, 0}};
+            ::utimensat(AT_FDCWD, disk.path(std::string("root/") + name).c_str(), archived, 0);
+            EntryInfo info;
+            int err = 0;
+            ASSERT_TRUE(statPath(disk.path(std::string("root/") + name), info, err));
+            EXPECT_EQ(info.birthTime.valid, kind.keepsBirthTime);
+            FileRow row = fileRowFrom(info);
+            row.path = disk.path("root") + "/";
+            list.add(row);
+        }
+        ScannedRoots roots;
+        ASSERT_TRUE(roots.add(disk.path("root")));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // past the clock's tick
+        for (const char* name : names) {
+            const std::string path = disk.path(std::string("root/") + name);
+            struct stat before {
+            }, after{};
+            ::lstat(path.c_str(), &before);
+            std::filesystem::remove(path);
+            ASSERT_TRUE(disk.writeText(std::string("root/") + name, "new!"));
+            ::lstat(path.c_str(), &after);
+            if (std::string_view(kind.name) == "ext4")
+                ASSERT_EQ(after.st_ino, before.st_ino) << "ext4 no longer hands the number out again";
+        }
+
+        for (int r : {0, 1}) {
+            std::vector<std::string> shown;
+            const SelectionDeletion done =
+                deleteRows(list, {r}, "", roots, r == 1, [&](const std::string& m) { shown.push_back(m); });
+            EXPECT_EQ(done.failed, 1);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_NE(shown[0].find("Dort steht jetzt ein anderer Eintrag als beim Einlesen."),
+                      std::string::npos)
+                << shown[0];
+        }
+        EXPECT_NE(renameFileInFolder(roots, list.at(2), list.at(2).path, "other"), "");
+        EXPECT_EQ(list.size(), 3u);
+        for (const char* name : names)
+            EXPECT_EQ(disk.read(std::string("root/") + name), "new!") << name;
+        EXPECT_FALSE(std::filesystem::exists(disk.path("root/other")));
+        EXPECT_FALSE(
+            std::filesystem::exists(disk.path(".Trash-" + std::to_string(::getuid()) + "/files/trashed")));
+    }
+    if (tried == 0) GTEST_SKIP() << skipped;
 }
 
 // A file whose path is longer than a path may be: deleted, trashed and renamed like any other.

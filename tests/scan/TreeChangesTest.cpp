@@ -7,6 +7,7 @@
 #include "foundation/settings/Translation.h"
 #include "scan/ScanSession.h"
 #include "scan/TickPacer.h"
+#include "support/DiskImage.h"
 #include "support/ImmutableFile.h"
 #include "support/ScanTestSupport.h"
 #include "support/ScopedEnvironment.h"
@@ -15,9 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -622,6 +627,86 @@ TEST_F(TreeChanges, ActionsRefuseAnotherFolderMovedIntoTheRowsPlace) {
             EXPECT_EQ(totals(root()), root0);
         }
     }
+}
+
+// Between the scan and the action the folder is removed and made again at its path with other files
+// in it, as a build tool's "rm -rf build && mkdir build" does. ext4 gives the new folder the old
+// one's inode number at once (xfs and btrfs give another): there only its birth time tells. Every
+// action on the row refuses and the new folder keeps its files.
+TEST_F(TreeChanges, ActionsRefuseAFolderMadeAgainAtTheRowsPath) {
+    enum class Action { Delete, Trash, Rename, Rescan };
+    std::filesystem::create_directories(data.path("share"));
+    ScopedEnvironment home("XDG_DATA_HOME", data.path("share"));
+    std::string skipped;
+    int tried = 0;
+    for (const char* kind : {"ext4", "xfs", "btrfs"}) {
+        SCOPED_TRACE(kind);
+        const DiskImage disk(kind);
+        if (!disk.mounted()) {
+            skipped += disk.why() + "; ";
+            continue;
+        }
+        ++tried;
+        const std::string trashed = disk.path(".Trash-" + std::to_string(::getuid()) + "/files/big");
+        for (Action action : {Action::Delete, Action::Trash, Action::Rename, Action::Rescan}) {
+            SCOPED_TRACE(int(action));
+            std::filesystem::remove_all(disk.path("root"));
+            ASSERT_TRUE(disk.writeText("root/big/old", std::string(30, 'o')));
+            ASSERT_TRUE(disk.writeText("root/keep/g", "g"));
+            results = ScanResults();
+            session = std::make_unique<ScanSession>(results, options, &host, nullptr);
+            session->queue().push_back(disk.path("root") + "/");
+            session->runQueue();
+            const NodeId big = rowAt(tree(), root(), "big");
+            ASSERT_NE(big, kNoNode);
+            const Totals root0 = totals(root());
+            const std::size_t rows0 = tree().rowCount();
+
+            // Past the tick of the kernel's clock in which the scanned folder was made.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            struct stat before {
+            }, after{};
+            ::lstat(disk.path("root/big").c_str(), &before);
+            std::filesystem::remove_all(disk.path("root/big"));
+            ASSERT_TRUE(disk.writeText("root/big/new", std::string(5000, 'n')));
+            ::lstat(disk.path("root/big").c_str(), &after);
+            if (std::string_view(kind) == "ext4")
+                ASSERT_EQ(after.st_ino, before.st_ino) << "ext4 no longer hands the number out again";
+
+            std::string refusal;
+            switch (action) {
+            case Action::Delete:
+            case Action::Trash: {
+                const FolderDeletion d = deleteFolderRow(*session, big, action == Action::Trash);
+                EXPECT_TRUE(d.refused);
+                refusal = d.message;
+                break;
+            }
+            case Action::Rename:
+                refusal = renameShownEntry(results.roots, disk.path("root/big"),
+                                           shownFolderEntry(tree(), big), "renamed");
+                EXPECT_FALSE(std::filesystem::exists(disk.path("root/renamed")));
+                break;
+            case Action::Rescan: {
+                const RescanOutcome out = rescanRow(*session, big, true);
+                EXPECT_TRUE(out.gone);
+                EXPECT_TRUE(tree().children(big).empty()) << "the new folder's rows came in";
+                refusal = "Dort steht jetzt ein anderer Eintrag als beim Einlesen.";
+                break;
+            }
+            }
+            EXPECT_NE(refusal.find("Dort steht jetzt ein anderer Eintrag als beim Einlesen."),
+                      std::string::npos)
+                << refusal;
+            EXPECT_EQ(disk.read("root/big/new"), std::string(5000, 'n'));
+            EXPECT_FALSE(std::filesystem::exists(trashed));
+            if (action != Action::Rescan) {
+                EXPECT_EQ(tree().rowCount(), rows0);
+                EXPECT_EQ(totals(root()), root0);
+            }
+        }
+    }
+    if (tried == 0) GTEST_SKIP() << skipped;
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+// Whether the test program runs in a mount namespace of its own (made before main; needs root).
+bool inOwnMountNamespace();
+
 class SmallTmpfs {
 public:
     // bytes: the size; inodes: how many files and folders it holds at most (0: tmpfs's default).

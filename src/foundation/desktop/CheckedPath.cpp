@@ -31,10 +31,6 @@ bool splitAbsolute(std::string_view path, std::vector<std::string_view>& parts) 
     return true;
 }
 
-bool sameIdentity(const struct stat& st, std::uint64_t dev, std::uint64_t ino) {
-    return static_cast<std::uint64_t>(st.st_dev) == dev && static_cast<std::uint64_t>(st.st_ino) == ino;
-}
-
 std::string refusalText(const std::string& shownPath, const std::string& reason) {
     return TL(4410, "'%1' wurde nicht verändert, denn es ist nicht mehr, was die Zeile zeigt: %2",
               {shownPath, reason});
@@ -61,7 +57,7 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
     m_realPath = real;
     // A root's row may know its folder itself: when the same path was read as a root again since,
     // the folder that row was read from counts, not the later one.
-    const bool shownKnown = shown.dev != 0 || shown.ino != 0;
+    const bool shownKnown = shown.identity.known();
 
     std::vector<std::string_view> parts, rootParts;
     if (!splitAbsolute(real, parts) || (root && !splitAbsolute(root->real, rootParts))) {
@@ -84,10 +80,10 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
     }
     if (parts.empty()) { // "/" itself
         m_name = ".";
-        if (::fstat(m_dir.get(), &m_entry) != 0)
-            refuse(errno, systemErrorText(true, errno));
-        else if ((shownKnown && !sameIdentity(m_entry, shown.dev, shown.ino)) ||
-                 (!shownKnown && root && !sameIdentity(m_entry, root->dev, root->ino)))
+        if (const int err = lookAtEntry(m_dir.get(), "", m_entry, m_identity))
+            refuse(err, systemErrorText(true, err));
+        else if ((shownKnown && !isSameEntry(shown.identity, m_identity)) ||
+                 (!shownKnown && root && !isSameEntry(root->identity, m_identity)))
             refuse(ESTALE, TL(4414, "Dort steht jetzt ein anderer Eintrag als beim Einlesen."));
         return;
     }
@@ -111,7 +107,8 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
         }
         if (root && i + 1 == rootDepth) {
             struct stat st;
-            if (::fstat(next.get(), &st) != 0 || !sameIdentity(st, root->dev, root->ino)) {
+            EntryIdentity now;
+            if (lookAtEntry(next.get(), "", st, now) != 0 || !isSameEntry(root->identity, now)) {
                 refuse(ESTALE, TL(4414, "Dort steht jetzt ein anderer Eintrag als beim Einlesen."));
                 return;
             }
@@ -120,20 +117,24 @@ CheckedPath::CheckedPath(const ScannedRoots& roots, const std::string& shownPath
     }
 
     m_name = std::string(parts.back());
-    if (::fstatat(m_dir.get(), m_name.c_str(), &m_entry, AT_SYMLINK_NOFOLLOW) != 0) {
-        const int err = errno;
+    if (const int err = lookAtEntry(m_dir.get(), m_name.c_str(), m_entry, m_identity)) {
         refuse(err, systemErrorText(true, err));
         return;
     }
     const bool isRoot = root && parts.size() == rootDepth && !shownKnown;
-    const std::uint64_t dev = isRoot ? root->dev : shown.dev, ino = isRoot ? root->ino : shown.ino;
+    const EntryIdentity& expected = isRoot ? root->identity : shown.identity;
+    // Where the file system keeps no birth time, a file made again shows by its modification time.
+    const bool rewritten =
+        shown.kind == ShownEntry::NotFolder && expected.born == 0 && shown.written != 0 &&
+        shown.written !=
+            timeStamp({m_entry.st_mtim.tv_sec, static_cast<std::uint32_t>(m_entry.st_mtim.tv_nsec), true});
     if (shown.kind == ShownEntry::Folder && S_ISLNK(m_entry.st_mode))
         refuse(ELOOP, TL(4413, "Dort steht jetzt ein symbolischer Link."));
     else if (shown.kind == ShownEntry::Folder && !S_ISDIR(m_entry.st_mode))
         refuse(ENOTDIR, TL(4415, "Dort steht jetzt kein Ordner."));
     else if (shown.kind == ShownEntry::NotFolder && S_ISDIR(m_entry.st_mode))
         refuse(EISDIR, TL(4416, "Dort steht jetzt ein Ordner."));
-    else if ((dev != 0 || ino != 0) && !sameIdentity(m_entry, dev, ino))
+    else if (expected.known() && (!isSameEntry(expected, m_identity) || rewritten))
         refuse(ESTALE, TL(4414, "Dort steht jetzt ein anderer Eintrag als beim Einlesen."));
 }
 
@@ -144,8 +145,8 @@ UniqueFd CheckedPath::openFolder() const {
     }
     UniqueFd folder(::openat(m_dir.get(), m_name.c_str(), kStep));
     struct stat st;
-    if (folder.ok() &&
-        (::fstat(folder.get(), &st) != 0 || !sameIdentity(st, m_entry.st_dev, m_entry.st_ino))) {
+    EntryIdentity now;
+    if (folder.ok() && (lookAtEntry(folder.get(), "", st, now) != 0 || !isSameEntry(m_identity, now))) {
         folder.reset();
         errno = ESTALE;
     }

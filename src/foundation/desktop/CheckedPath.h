@@ -3,6 +3,7 @@
 // reached from the scanned root down without following any symbolic link on the way, and the
 // entry is checked to be what the row shows (its kind, and its identity where the row knows it).
 // The holding folder stays open, so the action works on exactly what was checked.
+#include "foundation/files/EntryIdentity.h"
 #include "foundation/files/ScannedRoots.h"
 #include "foundation/files/UniqueFd.h"
 
@@ -13,8 +14,12 @@
 // What a row shows of its entry.
 struct ShownEntry {
     enum Kind : std::uint8_t { Folder, NotFolder } kind = Folder;
-    std::uint64_t dev = 0; // dev and ino 0: the row does not know the entry's identity (a root's
-    std::uint64_t ino = 0; // row then stands for the folder its root was resolved to)
+    // dev and ino 0: the row does not know the entry's identity (a root's row then stands for the
+    // folder its root was resolved to).
+    EntryIdentity identity{};
+    // A file's modification time as read (nanoseconds since the epoch, 0: not known). Where the
+    // file system keeps no birth time, a file made again in the old one's place is told apart by it.
+    std::int64_t written = 0;
 };
 
 class CheckedPath {
@@ -40,6 +45,8 @@ public:
     const char* name() const { return m_name.c_str(); }
     const std::string& nameText() const { return m_name; }
     const struct stat& entry() const { return m_entry; }
+    // The entry's identity as found, birth time included: what an action that looks again compares.
+    const EntryIdentity& identity() const { return m_identity; }
     // The checked entry, a folder, opened itself (O_PATH, no link followed) and found to be the
     // very entry checked; not ok (errno ESTALE, or that of the open) when it is not, or when the
     // check failed.
@@ -58,6 +65,7 @@ private:
     std::string m_shownPath;
     std::string m_refusal;
     struct stat m_entry {};
+    EntryIdentity m_identity;
     int m_error = 0;
 };
 

@@ -20,7 +20,7 @@ constexpr std::string_view kModule = "z_Filesystem";
 // kShCancelled when stopped, else -errno.
 int deleteForGoodAt(int dirfd, const std::string& name, bool isFolder, const std::string& path,
                     const DeletionProgress& progress, std::string& text,
-                    const struct stat* checked = nullptr) {
+                    const EntryIdentity* checked = nullptr) {
     if (isFolder) {
         const TreeDeletion done = deleteFolderTreeAt(dirfd, name, path, text, progress, {}, checked);
         if (done == TreeDeletion::Removed) return 0;
@@ -89,15 +89,16 @@ int deleteCheckedEntry(const CheckedPath& at, bool recycle, std::string* errorTe
         }
         if (recycle) {
             TrashResult r = moveToTrashAt(at.dirfd(), at.nameText(), at.realPath(), path,
-                                          trashSetupWith(progress), &at.entry());
+                                          trashSetupWith(progress), &at.identity());
             text = r.errorText;
             return -r.error;
         }
         const int code = deleteForGoodAt(at.dirfd(), at.nameText(), S_ISDIR(at.entry().st_mode), path,
-                                         progress, text, &at.entry());
-        struct stat now;
-        if (code == -ESTALE && ::fstatat(at.dirfd(), at.name(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-            (now.st_dev != at.entry().st_dev || now.st_ino != at.entry().st_ino))
+                                         progress, text, &at.identity());
+        struct stat st;
+        EntryIdentity now;
+        if (code == -ESTALE && lookAtEntry(at.dirfd(), at.name(), st, now) == 0 &&
+            !isSameEntry(at.identity(), now))
             text = swappedEntryRefusal(path); // swapped since the check: nothing of it was touched
         return code;
     });

@@ -258,10 +258,6 @@ TrashResult trashFailure(int err, const std::string& path, const std::string& wh
     return r;
 }
 
-bool sameEntry(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 TrashResult swappedFailure(const std::string& path) {
     TrashResult r;
     r.error = ESTALE;
@@ -273,13 +269,14 @@ TrashResult swappedFailure(const std::string& path) {
 // trash; path names it in texts. checked: the entry as the caller checked it (nullptr: as met
 // here); only that entry may go.
 TrashResult trashItemAt(int dirfd, const std::string& itemName, const std::string& original,
-                        const std::string& path, const TrashSetup& setup, const struct stat* checked) {
+                        const std::string& path, const TrashSetup& setup, const EntryIdentity* checked) {
     if (itemName.empty() || isDotOrDotDot(itemName) || original.empty() || original[0] != '/')
         return itemFailure(EINVAL, path);
     struct stat item, holder;
-    if (::fstatat(dirfd, itemName.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return itemFailure(errno, path);
+    EntryIdentity itemIdentity;
+    if (int err = lookAtEntry(dirfd, itemName.c_str(), item, itemIdentity)) return itemFailure(err, path);
     if (::fstat(dirfd, &holder) != 0) return itemFailure(errno, path);
-    if (checked && !sameEntry(item, *checked)) return swappedFailure(path);
+    if (checked && !isSameEntry(*checked, itemIdentity)) return swappedFailure(path);
 
     TrashPlace place;
     const std::string home = homeTrashFolder(setup.env);
@@ -340,8 +337,9 @@ TrashResult trashItemAt(int dirfd, const std::string& itemName, const std::strin
         // The move went by name: an entry swapped in since the look above (a link, another
         // folder) went instead. It goes back, and nothing was trashed.
         struct stat moved;
-        if (::fstatat(place.files.get(), name.c_str(), &moved, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !sameEntry(moved, item)) {
+        EntryIdentity movedIdentity;
+        if (lookAtEntry(place.files.get(), name.c_str(), moved, movedIdentity) != 0 ||
+            !isSameEntry(itemIdentity, movedIdentity)) {
             if (renameNoReplaceAt(place.files.get(), name.c_str(), dirfd, itemName.c_str()) == 0) {
                 dropRecord();
                 return swappedFailure(path);
@@ -385,7 +383,8 @@ TrashResult moveToTrash(const std::string& path, const TrashSetup& setup) {
 }
 
 TrashResult moveToTrashAt(int dirfd, const std::string& name, const std::string& realPath,
-                          const std::string& shownPath, const TrashSetup& setup, const struct stat* checked) {
+                          const std::string& shownPath, const TrashSetup& setup,
+                          const EntryIdentity* checked) {
     return trap({.routine = "moveToTrash", .module = kModule}, itemFailure(EIO, shownPath),
                 [&] { return trashItemAt(dirfd, name, realPath, shownPath, setup, checked); });
 }

@@ -15,6 +15,7 @@
 // entry that took the item's place meanwhile is put back and the request refused (ESTALE). After a folder
 // went to the home trash, the trash's "directorysizes" cache gets its line.
 #include "foundation/files/DataFolders.h"
+#include "foundation/files/EntryIdentity.h"
 #include "foundation/files/FileOperations.h"
 
 #include <ctime>
@@ -52,10 +53,10 @@ TrashResult moveToTrash(const std::string& path, const TrashSetup& setup);
 // The same for the entry name of an open folder, whose absolute path (no link on the way) is
 // realPath: the record keeps realPath, texts name shownPath. However long the path, nothing is
 // looked up by it: the item moves from its folder's descriptor into the trash's. checked: the
-// entry as the caller checked it (its device and inode); another one standing there is refused.
+// entry as the caller checked it; another one standing there is refused.
 TrashResult moveToTrashAt(int dirfd, const std::string& name, const std::string& realPath,
                           const std::string& shownPath, const TrashSetup& setup = {},
-                          const struct stat* checked = nullptr);
+                          const EntryIdentity* checked = nullptr);
 
 // $XDG_DATA_HOME/Trash when XDG_DATA_HOME is an absolute path, else $HOME/.local/share/Trash
 // (HOME from the password database when unset); "" when neither is known.

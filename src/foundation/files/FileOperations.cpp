@@ -27,6 +27,8 @@ namespace {
 constexpr std::string_view kModule = "z_Filesystem";
 
 constexpr int kNoFollow = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+// What a deletion looks at before it enters or removes a folder: its kind, mode, owner and identity.
+constexpr unsigned kFolderFacts = STATX_TYPE | STATX_MODE | STATX_UID | STATX_INO | STATX_BTIME;
 
 // The shape a file that stayed has in an error text.
 std::string fileText(int err, const std::string& path) {
@@ -197,13 +199,15 @@ private:
         };
         if (fd >= 0) {
             struct stat st;
-            if (::fstat(fd, &st) != 0 || st.st_dev != m_startDev) { // swapped for a mount meanwhile
+            EntryIdentity now;
+            if (lookAtEntry(fd, "", st, now) != 0 ||
+                st.st_dev != m_startDev) { // swapped for a mount meanwhile
                 ::close(fd);
                 giveModeBack();
                 m_text += folderText(EBUSY, m_path);
                 return Met::Stayed;
             }
-            if (st.st_ino != sx.stx_ino) { // another folder moved in meanwhile (the device is checked above)
+            if (!isSameEntry(identityOf(sx), now)) { // another folder moved in or made there meanwhile
                 ::close(fd);
                 giveModeBack();
                 m_text += folderText(ESTALE, m_path);
@@ -231,7 +235,7 @@ private:
         struct statx sx {};
         bool isFolder = false;
         if (type == DT_DIR || type == DT_UNKNOWN) {
-            if (::statx(fd, name, kNoFollow, STATX_TYPE | STATX_MODE | STATX_UID, &sx) != 0) {
+            if (::statx(fd, name, kNoFollow, kFolderFacts, &sx) != 0) {
                 if (errno == ENOENT) return;
                 m_text += fileText(errno, joinPath(m_path, name)) + " ";
                 m_levels[level].allGone = false;
@@ -401,7 +405,7 @@ int deleteFile(const std::string& path, bool force, std::string& errorText) {
 
 TreeDeletion deleteFolderTreeAt(int holderFd, const std::string& name, const std::string& shownPath,
                                 std::string& errorText, const DeletionProgress& progress,
-                                const MountPointCheck& alsoMountPoint, const struct stat* checked) {
+                                const MountPointCheck& alsoMountPoint, const EntryIdentity* checked) {
     errorText.clear();
     return trap({.routine = "deleteFolderTreeAt", .module = kModule}, TreeDeletion::Stayed, [&] {
         if (!validateNewName(name).empty()) { // "/", "x/." and "x/.." name no folder we could remove
@@ -409,12 +413,11 @@ TreeDeletion deleteFolderTreeAt(int holderFd, const std::string& name, const std
             return TreeDeletion::Stayed;
         }
         struct statx sx;
-        if (::statx(holderFd, name.c_str(), kNoFollow, STATX_TYPE | STATX_MODE | STATX_UID, &sx) != 0) {
+        if (::statx(holderFd, name.c_str(), kNoFollow, kFolderFacts, &sx) != 0) {
             errorText = folderText(errno, shownPath);
             return TreeDeletion::Stayed;
         }
-        if (checked && (sx.stx_ino != checked->st_ino ||
-                        makedev(sx.stx_dev_major, sx.stx_dev_minor) != checked->st_dev)) {
+        if (checked && !isSameEntry(*checked, identityOf(sx))) {
             errorText = folderText(ESTALE, shownPath); // not the entry the caller checked
             return TreeDeletion::Stayed;
         }

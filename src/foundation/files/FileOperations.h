@@ -4,6 +4,7 @@
 // unexpected fault goes to the error report (module "z_Filesystem") and the neutral result comes
 // back. Paths are byte-exact and may be longer than PATH_MAX.
 #include "foundation/errors/ErrorText.h"
+#include "foundation/files/EntryIdentity.h"
 #include "foundation/files/EntryInfo.h"
 
 #include <cstdint>
@@ -82,7 +83,7 @@ enum class TreeDeletion {
 TreeDeletion deleteFolderTreeAt(int holderFd, const std::string& name, const std::string& shownPath,
                                 std::string& errorText, const DeletionProgress& progress = {},
                                 const MountPointCheck& alsoMountPoint = {},
-                                const struct stat* checked = nullptr);
+                                const EntryIdentity* checked = nullptr);
 // The same from a path, which is resolved up to its holding folder as path lookup does.
 TreeDeletion deleteFolderTree(const std::string& path, std::string& errorText,
                               const MountPointCheck& alsoMountPoint = {},

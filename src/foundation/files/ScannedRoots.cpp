@@ -2,7 +2,10 @@
 
 #include "foundation/files/FileOperations.h"
 
+#include "foundation/files/UniqueFd.h"
+
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 
@@ -10,8 +13,9 @@ const ScannedRoot* ScannedRoots::add(const std::string& shown) {
     const std::string text = stripTrailingSlash(shown);
     std::unique_ptr<char, decltype(&std::free)> real(::realpath(text.c_str(), nullptr), &std::free);
     struct stat st;
-    if (!real || ::lstat(real.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
-    ScannedRoot root{text, real.get(), st.st_dev, st.st_ino};
+    EntryIdentity identity;
+    if (!real || lookAtEntry(AT_FDCWD, real.get(), st, identity) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    ScannedRoot root{text, real.get(), identity};
     for (ScannedRoot& r : m_roots)
         if (r.shown == text) {
             r = std::move(root);
@@ -30,6 +34,8 @@ const ScannedRoot* ScannedRoots::holding(std::string_view path) const {
 }
 
 bool ScannedRoots::stillLeadsToRoot(const ScannedRoot& root) {
+    const UniqueFd folder(::open(root.shown.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat st;
-    return ::stat(root.shown.c_str(), &st) == 0 && st.st_dev == root.dev && st.st_ino == root.ino;
+    EntryIdentity now;
+    return folder.ok() && lookAtEntry(folder.get(), "", st, now) == 0 && isSameEntry(root.identity, now);
 }

@@ -3,7 +3,8 @@
 // links; it is resolved once, when its scan starts, and kept with its identity. Every action that
 // changes the disk later starts from that resolved folder (CheckedPath), so a link put on the way
 // after the scan can never lead an action somewhere else.
-#include <cstdint>
+#include "foundation/files/EntryIdentity.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,7 @@
 struct ScannedRoot {
     std::string shown; // the path as the tree shows it: no "/" at the end, "/" itself stays
     std::string real;  // the same folder with no link on the way, absolute
-    std::uint64_t dev = 0;
-    std::uint64_t ino = 0;
+    EntryIdentity identity;
 };
 
 class ScannedRoots {
