@@ -3,5 +3,7 @@
 # arguments in the caller's working folder (relative paths among them are the caller's).
 set -euo pipefail
 checkout=$(CDPATH= cd -- "$(dirname -- "$0")" && pwd)
-"$checkout/scripts/setup.sh" build
+[[ -x $checkout/build/quolmar ]] || echo "The first build takes some minutes; later starts build only what changed."
+# Only what runs: the program, the window library, the preview modules, the splitter, the catalogues.
+QUOLMAR_TARGETS="quolmar quolmar_lang" "$checkout/scripts/setup.sh" build
 exec "$checkout/build/quolmar" "$@"

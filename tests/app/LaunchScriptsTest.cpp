@@ -1,6 +1,6 @@
 // The README's two commands, run.sh and test.sh, from another folder and from a checkout whose path
-// holds blanks: the program starts in the caller's folder with its arguments untouched, and the
-// tests run from the checkout's build. The set-up script, the program and ctest are stand-ins that
+// holds blanks: the program starts in the caller's folder with its arguments untouched after only
+// what it needs was built, and the tests run from the checkout's whole build. The set-up script, the program and ctest are stand-ins that
 // write down where they ran and what they were given.
 #include "support/ChildProcess.h"
 #include "support/SourceFolder.h"
@@ -17,10 +17,12 @@
 
 namespace {
 
-// A stand-in that appends its name, its working folder and its arguments, one a line, to `log`.
+// A stand-in that appends its name, its working folder, the targets it was asked to build (when
+// any) and its arguments, one a line, to `log`.
 std::string recorder(const std::string& log) {
-    return "#!/bin/sh\n{ echo \"$(basename \"$0\") in $(pwd)\"; for a in \"$@\"; do echo \"arg=$a\"; done; "
-           "} >> '" +
+    return "#!/bin/sh\n{ echo \"$(basename \"$0\") in $(pwd)\"; "
+           "[ -n \"$QUOLMAR_TARGETS\" ] && echo \"targets=$QUOLMAR_TARGETS\"; "
+           "for a in \"$@\"; do echo \"arg=$a\"; done; } >> '" +
            log + "'\n";
 }
 
@@ -67,6 +69,8 @@ TEST(LaunchScripts, RunStartsTheProgramInTheCallersFolder) {
     // The checkout's build is set up; the program runs where the caller is.
     const std::string log = f.tree.read("calls.log");
     EXPECT_NE(log.find("setup.sh in "), std::string::npos) << log;
+    // Only what runs is built: the program (with its window, modules and splitter) and the catalogues.
+    EXPECT_NE(log.find("\ntargets=quolmar quolmar_lang\n"), std::string::npos) << log;
     EXPECT_NE(
         log.find("\narg=build\nquolmar in " + f.caller + "\narg=-s1\narg=here.csv\narg=.\narg=two words\n"),
         std::string::npos)
@@ -78,6 +82,7 @@ TEST(LaunchScripts, TestRunsTheChecksOfTheCheckoutsBuildFromAnyFolder) {
     ASSERT_EQ(f.run("test.sh", {}), 0);
     const std::string log = f.tree.read("calls.log");
     EXPECT_NE(log.find("\narg=build\nctest in "), std::string::npos) << log;
+    EXPECT_EQ(log.find("targets="), std::string::npos) << "test.sh builds everything: " << log;
     EXPECT_NE(log.find("\narg=--test-dir\narg=" + f.checkout + "/build\n"), std::string::npos) << log;
 }
 
