@@ -1,6 +1,7 @@
 #include "commandbars/BarKeyboard.h"
 
 #include "commandbars/CommandBars.h"
+#include "commandbars/CommandControl.h"
 
 #include <QApplication>
 #include <QShortcut>
@@ -56,6 +57,7 @@ bool BarKeyboard::inBars(const QWidget* widget) const {
 }
 
 void BarKeyboard::focusMainBar() {
+    if (CommandControl* first = m_foremost ? m_foremost() : nullptr; first && first->takeFocus()) return;
     if (m_mainBar) m_mainBar->focusControl();
 }
 

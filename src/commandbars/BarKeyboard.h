@@ -17,6 +17,8 @@
 class CommandBars;
 class QWidget;
 
+class CommandControl;
+
 class BarKeyboard : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +28,11 @@ public:
     // window: where the keys work (the keyboard object is its child); sets: the window's bar sets,
     // the main bar (F10's) first.
     BarKeyboard(QWidget& window, const std::vector<CommandBars*>& sets, Parts parts);
+
+    // A control F10 reaches before the one used there last, while it gives one that can be used
+    // (the window's Stop during a run); nullptr: none.
+    using Foremost = std::function<CommandControl*()>;
+    void setForemost(Foremost foremost) { m_foremost = std::move(foremost); }
 
     void focusMainBar();
     void focusNextPart(bool forward);
@@ -38,5 +45,6 @@ private:
     QWidget& m_window;
     QPointer<CommandBars> m_mainBar;
     Parts m_parts;
+    Foremost m_foremost;
     QPointer<QWidget> m_lastOutside; // the control that had the focus before the bars
 };

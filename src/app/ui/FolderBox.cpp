@@ -47,6 +47,10 @@ FolderBox::FolderBox(WindowScan& scans, QObject* parent)
             [this](int index) { m_history.select(index); });
 }
 
+void FolderBox::setBusy(bool busy) {
+    m_box->lineEdit()->setReadOnly(busy);
+}
+
 void FolderBox::scanShownFolder() {
     trap({.routine = "StartSearchViaToolbar", .module = kModule}, [&] {
         if (m_scans.running()) return;

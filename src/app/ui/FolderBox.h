@@ -28,6 +28,9 @@ public:
     FolderBox(WindowScan& scans, QObject* parent);
 
     QComboBox* comboBox() const { return m_box; }
+    // While the window is busy the box keeps its focus but takes no typing, and Enter starts
+    // nothing (the run under way goes on).
+    void setBusy(bool busy);
     const FolderHistory& history() const { return m_history; }
     void setBrowser(Browser browser) { m_browser = std::move(browser); }
 

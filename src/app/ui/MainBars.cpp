@@ -29,10 +29,11 @@ std::vector<CommandBars*> busyPaneSets(const WindowBars& bars) {
 constexpr int kTopListCommands[] = {cmdId(ListCommand::Delete), cmdId(ListCommand::Trash),
                                     cmdId(ListCommand::Save), cmdId(ListCommand::Print)};
 
-void setBarEnabled(CommandBar* bar, bool enabled) {
+// Every control of the bar but the one of keptId.
+void setBarEnabled(CommandBar* bar, bool enabled, int keptId = -1) {
     if (!bar) return;
     for (CommandControl* c : bar->controls())
-        c->setEnabled(enabled);
+        if (c->id() != keptId) c->setEnabled(enabled);
 }
 
 void setTopListCommandsEnabled(CommandBars* largestFilesBar, bool enabled) {
@@ -239,7 +240,7 @@ void buildWindowBars(const WindowBars& bars, const WindowBarOptions& options, QW
 
 void disableBarControls(const WindowBars& bars, bool keepStopDisabled) {
     if (bars.mainBar) {
-        setBarEnabled(bars.mainBar->activeMenuBar(), false);
+        setBarEnabled(bars.mainBar->activeMenuBar(), false, cmdId(MainCommand::FolderBox));
         if (!keepStopDisabled)
             if (CommandControl* stop = bars.mainBar->findControl(cmdId(MainCommand::Stop)))
                 stop->setEnabled(true);

@@ -83,7 +83,8 @@ void buildMainBar(CommandBars& mainBar, const MainBarOptions& options, QWidget* 
 // the drive table, the tree, the largest files, the hard links and the junctions.
 void buildWindowBars(const WindowBars& bars, const WindowBarOptions& options, QWidget* folderBox);
 
-// Busy state of the bars. Disabling: every control of the main bar, then Stop (found by its id)
+// Busy state of the bars. Disabling: every control of the main bar but the folder box (which the
+// window makes read-only meanwhile, so that a focus there stays), then Stop (found by its id)
 // again unless keepStopDisabled; every control of the command bar of the tree, drive, file,
 // hard-link and junction bars; on the largest-files bar only delete, trash, save and print (the
 // count box and view commands stay usable). Enabling undoes it and leaves Stop disabled.

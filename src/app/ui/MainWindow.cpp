@@ -287,10 +287,15 @@ void MainWindow::repaintWhileBusy() {
 void MainWindow::disableControls(bool keepStopDisabled) {
     trap({.routine = "DisableControls", .module = kModule}, [&] {
         // Disabled one by one, the controls would hand the keyboard focus on from one to the
-        // next: it leaves them first, waits on Stop while Stop can be used and comes back after.
+        // next: it leaves them first and comes back after. In the folder box, which stays usable
+        // (read-only), it stays, so no key meant for the box reaches Stop; Stop is one key away
+        // (F10).
+        m_folderBox->setBusy(true);
         if (!m_isBusy) {
             QWidget* focus = QApplication::focusWidget();
-            m_focusBeforeBusy = focus && isAncestorOf(focus) ? focus : nullptr;
+            QComboBox* box = m_folderBox->comboBox();
+            const bool inBox = focus && (focus == box || box->isAncestorOf(focus));
+            m_focusBeforeBusy = focus && isAncestorOf(focus) && !inBox ? focus : nullptr;
             if (m_focusBeforeBusy) m_focusBeforeBusy->clearFocus();
         }
         m_isBusy = true;
@@ -302,9 +307,6 @@ void MainWindow::disableControls(bool keepStopDisabled) {
             v->setUpdatesEnabled(false);
         }
         disableBarControls(m_bars, keepStopDisabled);
-        if (m_focusBeforeBusy && !keepStopDisabled)
-            if (CommandControl* stop = m_bars.mainBar->findControl(cmdId(MainCommand::Stop)))
-                stop->takeFocus();
         QCoreApplication::processEvents();
     });
 }
@@ -327,6 +329,7 @@ void MainWindow::enableControls() {
         for (GridView* v : grids())
             v->setEnabled(true);
         enableBarControls(m_bars);
+        m_folderBox->setBusy(false);
         if (back && back->isVisible() && back->isEnabled()) back->setFocus(Qt::OtherFocusReason);
     });
     m_isBusy = false;

@@ -188,7 +188,7 @@ void MainWindow::loadWindow() {
     // F10, F6 and Escape: the parts of the window in the order they lie, each list's bar before
     // the list and the preview last (the hidden ones are passed over).
     const auto sets = m_bars.all();
-    new BarKeyboard(*this, {sets.begin(), sets.end()}, [this] {
+    auto* keyboard = new BarKeyboard(*this, {sets.begin(), sets.end()}, [this] {
         std::vector<QWidget*> parts = {m_bars.mainBar};
         for (Pane pane : {Pane::Tree, Pane::DriveTable}) {
             parts.push_back(m_bars.of(pane));
@@ -200,6 +200,11 @@ void MainWindow::loadWindow() {
             parts.push_back(m_panes.grid(pane));
         parts.push_back(m_spl.listAndPreview.control2());
         return parts;
+    });
+    // While a run keeps the window busy, F10 goes to Stop, wherever the focus stays meanwhile.
+    keyboard->setForemost([this]() -> CommandControl* {
+        CommandControl* stop = m_isBusy ? m_bars.mainBar->findControl(cmdId(MainCommand::Stop)) : nullptr;
+        return stop && stop->isEnabled() ? stop : nullptr;
     });
 
     // Bind the panes.

@@ -227,6 +227,44 @@ private slots:
         QVERIFY(tree.node(tree.roots().front()).folders < 40);
     }
 
+    // Enter in the folder box starts a run; Enter pressed again, fast, and then held down (the
+    // key's repeats) while the run goes on starts nothing and stops nothing: the focus stays in
+    // the box, which takes no typing meanwhile, and the run reads every folder.
+    void enterInTheFolderBoxNeverStopsARun() {
+        TempTree t;
+        for (int i = 0; i < 40; ++i)
+            t.writeFile("d" + std::to_string(i) + "/f.bin", 10);
+        auto w = window(-1); // pumps at every entry
+        QComboBox* box = w->folderBox().comboBox();
+        box->setEditText(QString::fromStdString(t.root()));
+        box->lineEdit()->setFocus();
+        QTRY_VERIFY(inside(box, focused()));
+        bool busyMeanwhile = false, inBoxMeanwhile = false;
+        QString textAtStart, textMeanwhile;
+        QTimer::singleShot(0, w.get(), [&] {
+            busyMeanwhile = w->isBusy();
+            textAtStart = box->currentText();
+            key(w.get(), Qt::Key_Return);
+            key(w.get(), Qt::Key_Enter);
+            for (int i = 0; i < 30; ++i)
+                QTest::sendKeyEvent(QTest::KeyAction::Press, focused(), Qt::Key_Return, QString("\r"),
+                                    Qt::NoModifier, -1);
+            QTest::keyRelease(focused(), Qt::Key_Return);
+            key(w.get(), Qt::Key_X);
+            inBoxMeanwhile = inside(box, focused());
+            textMeanwhile = box->currentText();
+        });
+        key(w.get(), Qt::Key_Return);
+        QTRY_VERIFY(!w->isBusy());
+        QVERIFY(busyMeanwhile);
+        QVERIFY(inBoxMeanwhile);
+        QCOMPARE(textMeanwhile, textAtStart);
+        QVERIFY(inside(box, focused()));
+        const FolderTree& tree = w->results().tree;
+        QCOMPARE(tree.roots().size(), size_t(1));
+        QCOMPARE(tree.node(tree.roots().front()).folders, std::int64_t(40));
+    }
+
     // The menu key (as it comes alone, and as X11 sends it: a menu request, then the key) and
     // Shift+F10 open the menu of the current row once, at that row, and its entries act on that
     // row: "Copy path" copies the row's path.

@@ -464,7 +464,7 @@ private slots:
         QCOMPARE(none.main.DiskinfoVisible, 1);
     }
 
-    void busyStateLeavesOnlyStopAndTheLargestFilesView() {
+    void busyStateLeavesOnlyStopTheFolderBoxAndTheLargestFilesView() {
         Built b;
         const WindowBars& w = b.bars;
         auto enabledIds = [](const CommandBar* bar) {
@@ -477,9 +477,11 @@ private slots:
         QVERIFY(!w.mainBar->findControl(cmdId(MainCommand::Stop))->isEnabled());
         QCOMPARE(enabledIds(w.mainBar->activeMenuBar()).size(), size_t(20));
 
+        // Stop, and the folder box, which the window makes read-only meanwhile.
+        const int box = cmdId(MainCommand::FolderBox), stop = cmdId(MainCommand::Stop);
         disableBarControls(w, false);
-        QCOMPARE(enabledIds(w.mainBar->activeMenuBar()), std::set<int>{3});
-        QVERIFY(!b.folderBox->isEnabled());
+        QCOMPARE(enabledIds(w.mainBar->activeMenuBar()), (std::set<int>{stop, box}));
+        QVERIFY(b.folderBox->isEnabled());
         for (CommandBars* set : {w.treeBar, w.driveBar, w.fileListBar, w.hardlinkBar, w.junctionBar})
             QCOMPARE(enabledIds(set->bar(2)), std::set<int>{});
         // The largest-files bar keeps its count box and view commands; what acts on its list is off.
@@ -499,7 +501,7 @@ private slots:
             QCOMPARE(enabledIds(set->bar(2)).size(), set->bar(2)->controls().size());
 
         disableBarControls(w, true); // the file list's walk stops on Escape instead
-        QCOMPARE(enabledIds(w.mainBar->activeMenuBar()), std::set<int>{});
+        QCOMPARE(enabledIds(w.mainBar->activeMenuBar()), std::set<int>{box});
     }
 
     void busyStateFindsStopByItsId() {

@@ -560,15 +560,18 @@ private slots:
             if (set != w->bars().mainBar) QVERIFY(set->bar(2)->textBelowIcons());
     }
 
-    void busyStateLeavesStopAndTheCountBox() {
+    void busyStateLeavesStopTheFolderBoxAndTheCountBox() {
         auto w = window();
         w->show();
         QTRY_VERIFY(w->folderBox().history().size() > 0); // first activation done
         w->disableControls(false);
         QVERIFY(w->isBusy());
         for (CommandControl* c : w->bars().mainBar->activeMenuBar()->controls())
-            QVERIFY2(c->isEnabled() == (c->id() == 3), qPrintable(QString::number(c->id())));
-        QVERIFY(!w->folderBox().comboBox()->isEnabled());
+            QVERIFY2(c->isEnabled() == (c->id() == cmdId(M::Stop) || c->id() == cmdId(M::FolderBox)),
+                     qPrintable(QString::number(c->id())));
+        // The folder box keeps a focus it has, but takes no typing.
+        QVERIFY(w->folderBox().comboBox()->isEnabled());
+        QVERIFY(w->folderBox().comboBox()->lineEdit()->isReadOnly());
         QVERIFY(!w->panes().treeView->isEnabled());
         QVERIFY(!w->panes().treeView->updatesEnabled());
         QVERIFY(control(w->bars().largestFilesBar, cmdId(L::TopCount))->isEnabled()); // the count box
@@ -588,6 +591,7 @@ private slots:
         QVERIFY(!control(w->bars().mainBar, cmdId(M::Stop))->isEnabled());
         QVERIFY(control(w->bars().mainBar, cmdId(M::StartScan))->isEnabled());
         QVERIFY(w->folderBox().comboBox()->isEnabled());
+        QVERIFY(!w->folderBox().comboBox()->lineEdit()->isReadOnly());
         QVERIFY(w->panes().treeView->isEnabled() && w->panes().treeView->updatesEnabled());
 
         w->disableControls(true); // the file walk: Stop stays off too
