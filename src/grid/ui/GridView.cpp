@@ -5,6 +5,7 @@
 #include "grid/ui/ListTableModelBase.h"
 #include "grid/ui/RedrawPause.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -48,6 +49,24 @@ GridView::GridView(QWidget* parent) : QTreeView(parent), m_delegate(new GridDele
                 m_hasCommit = true;
             });
     setTreeMode(false);
+    // A grid without the keyboard focus paints its selection in the inactive colours; where the
+    // style gives them the active ones, a grey that still shows the selection stands in.
+    QPalette colours = palette();
+    if (colours.color(QPalette::Inactive, QPalette::Highlight) ==
+        colours.color(QPalette::Active, QPalette::Highlight)) {
+        colours.setColor(QPalette::Inactive, QPalette::Highlight,
+                         colours.color(QPalette::Active, QPalette::Midlight));
+        colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         colours.color(QPalette::Active, QPalette::Text));
+        setPalette(colours);
+    }
+}
+
+void GridView::initViewItemOption(QStyleOptionViewItem* option) const {
+    QTreeView::initViewItemOption(option);
+    // Only the grid the keys go to shows its selection in the strong colour.
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || (focus != this && !isAncestorOf(focus))) option->state &= ~QStyle::State_Active;
 }
 
 void GridView::setTreeMode(bool tree) {

@@ -1,6 +1,7 @@
 // The grid view: edit states 2 / 1 / 3 and Enter / Escape in the editor (the model is never
 // written, the owner gets the text after the editor closed), the hit test, title clicks that do
-// not sort, and double clicks that do not open rows.
+// not sort, double clicks that do not open rows, and the selection's strong colour only where the
+// keyboard focus is.
 #include "grid/ui/GridView.h"
 #include "grid/ListRows.h"
 #include "grid/TreeColumns.h"
@@ -87,6 +88,42 @@ private slots:
         m_view->setCurrentIndex(beta);
         QTest::keyClick(m_view.get(), Qt::Key_F2);
         QVERIFY(!m_view->isEditing());
+    }
+
+    // Two grids side by side, each with a row selected: the one with the focus paints it in the
+    // active highlight, the other in the inactive one; the focus moving over swaps them.
+    void onlyTheFocusedGridShowsItsSelectionStrong() {
+        QWidget window;
+        m_view->setParent(&window);
+        GridView other(&window);
+        other.setModel(m_model.get());
+        m_view->setGeometry(0, 0, 300, 150);
+        other.setGeometry(300, 0, 300, 150);
+        window.resize(600, 150);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        for (GridView* v : {m_view.get(), &other})
+            v->selectionModel()->select(m_model->index(1, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // The colour at the right end of the selected row, past its text.
+        auto selectionColour = [&](GridView* v) -> QRgb {
+            const QRect row = v->visualRect(m_model->index(1, 0));
+            const QImage shot = v->viewport()->grab().toImage();
+            return shot.pixel(v->viewport()->width() - 4, row.center().y());
+        };
+        const QPalette colours = m_view->palette();
+        const QRgb strong = colours.color(QPalette::Active, QPalette::Highlight).rgb();
+        const QRgb weak = colours.color(QPalette::Inactive, QPalette::Highlight).rgb();
+        QVERIFY(strong != weak);
+        for (GridView* focused : {m_view.get(), &other}) {
+            focused->setFocus();
+            QTRY_VERIFY(focused->hasFocus());
+            GridView* unfocused = focused == &other ? m_view.get() : &other;
+            QCOMPARE(selectionColour(focused), strong);
+            QCOMPARE(selectionColour(unfocused), weak);
+        }
+        m_view->setParent(nullptr);
     }
 
     void hitTestFindsRowsAnywhereAcross() {
