@@ -3,19 +3,15 @@
 #include "foundation/files/FileOperations.h"
 #include "foundation/report/ExceptionFilter.h"
 #include "foundation/report/FileReportWriter.h"
+#include "foundation/report/LogFile.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <set>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,32 +24,11 @@ struct LogFailures {
 };
 LogFailures g_failures;
 
-// One entry, one write(). Returns "" or why the entry could not be written. Only a regular file is
-// a log: a FIFO or a device put in its place is never opened for writing, and the open does not
-// wait for anything.
+// One entry, one write(). Returns "" or why the entry could not be written.
 std::string appendEntry(const std::string& path, const std::string& entry) {
-    constexpr const char* kNotAFile = "not a regular file";
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return kNotAFile;
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
-    if (fd < 0) return systemErrorText(true, errno);
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return kNotAFile;
-    }
-    int err = 0;
-    size_t done = 0;
-    while (done < entry.size()) {
-        ssize_t n = ::write(fd, entry.data() + done, entry.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0 && err == 0) err = errno;
-    return err ? systemErrorText(true, err) : std::string();
+    const int error = appendToLog(path.c_str(), entry);
+    if (error == 0) return {};
+    return error == kLogNotARegularFile ? std::string(kNotARegularFileText) : systemErrorText(true, error);
 }
 
 // First failure of a log in this run goes to the error report (or the reporter set for it); later
