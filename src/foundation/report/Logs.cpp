@@ -20,35 +20,34 @@ namespace {
 struct LogFailures {
     std::mutex mutex;
     std::set<std::string> reported; // logs whose failure was already reported in this run
-    std::function<void(const std::string&)> reporter;
+    std::function<void(const LogFailure&)> reporter;
 };
 LogFailures g_failures;
 
-// One entry, one write(). Returns "" or why the entry could not be written.
-std::string appendEntry(const std::string& path, const std::string& entry) {
-    const int error = appendToLog(path.c_str(), entry);
-    if (error == 0) return {};
-    return error == kLogNotARegularFile ? std::string(kNotARegularFileText) : systemErrorText(true, error);
-}
-
-// First failure of a log in this run goes to the error report (or the reporter set for it); later
-// ones are dropped.
-void reportOnce(const std::string& path, const std::string& reason, std::string_view routine,
-                std::string_view text) {
-    std::function<void(const std::string&)> reporter;
-    {
-        std::lock_guard lock(g_failures.mutex);
-        if (!g_failures.reported.insert(path).second) return;
-        reporter = g_failures.reporter;
+// First failure of a log in this run goes to the reporter set for it (or the error report); later
+// ones are dropped. Its own failure never reaches the entry's writer.
+void reportOnce(const std::string& path, int error, std::string_view routine, std::string_view text) {
+    try {
+        std::function<void(const LogFailure&)> reporter;
+        {
+            std::lock_guard lock(g_failures.mutex);
+            if (!g_failures.reported.insert(path).second) return;
+            reporter = g_failures.reporter;
+        }
+        const bool regular = error != kLogNotARegularFile;
+        LogFailure failure{.path = path,
+                           .error = regular ? error : 0,
+                           .reason =
+                               regular ? systemErrorText(true, error) : std::string(kNotARegularFileText)};
+        if (reporter) {
+            reporter(failure);
+            return;
+        }
+        // The report writes the errno as the error's number and the system's text as its description.
+        showErrorReport({.routine = routine, .module = "z_Log"}, failure.error,
+                        regular ? systemErrorText(false, error) : failure.reason, {path, text});
+    } catch (...) {
     }
-    if (reporter) {
-        reporter("cannot write the log " + path + ": " + reason);
-        return;
-    }
-    // The report writes the errno as the error's number and the system's text as its description.
-    const int number = errnoOfAPIErrorText(reason);
-    showErrorReport({.routine = routine, .module = "z_Log"}, number,
-                    number != 0 ? systemErrorText(false, number) : reason, {path, text});
 }
 
 std::string datedLine(std::string_view text) {
@@ -65,28 +64,28 @@ std::string datedLine(std::string_view text) {
 
 void FileReportWriter::logActivity(std::string_view text) {
     std::string path = dataFolderPath() + "Quolmar.log";
-    if (std::string why = appendEntry(path, datedLine(text)); !why.empty())
-        reportOnce(path, why, "LogProtokoll", text);
+    if (const int error = appendToLog(path.c_str(), datedLine(text)); error != 0)
+        reportOnce(path, error, "LogProtokoll", text);
 }
 
 void FileReportWriter::logError(std::string_view text, bool withBlankLine, bool withDate) {
     std::string entry = withDate ? datedLine(text) : std::string(text) + '\n';
     if (withBlankLine) entry += '\n';
-    appendEntry(dataFolderPath() + "error.log", entry); // silent: never raises a second report
+    appendToLog((dataFolderPath() + "error.log").c_str(), entry); // silent: never raises a second report
 }
 
 void FileReportWriter::logNotSaved(std::string_view text) {
     const std::string line = datedLine(text);
-    if (!appendEntry(dataFolderPath() + "error.log", line).empty()) std::fputs(line.c_str(), stderr);
+    if (appendToLog((dataFolderPath() + "error.log").c_str(), line) != 0) std::fputs(line.c_str(), stderr);
 }
 
 void FileReportWriter::logDebug(std::string_view text) {
     std::string path = dataFolderPath() + "debug.log";
-    if (std::string why = appendEntry(path, datedLine(text)); !why.empty())
-        reportOnce(path, why, "LogDebug", text);
+    if (const int error = appendToLog(path.c_str(), datedLine(text)); error != 0)
+        reportOnce(path, error, "LogDebug", text);
 }
 
-void setLogFailureReporter(std::function<void(const std::string&)> reporter) {
+void setLogFailureReporter(std::function<void(const LogFailure&)> reporter) {
     std::lock_guard lock(g_failures.mutex);
     g_failures.reporter = std::move(reporter);
 }
