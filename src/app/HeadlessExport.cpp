@@ -181,10 +181,10 @@ int runHeadlessExport(const std::vector<std::string>& args, const std::string& i
     bool logFailureSaid = false;
     installExceptionFilter();
     setErrorSink(&sink);
-    setLogFailureReporter([&](const std::string& line) {
+    setLogFailureReporter([&](const LogFailure& failure) {
         std::lock_guard lock(logFailureMutex);
         if (std::exchange(logFailureSaid, true)) return; // one line, however many logs fail
-        say(messages, line);
+        say(messages, "cannot write the log " + failure.path + ": " + failure.reason);
     });
     const ScopeExit putBack([] {
         setLogFailureReporter(nullptr);

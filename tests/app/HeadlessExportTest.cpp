@@ -1,14 +1,17 @@
 #include "app/HeadlessExport.h"
 
+#include "foundation/errors/ErrorText.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "scan/ScanOptions.h"
 #include "scan/ScanResults.h"
 #include "support/ChildProcess.h"
+#include "support/SmallTmpfs.h"
 #include "support/SourceFolder.h"
 #include "support/TempTree.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -368,6 +371,35 @@ TEST_F(HeadlessExportTest, CrashIsReportedAndAnUnwritableLogIsOneLine) {
     EXPECT_EQ(lineCount(run.stderrText), 1u) << run.stderrText;
     EXPECT_EQ(run.stderrText.find("quolmar: cannot write the log "), 0u) << run.stderrText;
     EXPECT_TRUE(m_dir.exists("out.csv"));
+}
+
+// A data folder that takes nothing, a full disk or a read-only one (which refuse root too), costs
+// the export nothing: the file is written, the status is 0, and one line says which log could not
+// be written and why.
+TEST_F(HeadlessExportTest, AFullOrReadOnlyDataFolderCostsOneLine) {
+    TempTree t;
+    t.writeFile("a/f", 3);
+    t.writeFile("b/g", 4);
+    const std::string out = m_dir.path("out.csv");
+    for (const int error : {ENOSPC, EROFS}) {
+        SCOPED_TRACE(error);
+        SmallTmpfs disk;
+        if (!disk.mounted()) GTEST_SKIP() << disk.why();
+        if (error == ENOSPC)
+            disk.fill();
+        else
+            ASSERT_TRUE(disk.makeReadOnly());
+        ::unlink(out.c_str());
+        const ChildOutcome run = runInChild([&] {
+            disk.useAsDataFolder();
+            return runHeadlessExport({"-s", out, t.root()}, ini(), std::cerr, scanFoldersHeadless);
+        });
+        EXPECT_EQ(run.exitStatus, 0);
+        EXPECT_EQ(run.stderrText, "quolmar: cannot write the log " + disk.path("Quolmar.log") + ": " +
+                                      systemErrorText(true, error) + "\n");
+        EXPECT_NE(m_dir.read("out.csv").find("\"" + t.root() + "\",\"7\",2,2\r\n"), std::string::npos)
+            << m_dir.read("out.csv");
+    }
 }
 
 // Error and crash reports of the export name the language the run chose, as the window's do.

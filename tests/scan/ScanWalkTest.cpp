@@ -2,11 +2,13 @@
 
 #include "foundation/desktop/LinkInfo.h"
 #include "foundation/files/EntryStat.h"
+#include "foundation/report/Reporting.h"
 #include "foundation/settings/Translation.h"
 #include "scan/SerialDirectoryReader.h"
 #include "scan/StopStatus.h"
 #include "support/ChildProcess.h"
 #include "support/ScanTestSupport.h"
+#include "support/SmallTmpfs.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -15,8 +17,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -293,6 +297,51 @@ TEST_F(ScanWalk, UnreadableFolderIsMarkedLoggedAndCountedOnce) {
         std::count(lines.begin(), lines.end(), "ERROR: #13 - Permission denied (" + t.path("locked") + "/)"),
         1);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Zugriffsfehler: 1"), lines.end());
+}
+
+// A log that cannot be written costs the scan nothing: on a full or a read-only data folder every
+// root is read to its end, "OK." follows, and the log's failure is told once.
+TEST_F(ScanWalk, ALogThatCannotBeWrittenCostsTheScanNothing) {
+    t.writeFile("one/a", 3);
+    t.writeFile("one/b/c", 4);
+    t.writeFile("two/d", 5);
+    FaultyReader reader;
+    reader.failOpen[t.path("one/b") + "/"] = EACCES; // one more line for the log
+    for (const int error : {ENOSPC, EROFS}) {
+        SCOPED_TRACE(error);
+        SmallTmpfs disk;
+        if (!disk.mounted()) GTEST_SKIP() << disk.why();
+        disk.useAsDataFolder();
+        if (error == ENOSPC)
+            disk.fill();
+        else
+            ASSERT_TRUE(disk.makeReadOnly());
+        resetLogFailureMemory();
+        std::vector<LogFailure> told;
+        setLogFailureReporter([&](const LogFailure& f) { told.push_back(f); });
+        const int reportsBefore = errorCount();
+
+        ScanResults r;
+        ScanSession session(r, options, &host, nullptr, &reader);
+        session.queue() = {t.path("one"), t.path("two")};
+        session.runQueue();
+        setLogFailureReporter(nullptr);
+        resetLogFailureMemory();
+
+        std::map<std::string, FolderNode> roots;
+        for (NodeId root : r.tree.roots())
+            roots[r.tree.node(root).text] = r.tree.node(root);
+        ASSERT_EQ(roots.size(), 2u);
+        const FolderNode& one = roots[t.path("one")];
+        EXPECT_EQ(std::tuple(one.size, one.files, one.folders), std::tuple(3, 1, 1));
+        const FolderNode& two = roots[t.path("two")];
+        EXPECT_EQ(std::tuple(two.size, two.files, two.folders), std::tuple(5, 1, 0));
+        EXPECT_EQ(host.lastStatus, "OK.");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].path, disk.path("Quolmar.log"));
+        EXPECT_EQ(told[0].error, error);
+        EXPECT_EQ(errorCount(), reportsBefore);
+    }
 }
 
 TEST_F(ScanWalk, UnreadableFolderByPermission) {

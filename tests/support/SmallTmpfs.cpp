@@ -48,6 +48,7 @@ SmallTmpfs::SmallTmpfs(std::size_t bytes, std::size_t inodes) {
 }
 
 SmallTmpfs::~SmallTmpfs() {
+    if (m_previousDataFolders) setDataFolders(*m_previousDataFolders);
     if (m_mounted) ::umount2(m_root.c_str(), MNT_DETACH);
     if (!m_root.empty()) ::rmdir(m_root.c_str());
 }
@@ -96,4 +97,17 @@ void SmallTmpfs::fill() const {
     while (::write(fd, "f", 1) > 0) {
     }
     ::close(fd);
+}
+
+bool SmallTmpfs::makeReadOnly() const {
+    return m_mounted && ::mount(nullptr, m_root.c_str(), nullptr,
+                                MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}
+
+void SmallTmpfs::useAsDataFolder() {
+    if (!m_previousDataFolders) m_previousDataFolders = dataFolders();
+    DataFolders f;
+    f.appPath = f.configPath = f.dataPath = m_root + "/";
+    f.iniFile = path("Quolmar.ini");
+    setDataFolders(f);
 }

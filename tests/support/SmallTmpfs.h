@@ -4,7 +4,10 @@
 // (CAP_SYS_ADMIN) and happens in a mount namespace of the test program's own; without it mounted()
 // is false and the test skips. The file system is unmounted and the folder removed when the object
 // goes.
+#include "foundation/settings/ProgramGlobals.h"
+
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,9 +38,15 @@ public:
     std::vector<std::string> names() const;
     // Fills the rest of the space with the file ".filler"; afterwards no new block can be had.
     void fill() const;
+    // Mounts it again read-only: afterwards every write fails with EROFS. False when refused.
+    bool makeReadOnly() const;
+    // Makes it the program's data folder (settings file, logs, reports) until the object goes, as
+    // TempTree's ProgramDataFolder does.
+    void useAsDataFolder();
 
 private:
     std::string m_root;
     std::string m_why;
     bool m_mounted = false;
+    std::optional<DataFolders> m_previousDataFolders; // set while this is the data folder
 };

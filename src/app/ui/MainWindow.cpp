@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QThread>
 #include <QTimer>
 
 #include <utility>
@@ -56,6 +57,18 @@ MainWindow::MainWindow(Setup setup, QWidget* parent) : QWidget(parent), m_setup(
     if (m_setup.layoutFile.empty()) m_setup.layoutFile = toolbarLayoutFile();
     setObjectName(QStringLiteral("frmMain"));
     setMinimumSize(kMinWindowWidth, kMinWindowHeight);
+    // A log that cannot be written is said in the status bar, never in a dialog, so the work that
+    // wrote the entry goes on. Said at once on the window's thread; from another thread, or before
+    // the bar is there, when events are next handled.
+    setLogFailureReporter([this](const LogFailure& failure) {
+        const bool now = QThread::currentThread() == thread() && m_panels;
+        QMetaObject::invokeMethod(
+            this,
+            [this, failure] {
+                if (m_panels) m_panels->addLogFailure(failure);
+            },
+            now ? Qt::DirectConnection : Qt::QueuedConnection);
+    });
 
     m_results.levelSorts = makeTreeLevelSorts();
     // Pump when the interval has passed; in between, whenever kPacingInputMs have passed, so that
@@ -86,6 +99,7 @@ MainWindow::MainWindow(Setup setup, QWidget* parent) : QWidget(parent), m_setup(
 }
 
 MainWindow::~MainWindow() {
+    setLogFailureReporter(nullptr);
     if (m_filterInstalled) removeExceptionFilter();
     while (m_waitCursors > 0) {
         QApplication::restoreOverrideCursor();

@@ -1,16 +1,23 @@
 #include "app/ui/StatusPanels.h"
 
 #include "app/ui/ElidedLabel.h"
+#include "foundation/errors/ErrorText.h"
+#include "foundation/files/FileOperations.h"
+#include "foundation/report/Reporting.h"
+#include "foundation/settings/Translation.h"
 
 #include <QHBoxLayout>
+#include <QSizePolicy>
 #include <QStatusBar>
+
+#include <algorithm>
 
 StatusPanels::StatusPanels(QStatusBar& bar) : QObject(&bar) {
     m_panels = new QWidget;
     m_layout = new QHBoxLayout(m_panels);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(2);
-    for (ElidedLabel** panel : {&m_panel1, &m_notice, &m_panel2}) {
+    for (ElidedLabel** panel : {&m_panel1, &m_notice, &m_panel2, &m_logFailures}) {
         *panel = new ElidedLabel;
         (*panel)->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
         m_layout->addWidget(*panel);
@@ -18,7 +25,11 @@ StatusPanels::StatusPanels(QStatusBar& bar) : QObject(&bar) {
     m_panel1->setObjectName(QStringLiteral("sbrPanel1"));
     m_panel2->setObjectName(QStringLiteral("sbrPanel2"));
     m_notice->setObjectName(QStringLiteral("sbrNotice"));
+    m_logFailures->setObjectName(QStringLiteral("sbrLogFailures"));
     m_notice->hide();
+    m_logFailures->hide();
+    // Its share of the bar is set by shareWithLogFailures.
+    m_logFailures->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_layout->setStretch(2, 1);
     bar.addWidget(m_panels, 1);
 }
@@ -43,6 +54,21 @@ void StatusPanels::setMode(Panel1Mode mode) {
         m_layout->setStretch(0, 1);
         break;
     }
+    shareWithLogFailures();
+}
+
+void StatusPanels::shareWithLogFailures() {
+    // Until a log fails, panel 2 takes the rest of the bar (panel 1 during a run). Then the log
+    // failures share it: beside panel 2 in proportion to the two texts' widths, during a run half
+    // and half with panel 1, so that each keeps a part of the room however narrow the bar.
+    const bool said = !m_logFailures->text().isEmpty();
+    const bool running = m_mode == Panel1Mode::Spring;
+    const auto policy = [](bool shared) { return shared ? QSizePolicy::Ignored : QSizePolicy::Preferred; };
+    m_panel1->setSizePolicy(policy(said && running), QSizePolicy::Preferred);
+    m_panel2->setSizePolicy(policy(said && !running), QSizePolicy::Preferred);
+    const auto width = [](const ElidedLabel* panel) { return std::max(1, panel->sizeHint().width()); };
+    m_layout->setStretch(2, said && !running ? width(m_panel2) : 1);
+    m_layout->setStretch(3, running ? 1 : width(m_logFailures));
 }
 
 void StatusPanels::followTree() {
@@ -81,6 +107,19 @@ void StatusPanels::showNotice() {
 
 void StatusPanels::setPanel2Text(const QString& text) {
     m_panel2->setText(text);
+    if (!m_logFailures->text().isEmpty()) shareWithLogFailures();
+}
+
+void StatusPanels::addLogFailure(const LogFailure& failure) {
+    // The log by its name and the system's text alone: the panel has room for little more.
+    const std::string why =
+        failure.error != 0 ? systemErrorText(false, failure.error) : TL(5281, "keine gewöhnliche Datei");
+    const QString said = QString::fromStdString(TL(5280, "%1 konnte nicht geschrieben werden: %2",
+                                                   {std::string(lastPathComponent(failure.path)), why}));
+    const QString before = m_logFailures->text();
+    m_logFailures->setText(before.isEmpty() ? said : before + QStringLiteral("  ") + said);
+    m_logFailures->show();
+    shareWithLogFailures();
 }
 
 void StatusPanels::folderRenamed(const std::string& oldPath, const std::string& newPath) {

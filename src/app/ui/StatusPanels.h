@@ -7,12 +7,18 @@
 // Panel 1 is as wide as the folder tree while the tree shows, sized to its text while the tree is
 // hidden, and takes the whole bar during a run (panel 2 is hidden then). Panel 2 takes the rest.
 // A text wider than its panel is shortened in the middle, with the whole text as tooltip.
+//
+// A log that could not be written is said in a panel of its own at the bar's end, once, and stays
+// said for the rest of the run: the program tells of each log's failure only once. That panel shares
+// the room right of panel 1 with panel 2, in proportion to their texts; during a run it shares the
+// bar half and half with panel 1.
 #include <QObject>
 #include <QString>
 
 #include <string>
 
 class ElidedLabel;
+struct LogFailure;
 class QHBoxLayout;
 class QStatusBar;
 class QWidget;
@@ -37,6 +43,9 @@ public:
     QString text(int panel) const;
     ElidedLabel* panel(int panel) const;
     ElidedLabel* noticePanel() const { return m_notice; }
+    ElidedLabel* logFailurePanel() const { return m_logFailures; }
+    // Adds the log and why it could not be written to what the log failure panel says.
+    void addLogFailure(const LogFailure& failure);
 
 public slots:
     void setPanel1Text(const QString& text);
@@ -50,12 +59,14 @@ public slots:
 private:
     void fitPanel1ToText();
     void showNotice();
+    void shareWithLogFailures();
 
     QWidget* m_panels = nullptr;
     QHBoxLayout* m_layout = nullptr;
     ElidedLabel* m_panel1 = nullptr;
     ElidedLabel* m_panel2 = nullptr;
     ElidedLabel* m_notice = nullptr;
+    ElidedLabel* m_logFailures = nullptr;
     QWidget* m_tree = nullptr;
     Panel1Mode m_mode = Panel1Mode::TreeWidth;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/desktop/SystemFacts.h"
 #include "foundation/report/ErrorReportBuilder.h"
+#include "foundation/report/LogFile.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/text/SignalSafeText.h"
@@ -72,7 +73,8 @@ struct FilterState {
     size_t altStackSize = 0;
 
     std::atomic_flag handlerBusy = ATOMIC_FLAG_INIT;
-    FixedText<73728> entry{}; // the handler's text; not on the alternate stack, which is small
+    FixedText<73728> entry{};     // the handler's text; not on the alternate stack, which is small
+    FixedText<4352> logFailure{}; // why the log did not take the entry
     char meminfo[16384]{}, status[16384]{};
 };
 static_assert(std::atomic<int>::is_always_lock_free &&
@@ -169,6 +171,25 @@ template <size_t N> std::string_view readProcFile(const char* path, char (&buf)[
     return {buf, size};
 }
 
+// "cannot write the log PATH: " and why, as the logs say it: "not a regular file", or "#", the errno,
+// " - " and the system's text. strerrordesc_np only reads the C library's table of (untranslated)
+// texts; strerror would ask the locale.
+template <size_t N> void addLogFailureLine(FixedText<N>& out, std::string_view path, int error) {
+    out.add("cannot write the log ");
+    out.add(path);
+    out.add(": ");
+    if (error == kLogNotARegularFile) {
+        out.add(kNotARegularFileText);
+    } else {
+        out.add('#');
+        out.addSigned(error);
+        out.add(" - ");
+        const char* text = ::strerrordesc_np(error);
+        out.add(text ? text : "Unknown error");
+    }
+    out.add('\n');
+}
+
 // The facts read at the fault itself.
 struct FaultFacts {
     std::int64_t now = 0;
@@ -261,12 +282,14 @@ void writeReport(int signal, const siginfo_t* info, void* context) {
     buildEntry(entry, facts, signal, info ? info->si_code : 0, faultingInstruction(info, context),
                info ? reinterpret_cast<std::uintptr_t>(info->si_addr) : 0);
 
-    int fd = ::open(facts.logPath.data, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        writeAll(fd, entry.data, entry.size);
-        ::close(fd);
-    }
+    const int logError = appendToLog(facts.logPath.data, entry.view());
     writeAll(STDERR_FILENO, entry.data, entry.size);
+    if (logError != 0) {
+        FixedText<4352>& line = g_filter.logFailure;
+        line.clear();
+        addLogFailureLine(line, facts.logPath.view(), logError);
+        writeAll(STDERR_FILENO, line.data, line.size);
+    }
 }
 
 void handleFaultSignal(int signal, siginfo_t* info, void* context) {

@@ -2,9 +2,11 @@
 // Crash capture for processor faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP). The handler runs
 // on the faulting thread's alternate stack (the installing thread gets one at installation, every
 // other thread the program starts holds a ThreadFaultStack), so a stack overflow is reported too.
-// It writes a report to "error.log" (and stderr) with async-signal-safe calls only, puts the
-// previous handler back and raises the signal again, so the process ends by it. A fault cannot be
-// resumed safely, so the program never continues after one.
+// It writes a report to "error.log" by the rule of every log (LogFile.h: never anything but a
+// regular file, never an open that waits) and to stderr, where a line after the report says why the
+// log did not take it, with async-signal-safe calls only; then it puts the previous handler back
+// and raises the signal again, so the process ends by it. A fault cannot be resumed safely, so the
+// program never continues after one.
 //
 // The report has every line of an ordinary error report, in the same order and the same date form.
 // What the handler cannot ask for (names, texts, the locale, the time zone, the screen) is gathered

@@ -38,9 +38,18 @@ void setReportScreenProvider(std::function<std::string()> provider); // "Screen:
 void requestQuitAfterError();
 bool quitRequestedAfterError();
 
-// Where the first failure of each log goes instead of the error report, as one line ("cannot write
-// the log PATH: reason"); the command line prints it. nullptr: the error report again.
-void setLogFailureReporter(std::function<void(const std::string&)> reporter);
+// A log that could not be written: its path, the errno (0: the entry in its place is not a regular
+// file) and why, as the logs say it ("#28 - No space left on device", "not a regular file").
+struct LogFailure {
+    std::string path;
+    int error = 0;
+    std::string reason;
+};
+
+// Where the first failure of each log goes instead of the error report, on the thread that wrote
+// the entry: the command line prints one line, the window says it in its status bar. Whatever it
+// does, the entry's writer goes on. nullptr: the error report again.
+void setLogFailureReporter(std::function<void(const LogFailure&)> reporter);
 
 // Lets tests start from a clean state: failures are reported once per run and log file.
 void resetLogFailureMemory();

@@ -7,6 +7,7 @@
 #include "scan/ScanSession.h"
 #include "support/ChildProcess.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SmallTmpfs.h"
 #include "support/TempTree.h"
 
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -264,13 +267,14 @@ struct FixtureCrash {
     std::vector<LogEntry> entries; // the fixture's ordinary report, then the crash report
 };
 
-// Runs the crash fixture in a time zone half an hour off the hour, so that a report in UTC or in a
-// whole-hour offset shows.
-FixtureCrash crashFixture(const TempTree& folder, const char* fault) {
-    FixtureCrash c;
-    c.outcome = runInChild([&] {
+// Runs the crash fixture on a data folder (ending in "/") in a time zone half an hour off the hour,
+// so that a report in UTC or in a whole-hour offset shows. A fixture that has not ended after a
+// minute is ended by SIGALRM.
+ChildOutcome runCrashFixture(const std::string& dataFolder, const char* fault) {
+    return runInChild([&] {
         struct rlimit noCore {};
         ::setrlimit(RLIMIT_CORE, &noCore);
+        ::alarm(60);
         ::setenv("TZ", "XST-5:30", 1);
         // Under the address or thread sanitizer its own fault handlers would end the fixture after
         // ours (with an exit status, not the signal): the fault must end it as in a plain build.
@@ -280,10 +284,15 @@ FixtureCrash crashFixture(const TempTree& folder, const char* fault) {
                 std::string(given ? given : "") + ":handle_segv=0:handle_sigfpe=0:handle_sigbus=0";
             ::setenv(sanitizer, options.c_str(), 1);
         }
-        ::execl(CRASH_FIXTURE, CRASH_FIXTURE, folder.folder().c_str(), fault, "one", "two words",
+        ::execl(CRASH_FIXTURE, CRASH_FIXTURE, dataFolder.c_str(), fault, "one", "two words",
                 static_cast<char*>(nullptr));
         return 126;
     });
+}
+
+FixtureCrash crashFixture(const TempTree& folder, const char* fault) {
+    FixtureCrash c;
+    c.outcome = runCrashFixture(folder.folder(), fault);
     c.entries = logEntries(folder.read("error.log"));
     return c;
 }
@@ -346,6 +355,76 @@ TEST(ExceptionFilter, CrashReportOfADivisionByZero) {
 #else
     GTEST_SKIP() << "an integer division by zero does not trap on this processor";
 #endif
+}
+
+// At a fault the error log follows the rule of every log: a link is followed, and only a regular
+// file is written. Nothing waits: a FIFO without a reader once held the crash for ever. The report
+// then goes to stderr alone, followed by a line that says why the log did not take it.
+TEST(ExceptionFilter, CrashLogIsOnlyARegularFileAndNothingWaits) {
+    const struct {
+        const char* name;
+        // Puts the case's entry at "error.log" of data; `elsewhere` holds what a link leads to.
+        // false: it cannot be made here.
+        std::function<bool(TempTree& data, TempTree& elsewhere)> make;
+        bool written; // the report lands in elsewhere's "target.log"
+    } cases[] = {
+        {"FIFO", [](TempTree& d, TempTree&) { return ::mkfifo(d.path("error.log").c_str(), 0600) == 0; },
+         false},
+        {"link to a FIFO",
+         [](TempTree& d, TempTree& e) {
+             d.symlink(e.path("pipe"), "error.log");
+             return ::mkfifo(e.path("pipe").c_str(), 0600) == 0;
+         },
+         false},
+        {"link to /dev/null",
+         [](TempTree& d, TempTree&) {
+             d.symlink("/dev/null", "error.log");
+             return true;
+         },
+         false},
+        {"character device",
+         [](TempTree& d, TempTree&) {
+             return ::mknod(d.path("error.log").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0;
+         },
+         false},
+        {"link to a regular file",
+         [](TempTree& d, TempTree& e) {
+             d.symlink(e.writeText("target.log", "before\n"), "error.log");
+             return true;
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree data, elsewhere;
+        if (!c.make(data, elsewhere)) continue; // a device node needs the right to make one
+        const ChildOutcome out = runCrashFixture(data.folder(), "segv");
+        ASSERT_EQ(out.signal, SIGSEGV) << "exit " << out.exitStatus << "\n" << out.stderrText;
+        EXPECT_NE(out.stderrText.find("Func: AppExceptionFilter\n"), std::string::npos) << out.stderrText;
+        const std::string refused =
+            "cannot write the log " + data.path("error.log") + ": not a regular file\n";
+        if (c.written) {
+            EXPECT_EQ(out.stderrText.find("cannot write the log"), std::string::npos) << out.stderrText;
+            const std::vector<LogEntry> entries = logEntries(elsewhere.read("target.log").substr(7));
+            ASSERT_EQ(entries.size(), 2u) << elsewhere.read("target.log");
+            EXPECT_NE(entries[1].report.find("Func: AppExceptionFilter\n"), std::string::npos);
+        } else {
+            EXPECT_TRUE(out.stderrText.ends_with(refused)) << out.stderrText;
+        }
+    }
+}
+
+// On a full disk the line names the system's error.
+TEST(ExceptionFilter, CrashLogOnAFullDiskIsSaidOnStderr) {
+    SmallTmpfs disk;
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    disk.fill();
+    const ChildOutcome out = runCrashFixture(disk.root() + "/", "segv");
+    ASSERT_EQ(out.signal, SIGSEGV) << "exit " << out.exitStatus << "\n" << out.stderrText;
+    EXPECT_NE(out.stderrText.find("Func: AppExceptionFilter\n"), std::string::npos) << out.stderrText;
+    EXPECT_TRUE(out.stderrText.ends_with("cannot write the log " + disk.path("error.log") +
+                                         ": #28 - No space left on device\n"))
+        << out.stderrText;
 }
 
 // What the handler cannot read itself is kept; a refresh brings it up to date.
