@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the headless export on four tree shapes against du, ncdu, gdu and the floor in one interleaved
-# run, warm cache, and prints each tool's median, its ratios and its peak memory per shape:
+# run, warm cache (or cold: COLD=1), and prints each tool's median, its ratios and its peak memory per
+# shape:
 #   usr   /usr (many small folders)
 #   flat  one folder of FLAT empty files (default 500000)
 #   tree  the generated tree of scan-bench.sh (FILES files in about FOLDERS folders)
@@ -16,14 +17,22 @@
 #              (default /tmp)
 #              NICE      a nice value every tool runs with (for example -19 as root, so that other
 #                        work on the machine disturbs all of them less); default: none
+#              COLD      1: every run starts from a cold cache, as a first scan after the machine
+#                        started: the caches are dropped before each run (sync, then
+#                        /proc/sys/vm/drop_caches), and the tool's own program and libraries are
+#                        read back, so that only the scanned tree is cold. Needs root; otherwise
+#                        the benchmark says so and measures warm.
 # The floor is bench/floor.c, built here with the C compiler: the bare walk the kernel allows (threads
 # that only list each folder and describe every entry once, no link followed, no mount crossed,
-# no tree kept). Its column tells how far every tool is from it.
+# no tree kept). It runs with 8, 16, 32 and 64 threads (floor8 ... floor64): a cold disk answers more
+# reads at once than there are processors. The best of them is the floor of a shape, which the
+# column "vs floor" compares every tool with.
 # Each round runs every tool on every shape once, one after the other, so a change in the
-# machine's load hits all of them alike. Targets: every shape at most 1.3 x the floor; usr at most
-# 0.8 x gdu; flat at most 0.5 x du and 40 MB; tree at most 0.5 x du, at most gdu and 64 MB; deep at
-# most 0.8 x du, with a peak below ncdu's (the export writes one level there: the file of all
-# levels of a chain holds every path whole, a gigabyte at this depth, and would measure the disk).
+# machine's load hits all of them alike. Targets: every shape at most 1.3 x the floor warm, tree and
+# usr at most 1.25 x cold; usr at most 0.8 x gdu; flat at most 0.5 x du and 40 MB; tree at most
+# 0.5 x du, at most gdu and 64 MB; deep at most 0.7 x du, with a peak below ncdu's (the export writes
+# one level there: the file of all levels of a chain holds every path whole, a gigabyte at this
+# depth, and would measure the disk).
 # The peers du (coreutils), ncdu, gdu, GNU time and a C compiler are installed from Debian when
 # missing.
 set -euo pipefail
@@ -38,6 +47,11 @@ shapes=("$@")
 work=$(mktemp -d /tmp/quolmar-shapes-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 before=${BEFORE:-}
+cold=${COLD:-0}
+if [[ $cold == 1 && ( $(id -u) -ne 0 || ! -w /proc/sys/vm/drop_caches ) ]]; then
+    echo "cold: the caches can be dropped only as root; measuring warm"
+    cold=0
+fi
 [[ -x $quolmar ]] || { echo "quolmar: $quolmar not built"; exit 1; }
 [[ -z $before || -x $before ]] || { echo "before: $before is no program"; exit 1; }
 
@@ -70,7 +84,8 @@ export QUOLMAR_HOME="$work/home"
 mkdir -p "$QUOLMAR_HOME"
 tools=(quolmar)
 [[ -n $before ]] && tools+=(before)
-tools+=(floor du ncdu gdu)
+floors=(floor8 floor16 floor32 floor64)
+tools+=("${floors[@]}" du ncdu gdu)
 prefix=()
 [[ -n ${NICE:-} ]] && prefix=(nice -n "$NICE")
 command_of() { # tool dir shape
@@ -78,7 +93,7 @@ command_of() { # tool dir shape
     case $1 in
     quolmar) echo "$quolmar -s$([[ $3 == deep ]] && echo 1 || echo 0) -d1 $work/out.csv $2" ;;
     before) echo "$before -s$([[ $3 == deep ]] && echo 1 || echo 0) -d1 $work/before.csv $2" ;;
-    floor) echo "$floor $2" ;;
+    floor*) echo "$floor -j ${1#floor} $2" ;;
     du) echo "du -s --apparent-size $2" ;;
     ncdu) echo "ncdu -0 -o $work/ncdu.json $2" ;;
     gdu) echo "gdu -n $2" ;;
@@ -86,17 +101,44 @@ command_of() { # tool dir shape
 }
 available=()
 for tool in "${tools[@]}"; do
-    if [[ $tool == quolmar || $tool == before || $tool == floor ]] || command -v "$tool" > /dev/null; then
+    if [[ $tool == quolmar || $tool == before || $tool == floor* ]] || command -v "$tool" > /dev/null; then
         available+=("$tool")
     else
         echo "$tool: could not be installed, skipped"
     fi
 done
 
-time_once() {
+# The files a tool's program is made of: its executable, the libraries it loads and, for ours, its
+# language catalogues (the window's library beside it is never loaded by the export).
+program_files() { # tool
+    local program
+    case $1 in
+    quolmar) program=$quolmar ;;
+    before) program=$before ;;
+    floor*) program=$floor ;;
+    *) program=$(command -v "$1") ;;
+    esac
+    echo "$program"
+    [[ $1 == quolmar || $1 == before ]] && ls "$(dirname "$program")"/lang/*.lng 2> /dev/null
+    ldd "$program" 2> /dev/null | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'
+}
+declare -A files_of
+for tool in "${available[@]}"; do
+    files_of[$tool]=$(program_files "$tool" | tr '\n' ' ')
+done
+# Cold: nothing of the tree in the caches, the tool's program read back as a started program has it.
+chill() { # tool
+    ((cold)) || return 0
+    sync
+    echo 3 > /proc/sys/vm/drop_caches
+    cat ${files_of[$1]} > /dev/null
+}
+
+time_once() { # tool command
     local start end
+    chill "$1"
     start=$(date +%s%N)
-    $1 > /dev/null 2>&1 || true
+    $2 > /dev/null 2>&1 || true
     end=$(date +%s%N)
     echo $(((end - start) / 1000000))
 }
@@ -104,7 +146,8 @@ median() {
     sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
 }
 
-echo "rounds: $runs (after one warm-up round), $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "rounds: $runs (after one warm-up round), $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)," \
+    "$( ((cold)) && echo "cold cache (dropped before every run)" || echo "warm cache")"
 declare -A times medians peaks
 for shape in "${shapes[@]}"; do
     for tool in "${available[@]}"; do
@@ -114,15 +157,23 @@ done
 for ((round = 0; round < runs; round++)); do
     for shape in "${shapes[@]}"; do
         for tool in "${available[@]}"; do
-            times[$shape.$tool]+="$(time_once "$(command_of "$tool" "${dirs[$shape]}" "$shape")") "
+            times[$shape.$tool]+="$(time_once "$tool" "$(command_of "$tool" "${dirs[$shape]}" "$shape")") "
         done
     done
 done
 for shape in "${shapes[@]}"; do
     for tool in "${available[@]}"; do
         medians[$shape.$tool]=$(printf '%s\n' ${times[$shape.$tool]} | median)
+        chill "$tool"
         peaks[$shape.$tool]=$(/usr/bin/time -f "%M" $(command_of "$tool" "${dirs[$shape]}" "$shape") 2>&1 > /dev/null | tail -1)
     done
+    # The floor of the shape: the best of the bare walk's thread counts.
+    best=
+    for tool in "${floors[@]}"; do
+        m=${medians[$shape.$tool]}
+        [[ -z $best ]] || ((m < best)) && best=$m
+    done
+    medians[$shape.floor]=$best
 done
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
@@ -147,6 +198,12 @@ for shape in "${shapes[@]}"; do
     p=${peaks[$shape.quolmar]}
     d=${medians[$shape.du]:-0}
     g=${medians[$shape.gdu]:-0}
+    if ((cold)); then
+        case $shape in
+        tree | usr) echo "$shape: quolmar <= 1.25 x floor (cold): $(verdict "$q <= 1.25 * ${medians[$shape.floor]}")" ;;
+        esac
+        continue # the peers' targets are warm ones
+    fi
     echo "$shape: quolmar <= 1.3 x floor: $(verdict "$q <= 1.3 * ${medians[$shape.floor]}")"
     case $shape in
     usr) echo "usr:  quolmar <= 0.8 x gdu: $(verdict "$q <= 0.8 * $g")" ;;
@@ -154,7 +211,7 @@ for shape in "${shapes[@]}"; do
     tree) echo "tree: quolmar <= 0.5 x du: $(verdict "$q <= 0.5 * $d"); <= gdu: $(verdict "$q <= $g"); peak <= 64 MB: $(verdict "$p <= 65536")" ;;
     deep)
         n=${peaks[$shape.ncdu]:-0}
-        echo "deep: quolmar <= 0.8 x du: $(verdict "$q <= 0.8 * $d"); peak < ncdu's: $(verdict "$p < $n")"
+        echo "deep: quolmar <= 0.7 x du: $(verdict "$q <= 0.7 * $d"); peak < ncdu's: $(verdict "$p < $n")"
         ;;
     esac
 done
