@@ -12,6 +12,7 @@
 #include <mutex>
 #include <sched.h>
 #include <string_view>
+#include <sys/resource.h>
 #include <utility>
 
 using namespace readahead_detail;
@@ -188,7 +189,7 @@ void ParallelDirectoryReader::startWorkers() {
     std::lock_guard lock(m_shared->mutex);
     for (unsigned i = 0; i < m_threadCount; ++i) {
         try {
-            m_threads.emplace_back(&ReaderWorkers::work, m_shared);
+            m_threads.emplace_back(&ReaderWorkers::work, m_shared, false);
         } catch (...) { // no more threads allowed, or no memory for one: go on with those there are
             break;
         }
@@ -196,6 +197,34 @@ void ParallelDirectoryReader::startWorkers() {
     }
     if (m_threads.empty()) m_shared->serialOnly = true;
     m_shared->claimAloneRoom = m_threads.size() + 1;
+    m_shared->processors = m_threads.size() + 1;
+}
+
+void ParallelDirectoryReader::startExtraReaders() const {
+    ReaderWorkers& s = *m_shared;
+    const std::size_t wanted = s.readersWhenWaiting.load(std::memory_order_relaxed);
+    if (m_threads.size() + s.extraReaders.load(std::memory_order_relaxed) >= wanted) return;
+    auto lock = lockForWalk(s.mutex);
+    if (s.serialOnly || s.shutdown.load(std::memory_order_relaxed)) return;
+    while (m_threads.size() + s.extraReaders.load(std::memory_order_relaxed) < wanted) {
+        try {
+            // It holds the shared state, and ends on its own once it finds no work.
+            std::thread(&ReaderWorkers::work, m_shared, true).detach();
+        } catch (...) { // no more threads: the readers there are read
+            break;
+        }
+        ++s.liveWorkers; // it waits for the lock before it looks for work
+        s.extraReaders.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void ParallelDirectoryReader::assumeReadsWait(std::size_t readers) {
+    std::lock_guard lock(m_shared->mutex);
+    m_shared->forcedReaders = readers;
+}
+
+std::size_t ParallelDirectoryReader::readersNow() const {
+    return m_threads.size() + m_shared->extraReaders.load(std::memory_order_relaxed);
 }
 
 void ParallelDirectoryReader::setReadHook(std::function<void(const std::string&)> hook) {
@@ -227,6 +256,12 @@ void ParallelDirectoryReader::openRootFrom(const std::string& path, std::shared_
     place->folder = std::move(folder);
     roomForOneMore(m_stack);
     Listing* l = s.acquire(m_spares);
+    // Whether reads wait is found anew for each root: from here on, a slow read counts only when
+    // the process read from its disks after this.
+    struct rusage usage {};
+    if (::getrusage(RUSAGE_SELF, &usage) == 0)
+        s.blocksReadSeen.store(usage.ru_inblock, std::memory_order_relaxed);
+    s.readsWait.store(false, std::memory_order_relaxed);
     {
         auto lock = lockForWalk(s.mutex);
         l->serial = s.serials.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -273,7 +308,7 @@ void ParallelDirectoryReader::handOverLeftAhead() const {
     m_leftAhead = {};
     // Room in the look-ahead: workers that stopped at its limits go on, but not for every folder.
     if (s.idleWorkers.load(std::memory_order_seq_cst) > 0 && s.frontierWork.load(std::memory_order_relaxed) &&
-        s.listingsAhead.load(std::memory_order_relaxed) + s.wakeRoom <= s.limits.listings &&
+        s.listingsAhead.load(std::memory_order_relaxed) + s.wakeRoom <= s.listingsLimit() &&
         s.entriesAhead.load(std::memory_order_relaxed) + s.wakeRoom * 16 <= s.limits.entries)
         s.wakeWorker();
 }
@@ -457,6 +492,7 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
         spinPause();
     }
     ReaderWorkers& s = *m_shared;
+    if (s.readsWait.load(std::memory_order_relaxed)) startExtraReaders();
     auto lock = lockForWalk(s.mutex);
     const auto isDone = [l] { return l->has(kDone) && !l->readAgain(); };
     // Whether the walk must read it itself: no worker will take it, or a worker's read ran short.

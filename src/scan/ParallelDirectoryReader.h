@@ -26,6 +26,10 @@
 // through it while workers describe the pieces ahead of it, and a piece's room is reused as soon as
 // the walk has passed it, so such a folder costs little memory however large it is.
 //
+// While the reads wait for the storage (a cache that does not hold the tree yet, a network file
+// system), more readers than processors read at once, as many as the storage answers well
+// (ReadsInFlight); they end once they find no more work.
+//
 // When no worker thread can be started, or the system runs short of descriptors or memory while a
 // worker reads, the workers stop and the walk reads each folder itself as it enters it (a folder
 // that ran short is read once more that way); only an error that stands then reaches the walk.
@@ -81,6 +85,9 @@ public:
     int error() const override;
     HardlinkKey folderKey() override;
 
+    // For tests: reads wait for the storage from the first root on, and readers read at once.
+    void assumeReadsWait(std::size_t readers);
+    std::size_t readersNow() const; // the workers and the readers beyond them that run now
     // For tests. The hook runs on a worker before it opens a folder (full path, "/" at the end) and
     // may block there as a hung mount would; set it before the first root.
     void setReadHook(std::function<void(const std::string&)> hook);
@@ -112,6 +119,9 @@ private:
     };
 
     void startWorkers();
+    // Starts readers beyond the workers while reads wait for the storage, up to the number decided
+    // for it.
+    void startExtraReaders() const;
     void openRootFrom(const std::string& path, std::shared_ptr<const UniqueFd> folder);
     bool awaitTop(int timeoutMs) const; // timeoutMs < 0: no limit
     // Reads the listing on the walk's thread (under the lock, which it lets go while reading): a

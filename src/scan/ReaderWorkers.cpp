@@ -1,11 +1,14 @@
 #include "scan/ReaderWorkers.h"
 
+#include "foundation/desktop/Drives.h"
 #include "foundation/files/PathAt.h"
 #include "foundation/report/ExceptionFilter.h"
 #include "scan/DirectoryListing.h"
+#include "scan/ReadsInFlight.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <dirent.h>
@@ -15,6 +18,7 @@
 #include <linux/openat2.h>
 #include <pthread.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -47,6 +51,13 @@ constexpr std::size_t kCatchUpEntries = 2;
 // chain of folders, where each folder waits for the one above it, that halves the work of the one
 // thread that can read.
 constexpr std::size_t kWalkCloseBehind = 2;
+// A read of a folder that took longer than this, and this per entry, may have waited for the
+// storage: a read from the cache takes a few microseconds an entry, one from a device a hundred and
+// more.
+constexpr auto kSlowRead = std::chrono::microseconds(100);
+constexpr auto kSlowReadPerEntry = std::chrono::microseconds(10);
+// How long a reader beyond the workers waits for work before it ends.
+constexpr int kExtraReaderIdleMs = 20;
 
 // The folder at a place (O_PATH): below a root opened from a descriptor, from that folder by the
 // names below it; else by its whole path.
@@ -138,14 +149,15 @@ bool tooLargeToKeep(const Listing& l) {
 
 } // namespace
 
-void sleepOn(const std::atomic<std::uint32_t>& word, std::uint32_t seen, int timeoutMs) {
+bool sleepOn(const std::atomic<std::uint32_t>& word, std::uint32_t seen, int timeoutMs) {
     struct timespec limit {};
     if (timeoutMs >= 0) {
         limit.tv_sec = timeoutMs / 1000;
         limit.tv_nsec = static_cast<long>(timeoutMs % 1000) * 1000000L;
     }
-    ::syscall(SYS_futex, reinterpret_cast<const std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen,
-              timeoutMs >= 0 ? &limit : nullptr, nullptr, 0);
+    return ::syscall(SYS_futex, reinterpret_cast<const std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen,
+                     timeoutMs >= 0 ? &limit : nullptr, nullptr, 0) == 0 ||
+           errno != ETIMEDOUT;
 }
 
 void wakeOne(std::atomic<std::uint32_t>& word) {
@@ -252,6 +264,25 @@ int ReaderWorkers::useFd(Listing* l) {
     return fd;
 }
 
+void ReaderWorkers::noteSlowRead() {
+    struct rusage usage {};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) return;
+    // Blocks read count only what went to a device: a read slowed by a busy processor reads none.
+    if (usage.ru_inblock > blocksReadSeen.exchange(usage.ru_inblock, std::memory_order_relaxed))
+        readsWait.store(true, std::memory_order_relaxed);
+}
+
+void ReaderWorkers::decideReaders(int fd) {
+    if (forcedReaders > 0) {
+        readersWhenWaiting.store(forcedReaders, std::memory_order_relaxed);
+        readsWait.store(true, std::memory_order_relaxed);
+        return;
+    }
+    const StorageFacts storage = storageOfOpenFolder(fd);
+    readersWhenWaiting.store(readsInFlightFor(storage, processors), std::memory_order_relaxed);
+    if (storage.network) readsWait.store(true, std::memory_order_relaxed);
+}
+
 void ReaderWorkers::ranShort() {
     serialOnly = true;
     keepNoDescriptors.store(true, std::memory_order_relaxed);
@@ -325,7 +356,7 @@ bool ReaderWorkers::mayReadAhead() const {
     if (frontier.empty()) return false;
     if (withinLimits()) return true;
     if (!horizon.place ||
-        listingsAhead.load(std::memory_order_relaxed) >= kCatchUpListings * limits.listings ||
+        listingsAhead.load(std::memory_order_relaxed) >= kCatchUpListings * listingsLimit() ||
         entriesAhead.load(std::memory_order_relaxed) >= kCatchUpEntries * limits.entries)
         return false;
     const Listing* first = frontier.back();
@@ -446,7 +477,10 @@ void ReaderWorkers::pin(Listing* l) {
 int ReaderWorkers::take(Listing* l) {
     l->state.fetch_or(kTaken, std::memory_order_relaxed);
     l->owners.fetch_add(1, std::memory_order_relaxed); // the reading thread's
-    l->walkDescribes = l->has(kEntered) || listingsAhead.load(std::memory_order_relaxed) <= kWalkCloseBehind;
+    // Not while reads wait: the walk would wait for the storage on its own, one entry after another.
+    l->walkDescribes =
+        !readsWait.load(std::memory_order_relaxed) &&
+        (l->has(kEntered) || listingsAhead.load(std::memory_order_relaxed) <= kWalkCloseBehind);
     pin(l); // a claimed folder holds it since its claim; one read once more holds it again
     return l->pinnedFd ? l->pinned->fd.load(std::memory_order_relaxed) : -1;
 }
@@ -542,6 +576,7 @@ int ReaderWorkers::read(Listing& l, int dirfd, std::vector<char>& buffer) {
         if (::fstat(fd, &st) == 0)
             l.key = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
         l.place->key = l.key;
+        decideReaders(fd);
     }
 
     l.error = listFolderNames(fd, buffer, l.names, l.order);
@@ -736,7 +771,7 @@ bool ReaderWorkers::publish(SpareCache& cache, Listing* l, int fd, Listing*& fre
     next = nullptr;
     if (fresh && !l->enterable.empty() && !l->resourceFailed && !l->has(kDropped) &&
         !keepNoDescriptors.load(std::memory_order_relaxed) &&
-        listingsAhead.load(std::memory_order_relaxed) + claimAloneRoom <= limits.listings &&
+        listingsAhead.load(std::memory_order_relaxed) + claimAloneRoom <= listingsLimit() &&
         entriesAhead.load(std::memory_order_relaxed) + claimAloneRoom * 16 <= limits.entries) {
         try {
             next = claimChild(fresh, l, 0, true);
@@ -843,7 +878,7 @@ void ReaderWorkers::drop(SpareCache& cache, Listing* top) {
     }
 }
 
-void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
+void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
     const ThreadFaultStack faultStack;
     ::pthread_setname_np(::pthread_self(), "quolmar-reader");
     std::vector<char> buffer;
@@ -861,20 +896,26 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
             lock.unlock();
         }
     };
+    const auto end = [&] { // with the lock
+        --s->liveWorkers;
+        if (extra) s->extraReaders.fetch_sub(1, std::memory_order_relaxed);
+        s->endCv.notify_all();
+    };
     try {
-        buffer.resize(kDirentBufferSize);
+        buffer.resize(extra ? kExtraDirentBufferSize : kDirentBufferSize);
         prepareCache(cache);
     } catch (...) { // no room to read in: this worker ends at once
         lock.lock();
         s->ranShort();
-        --s->liveWorkers;
-        s->endCv.notify_all();
+        end();
         return;
     }
     refill();
     Listing* published = nullptr; // handed over; what needs the lock is still to do
     Listing* next = nullptr;      // claimed alone, to read next
     int nextDirfd = -1;
+    bool idleTooLong = false; // an extra reader found no work within its time
+    using Clock = std::chrono::steady_clock;
     lock.lock();
     for (;;) {
         const std::uint32_t signal = s->workSignal.load(std::memory_order_seq_cst);
@@ -885,6 +926,7 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
         bool claimed = false; // from the frontier: describeClaim is still to do
         if (!l && !s->shutdown.load(std::memory_order_relaxed) && !(piece = s->pickPiece()))
             l = s->pick(fresh, dirfd, claimed);
+        if (l || piece) idleTooLong = false;
         // Work left for another: one sleeping worker is woken, which wakes the next in turn.
         const bool more = (piece || l) && s->idleWorkers.load(std::memory_order_seq_cst) > 0 && s->hasWork();
         if (piece) s->describeHere(lock, piece, piece->nextPiece++, false);
@@ -900,7 +942,12 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
         refill();
         if (claimed) s->describeClaim(l); // it holds the parent, whose listing no longer changes
         for (; l; l = std::exchange(next, nullptr)) {
+            // Reads are timed until they are known to wait for the storage.
+            const bool timed = !s->readsWait.load(std::memory_order_relaxed) &&
+                               s->readersWhenWaiting.load(std::memory_order_relaxed) > s->processors;
+            const Clock::time_point started = timed ? Clock::now() : Clock::time_point{};
             const int fd = s->readGuarded(*l, dirfd, buffer);
+            if (timed && Clock::now() - started > kSlowRead + kSlowReadPerEntry * l->count) s->noteSlowRead();
             if (s->publish(cache, l, fd, fresh, next, nextDirfd)) {
                 published = l; // the lock has more to do with it before its child is read
                 break;
@@ -909,7 +956,7 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
             dirfd = nextDirfd;
         }
         if (!l && !piece && !published) {
-            if (s->shutdown.load(std::memory_order_relaxed)) break;
+            if (s->shutdown.load(std::memory_order_relaxed) || idleTooLong) break;
             // Nothing to do: sleep until a waker moves the signal on (also if it did since it was
             // read before looking for work).
             s->idleWorkers.fetch_add(1, std::memory_order_seq_cst);
@@ -918,7 +965,7 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
             lock.lock();
             const bool work = s->hasWork() || s->shutdown.load(std::memory_order_relaxed);
             lock.unlock();
-            if (!work) sleepOn(s->workSignal, signal, -1);
+            if (!work) idleTooLong = !sleepOn(s->workSignal, signal, extra ? kExtraReaderIdleMs : -1);
             s->idleWorkers.fetch_sub(1, std::memory_order_seq_cst);
             s->waking.store(false, std::memory_order_seq_cst);
         }
@@ -927,8 +974,7 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
     if (fresh) s->recycle(cache, fresh);
     s->returnSpares(cache, 0);
     lock.lock();
-    --s->liveWorkers;
-    s->endCv.notify_all();
+    end();
 }
 
 } // namespace readahead_detail

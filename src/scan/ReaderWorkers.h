@@ -34,12 +34,14 @@
 namespace readahead_detail {
 
 // Sleeping on and waking a 32-bit word (futex), with a time limit in milliseconds (< 0: none).
-void sleepOn(const std::atomic<std::uint32_t>& word, std::uint32_t seen, int timeoutMs);
+// Returns false when the time ran out.
+bool sleepOn(const std::atomic<std::uint32_t>& word, std::uint32_t seen, int timeoutMs);
 void wakeOne(std::atomic<std::uint32_t>& word);
 void wakeAll(std::atomic<std::uint32_t>& word);
 
 struct ReaderWorkers {
-    static constexpr std::size_t kDirentBufferSize = 64 * 1024; // getdents64 space of one reading thread
+    static constexpr std::size_t kDirentBufferSize = 64 * 1024;      // getdents64 space of one reading thread
+    static constexpr std::size_t kExtraDirentBufferSize = 16 * 1024; // of a reader beyond the workers
 
     SpinningMutex mutex;
 
@@ -88,6 +90,22 @@ struct ReaderWorkers {
     bool serialOnly = false;
     std::atomic<bool> keepNoDescriptors{false}; // set with serialOnly: no listing keeps its own open
     std::uint32_t roots = 0;
+    // Reads that wait for the storage (a cache that does not hold the tree, a network file system):
+    // then readersWhenWaiting read at once, more than the processors, to keep the storage busy. The
+    // read of a root sets readersWhenWaiting from the storage the root lies on, and readsWait for a
+    // network file system; a worker whose read was slow sets readsWait when the process read from
+    // its disks meanwhile (noteSlowRead). The walk then starts the readers beyond the workers
+    // (extraReaders), which end once they found no work for a while.
+    std::atomic<std::size_t> readersWhenWaiting{0};
+    std::atomic<bool> readsWait{false};
+    std::atomic<long> blocksReadSeen{0};   // the process's blocks read when last looked at
+    std::atomic<unsigned> extraReaders{0}; // started beyond the workers and not ended
+    std::size_t forcedReaders = 0;         // tests: the readers when reads wait, and they always do
+    std::size_t processors = 1;            // the workers, the walk's thread counted
+    // A worker's read took long: whether the process read from its disks since the last look.
+    void noteSlowRead();
+    // Decides how many read when reads wait, from the storage the root open as fd lies on.
+    void decideReaders(int fd);
     std::atomic<std::size_t> foldersRead{0};
     std::vector<Listing*> pieced;       // under the lock: folders described in pieces with pieces left
     std::atomic<bool> pieceWork{false}; // pieced not empty, looked at without the lock
@@ -143,8 +161,17 @@ struct ReaderWorkers {
     // Under the lock.
     Listing* piecedWithWork();
 
+    // The folders read ahead at most. While reads wait for the storage, many times the limit: the
+    // walk needs the folders in its order, and one read that waits long would otherwise hold every
+    // reader back once the look-ahead filled behind it. A folder of few entries takes little room.
+    std::size_t listingsLimit() const {
+        return readsWait.load(std::memory_order_relaxed) ? kListingsWhileWaiting * limits.listings
+                                                         : limits.listings;
+    }
+    static constexpr std::size_t kListingsWhileWaiting = 8;
+
     bool withinLimits() const {
-        return listingsAhead.load(std::memory_order_seq_cst) < limits.listings &&
+        return listingsAhead.load(std::memory_order_seq_cst) < listingsLimit() &&
                entriesAhead.load(std::memory_order_seq_cst) < limits.entries;
     }
 
@@ -265,8 +292,9 @@ struct ReaderWorkers {
     bool publishLocked(Listing* l, const Listing* claimedAlone);
 
     // The loop of one worker thread. s outlives the reader when a worker stuck in a read (a hung
-    // mount) is left to end on its own.
-    static void work(std::shared_ptr<ReaderWorkers> s);
+    // mount) is left to end on its own. An extra reader (beyond the workers, while reads wait) ends
+    // when it found no work for a while.
+    static void work(std::shared_ptr<ReaderWorkers> s, bool extra);
 };
 
 } // namespace readahead_detail

@@ -169,7 +169,7 @@ private:
     int m_taken = 0;
 };
 
-enum class ReaderKind { Serial, OneWorker, FourWorkers, TightLimits, RunsShort, Jittery };
+enum class ReaderKind { Serial, OneWorker, FourWorkers, TightLimits, RunsShort, Jittery, ReadsWait };
 
 // A worker's read of every third folder runs out of memory, as under a tight limit; the walk must
 // read it again itself and see what the one-thread reader sees.
@@ -219,6 +219,12 @@ std::unique_ptr<DirectoryReader> makeReader(ReaderKind kind) {
         runShortNow(*reader);
         return reader;
     }
+    case ReaderKind::ReadsWait: { // readers beyond the workers, a look-ahead of many times the limit
+        auto reader =
+            std::make_unique<ParallelDirectoryReader>(2, ReadAheadLimits{.listings = 3, .entries = 600});
+        reader->assumeReadsWait(12);
+        return reader;
+    }
     case ReaderKind::Jittery: {
         static unsigned seed = 1;
         auto reader = std::make_unique<ParallelDirectoryReader>(
@@ -244,6 +250,8 @@ const char* kindName(ReaderKind kind) {
         return "parallel reader running short of memory";
     case ReaderKind::Jittery:
         return "parallel reader, many workers reading at random moments";
+    case ReaderKind::ReadsWait:
+        return "parallel reader whose reads wait for the storage";
     }
     return "";
 }
@@ -339,7 +347,7 @@ protected:
         const auto serial = scanLines(ReaderKind::Serial, options, queue, data.folder(), stopAfter);
         ASSERT_GT(serial.size(), 10u);
         for (ReaderKind kind : {ReaderKind::OneWorker, ReaderKind::FourWorkers, ReaderKind::TightLimits,
-                                ReaderKind::RunsShort}) {
+                                ReaderKind::RunsShort, ReaderKind::ReadsWait}) {
             SCOPED_TRACE(kindName(kind));
             long readInVain = 0;
             EXPECT_TRUE(
@@ -795,6 +803,53 @@ TEST_F(ReaderEquivalence, FoldersFoundLateAreReadBeyondTheLimitsToABound) {
     reader.close();
     reader.waitUntilIdle();
     EXPECT_EQ(reader.listingsAhead(), 0u);
+}
+
+// While reads wait for the storage, readers beyond the workers read at once (the walk starts them
+// when it waits), and the look-ahead may hold many times its limit of folders, in the walk's order
+// still; the extra readers end once they find no work.
+TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
+    const std::string wide = t.path("wide") + "/";
+    const ReadAheadLimits limits{.listings = 4, .entries = 1000, .descriptors = 4};
+    ParallelDirectoryReader reader(2, limits);
+    reader.assumeReadsWait(10);
+    struct Readers {
+        std::mutex mutex;
+        std::vector<std::string> paths;
+        std::vector<std::thread::id> threads;
+    };
+    auto readers = std::make_shared<Readers>();
+    reader.setReadHook([readers, wide](const std::string& path) {
+        std::this_thread::sleep_for(std::chrono::microseconds(300)); // as a read from a disk
+        std::lock_guard lock(readers->mutex);
+        if (path != wide) readers->paths.push_back(path);
+        if (std::find(readers->threads.begin(), readers->threads.end(), std::this_thread::get_id()) ==
+            readers->threads.end())
+            readers->threads.push_back(std::this_thread::get_id());
+    });
+    reader.planReadAhead({});
+    reader.openRoot(wide);
+    ASSERT_TRUE(reader.waitListing(-1));
+    const ListedEntry first = *reader.entry(0);
+    reader.openChild(0, first, t.path("wide/d100") + "/");
+    ASSERT_TRUE(reader.waitListing(-1));
+    reader.waitUntilIdle();
+    {
+        std::lock_guard lock(readers->mutex);
+        EXPECT_GT(readers->threads.size(), 2u) << "readers beyond the two workers";
+        EXPECT_GT(reader.listingsAhead(), limits.listings);
+        EXPECT_LE(reader.listingsAhead(), 4 * 8 * limits.listings);
+        EXPECT_TRUE(readInWalkOrder(readers->paths, walkOrder(wide)));
+    }
+    reader.close();
+    reader.close();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (reader.readersNow() > 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(reader.readersNow(), 2u) << "the extra readers ended";
+    reader.waitUntilIdle();
+    EXPECT_EQ(reader.listingsAhead(), 0u);
+    EXPECT_EQ(reader.openDescriptors(), 0u);
 }
 
 // Ends the test program when a scan does not end in time: a walk that waits for a listing no worker

@@ -297,6 +297,29 @@ int driveTypeOf(const MountEntry& mount, const std::string& sysfsRoot) {
     return kDriveTypeFixed;
 }
 
+StorageFacts storageOf(const MountEntry& mount, const std::string& sysfsRoot) {
+    StorageFacts facts;
+    facts.network = isNetworkFsType(mount.fsType);
+    facts.memory = isRamFileSystem(mount.fsType);
+    if (facts.network || facts.memory) return facts;
+    const std::string block = sysBlockFolder(mount, sysfsRoot);
+    if (block.empty()) return facts;
+    const std::string disk = diskFolderOf(block);
+    facts.memory = isRamBlockDevice(disk);
+    facts.rotational = firstLine(disk + "/queue/rotational") == "1";
+    facts.queueDepth = std::atoi(firstLine(disk + "/device/queue_depth").c_str());
+    return facts;
+}
+
+StorageFacts storageOfOpenFolder(int folderFd) {
+    struct statx sx {};
+    if (::statx(folderFd, "", AT_EMPTY_PATH, STATX_MNT_ID, &sx) != 0 || !(sx.stx_mask & STATX_MNT_ID))
+        return {};
+    const MountTable mounts = MountTable::current();
+    const MountEntry* mount = mounts.byId(static_cast<int>(sx.stx_mnt_id));
+    return mount ? storageOf(*mount, kSystemSysfs) : StorageFacts{};
+}
+
 std::string driveTypeText(int type) {
     switch (type) {
     case kDriveTypeRemovable:

@@ -86,6 +86,21 @@ bool isNetworkFolder(std::string_view path, const MountFacts& mounts);
 // (a device-mapper or RAID device when all its parts are removable); everything else 3.
 int driveTypeOf(const MountEntry& mount, const std::string& sysfsRoot);
 
+// How the storage behind a mount answers reads: what a reader needs to know to decide how many
+// reads it keeps waiting at once.
+struct StorageFacts {
+    bool network = false;    // over the network (isNetworkFsType): a read not cached is a round trip
+    bool memory = false;     // RAM (tmpfs, ramfs, zram, ram disks): reads never wait for a device
+    bool rotational = false; // the disk's own "rotational" flag in sysfs (a partition: its disk's)
+    int queueDepth = 0;      // the reads the disk holds at once (SCSI/SATA queue_depth); 0: not told
+    bool operator==(const StorageFacts&) const = default;
+};
+// Looks at sysfs as driveTypeOf does; a mount without a block device has none of the disk's facts.
+StorageFacts storageOf(const MountEntry& mount, const std::string& sysfsRoot);
+// The same for the mount an open folder lies on (found by its mount id in /proc/self/mountinfo);
+// all false when it cannot be told.
+StorageFacts storageOfOpenFolder(int folderFd);
+
 // The text of a kind of drive: 2 "Wechseldatenträger", 3 "Lokaler Datenträger", 4 "Netzlaufwerk",
 // 5 "CD/DVD", 6 "RAM-Disk" (translated but 5), any other "?".
 std::string driveTypeText(int type);

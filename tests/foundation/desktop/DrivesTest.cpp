@@ -156,6 +156,41 @@ TEST_F(DrivesSysfs, DriveTypeFromFileSystemAndDevice) {
     EXPECT_EQ(driveTypeOf(stick, tree.path("no-sysfs")), kDriveTypeFixed) << "no sysfs: fixed";
 }
 
+// What a reader is told of the storage behind a mount: network and RAM by the file system, the
+// disk's own flags (a partition's on its disk; device mapper devices tell theirs themselves).
+TEST_F(DrivesSysfs, StorageFactsFromFileSystemAndDisk) {
+    tree.writeText("devices/pci0/ata1/block/sda/queue/rotational", "1\n");
+    tree.writeText("devices/pci0/ata1/block/sda/device/queue_depth", "32\n");
+    tree.writeText("devices/pci0/usb1/block/sdb/queue/rotational", "0\n");
+    tree.writeText("devices/virtual/block/dm-1/queue/rotational", "1\n"); // tells no depth
+    struct {
+        const char* fsType;
+        const char* source;
+        unsigned major, minor;
+        StorageFacts facts;
+    } cases[] = {
+        {"ext4", "/dev/sda2", 8, 2, {.rotational = true, .queueDepth = 32}}, // the partition's disk
+        {"ext4", "/dev/sda", 8, 0, {.rotational = true, .queueDepth = 32}},
+        {"vfat", "/dev/sdb1", 8, 17, {}},
+        {"ext4", "/dev/mapper/vg-root", 253, 1, {.rotational = true}},
+        {"ext4", "/dev/zram0", 252, 0, {.memory = true}},
+        {"tmpfs", "tmpfs", 0, 30, {.memory = true}},
+        {"nfs4", "nas:/x", 0, 40, {.network = true}},
+        {"fuse.sshfs", "u@host:/", 0, 42, {.network = true}},
+        {"overlay", "overlay", 0, 46, {}},      // no block device: nothing is told
+        {"ext4", "/dev/nvme9n1p1", 259, 9, {}}, // unknown to sysfs
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fsType) + " " + c.source);
+        MountEntry m;
+        m.fsType = c.fsType;
+        m.source = c.source;
+        m.devMajor = c.major;
+        m.devMinor = c.minor;
+        EXPECT_EQ(storageOf(m, tree.root()), c.facts);
+    }
+}
+
 TEST_F(DrivesSysfs, TypeTextAndFileSystemOfAPath) {
     unloadCatalogue(); // German texts
     const MountTable mounts = MountTable::parse(kMountinfo);
