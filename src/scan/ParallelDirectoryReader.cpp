@@ -124,9 +124,8 @@ const char* unpack(const char* p, ListedEntry* out, bool& described) {
 
 // The walk takes the lock ahead of the workers: everything waits for the walk, and it would
 // otherwise queue behind every worker that hands over a folder.
-std::unique_lock<SpinningMutex> lockForWalk(SpinningMutex& mutex) {
-    mutex.lockAhead();
-    return {mutex, std::adopt_lock};
+WorkersLock lockForWalk(SpinningMutex& mutex) {
+    return WorkersLock::ahead(mutex);
 }
 
 // Room for one more element, made before the step that must not fail halfway.
@@ -172,7 +171,7 @@ ParallelDirectoryReader::~ParallelDirectoryReader() {
     lock.unlock();
     wakeAll(s.workSignal);
     lock.lock();
-    const bool ended = s.endCv.wait_for(lock, kWorkerEndWait, [&] { return s.liveWorkers == 0; });
+    const bool ended = s.endCv.wait_for(lock, kWorkerEndWait, [&] { return s.liveWorkers(lock) == 0; });
     lock.unlock();
     for (std::thread& t : m_threads) {
         if (ended)
@@ -186,18 +185,18 @@ void ParallelDirectoryReader::startWorkers() {
     if (m_started) return;
     m_walkBuffer.resize(ReaderWorkers::kDirentBufferSize);
     m_started = true;
-    std::lock_guard lock(m_shared->mutex);
+    WorkersLock lock(m_shared->mutex);
     for (unsigned i = 0; i < m_threadCount; ++i) {
         try {
             m_threads.emplace_back(&ReaderWorkers::work, m_shared, false);
         } catch (...) { // no more threads allowed, or no memory for one: go on with those there are
             break;
         }
-        ++m_shared->liveWorkers; // the new worker waits for the lock before it looks for work
+        ++m_shared->liveWorkers(lock); // the new worker waits for the lock before it looks for work
     }
-    if (m_threads.empty()) m_shared->serialOnly = true;
+    if (m_threads.empty()) m_shared->serialOnly(lock) = true;
     m_shared->claimAloneRoom = m_threads.size() + 1;
-    m_shared->processors = m_threads.size() + 1;
+    m_shared->workers = m_threads.size();
 }
 
 void ParallelDirectoryReader::startExtraReaders() const {
@@ -205,7 +204,7 @@ void ParallelDirectoryReader::startExtraReaders() const {
     const std::size_t wanted = s.readersWhenWaiting.load(std::memory_order_relaxed);
     if (m_threads.size() + s.extraReaders.load(std::memory_order_relaxed) >= wanted) return;
     auto lock = lockForWalk(s.mutex);
-    if (s.serialOnly || s.shutdown.load(std::memory_order_relaxed)) return;
+    if (s.serialOnly(lock) || s.shutdown.load(std::memory_order_relaxed)) return;
     while (m_threads.size() + s.extraReaders.load(std::memory_order_relaxed) < wanted) {
         try {
             // It holds the shared state, and ends on its own once it finds no work.
@@ -213,14 +212,14 @@ void ParallelDirectoryReader::startExtraReaders() const {
         } catch (...) { // no more threads: the readers there are read
             break;
         }
-        ++s.liveWorkers; // it waits for the lock before it looks for work
+        ++s.liveWorkers(lock); // it waits for the lock before it looks for work
         s.extraReaders.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
 void ParallelDirectoryReader::assumeReadsWait(std::size_t readers) {
-    std::lock_guard lock(m_shared->mutex);
-    m_shared->forcedReaders = readers;
+    WorkersLock lock(m_shared->mutex);
+    m_shared->forcedReaders(lock) = readers;
 }
 
 std::size_t ParallelDirectoryReader::readersNow() const {
@@ -228,13 +227,13 @@ std::size_t ParallelDirectoryReader::readersNow() const {
 }
 
 void ParallelDirectoryReader::setReadHook(std::function<void(const std::string&)> hook) {
-    std::lock_guard lock(m_shared->mutex);
+    WorkersLock lock(m_shared->mutex);
     m_shared->readHook = std::move(hook);
 }
 
 void ParallelDirectoryReader::planReadAhead(const ReadAheadPlan& plan) {
-    std::lock_guard lock(m_shared->mutex);
-    m_shared->plan = plan;
+    WorkersLock lock(m_shared->mutex);
+    m_shared->plan(lock) = plan;
 }
 
 void ParallelDirectoryReader::openRoot(const std::string& path) {
@@ -267,13 +266,13 @@ void ParallelDirectoryReader::openRootFrom(const std::string& path, std::shared_
         l->serial = s.serials.fetch_add(1, std::memory_order_relaxed) + 1;
         l->root = true;
         l->place = std::move(place);
-        l->place->slot = s.roots++;
+        l->place->slot = s.roots(lock)++;
         l->headFromPlace();
-        l->plan = s.plan;
+        l->plan = s.plan(lock);
         l->owners.store(1, std::memory_order_relaxed); // the walk's
         l->state.store(kEntered, std::memory_order_relaxed);
-        s.wanted = l;
-        s.noteFrontierWork();
+        s.wanted(lock) = l;
+        s.noteFrontierWork(lock);
     }
     m_stack.push_back({.listing = l});
     s.wakeWorker();
@@ -341,7 +340,7 @@ ParallelDirectoryReader::Listing* ParallelDirectoryReader::childToEnter(Listing*
         }
     }
     parent->walkNext = static_cast<std::uint32_t>(planned ? slot + 1 : slot);
-    // Claimed by a worker (under the lock, before the child is handed over): entered without it.
+    // Claimed by a worker (claimChild, before the child is handed over): entered without the lock.
     Listing* child =
         planned ? std::atomic_ref(parent->children[slot]).load(std::memory_order_acquire) : nullptr;
     return child ? child : claimForWalk(parent, slot, planned, entry);
@@ -363,8 +362,8 @@ ParallelDirectoryReader::Listing* ParallelDirectoryReader::claimForWalk(Listing*
                     child = s.claimChild(fresh, parent, slot, false);
                 } else { // the walk enters a folder the plan left out: read it now, before everything else
                     const Open& top = m_stack.back();
-                    child = s.makeUnplanned(fresh, parent, parent ? parent->place : top.place, slot, entry,
-                                            parent ? parent->plan : s.plan);
+                    child = s.makeUnplanned(lock, fresh, parent, parent ? parent->place : top.place, slot,
+                                            entry, parent ? parent->plan : s.plan(lock));
                     if (parent && parent->nextChild.load(std::memory_order_relaxed) < slot)
                         parent->nextChild.store(static_cast<std::uint32_t>(slot), std::memory_order_release);
                     s.pin(child);
@@ -376,11 +375,11 @@ ParallelDirectoryReader::Listing* ParallelDirectoryReader::claimForWalk(Listing*
             }
             child->state.store(kEntered, std::memory_order_relaxed);
             if (planned) s.describeClaim(child);
-            s.wanted = child;
-            s.noteFrontierWork();
+            s.wanted(lock) = child;
+            s.noteFrontierWork(lock);
         }
         if (parent && parent->nextChild.load(std::memory_order_relaxed) >= parent->enterable.size())
-            releaseFd = s.leaveFrontier(parent);
+            releaseFd = s.leaveFrontier(lock, parent);
     }
     if (releaseFd) s.unuseFd(parent);
     if (fresh) s.recycle(m_spares, fresh);
@@ -497,7 +496,7 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
     const auto isDone = [l] { return l->has(kDone) && !l->readAgain(); };
     // Whether the walk must read it itself: no worker will take it, or a worker's read ran short.
     const auto readsItself = [&] {
-        return (s.serialOnly && !l->has(kTaken)) || (l->has(kDone) && l->readAgain());
+        return (s.serialOnly(lock) && !l->has(kTaken)) || (l->has(kDone) && l->readAgain());
     };
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
@@ -514,7 +513,7 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
         // Whoever finishes it, or leaves it to the walk, moves the signal on once walkAwaits is l.
         const std::uint32_t signal = s.walkSignal.load(std::memory_order_seq_cst);
         s.walkAwaits.store(l, std::memory_order_seq_cst);
-        const bool untaken = s.wanted == l;
+        const bool untaken = s.wanted(lock) == l;
         lock.unlock();
         if (untaken) s.wakeWorker(); // a worker must be on its way before the walk sleeps
         if (!l->has(kDone)) sleepOn(s.walkSignal, signal, waitMs);
@@ -525,7 +524,7 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
     return top.ready;
 }
 
-void ParallelDirectoryReader::shedDescriptors() const {
+void ParallelDirectoryReader::shedDescriptors(WorkersLock& lock) const {
     ReaderWorkers& s = *m_shared;
     Listing* todo = nullptr; // chained by walkStackNext: the walk's, and it is not dropping now
     const auto push = [&todo](Listing* l) { l->walkStackNext = std::exchange(todo, l); };
@@ -533,8 +532,8 @@ void ParallelDirectoryReader::shedDescriptors() const {
         if (o.listing) push(o.listing);
     while (todo) {
         Listing* l = std::exchange(todo, todo->walkStackNext);
-        if (l->frontierHoldsFd) { // its children are opened by path from here on
-            l->frontierHoldsFd = false;
+        if (l->frontierHoldsFd(lock)) { // its children are opened by path from here on
+            l->frontierHoldsFd(lock) = false;
             s.unuseFd(l); // closes it unless a child is being opened from it
         }
         if (!l->has(kDone)) continue;
@@ -543,17 +542,17 @@ void ParallelDirectoryReader::shedDescriptors() const {
     }
 }
 
-void ParallelDirectoryReader::readHere(std::unique_lock<SpinningMutex>& lock, Listing* l) const {
+void ParallelDirectoryReader::readHere(WorkersLock& lock, Listing* l) const {
     ReaderWorkers& s = *m_shared;
     if (!m_shed && s.keepNoDescriptors.load(std::memory_order_relaxed)) {
         // The system ran short: what listings keep open goes first, so this read has room.
         m_shed = true;
-        shedDescriptors();
+        shedDescriptors(lock);
     }
     if (!l->has(kTaken)) {
-        if (s.wanted == l) {
-            s.wanted = nullptr;
-            s.noteFrontierWork();
+        if (s.wanted(lock) == l) {
+            s.wanted(lock) = nullptr;
+            s.noteFrontierWork(lock);
         }
     } else { // read before, but the system ran short: once more from the start
         l->retried = true;
@@ -577,7 +576,7 @@ void ParallelDirectoryReader::readHere(std::unique_lock<SpinningMutex>& lock, Li
     const bool more = s.publish(m_spares, l, fd, none, next, nextDirfd);
     lock.lock();
     if (more) {
-        if (s.publishLocked(l, nullptr)) s.unuseFd(l);
+        if (s.publishLocked(lock, l, nullptr)) s.unuseFd(l);
         s.letGo(m_spares, l); // the reading thread's; the walk's own still holds it
     }
     if (l->resourceFailed) l->retried = true; // the error stands
@@ -625,18 +624,19 @@ const ParallelDirectoryReader::Piece& ParallelDirectoryReader::awaitPiece(Listin
                                                                           std::size_t index) const {
     const std::size_t p = index / l->pieceSize;
     Piece& piece = *l->ring[p % l->ring.size()];
-    if (p == l->walkPiece && piece.holds.load(std::memory_order_acquire) == p) return piece;
+    if (p == l->walkPiece.byItsWriter() && piece.holds.load(std::memory_order_acquire) == p) return piece;
     ReaderWorkers& s = *m_shared;
     if (l->walkDescribes && l->pieceCount == 1) {
-        // No worker describes a folder of one piece that the walk describes: no lock for it.
-        l->nextPiece = 1;
+        // No worker describes a folder of one piece that the walk describes (it is in no list of
+        // pieces): no lock for it.
+        l->nextPiece.unshared() = 1;
         int error = ENOMEM;
         try {
             error = ReaderWorkers::describePiece(*l, 0, l->fd.load(std::memory_order_relaxed));
         } catch (...) { // out of memory: the piece's entries stay undescribed
         }
         if (error != 0) {
-            l->errorPiece = 0;
+            l->errorPiece.unshared() = 0;
             l->error = error;
         }
         piece.holds.store(0, std::memory_order_release);
@@ -644,19 +644,19 @@ const ParallelDirectoryReader::Piece& ParallelDirectoryReader::awaitPiece(Listin
         return piece;
     }
     auto lock = lockForWalk(s.mutex);
-    if (p > l->walkPiece) { // the rooms of the pieces passed are free again
-        l->walkPiece = p;
+    if (p > l->walkPiece(lock)) { // the rooms of the pieces passed are free again
+        l->walkPiece(lock) = p;
         s.pieceWork.store(true, std::memory_order_relaxed);
         s.wakeWorker();
     }
     while (piece.holds.load(std::memory_order_acquire) != p) {
-        if (l->nextPiece <= p) { // no one has taken it (or one before it): describe it here
-            s.describeHere(lock, l, l->nextPiece++, true);
+        if (l->nextPiece(lock) <= p) { // no one has taken it (or one before it): describe it here
+            s.describeHere(lock, l, l->nextPiece(lock)++, true);
             continue;
         }
-        if (piece.leftToWalk) { // a worker ran short of memory for it
-            piece.leftToWalk = false;
-            --l->describers; // describeHere counts this thread instead
+        if (piece.leftToWalk(lock)) { // a worker ran short of memory for it
+            piece.leftToWalk(lock) = false;
+            --l->describers(lock); // describeHere counts this thread instead
             s.describeHere(lock, l, p, true);
             continue;
         }
@@ -667,7 +667,7 @@ const ParallelDirectoryReader::Piece& ParallelDirectoryReader::awaitPiece(Listin
         s.walkAwaits.store(nullptr, std::memory_order_seq_cst);
         lock.lock();
     }
-    Listing* retired = std::exchange(s.retired, nullptr);
+    Listing* retired = s.takeRetired(lock);
     lock.unlock();
     s.recycleChain(m_spares, retired);
     return piece;
@@ -690,9 +690,9 @@ void ParallelDirectoryReader::waitUntilIdle() {
     handOverLeftAhead();
     for (;;) {
         auto lock = lockForWalk(s.mutex);
-        const bool work = s.hasWork();
-        const bool idle = !work && s.idleWorkers.load(std::memory_order_seq_cst) == s.liveWorkers;
-        Listing* retired = std::exchange(s.retired, nullptr);
+        const bool work = s.hasWork(lock);
+        const bool idle = !work && s.idleWorkers.load(std::memory_order_seq_cst) == s.liveWorkers(lock);
+        Listing* retired = s.takeRetired(lock);
         lock.unlock();
         s.recycleChain(m_spares, retired);
         if (idle) return;

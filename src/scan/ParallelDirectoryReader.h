@@ -36,7 +36,7 @@
 #include "foundation/files/UniqueFd.h"
 #include "scan/DirectoryReader.h"
 #include "scan/ReadAheadLimits.h"
-#include "scan/SpinningMutex.h"
+#include "scan/ReaderLock.h"
 
 #include <cstdint>
 #include <functional>
@@ -124,10 +124,10 @@ private:
     void startExtraReaders() const;
     void openRootFrom(const std::string& path, std::shared_ptr<const UniqueFd> folder);
     bool awaitTop(int timeoutMs) const; // timeoutMs < 0: no limit
-    // Reads the listing on the walk's thread (under the lock, which it lets go while reading): a
+    // Reads the listing on the walk's thread (it holds the lock, and lets go of it while reading): a
     // folder no worker will take, or one whose read ran short of resources.
-    void readHere(std::unique_lock<SpinningMutex>& lock, Listing* l) const;
-    void shedDescriptors() const; // lets go of what the walk's listings keep open; under the lock
+    void readHere(WorkersLock& lock, Listing* l) const;
+    void shedDescriptors(WorkersLock& lock) const; // lets go of what the walk's listings keep open
     const Listing* ready() const; // the innermost folder once its listing is there; nullptr: none
                                   // or folded
     // Folds the folder above the innermost one when the walk needs no more of its listing than its
@@ -137,7 +137,7 @@ private:
     bool foldDue() const;
     // The listing of the folder at index of parent that the walk enters, planned or not.
     Listing* childToEnter(Listing* parent, std::size_t index, const ListedEntry& entry);
-    // Claims, under the lock, the planned child at slot that no worker claimed, or makes the
+    // Claims (with the lock) the planned child at slot that no worker claimed, or makes the
     // unplanned one (planned false), for a worker to read at once.
     Listing* claimForWalk(Listing* parent, std::size_t slot, bool planned, const ListedEntry& entry);
     // The walk opens child: it no longer counts as read ahead (told to the workers in batches).

@@ -5,6 +5,7 @@
 // includes it.
 #include "foundation/files/UniqueFd.h"
 #include "scan/DirectoryReader.h"
+#include "scan/ReaderLock.h"
 
 #include <array>
 #include <atomic>
@@ -118,15 +119,15 @@ struct Piece {
     std::vector<ListedEntry> entries;         // names as in Listing::entries
     std::vector<std::uint8_t> described;      // 1: entries[i] holds entry i of the piece
     std::atomic<std::size_t> holds{SIZE_MAX}; // the number of the piece described here
-    // Under the lock: a worker ran short of memory describing the piece, which the walk then
-    // describes on its own thread (the piece counts among its listing's describers until then).
-    bool leftToWalk = false;
+    // A worker ran short of memory describing the piece, which the walk then describes on its own
+    // thread (the piece counts among its listing's describers until then).
+    Locked<bool> leftToWalk{false};
 };
 
 // One folder, from the moment it is claimed until the walk is done with it and no thread needs it.
 struct Listing {
-    // What to read: set when it is made (under the workers' lock) and unchanged while a thread reads
-    // it, except parent, which only the walk changes once it is made.
+    // What to read: set when it is claimed and unchanged while a thread reads it, except parent,
+    // which only the walk changes once it is made.
     Listing* parent = nullptr;       // the folder it was planned in; nullptr: a root, a folder
                                      // the walk opened unplanned, or cut off from its parent
     Listing* openFrom = nullptr;     // the folder it is opened relative to (nullptr: a root)
@@ -188,20 +189,20 @@ struct Listing {
     std::size_t pieceSize = 0;
     std::size_t pieceCount = 0;
     std::vector<std::unique_ptr<Piece>> ring;
-    // Under the lock.
-    std::size_t nextPiece = 0;         // pieces before it are described or being described
-    std::size_t walkPiece = 0;         // the walk is done with the pieces before it
-    int describers = 0;                // threads describing a piece of it now, and pieces left to the walk
-    std::size_t errorPiece = SIZE_MAX; // the piece whose failure error holds
+    Locked<std::size_t> nextPiece{0}; // pieces before it are described or being described
+    Locked<std::size_t> walkPiece{0}; // the walk is done with the pieces before it
+    Locked<int> describers{0};        // threads describing a piece of it now, and pieces left to the walk
+    Locked<std::size_t> errorPiece{SIZE_MAX}; // the piece whose failure error holds
 
-    // Its children, aligned with enterable: slot k is claimed once children[k] is set, under the
-    // lock (the walk reads them without it); nullptr again once the walk let go of that child.
+    // Its children, aligned with enterable: slot k is claimed once children[k] is set by the thread
+    // that may claim them (claimChild; the walk reads them without the lock); nullptr again once the
+    // walk let go of that child.
     std::vector<Listing*> children;
-    // Slots before it are claimed or passed by the walk; changed under the lock, looked at by the
-    // walk without it.
+    // Slots before it are claimed or passed by the walk; changed by the thread that may claim them,
+    // looked at by the walk without the lock.
     std::atomic<std::uint32_t> nextChild{0};
-    bool inFrontier = false;               // under the lock: its next child waits to be claimed
-    bool frontierHoldsFd = false;          // under the lock: the frontier is one of fdUsers
+    Locked<bool> inFrontier{false};        // its next child waits to be claimed
+    Locked<bool> frontierHoldsFd{false};   // the frontier is one of fdUsers
     std::atomic<bool> piecesHoldFd{false}; // pieces left to describe: they are one of fdUsers
     std::uint32_t walkNext = 0;            // the walk's: it has entered or passed the children before it
 
@@ -218,7 +219,7 @@ struct Listing {
     Listing* pinned = nullptr; // the folder it is opened from, held from its claim or take until read
     bool pinnedFd = false;     // and that folder's descriptor with it
     // Chains that cost no allocation, so that letting listings go never runs short of memory: the
-    // next one let go under the lock (ReaderWorkers::retired), and the next one on the walk's stack
+    // next one retired under the lock (ReaderWorkers::retired), and the next one on the walk's stack
     // of listings to go through (dropping, shedding descriptors).
     Listing* retiredNext = nullptr;
     Listing* walkStackNext = nullptr;

@@ -43,8 +43,8 @@ TEST(ReaderHandOver, TheWalkDroppingAFolderWhileItsLastSubfolderIsClaimedGivesEa
     folder->owners.store(1); // the walk's
     folder->state.store(kTaken | kDone | kEntered);
     Listing* fresh = s.acquire(workerCache);
-    std::unique_lock lock(s.mutex);
-    s.enterFrontier(folder);
+    WorkersLock lock(s.mutex);
+    s.enterFrontier(lock, folder);
 
     // The worker, holding the lock, claims the subfolder: from here on the walk can see it.
     Listing* sub = s.claimChild(fresh, folder, 0, true);
@@ -56,8 +56,8 @@ TEST(ReaderHandOver, TheWalkDroppingAFolderWhileItsLastSubfolderIsClaimedGivesEa
     while (!sub->has(kDropped))
         std::this_thread::yield();
     EXPECT_GT(folder->owners.load(), 0) << "given back while a subfolder is still to be opened from it";
-    s.leaveFrontier(folder); // as the worker does once it claimed the last subfolder; it leaves
-                             // the subfolder untaken, for the walk to drop
+    s.leaveFrontier(lock, folder); // as the worker does once it claimed the last subfolder; it
+                                   // leaves the subfolder untaken, for the walk to drop
     lock.unlock();
     walk.join();
 
