@@ -143,8 +143,8 @@ unsigned ParallelDirectoryReader::defaultThreadCount() {
         const unsigned allowed = static_cast<unsigned>(CPU_COUNT(&set));
         if (allowed > 0 && (n == 0 || allowed < n)) n = allowed;
     }
-    // The walk's own thread takes one processor.
-    return std::clamp(n > 1 ? n - 1 : 1u, 1u, kMaxThreads);
+    // A worker each: the walk's own thread mostly sleeps while it waits for them.
+    return std::clamp(n, 1u, kMaxThreads);
 }
 
 ParallelDirectoryReader::ParallelDirectoryReader(unsigned threads, const ReadAheadLimits& limits)

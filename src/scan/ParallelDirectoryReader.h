@@ -66,8 +66,7 @@ public:
     ParallelDirectoryReader(const ParallelDirectoryReader&) = delete;
     ParallelDirectoryReader& operator=(const ParallelDirectoryReader&) = delete;
 
-    // One less than the processors this process may run on (the walk runs on the last one), 1 to
-    // kMaxThreads.
+    // The processors this process may run on, 1 to kMaxThreads.
     static unsigned defaultThreadCount();
     unsigned threadCount() const { return m_threadCount; }
 
