@@ -5,6 +5,7 @@
 #include "foundation/files/FileOperations.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/Translation.h"
+#include "scan/ScanSession.h"
 
 #include <QHBoxLayout>
 #include <QSizePolicy>
@@ -96,8 +97,29 @@ void StatusPanels::setPanel1Text(const QString& text) {
     showNotice();
 }
 
-void StatusPanels::setNotice(const QString& text) {
-    m_notice->setText(text);
+void StatusPanels::setFiguresIncomplete(bool on) {
+    m_figuresIncomplete = on;
+    sayNotice();
+}
+
+void StatusPanels::setRunNotes(const RunNotes& notes) {
+    m_runNotes = notes;
+    sayNotice();
+}
+
+void StatusPanels::sayNotice() {
+    std::string said;
+    auto add = [&](const std::string& text) { said += (said.empty() ? "" : "  ") + text; };
+    if (m_figuresIncomplete) add(stoppedScanText());
+    if (m_runNotes.unreadableFolders > 0)
+        add(TL(5220, "Nicht lesbare Ordner: %1 (sie zählen als leer)", {m_runNotes.unreadableFolders}));
+    if (!m_runNotes.missingFolders.empty()) {
+        std::string folders;
+        for (const std::string& f : m_runNotes.missingFolders)
+            folders += (folders.empty() ? "" : ", ") + f;
+        add(TL(5221, "Ordner nicht gefunden: %1", {folders}));
+    }
+    m_notice->setText(QString::fromStdString(said));
     showNotice();
 }
 
