@@ -7,14 +7,37 @@
 #include "foundation/settings/Translation.h"
 #include "scan/ScanSession.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
+#include <QSizeGrip>
 #include <QSizePolicy>
 #include <QStatusBar>
 
 #include <algorithm>
 
+namespace {
+
+// What assistive technology sees of the row that holds the panels: a named group, not a filler.
+QAccessibleInterface* panelRowAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QWidget") && object && object->objectName() == QLatin1String("sbrPanels"))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+    return nullptr;
+}
+
+} // namespace
+
 StatusPanels::StatusPanels(QStatusBar& bar) : QObject(&bar) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(panelRowAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     m_panels = new QWidget;
+    m_panels->setObjectName(QStringLiteral("sbrPanels"));
+    m_panels->setAccessibleName(QString::fromStdString(TL(5226, "Statusanzeigen")));
+    if (auto* grip = bar.findChild<QSizeGrip*>())
+        grip->setAccessibleName(QString::fromStdString(TL(5227, "Fenstergröße ändern")));
     m_layout = new QHBoxLayout(m_panels);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(2);
