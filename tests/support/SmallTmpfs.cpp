@@ -23,6 +23,10 @@ const bool g_ownMountNamespace = [] {
 
 } // namespace
 
+bool hasOwnMountNamespace() {
+    return g_ownMountNamespace;
+}
+
 SmallTmpfs::SmallTmpfs(std::size_t bytes, std::size_t inodes) {
     if (!g_ownMountNamespace) {
         m_why = "no mount namespace of the test's own (needs root)";

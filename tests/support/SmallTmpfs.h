@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+// Whether this test program runs in a mount namespace of its own, where its tests may mount.
+bool hasOwnMountNamespace();
+
 class SmallTmpfs {
 public:
     // bytes: the size; inodes: how many files and folders it holds at most (0: tmpfs's default).
