@@ -93,6 +93,9 @@ PreviewController::PreviewController(VexdalSplitter& pane, QObject* parent)
     connect(m_reader.get(), &PreviewReader::waitingForReader, this, [this](unsigned request) {
         if (m_waiting && m_waiting->request == request) showReading(true);
     });
+    connect(m_reader.get(), &PreviewReader::readerFound, this, [this](unsigned request) {
+        if (m_waiting && m_waiting->request == request) showReading(false);
+    });
     m_readingNotice.setSingleShot(true);
     m_readingNotice.setInterval(kReadingNoticeMs);
     connect(&m_readingNotice, &QTimer::timeout, this, [this] { showReading(false); });
@@ -243,8 +246,8 @@ void PreviewController::showSelectedFile(bool force) {
         forgetWaiting();
         if (m_player) m_player->clear(); // the file before falls silent at once
         m_lastPreviewPath = path;
-        Waiting file{request, path, previewKey(path), PreviewKind::Unknown, 0, source->view};
-        file.kind = previewKindOf(file.key);
+        const std::string key = previewKey(path);
+        Waiting file{request, path, key, previewKindOf(key), 0, source->view};
         // What the reader reads: at most limit bytes, or, for the web engine (which loads the
         // page itself, away from this thread), nothing: it only checks the file.
         LargeFile large = LargeFile::Cut;
@@ -295,6 +298,7 @@ void PreviewController::showSelectedFile(bool force) {
                     // No player: nothing is shown.
                     clearViewers();
                     showOnly(nullptr);
+                    m_pane.layOut();
                     return;
                 }
                 file.limit = kPreviewMediaBytes;

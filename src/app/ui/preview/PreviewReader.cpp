@@ -71,9 +71,9 @@ void PreviewReader::checkStuck() {
     std::unique_lock lock(m_shared->mutex);
     if (!m_shared->waiting || m_shared->readers > m_shared->busy) return;
     if (m_shared->readers < kMaxReaders && startReader()) return;
-    const unsigned request = m_shared->waiting->request;
+    m_waitingForReader = m_shared->waiting->request;
     lock.unlock();
-    emit waitingForReader(request);
+    emit waitingForReader(m_waitingForReader);
 }
 
 bool PreviewReader::startReader() {
@@ -87,6 +87,15 @@ bool PreviewReader::startReader() {
                 const PreviewReadJob job = std::move(*shared->waiting);
                 shared->waiting.reset();
                 ++shared->busy;
+                if (PreviewReader* owner = shared->owner)
+                    QMetaObject::invokeMethod(
+                        owner,
+                        [owner, request = job.request] {
+                            if (owner->m_waitingForReader != request) return;
+                            owner->m_waitingForReader = 0;
+                            emit owner->readerFound(request);
+                        },
+                        Qt::QueuedConnection);
                 lock.unlock();
                 PreviewReadAnswer answer = readFile(job);
                 lock.lock();

@@ -42,22 +42,26 @@ public:
     // Waits for no reader.
     ~PreviewReader() override;
 
-    // Reads on a reader's thread; the answer comes as read() on this object's thread.
+    // Reads on a reader's thread; the answer comes as answered() on this object's thread.
     void read(PreviewReadJob job);
     // Drops the request not yet started; an answer already under way still comes.
     void dropWaiting();
 
 signals:
+    // A job's answer, also one no longer waited for: the request number tells.
     void answered(const PreviewReadAnswer& answer);
     // Every reader is busy with an older file and no further one may be started: the request
     // waits for one of them.
     void waitingForReader(unsigned request);
+    // A reader took the request; said only of one that waited for a reader.
+    void readerFound(unsigned request);
 
 private:
     struct Shared;
-    bool startReader(); // under the lock
+    bool startReader(); // under the lock; false when no thread could be started
     void checkStuck();
 
     std::shared_ptr<Shared> m_shared;
+    unsigned m_waitingForReader = 0; // the request said to wait for a reader, 0 none
     QTimer m_stuck;
 };

@@ -866,6 +866,14 @@ private slots:
         QTest::qWait(PreviewReader::kStuckMs * 2);
         QCOMPARE(share.readsWaited(), 3); // no further reader was started
 
+        // The first file answers late: it is no longer selected, so it is not shown, and its
+        // reader takes the file that waited.
+        share.release("stuck.txt");
+        QTRY_COMPARE_WITH_TIMEOUT(share.readsWaited(), 4, 10000);
+        QTRY_COMPARE(text(*w), QStringLiteral("Die Datei '%1' wird gelesen ...")
+                                   .arg(QString::fromStdString(share.path("stuck.rtf"))));
+        QCOMPARE(p.shownFile(), share.path("stuck.rtf"));
+
         // The window closes while three reads wait.
         w->close();
         w.reset();
