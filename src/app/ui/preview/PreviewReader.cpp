@@ -83,28 +83,29 @@ bool PreviewReader::startReader() {
             std::unique_lock lock(shared->mutex);
             for (;;) {
                 shared->wake.wait(lock, [&] { return !shared->owner || shared->waiting; });
-                if (!shared->owner) break;
+                PreviewReader* const owner = shared->owner;
+                if (!owner) break;
                 const PreviewReadJob job = std::move(*shared->waiting);
                 shared->waiting.reset();
                 ++shared->busy;
-                if (PreviewReader* owner = shared->owner)
-                    QMetaObject::invokeMethod(
-                        owner,
-                        [owner, request = job.request] {
-                            if (owner->m_waitingForReader != request) return;
-                            owner->m_waitingForReader = 0;
-                            emit owner->readerFound(request);
-                        },
-                        Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    owner,
+                    [owner, request = job.request] {
+                        if (owner->m_waitingForReader != request) return;
+                        owner->m_waitingForReader = 0;
+                        emit owner->readerFound(request);
+                    },
+                    Qt::QueuedConnection);
                 lock.unlock();
                 PreviewReadAnswer answer = readFile(job);
                 lock.lock();
                 --shared->busy;
                 // Posted under the lock, so the owner cannot go meanwhile; an event posted to an
                 // object that goes later is dropped with it.
-                if (PreviewReader* owner = shared->owner)
+                if (PreviewReader* const stillOwner = shared->owner)
                     QMetaObject::invokeMethod(
-                        owner, [owner, answer = std::move(answer)] { emit owner->answered(answer); },
+                        stillOwner,
+                        [stillOwner, answer = std::move(answer)] { emit stillOwner->answered(answer); },
                         Qt::QueuedConnection);
             }
             --shared->readers;

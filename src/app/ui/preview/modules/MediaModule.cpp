@@ -86,7 +86,11 @@ bool mediaBackendLoads(QString& why) {
 class MediaPreview final : public MediaViewer {
 public:
     MediaPreview(QWidget* parent, const MediaTexts& texts);
-    ~MediaPreview() override { delete m_player; } // before what it plays
+    ~MediaPreview() override {
+        // Before what it plays, and telling nothing of it on its way.
+        if (m_player) m_player->disconnect();
+        delete m_player;
+    }
 
     bool available() const override { return m_player != nullptr; }
     QString creationError() const override { return m_creationError; }
