@@ -246,6 +246,7 @@ private slots:
                 if (list.list().at(r).name == f.file) {
                     list.view().setCurrentIndex(list.model().index(static_cast<int>(r), 0));
                     w.preview()->showSelectedFile(true);
+                    QTRY_VERIFY(!w.preview()->reading());
                     found = true;
                 }
             QVERIFY(found);
