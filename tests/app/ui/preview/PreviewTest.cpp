@@ -920,6 +920,27 @@ private slots:
         QCOMPARE(text(*w), QString());
     }
 
+    // A folder handed over (a second start) fills the file list anew: the preview then shows a
+    // file the list shows, or nothing, never the file of the folder before.
+    void aFolderHandedOverLeavesNoFileOfTheOneBefore() {
+        auto w = window();
+        PreviewController& p = *w->preview();
+        click(*w, "notes.txt");
+        QCOMPARE(p.shownFile(), m_files->path("notes.txt"));
+        TempTree other;
+        other.writeText("sub/inner.txt", "inner");
+        other.writeText("other.txt", "other");
+        w->handOver({other.root()});
+        QTRY_VERIFY(!w->isBusy());
+        settle(*w);
+        const std::string shown = p.shownFile();
+        bool listed = shown.empty();
+        for (const FileRow& row : w->fileList()->list().rows())
+            listed |= fileRowPath(row, w->fileList()->shownFolder()) == shown;
+        QVERIFY2(listed, shown.c_str());
+        if (shown.empty()) QCOMPARE(text(*w), QString());
+    }
+
     void linksListLeavesThePreview() {
         auto w = window();
         PreviewController& p = *w->preview();
