@@ -316,9 +316,9 @@ TEST_F(HeadlessExportTest, UnreadableRootFailsUnreadableSubfolderIsCounted) {
 // Two sparse files whose sizes add up past the largest 64-bit number: the sums stay at the largest
 // value (the sanitizer build proves there is no overflow on the way), the log says so once.
 TEST_F(HeadlessExportTest, SizeSumsSaturateAtTheLargestValue) {
-    char pattern[] = "/dev/shm/quolmar-huge-XXXXXX";
-    if (!::mkdtemp(pattern)) GTEST_SKIP() << "no /dev/shm here";
-    const std::string folder = pattern;
+    const SmallTmpfs disk(1 << 20); // a file system that takes a file of 2^63-1 bytes, sparse
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string folder = disk.root();
     const auto sparse = [&](const std::string& name, std::int64_t size) {
         const std::string path = folder + "/" + name;
         FILE* f = std::fopen(path.c_str(), "w");
@@ -326,13 +326,9 @@ TEST_F(HeadlessExportTest, SizeSumsSaturateAtTheLargestValue) {
         return f && ::truncate(path.c_str(), size) == 0;
     };
     ::mkdir((folder + "/sub").c_str(), 0755);
-    if (!(sparse("a", INT64_MAX) && sparse("b", std::int64_t{1} << 62) && sparse("sub/c", 7))) {
-        std::system(("rm -rf '" + folder + "'").c_str());
-        GTEST_SKIP() << "the file system here takes no file of 2^63-1 bytes";
-    }
+    ASSERT_TRUE(sparse("a", INT64_MAX) && sparse("b", std::int64_t{1} << 62) && sparse("sub/c", 7));
     const std::string out = m_dir.path("huge.csv");
     const ChildOutcome run = exportInChild({"-s", "-d1", out, folder}, ini());
-    std::system(("rm -rf '" + folder + "'").c_str());
     ASSERT_EQ(run.exitStatus, 0) << run.stderrText;
     const std::string csv = m_dir.read("huge.csv");
     EXPECT_NE(csv.find("\"" + folder + "\";\"9223372036854775807\";3;1"), std::string::npos) << csv;
