@@ -273,9 +273,6 @@ void ScanSession::scanFolders(const std::string& path, NodeId parentRow, ScanTot
         [&] {
             try {
                 walk(path, parentRow, totals, folderFd);
-            } catch (const std::bad_alloc&) {
-                noteFailure("not enough memory to scan " + path);
-                throw;
             } catch (const std::exception& e) {
                 noteFailure("the scan of " + path + " failed: " + e.what());
                 throw;
