@@ -128,6 +128,11 @@ std::unique_lock<SpinningMutex> lockForWalk(SpinningMutex& mutex) {
     return {mutex, std::adopt_lock};
 }
 
+// Room for one more element, made before the step that must not fail halfway.
+template <class T> void roomForOneMore(std::vector<T>& v) {
+    if (v.size() == v.capacity()) v.reserve(std::max<std::size_t>(16, 2 * v.capacity()));
+}
+
 } // namespace
 
 unsigned ParallelDirectoryReader::defaultThreadCount() {
@@ -153,6 +158,7 @@ ParallelDirectoryReader::ParallelDirectoryReader(unsigned threads, const ReadAhe
     l.pieceEntries = std::max<std::size_t>(l.pieceEntries, 1);
     l.piecesAhead = std::max<std::size_t>(l.piecesAhead, 2);
     m_shared->wakeRoom = std::clamp<std::size_t>(l.listings / 8, 1, 32);
+    ReaderWorkers::prepareCache(m_spares);
 }
 
 ParallelDirectoryReader::~ParallelDirectoryReader() {
@@ -177,14 +183,13 @@ ParallelDirectoryReader::~ParallelDirectoryReader() {
 
 void ParallelDirectoryReader::startWorkers() {
     if (m_started) return;
-    m_started = true;
     m_walkBuffer.resize(ReaderWorkers::kDirentBufferSize);
+    m_started = true;
     std::lock_guard lock(m_shared->mutex);
-    m_threads.reserve(m_threadCount);
     for (unsigned i = 0; i < m_threadCount; ++i) {
         try {
             m_threads.emplace_back(&ReaderWorkers::work, m_shared);
-        } catch (const std::system_error&) { // no more threads allowed: go on with those there are
+        } catch (...) { // no more threads allowed, or no memory for one: go on with those there are
             break;
         }
         ++m_shared->liveWorkers; // the new worker waits for the lock before it looks for work
@@ -216,14 +221,17 @@ void ParallelDirectoryReader::openRootAt(int folderFd, const std::string& path) 
 void ParallelDirectoryReader::openRootFrom(const std::string& path, std::shared_ptr<const UniqueFd> folder) {
     startWorkers();
     ReaderWorkers& s = *m_shared;
+    // What may run short of memory comes before the root is claimed.
+    auto place = std::make_shared<Position>();
+    place->name = path;
+    place->folder = std::move(folder);
+    roomForOneMore(m_stack);
     Listing* l = s.acquire(m_spares);
     {
         auto lock = lockForWalk(s.mutex);
         l->serial = s.serials.fetch_add(1, std::memory_order_relaxed) + 1;
         l->root = true;
-        l->place = std::make_shared<Position>();
-        l->place->name = path;
-        l->place->folder = std::move(folder);
+        l->place = std::move(place);
         l->place->slot = s.roots++;
         l->headFromPlace();
         l->plan = s.plan;
@@ -238,6 +246,7 @@ void ParallelDirectoryReader::openRootFrom(const std::string& path, std::shared_
 
 void ParallelDirectoryReader::openChild(std::size_t index, const ListedEntry& entry,
                                         const std::string& /*path*/) {
+    roomForOneMore(m_stack);
     ready();
     if (foldDue()) foldAbove();
     Open& top = m_stack.back();
@@ -314,16 +323,21 @@ ParallelDirectoryReader::Listing* ParallelDirectoryReader::claimForWalk(Listing*
         auto lock = lockForWalk(s.mutex);
         if (planned) child = parent->children[slot];
         if (!child) {
-            if (planned) {
-                child = s.claimChild(std::exchange(fresh, nullptr), parent, slot, false);
-            } else { // the walk enters a folder the plan left out: read it now, before everything else
-                const Open& top = m_stack.back();
-                if (parent && parent->nextChild.load(std::memory_order_relaxed) < slot)
-                    parent->nextChild.store(static_cast<std::uint32_t>(slot), std::memory_order_release);
-                child =
-                    s.makeUnplanned(std::exchange(fresh, nullptr), parent, parent ? parent->place : top.place,
-                                    slot, entry, parent ? parent->plan : s.plan);
-                s.pin(child);
+            try {
+                if (planned) {
+                    child = s.claimChild(fresh, parent, slot, false);
+                } else { // the walk enters a folder the plan left out: read it now, before everything else
+                    const Open& top = m_stack.back();
+                    child = s.makeUnplanned(fresh, parent, parent ? parent->place : top.place, slot, entry,
+                                            parent ? parent->plan : s.plan);
+                    if (parent && parent->nextChild.load(std::memory_order_relaxed) < slot)
+                        parent->nextChild.store(static_cast<std::uint32_t>(slot), std::memory_order_release);
+                    s.pin(child);
+                }
+            } catch (...) { // out of memory: nothing changed but for the listing to give back
+                lock.unlock();
+                s.recycle(m_spares, fresh);
+                throw;
             }
             child->state.store(kEntered, std::memory_order_relaxed);
             if (planned) s.describeClaim(child);
@@ -360,6 +374,22 @@ void ParallelDirectoryReader::foldAbove() {
     if (!c || !m_stack.back().ready || (p->pieced && !onePiece(p)) || p->walkNext < p->enterable.size() ||
         p->count > UINT32_MAX)
         return;
+    // The entries left are packed first: when memory runs out for them the folder stays as it is.
+    const std::size_t tail = m_tails.size();
+    try {
+        for (std::size_t i = o.after; i < p->count; ++i) {
+            const char* name = p->names.data() + p->order[i];
+            if (p->pieced) {
+                const Piece& piece = *p->ring[0];
+                pack(m_tails, piece.described[i] ? &piece.entries[i] : nullptr, name);
+            } else {
+                pack(m_tails, p->described[i] ? &p->entries[i] : nullptr, name);
+            }
+        }
+    } catch (...) {
+        m_tails.resize(tail);
+        return;
+    }
     if (c->parent == p) {
         std::atomic_ref(p->children[c->slot]).store(nullptr, std::memory_order_relaxed);
         c->parent = nullptr;
@@ -373,16 +403,7 @@ void ParallelDirectoryReader::foldAbove() {
     o.slots = static_cast<std::uint32_t>(p->enterable.size());
     o.error = p->error;
     o.place = p->place;
-    o.tail = m_tails.size();
-    for (std::size_t i = o.after; i < p->count; ++i) {
-        const char* name = p->names.data() + p->order[i];
-        if (p->pieced) {
-            const Piece& piece = *p->ring[0];
-            pack(m_tails, piece.described[i] ? &piece.entries[i] : nullptr, name);
-        } else {
-            pack(m_tails, p->described[i] ? &p->entries[i] : nullptr, name);
-        }
-    }
+    o.tail = tail;
     o.listing = nullptr;
     m_shared->drop(m_spares, p); // lets it go
 }
@@ -470,22 +491,20 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
 
 void ParallelDirectoryReader::shedDescriptors() const {
     ReaderWorkers& s = *m_shared;
-    std::vector<Listing*> todo, unused;
+    Listing* todo = nullptr; // chained by walkStackNext: the walk's, and it is not dropping now
+    const auto push = [&todo](Listing* l) { l->walkStackNext = std::exchange(todo, l); };
     for (const Open& o : m_stack)
-        if (o.listing) todo.push_back(o.listing);
-    while (!todo.empty()) {
-        Listing* l = todo.back();
-        todo.pop_back();
+        if (o.listing) push(o.listing);
+    while (todo) {
+        Listing* l = std::exchange(todo, todo->walkStackNext);
         if (l->frontierHoldsFd) { // its children are opened by path from here on
             l->frontierHoldsFd = false;
-            unused.push_back(l);
+            s.unuseFd(l); // closes it unless a child is being opened from it
         }
         if (!l->has(kDone)) continue;
         for (Listing* c : l->children)
-            if (c) todo.push_back(c);
+            if (c) push(c);
     }
-    for (Listing* l : unused)
-        s.unuseFd(l); // closes it unless a child is being opened from it
 }
 
 void ParallelDirectoryReader::readHere(std::unique_lock<SpinningMutex>& lock, Listing* l) const {
@@ -596,7 +615,13 @@ const ParallelDirectoryReader::Piece& ParallelDirectoryReader::awaitPiece(Listin
     }
     while (piece.holds.load(std::memory_order_acquire) != p) {
         if (l->nextPiece <= p) { // no one has taken it (or one before it): describe it here
-            s.describeHere(lock, l, l->nextPiece++);
+            s.describeHere(lock, l, l->nextPiece++, true);
+            continue;
+        }
+        if (piece.leftToWalk) { // a worker ran short of memory for it
+            piece.leftToWalk = false;
+            --l->describers; // describeHere counts this thread instead
+            s.describeHere(lock, l, p, true);
             continue;
         }
         const std::uint32_t signal = s.walkSignal.load(std::memory_order_seq_cst);
@@ -606,17 +631,10 @@ const ParallelDirectoryReader::Piece& ParallelDirectoryReader::awaitPiece(Listin
         s.walkAwaits.store(nullptr, std::memory_order_seq_cst);
         lock.lock();
     }
-    std::vector<Listing*> retired;
-    retired.swap(s.retired);
+    Listing* retired = std::exchange(s.retired, nullptr);
     lock.unlock();
-    recycleRetired(retired);
+    s.recycleChain(m_spares, retired);
     return piece;
-}
-
-void ParallelDirectoryReader::recycleRetired(std::vector<Listing*>& retired) const {
-    for (Listing* r : retired)
-        m_shared->recycle(m_spares, r);
-    retired.clear();
 }
 
 int ParallelDirectoryReader::error() const {
@@ -638,10 +656,9 @@ void ParallelDirectoryReader::waitUntilIdle() {
         auto lock = lockForWalk(s.mutex);
         const bool work = s.hasWork();
         const bool idle = !work && s.idleWorkers.load(std::memory_order_seq_cst) == s.liveWorkers;
-        std::vector<Listing*> retired;
-        retired.swap(s.retired);
+        Listing* retired = std::exchange(s.retired, nullptr);
         lock.unlock();
-        recycleRetired(retired);
+        s.recycleChain(m_spares, retired);
         if (idle) return;
         if (work) s.wakeWorker();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -118,8 +118,6 @@ private:
     // folder no worker will take, or one whose read ran short of resources.
     void readHere(std::unique_lock<SpinningMutex>& lock, Listing* l) const;
     void shedDescriptors() const; // lets go of what the walk's listings keep open; under the lock
-    // Gives the listings let go under the lock back into the walk's spares (after unlocking).
-    void recycleRetired(std::vector<Listing*>& retired) const;
     const Listing* ready() const; // the innermost folder once its listing is there; nullptr: none
                                   // or folded
     // Folds the folder above the innermost one when the walk needs no more of its listing than its

@@ -118,6 +118,9 @@ struct Piece {
     std::vector<ListedEntry> entries;         // names as in Listing::entries
     std::vector<std::uint8_t> described;      // 1: entries[i] holds entry i of the piece
     std::atomic<std::size_t> holds{SIZE_MAX}; // the number of the piece described here
+    // Under the lock: a worker ran short of memory describing the piece, which the walk then
+    // describes on its own thread (the piece counts among its listing's describers until then).
+    bool leftToWalk = false;
 };
 
 // One folder, from the moment it is claimed until the walk is done with it and no thread needs it.
@@ -188,7 +191,7 @@ struct Listing {
     // Under the lock.
     std::size_t nextPiece = 0;         // pieces before it are described or being described
     std::size_t walkPiece = 0;         // the walk is done with the pieces before it
-    int describers = 0;                // threads describing a piece of it now
+    int describers = 0;                // threads describing a piece of it now, and pieces left to the walk
     std::size_t errorPiece = SIZE_MAX; // the piece whose failure error holds
 
     // Its children, aligned with enterable: slot k is claimed once children[k] is set, under the
@@ -214,6 +217,11 @@ struct Listing {
     std::atomic<int> fdUsers{0};
     Listing* pinned = nullptr; // the folder it is opened from, held from its claim or take until read
     bool pinnedFd = false;     // and that folder's descriptor with it
+    // Chains that cost no allocation, so that letting listings go never runs short of memory: the
+    // next one let go under the lock (ReaderWorkers::retired), and the next one on the walk's stack
+    // of listings to go through (dropping, shedding descriptors).
+    Listing* retiredNext = nullptr;
+    Listing* walkStackNext = nullptr;
 
     Rank rank() const { return {place.get(), &head, serial}; }
     bool has(std::uint32_t bits) const { return (state.load(std::memory_order_acquire) & bits) != 0; }

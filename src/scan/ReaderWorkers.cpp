@@ -159,9 +159,18 @@ void wakeAll(std::atomic<std::uint32_t>& word) {
               nullptr, 0);
 }
 
+ReaderWorkers::ReaderWorkers() {
+    spare.reserve(kMaxSpareListings);
+}
+
 ReaderWorkers::~ReaderWorkers() {
     for (Listing* l : spare)
         delete l;
+}
+
+void ReaderWorkers::prepareCache(SpareCache& cache) {
+    // A cache holds at most kMaxCachedSpares, and one more until recycle gives some back.
+    cache.reserve(kMaxCachedSpares + 1);
 }
 
 Listing* ReaderWorkers::acquire(SpareCache& cache) {
@@ -198,24 +207,31 @@ void ReaderWorkers::recycle(SpareCache& cache, Listing* l) {
         returnSpares(cache, kSpareBatch);
 }
 
+void ReaderWorkers::recycleChain(SpareCache& cache, Listing* chain) {
+    while (chain)
+        recycle(cache, std::exchange(chain, chain->retiredNext));
+}
+
 void ReaderWorkers::returnSpares(SpareCache& cache, std::size_t keep) {
-    std::vector<Listing*> surplus;
+    // Those the shared spares have no room for move down to cache[keep], and on, and are deleted
+    // once the lock is let go.
+    std::size_t surplus = keep;
     {
         std::lock_guard lock(spareMutex);
-        while (cache.size() > keep) {
-            Listing* l = cache.back();
-            cache.pop_back();
+        for (std::size_t i = keep; i < cache.size(); ++i) {
+            Listing* l = cache[i];
             const std::size_t entries = heldEntries(*l);
             if (spare.size() >= kMaxSpareListings || spareEntries + entries > kMaxSpareEntries) {
-                surplus.push_back(l);
+                cache[surplus++] = l;
                 continue;
             }
-            spare.push_back(l);
+            spare.push_back(l); // within the room made at the start
             spareEntries += entries;
         }
     }
-    for (Listing* l : surplus)
-        delete l;
+    for (std::size_t i = keep; i < surplus; ++i)
+        delete cache[i];
+    cache.resize(keep);
 }
 
 void ReaderWorkers::unuseFd(Listing* l) {
@@ -236,6 +252,12 @@ int ReaderWorkers::useFd(Listing* l) {
     return fd;
 }
 
+void ReaderWorkers::ranShort() {
+    serialOnly = true;
+    keepNoDescriptors.store(true, std::memory_order_relaxed);
+    wakeWalk();
+}
+
 void ReaderWorkers::wakeWorker() {
     if (idleWorkers.load(std::memory_order_seq_cst) > 0 && !waking.exchange(true, std::memory_order_seq_cst))
         wakeOne(workSignal);
@@ -254,8 +276,10 @@ void ReaderWorkers::resetPieces(Listing& l) {
     l.pieceSize = l.pieceCount = l.nextPiece = l.walkPiece = 0;
     l.describers = 0;
     l.errorPiece = SIZE_MAX;
-    for (auto& piece : l.ring)
+    for (auto& piece : l.ring) {
         piece->holds.store(SIZE_MAX, std::memory_order_relaxed);
+        piece->leftToWalk = false;
+    }
 }
 
 bool ReaderWorkers::pieceToDescribe(const Listing* l) {
@@ -270,7 +294,7 @@ Listing* ReaderWorkers::piecedWithWork() {
             pieced[i] = pieced.back();
             pieced.pop_back();
             // The list's reference; the walk or a describer holds another while it needs it.
-            if (l->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) retired.push_back(l);
+            if (l->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) retire(l);
             continue;
         }
         if (pieceToDescribe(l)) return l;
@@ -338,7 +362,6 @@ void ReaderWorkers::makeChildPlaces(Listing& l) {
 }
 
 void ReaderWorkers::enterFrontier(Listing* l) {
-    l->inFrontier = true;
     const FrontierOrder before;
     // Mostly the folder just read is the deepest: its children come first.
     if (frontier.empty() || before(l, frontier.back())) {
@@ -348,6 +371,7 @@ void ReaderWorkers::enterFrontier(Listing* l) {
                                          [&](const Listing* a, const Listing* b) { return before(b, a); });
         frontier.insert(at, l);
     }
+    l->inFrontier = true; // once it is there: a failed insertion leaves the frontier as it was
     noteFrontierWork();
 }
 
@@ -360,14 +384,16 @@ bool ReaderWorkers::leaveFrontier(Listing* l) {
     return std::exchange(l->frontierHoldsFd, false);
 }
 
-Listing* ReaderWorkers::claimChild(Listing* fresh, Listing* parent, std::size_t slot, bool ahead) {
-    Listing* c = fresh;
+Listing* ReaderWorkers::claimChild(Listing*& fresh, Listing* parent, std::size_t slot, bool ahead) {
+    // The place first: the one step that may run short of memory.
+    std::shared_ptr<Position> place = slot < parent->childPlaces.size() ? std::move(parent->childPlaces[slot])
+                                                                        : placeOfChild(*parent, slot);
+    Listing* c = std::exchange(fresh, nullptr);
     c->serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
     c->countedAhead = ahead;
     c->parent = c->openFrom = parent;
     c->slot = slot;
-    c->place = slot < parent->childPlaces.size() ? std::move(parent->childPlaces[slot])
-                                                 : placeOfChild(*parent, slot);
+    c->place = std::move(place);
     c->headBelow(*parent);
     c->owners.store(1, std::memory_order_relaxed); // the walk's, until it lets go of it
     // The claim holds parent and counts as read ahead before the walk can see it: from then on the
@@ -394,12 +420,13 @@ void ReaderWorkers::describeClaim(Listing* c) {
     c->plan = parent.plan;
 }
 
-Listing* ReaderWorkers::makeUnplanned(Listing* fresh, Listing* openFrom, const std::shared_ptr<Position>& up,
+Listing* ReaderWorkers::makeUnplanned(Listing*& fresh, Listing* openFrom, const std::shared_ptr<Position>& up,
                                       std::size_t slot, const ListedEntry& entry, const ReadAheadPlan& plan) {
-    Listing* l = fresh;
+    std::shared_ptr<Position> place = below(up, slot, entry.info.name, entry.folderKey);
+    Listing* l = std::exchange(fresh, nullptr);
     l->serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
     l->openFrom = openFrom;
-    l->place = below(up, slot, entry.info.name, entry.folderKey);
+    l->place = std::move(place);
     l->headFromPlace();
     l->followLink = entry.info.kind == EntryKind::FolderLink;
     l->key = entry.folderKey;
@@ -451,10 +478,16 @@ Listing* ReaderWorkers::pick(Listing*& fresh, int& dirfd, bool& claimed) {
         dirfd = take(l);
         return l;
     }
-    if (!mayReadAhead()) return nullptr;
+    if (!fresh || !mayReadAhead()) return nullptr;
     Listing* parent = frontier.back();
     const std::size_t slot = parent->nextChild.load(std::memory_order_relaxed);
-    Listing* c = claimChild(std::exchange(fresh, nullptr), parent, slot, true);
+    Listing* c = nullptr;
+    try {
+        c = claimChild(fresh, parent, slot, true);
+    } catch (...) { // out of memory: the walk claims the child itself
+        ranShort();
+        return nullptr;
+    }
     claimed = true;
     if (!horizon.place || comesBefore(horizon.rank(), c->rank())) setHorizon(*c);
     dirfd = take(c);
@@ -572,8 +605,14 @@ int ReaderWorkers::readInPieces(Listing& l, std::size_t n, int& fd) {
     while (l.ring.size() < slots)
         l.ring.push_back(std::make_unique<Piece>());
     l.ring.resize(slots);
-    for (auto& piece : l.ring)
+    // The room of the largest piece, now: describing a piece then allocates nothing for its room,
+    // so a piece that runs short of memory still tells which of its entries were described.
+    const std::size_t room = std::min(l.pieceSize, n);
+    for (auto& piece : l.ring) {
         piece->holds.store(SIZE_MAX, std::memory_order_relaxed);
+        if (piece->entries.size() < room) piece->entries.resize(room);
+        piece->described.reserve(room);
+    }
     if (l.plan.folders)
         for (std::size_t i = 0; i < n; ++i)
             if (entryTypeAt(l.names, l.order[i]) == DT_DIR)
@@ -587,8 +626,7 @@ int ReaderWorkers::describePiece(Listing& l, std::size_t p, int fd) {
     Piece& piece = *l.ring[p % l.ring.size()];
     const std::size_t begin = p * l.pieceSize;
     const std::size_t end = std::min(l.count, begin + l.pieceSize);
-    if (piece.entries.size() < end - begin) piece.entries.resize(end - begin);
-    piece.described.assign(end - begin, 0);
+    piece.described.assign(end - begin, 0); // within the room readInPieces made
     int error = 0;
     for (std::size_t i = begin; i < end; ++i) {
         if (l.has(kDropped)) break; // no one will look at the rest
@@ -601,19 +639,32 @@ int ReaderWorkers::describePiece(Listing& l, std::size_t p, int fd) {
     return error;
 }
 
-void ReaderWorkers::describeHere(std::unique_lock<SpinningMutex>& lock, Listing* l, std::size_t p) {
+void ReaderWorkers::describeHere(std::unique_lock<SpinningMutex>& lock, Listing* l, std::size_t p,
+                                 bool onWalk) {
     ++l->describers;
     l->owners.fetch_add(1, std::memory_order_relaxed);
     const int fd = useFd(l); // held by the pieces left, this one among them
     lock.unlock();
-    int error = ENOMEM;
+    int error = 0;
+    bool shortOfMemory = false;
     try {
         error = describePiece(*l, p, fd);
-    } catch (...) { // out of memory: the piece's entries stay undescribed
+    } catch (...) {
+        shortOfMemory = true;
     }
     if (fd >= 0) unuseFd(l);
     lock.lock();
-    pieceDescribed(l, p, error);
+    if (shortOfMemory && !onWalk) {
+        // The walk describes it on its own thread; until then it counts as a describer, so the
+        // pieces keep the descriptor.
+        l->ring[p % l->ring.size()]->leftToWalk = true;
+        ranShort();
+        if (l->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) retire(l);
+        wakeWalkFor(l);
+        return;
+    }
+    // On the walk: its entries stay undescribed, and the failure stands.
+    pieceDescribed(l, p, shortOfMemory ? ENOMEM : error);
 }
 
 void ReaderWorkers::pieceDescribed(Listing* l, std::size_t p, int error) {
@@ -625,7 +676,7 @@ void ReaderWorkers::pieceDescribed(Listing* l, std::size_t p, int error) {
     l->ring[p % l->ring.size()]->holds.store(p, std::memory_order_release);
     // The last piece described: the descriptor is no longer needed for them.
     if (l->describers == 0 && l->nextPiece >= l->pieceCount) releasePiecesFd(l);
-    if (l->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) retired.push_back(l);
+    if (l->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) retire(l);
     wakeWalkFor(l);
 }
 
@@ -634,13 +685,24 @@ void ReaderWorkers::releasePiecesFd(Listing* l) {
 }
 
 int ReaderWorkers::readGuarded(Listing& l, int dirfd, std::vector<char>& buffer) {
+    int fd = -1;
     try {
-        return read(l, dirfd, buffer);
+        fd = read(l, dirfd, buffer);
+        // The room for the children is there before the listing is: the walk looks at it without
+        // the lock once it sees the listing.
+        if (!l.enterable.empty()) l.children.assign(l.enterable.size(), nullptr);
+        return fd;
     } catch (...) {
+        if (fd >= 0) {
+            ::close(fd);
+            openFds.fetch_sub(1, std::memory_order_relaxed);
+        }
         l.error = ENOMEM;
         l.resourceFailed = true;
         l.count = 0;
         l.enterable.clear();
+        l.childPlaces.clear();
+        resetPieces(l);
         return -1;
     }
 }
@@ -650,6 +712,7 @@ bool ReaderWorkers::publish(SpareCache& cache, Listing* l, int fd, Listing*& fre
     const bool failed = l->resourceFailed;
     if (failed) { // read again by the walk, or the error stands: no children from it
         l->enterable.clear();
+        l->children.clear();
         if (fd >= 0) {
             ::close(fd);
             openFds.fetch_sub(1, std::memory_order_relaxed);
@@ -658,13 +721,9 @@ bool ReaderWorkers::publish(SpareCache& cache, Listing* l, int fd, Listing*& fre
         // The workers take no folder from here on: the walk reads each one itself (this one again,
         // from the moment it is handed over).
         std::lock_guard lock(mutex);
-        serialOnly = true;
-        keepNoDescriptors.store(true, std::memory_order_relaxed);
+        ranShort();
     }
     unpin(cache, l);
-    // The room for the children is there before the listing is: the walk looks at it without the
-    // lock once it sees the listing.
-    if (!l->enterable.empty()) l->children.assign(l->enterable.size(), nullptr);
     if (fd >= 0) {
         // This thread's use until the lock decides, and the pieces' while they are left.
         l->fd.store(fd, std::memory_order_relaxed);
@@ -679,9 +738,12 @@ bool ReaderWorkers::publish(SpareCache& cache, Listing* l, int fd, Listing*& fre
         !keepNoDescriptors.load(std::memory_order_relaxed) &&
         listingsAhead.load(std::memory_order_relaxed) + claimAloneRoom <= limits.listings &&
         entriesAhead.load(std::memory_order_relaxed) + claimAloneRoom * 16 <= limits.entries) {
-        next = claimChild(std::exchange(fresh, nullptr), l, 0, true);
-        nextDirfd = take(next);
-        describeClaim(next);
+        try {
+            next = claimChild(fresh, l, 0, true);
+            nextDirfd = take(next);
+            describeClaim(next);
+        } catch (...) { // out of memory: the child is claimed later, by a worker or the walk
+        }
     }
     // What is needed of the listing from here on is taken now: once it is handed over, the walk may
     // read it once more (when its read ran short) and change it.
@@ -721,15 +783,19 @@ bool ReaderWorkers::publishLocked(Listing* l, const Listing* claimedAlone) {
     if (claimedAlone && (!horizon.place || comesBefore(horizon.rank(), claimedAlone->rank())))
         setHorizon(*claimedAlone);
     if (!l->has(kDropped)) {
-        if (l->pieced && (l->pieceCount > 1 || !l->walkDescribes)) {
-            l->owners.fetch_add(1, std::memory_order_relaxed); // the list's
-            pieced.push_back(l);
-            pieceWork.store(true, std::memory_order_relaxed);
-        }
-        if (l->nextChild.load(std::memory_order_relaxed) < l->enterable.size()) {
-            enterFrontier(l);
-            l->frontierHoldsFd = releaseFd; // it keeps this thread's use of the descriptor
-            releaseFd = false;
+        try {
+            if (l->pieced && (l->pieceCount > 1 || !l->walkDescribes)) {
+                pieced.push_back(l);
+                l->owners.fetch_add(1, std::memory_order_relaxed); // the list's
+                pieceWork.store(true, std::memory_order_relaxed);
+            }
+            if (l->nextChild.load(std::memory_order_relaxed) < l->enterable.size()) {
+                enterFrontier(l);
+                l->frontierHoldsFd = releaseFd; // it keeps this thread's use of the descriptor
+                releaseFd = false;
+            }
+        } catch (...) { // out of memory: the walk claims the children and describes the pieces
+            ranShort();
         }
     } else {
         releasePiecesFd(l);
@@ -738,11 +804,9 @@ bool ReaderWorkers::publishLocked(Listing* l, const Listing* claimedAlone) {
 }
 
 void ReaderWorkers::drop(SpareCache& cache, Listing* top) {
-    dropScratch.clear();
-    dropScratch.push_back(top);
-    while (!dropScratch.empty()) {
-        Listing* l = dropScratch.back();
-        dropScratch.pop_back();
+    top->walkStackNext = nullptr;
+    for (Listing* todo = top; todo;) {
+        Listing* l = std::exchange(todo, todo->walkStackNext);
         const std::uint32_t before = l->state.fetch_or(kDropped, std::memory_order_acq_rel);
         if (!(before & kEntered)) {
             if (l->countedAhead) listingsAhead.fetch_sub(1, std::memory_order_relaxed);
@@ -772,7 +836,7 @@ void ReaderWorkers::drop(SpareCache& cache, Listing* top) {
                 Listing* c = std::atomic_ref(l->children[k]).exchange(nullptr, std::memory_order_acquire);
                 if (!c) continue;
                 c->parent = nullptr;
-                dropScratch.push_back(c);
+                c->walkStackNext = std::exchange(todo, c);
             }
         }
         letGo(cache, l); // the walk's reference
@@ -782,14 +846,36 @@ void ReaderWorkers::drop(SpareCache& cache, Listing* top) {
 void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
     const ThreadFaultStack faultStack;
     ::pthread_setname_np(::pthread_self(), "quolmar-reader");
-    std::vector<char> buffer(kDirentBufferSize);
+    std::vector<char> buffer;
     SpareCache cache;
-    std::vector<Listing*> retired;
+    Listing* fresh = nullptr; // to make the next claimed folder from
+    std::unique_lock lock(s->mutex, std::defer_lock);
+    // Out of memory for the next listing to make: the walk reads on alone.
+    const auto refill = [&] {
+        if (fresh) return;
+        try {
+            fresh = s->acquire(cache);
+        } catch (...) {
+            lock.lock();
+            s->ranShort();
+            lock.unlock();
+        }
+    };
+    try {
+        buffer.resize(kDirentBufferSize);
+        prepareCache(cache);
+    } catch (...) { // no room to read in: this worker ends at once
+        lock.lock();
+        s->ranShort();
+        --s->liveWorkers;
+        s->endCv.notify_all();
+        return;
+    }
+    refill();
     Listing* published = nullptr; // handed over; what needs the lock is still to do
     Listing* next = nullptr;      // claimed alone, to read next
     int nextDirfd = -1;
-    Listing* fresh = s->acquire(cache); // to make the next claimed folder from
-    std::unique_lock lock(s->mutex);
+    lock.lock();
     for (;;) {
         const std::uint32_t signal = s->workSignal.load(std::memory_order_seq_cst);
         const bool releaseFd = published && s->publishLocked(published, next);
@@ -801,19 +887,17 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
             l = s->pick(fresh, dirfd, claimed);
         // Work left for another: one sleeping worker is woken, which wakes the next in turn.
         const bool more = (piece || l) && s->idleWorkers.load(std::memory_order_seq_cst) > 0 && s->hasWork();
-        if (piece) s->describeHere(lock, piece, piece->nextPiece++);
-        retired.swap(s->retired);
+        if (piece) s->describeHere(lock, piece, piece->nextPiece++, false);
+        Listing* retired = std::exchange(s->retired, nullptr);
         lock.unlock();
         if (more) s->wakeWorker();
-        for (Listing* r : retired)
-            s->recycle(cache, r);
-        retired.clear();
+        s->recycleChain(cache, retired);
         if (published) {
             if (releaseFd) s->unuseFd(published);
             s->letGo(cache, published); // this thread's reference
             published = nullptr;
         }
-        if (!fresh) fresh = s->acquire(cache);
+        refill();
         if (claimed) s->describeClaim(l); // it holds the parent, whose listing no longer changes
         for (; l; l = std::exchange(next, nullptr)) {
             const int fd = s->readGuarded(*l, dirfd, buffer);
@@ -821,7 +905,7 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
                 published = l; // the lock has more to do with it before its child is read
                 break;
             }
-            if (!fresh) fresh = s->acquire(cache);
+            refill();
             dirfd = nextDirfd;
         }
         if (!l && !piece && !published) {
@@ -840,7 +924,7 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s) {
         }
         lock.lock();
     }
-    s->recycle(cache, fresh);
+    if (fresh) s->recycle(cache, fresh);
     s->returnSpares(cache, 0);
     lock.lock();
     --s->liveWorkers;

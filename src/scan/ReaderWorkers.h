@@ -8,6 +8,11 @@
 // The lock is held only to claim the next folder and to put a read folder into the frontier (and
 // on the rare ways: pieces, a folder the walk waits for, a shortage). A listing is handed over by
 // its state bits alone (release and acquire), and the walk sleeps on the listing it waits for.
+//
+// No exception leaves a worker: where one runs short of memory it hands over what it holds as the
+// walk can take it (a folder to read once more, a piece to describe, children to claim) and the
+// workers take no folder any more, as when a read runs short. Letting a listing go never
+// allocates, so dropping what was read ahead and ending the reader work when memory is gone.
 #include "scan/DirectoryReader.h"
 #include "scan/ReadAheadLimits.h"
 #include "scan/ReadAheadListing.h"
@@ -23,6 +28,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace readahead_detail {
@@ -77,26 +83,35 @@ struct ReaderWorkers {
     std::atomic<std::size_t> openFds{0}; // descriptors kept in listings
     std::atomic<std::uint64_t> serials{0};
     // Workers take no folder any more: the walk reads each one itself, when it enters it. Set when
-    // no worker could be started, or when the system ran short while a worker read (under the lock).
+    // no worker could be started, or when the system ran short while a worker read (under the lock;
+    // ranShort).
     bool serialOnly = false;
     std::atomic<bool> keepNoDescriptors{false}; // set with serialOnly: no listing keeps its own open
     std::uint32_t roots = 0;
     std::atomic<std::size_t> foldersRead{0};
     std::vector<Listing*> pieced;       // under the lock: folders described in pieces with pieces left
     std::atomic<bool> pieceWork{false}; // pieced not empty, looked at without the lock
-    std::vector<Listing*> retired;      // let go under the lock: given back by the thread after it
-    std::vector<Listing*> dropScratch;  // the walk's
+    // Let go under the lock, chained by retiredNext: given back by the thread after it.
+    Listing* retired = nullptr;
+    void retire(Listing* l) { l->retiredNext = std::exchange(retired, l); }
 
-    std::mutex spareMutex; // the shared spares
-    std::vector<Listing*> spare;
+    std::mutex spareMutex;       // the shared spares
+    std::vector<Listing*> spare; // room for all it may hold is made at once
     std::size_t spareEntries = 0;
 
+    ReaderWorkers();
     ~ReaderWorkers();
 
-    // A listing to make: from the thread's cache, which is refilled from the shared spares.
+    // Makes room in a thread's cache for all it may hold, so that taking listings back never
+    // allocates.
+    static void prepareCache(SpareCache& cache);
+    // A listing to make: from the thread's cache, which is refilled from the shared spares. Throws
+    // when memory ran out.
     Listing* acquire(SpareCache& cache);
     // Takes back a listing no one needs any more, into the thread's cache.
     void recycle(SpareCache& cache, Listing* l);
+    // Takes back a chain of retired listings.
+    void recycleChain(SpareCache& cache, Listing* chain);
     // Gives the cache back to the shared spares, but for keep listings.
     void returnSpares(SpareCache& cache, std::size_t keep);
     // Drops one reference; the last one gives the listing back.
@@ -107,6 +122,11 @@ struct ReaderWorkers {
     void unuseFd(Listing* l);
     // A user more of l's descriptor, unless no one holds it any more: returns it, or -1.
     static int useFd(Listing* l);
+
+    // The system ran short on a thread (under the lock): the workers take no folder from here on,
+    // no listing keeps its descriptor, and the walk, which may wait for a folder no worker takes
+    // now, is woken.
+    void ranShort();
 
     // Wakes a sleeping worker, if there is one and none was woken that has not yet run.
     void wakeWorker();
@@ -159,8 +179,9 @@ struct ReaderWorkers {
     // Makes fresh the child in this slot of parent and claims it (under the lock, or before parent is
     // handed over): the slots before it are passed. ahead: claimed by a worker, so it counts as read
     // ahead. What the walk sees of it and its order needs is set here, and it holds parent (pin),
-    // before the walk can see it; describeClaim sets the rest.
-    Listing* claimChild(Listing* fresh, Listing* parent, std::size_t slot, bool ahead);
+    // before the walk can see it; describeClaim sets the rest. fresh is taken (nullptr after it)
+    // unless memory ran out, which throws before anything changed.
+    Listing* claimChild(Listing*& fresh, Listing* parent, std::size_t slot, bool ahead);
     // Sets what a claimed child takes from its entry in the parent: its kind, its key, the plan. The
     // thread that claimed it does so once it holds the parent (pin), before anyone else looks at
     // them (a worker after the lock). In a folder described in pieces the entry may not be described yet: the
@@ -169,7 +190,8 @@ struct ReaderWorkers {
 
     // Makes fresh a folder the walk enters that no plan holds: the entry in this slot of the folder
     // at up, read from openFrom's descriptor when it has one (nullptr: by path). Under the lock.
-    Listing* makeUnplanned(Listing* fresh, Listing* openFrom, const std::shared_ptr<Position>& up,
+    // fresh is taken as by claimChild.
+    Listing* makeUnplanned(Listing*& fresh, Listing* openFrom, const std::shared_ptr<Position>& up,
                            std::size_t slot, const ListedEntry& entry, const ReadAheadPlan& plan);
 
     // Holds the folder l is opened from, and its descriptor if it keeps one, until l is read (under
@@ -193,7 +215,7 @@ struct ReaderWorkers {
     // A worker takes the folder the walk waits for, else claims the next child in the walk's order
     // (made from fresh, which it then takes) while the limits allow (claimed then true: describeClaim
     // follows after the lock), and takes it: dirfd gets what take gives. nullptr when there is
-    // nothing to do now. Under the lock.
+    // nothing to do now, or when memory ran out for the claim (ranShort). Under the lock.
     Listing* pick(Listing*& fresh, int& dirfd, bool& claimed);
 
     // Reads the folder; runs without the lock. dirfd: the descriptor of l->openFrom, or -1 to open
@@ -216,26 +238,30 @@ struct ReaderWorkers {
     static int describePiece(Listing& l, std::size_t p, int fd);
 
     // Describes piece p of l (taken under the lock) on this thread, and hands it over under the
-    // lock again.
-    void describeHere(std::unique_lock<SpinningMutex>& lock, Listing* l, std::size_t p);
+    // lock again. A worker (onWalk false) that runs short of memory leaves the piece to the walk
+    // (ranShort); on the walk the failure stands as the folder's error.
+    void describeHere(std::unique_lock<SpinningMutex>& lock, Listing* l, std::size_t p, bool onWalk);
 
     // Hands a described piece over (under the lock).
     void pieceDescribed(Listing* l, std::size_t p, int error);
     // The pieces no longer need l's descriptor.
     void releasePiecesFd(Listing* l);
 
-    // read, with running out of memory turned into a resource failure of the folder.
+    // read, then the room for the children, with running out of memory turned into a resource
+    // failure of the folder.
     int readGuarded(Listing& l, int dirfd, std::vector<char>& buffer);
 
     // Hands the listing over, without the lock: from here on the walk may take it. fd is what read
     // gave. Before that, while the look-ahead has room, the thread claims its first subfolder from
     // fresh: next, to read next (with nextDirfd as take gave it); else next is nullptr. True when the
     // lock has more to do with it (publishLocked, then unuseFd when it says so and letGo); else the
-    // reading thread's references are let go here.
+    // reading thread's references are let go here. Allocates nothing but for that claim, whose
+    // failure leaves the child to be claimed later.
     bool publish(SpareCache& cache, Listing* l, int fd, Listing*& fresh, Listing*& next, int& nextDirfd);
     // What needs the lock: the frontier, the pieces, and the horizon for the child the thread
     // claimed alone (nullptr: none). True when the reading thread's use of l's descriptor is
-    // to be let go (it was not handed to the frontier).
+    // to be let go (it was not handed to the frontier). When memory runs out for the frontier or
+    // the pieces, the walk claims l's children and describes its pieces itself (ranShort).
     bool publishLocked(Listing* l, const Listing* claimedAlone);
 
     // The loop of one worker thread. s outlives the reader when a worker stuck in a read (a hung

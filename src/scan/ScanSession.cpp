@@ -283,9 +283,6 @@ void ScanSession::scanFolders(const std::string& path, NodeId parentRow, ScanTot
         [&] {
             try {
                 walk(path, parentRow, totals, folderFd);
-            } catch (const std::bad_alloc&) {
-                noteFailure("not enough memory to scan " + path);
-                throw;
             } catch (const std::exception& e) {
                 noteFailure("the scan of " + path + " failed: " + e.what());
                 throw;
@@ -303,8 +300,11 @@ void ScanSession::scanFolders(const std::string& path, NodeId parentRow, ScanTot
     m_invalidDates.log();
 }
 
-ScanSession::Frame& ScanSession::pushFrame(NodeId row) {
+void ScanSession::roomForFrame() {
     if (m_depth == m_frames.size()) m_frames.emplace_back();
+}
+
+ScanSession::Frame& ScanSession::pushFrame(NodeId row) {
     Frame& f = m_frames[m_depth++];
     f.row = row;
     f.totals = {};
@@ -331,6 +331,7 @@ void ScanSession::walk(const std::string& path, NodeId parentRow, ScanTotals& to
     addTrailingSlash(m_path);
     m_walkTotals = {};
     m_reader->planReadAhead({.folders = true, .links = m_options.scanHardlinks});
+    roomForFrame();
     openRoot(m_path, folderFd);
     pushFrame(parentRow);
     host().setStatusText(m_path);
@@ -443,8 +444,9 @@ void ScanSession::meetFolder(std::size_t index, const ListedEntry& entry) {
     if (reparse) m_childTargets.push_back(m_target);
     const HardlinkKey key = entry.folderKey; // entry is the reader's and changes with the next call
     m_path.append(entry.info.name).push_back('/');
+    roomForFrame(); // f may move
     m_reader->openChild(index, entry, m_path);
-    Frame& child = pushFrame(row); // f may move
+    Frame& child = pushFrame(row);
     child.key = key;
     host().setStatusText(m_path);
     if (!awaitListing()) finishFolder(false); // stopped while the folder was being read

@@ -100,6 +100,10 @@ private:
     bool awaitListing();
     void walk(const std::string& path, NodeId parentRow, ScanTotals& totals, int folderFd);
     void openRoot(const std::string& path, int folderFd);
+    // Room for one more frame, made before the reader opens its folder: the walk's frames and the
+    // reader's open folders stay as many, also when memory runs out, so a walk cut short closes
+    // every folder it opened.
+    void roomForFrame();
     Frame& pushFrame(NodeId row);
     void meetFolder(std::size_t index, const ListedEntry& entry);
     void meetFile(const EntryInfo& info);

@@ -16,9 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -839,6 +843,103 @@ TEST_F(ReaderEquivalence, ReadsAtRandomMomentsNeverStallOrChangeTheResult) {
     }
 }
 
+#ifndef __SANITIZE_ADDRESS__
+#define QUOLMAR_WORKER_ALLOCATIONS_FAIL 1
+
+// While armed, this test program's operator new (at the end of the file) looks at the allocations
+// of the reader's worker threads, known by their name: it notes the places in the code they are
+// made from, and the first one made from the place failAt fails, and with thenAll every one after
+// it too.
+struct WorkerAllocationPlan {
+    std::atomic<bool> armed{false};
+    const void* failAt = nullptr;
+    bool thenAll = false;
+    std::atomic<bool> failing{false};
+    std::atomic<long> failed{0};
+    std::mutex mutex; // the places
+    std::array<const void*, 512> places{};
+    std::size_t placeCount = 0;
+};
+constinit WorkerAllocationPlan g_workerAllocations;
+
+bool onReaderWorker() {
+    char name[16] = {};
+    ::prctl(PR_GET_NAME, name);
+    return std::strcmp(name, "quolmar-reader") == 0;
+}
+
+// Whether the workers' allocation made from place fails.
+bool workerAllocationFails(const void* place) {
+    WorkerAllocationPlan& plan = g_workerAllocations;
+    if (plan.failing.load() && plan.thenAll) return true;
+    if (place == plan.failAt && !plan.failing.exchange(true)) return true;
+    std::lock_guard lock(plan.mutex);
+    const auto end = plan.places.begin() + plan.placeCount;
+    if (std::find(plan.places.begin(), end, place) == end && plan.placeCount < plan.places.size())
+        plan.places[plan.placeCount++] = place;
+    return false;
+}
+
+// Arms the plan for as long as it lives.
+class WorkerAllocationFailures {
+public:
+    WorkerAllocationFailures(const void* failAt, bool thenAll) {
+        WorkerAllocationPlan& plan = g_workerAllocations;
+        plan.failAt = failAt;
+        plan.thenAll = thenAll;
+        plan.failing = false;
+        plan.failed = 0;
+        plan.placeCount = 0;
+        plan.armed.store(true, std::memory_order_release);
+    }
+    ~WorkerAllocationFailures() { g_workerAllocations.armed = false; }
+    WorkerAllocationFailures(const WorkerAllocationFailures&) = delete;
+    WorkerAllocationFailures& operator=(const WorkerAllocationFailures&) = delete;
+    std::vector<const void*> places() const {
+        std::lock_guard lock(g_workerAllocations.mutex);
+        const auto begin = g_workerAllocations.places.begin();
+        return std::vector<const void*>(begin, begin + g_workerAllocations.placeCount);
+    }
+    long failed() const { return g_workerAllocations.failed; }
+};
+#endif
+
+// Workers that run out of memory anywhere (at their start, making a listing, claiming a folder,
+// handing one over, describing a piece) hand what they hold over to the walk, which reads on alone:
+// the results are the one-thread reader's, wherever the allocation that failed was made, and
+// whether the workers' memory comes back after it or stays gone.
+TEST_F(ReaderEquivalence, WorkersRunningOutOfMemoryAnywhereFallBackToTheSameResult) {
+#ifndef QUOLMAR_WORKER_ALLOCATIONS_FAIL
+    GTEST_SKIP() << "under the address sanitizer, whose operator new this test cannot replace";
+#else
+    ScanOptions options;
+    options.scanHardlinks = true;
+    const std::vector<std::string> queue{t.root(), t.path("wide")};
+    const auto serial = scanLines(ReaderKind::Serial, options, queue, data.folder());
+    for (ReaderKind kind : {ReaderKind::FourWorkers, ReaderKind::TightLimits}) {
+        std::vector<const void*> places; // where the workers allocate in a whole scan
+        {
+            const WorkerAllocationFailures none(nullptr, false);
+            scanLines(kind, options, queue, data.folder());
+            places = none.places();
+        }
+        ASSERT_GT(places.size(), 5u) << kindName(kind);
+        int runsThatFailed = 0;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const bool thenAll = i % 2 == 0;
+            SCOPED_TRACE(std::string(kindName(kind)) + ", place " + std::to_string(i) +
+                         (thenAll ? ", memory stays gone" : ", memory comes back"));
+            const Watchdog watchdog(std::chrono::seconds(60));
+            const WorkerAllocationFailures failures(places[i], thenAll);
+            EXPECT_TRUE(sameLines(serial, scanLines(kind, options, queue, data.folder())));
+            if (failures.failed() > 0) ++runsThatFailed;
+        }
+        // The workers' order varies from run to run: a place met once may be left out by the next.
+        EXPECT_GT(runsThatFailed * 4, static_cast<int>(places.size()) * 3) << kindName(kind);
+    }
+#endif
+}
+
 // A worker that read a folder goes on with its first subfolder itself while the look-ahead has room;
 // that must not carry reading past the limits on a chain, where each folder has that one subfolder.
 TEST(ReadAheadLimits, AChainIsReadAheadOnlyToTheLimit) {
@@ -960,3 +1061,20 @@ TEST(DirectoryReaders, ARootOpenedFromADescriptorIsReadFromItAllTheWayDown) {
 }
 
 } // namespace
+
+#ifdef QUOLMAR_WORKER_ALLOCATIONS_FAIL
+// The library's operator new, but for the plan above; the library's operator delete frees it.
+void* operator new(std::size_t size) {
+    if (g_workerAllocations.armed.load(std::memory_order_acquire) && onReaderWorker() &&
+        workerAllocationFails(__builtin_return_address(0))) {
+        ++g_workerAllocations.failed;
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+#endif

@@ -42,11 +42,12 @@ struct ReportProviders {
 };
 ReportProviders g_providers;
 
-// This thread is gathering facts for a report. A report raised meanwhile (a failing fact query
-// reports through its own trap) is built without facts and shown together with the outer one, so
-// the queries cannot start each other without end.
-thread_local bool t_building = false;
-thread_local std::vector<std::string> t_raisedWhileBuilding;
+// This thread is gathering facts for a report: the reports raised meanwhile (a failing fact query
+// reports through its own trap) are built without facts and kept here, to be shown together with
+// the outer one, so the queries cannot start each other without end. A plain pointer to the outer
+// report's own list: a thread-local object with a destructor would be registered on first use, and
+// glibc ends the process when that registration runs out of memory.
+thread_local std::vector<std::string>* t_raisedWhileBuilding = nullptr;
 
 // Runs one query; a failure leaves the fact at its empty value.
 template <class T, class F> void fact(T& out, F&& query) {
@@ -104,26 +105,26 @@ SystemFacts gatherReportFacts() {
 void FileReportWriter::report(const ErrorSite& site, const ReportedError& error,
                               std::span<const TextValue> values) noexcept {
     try {
-        if (t_building) {
+        if (t_raisedWhileBuilding) {
             // Raised by a fact query of the report being built on this thread.
             SystemFacts bare;
             std::string text = composeErrorReport(site, error, values, bare, ++g_report.errCount);
             logErrorEntry(text, true, true);
-            t_raisedWhileBuilding.push_back(std::move(text));
+            t_raisedWhileBuilding->push_back(std::move(text));
             return;
         }
 
         SystemFacts facts;
+        std::vector<std::string> raisedWhileBuilding;
         {
-            t_building = true;
-            const ScopeExit built([] { t_building = false; });
+            t_raisedWhileBuilding = &raisedWhileBuilding;
+            const ScopeExit built([] { t_raisedWhileBuilding = nullptr; });
             facts = gatherReportFacts();
         }
         std::string text = composeErrorReport(site, error, values, facts, ++g_report.errCount);
         logErrorEntry(text, true, true);
-        for (const auto& raised : t_raisedWhileBuilding)
+        for (const auto& raised : raisedWhileBuilding)
             text = appendedReportText(text, raised);
-        t_raisedWhileBuilding.clear();
 
         ErrorSink* sink;
         bool append;
