@@ -92,8 +92,10 @@ std::size_t oddness(std::string_view utf8) {
     return odd;
 }
 
-// The Latin page whose reading of the bytes looks most like words; the detector's on a tie.
+// The Latin page whose reading of the bytes looks most like words; the detector's on a tie. The
+// beginning of a long text is enough to tell.
 std::string likeliestLatinPage(std::string_view bytes, std::string detected) {
+    bytes = bytes.substr(0, 64 * 1024);
     std::size_t least = oddness(utf8FromEncoding(bytes, detected.c_str(), false).value_or(""));
     for (const char* page : kOtherLatinPages) {
         if (least == 0) break;
@@ -113,7 +115,16 @@ std::string likeliestLatinPage(std::string_view bytes, std::string detected) {
 std::string detectedEncoding(std::string_view bytes) {
     const std::unique_ptr<uchardet, void (*)(uchardet_t)> detector(uchardet_new(), uchardet_delete);
     if (!detector) return {};
-    if (uchardet_handle_data(detector.get(), bytes.data(), bytes.size()) != 0) return {};
+    // The detector is told until it has seen enough bytes beyond ASCII to judge: a long text costs
+    // no more than its beginning.
+    constexpr size_t kPiece = 64 * 1024, kEnoughHighBytes = 32 * 1024;
+    size_t high = 0;
+    for (size_t at = 0; at < bytes.size() && high < kEnoughHighBytes; at += kPiece) {
+        const std::string_view piece = bytes.substr(at, kPiece);
+        if (uchardet_handle_data(detector.get(), piece.data(), piece.size()) != 0) return {};
+        high += static_cast<size_t>(std::count_if(
+            piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+    }
     uchardet_data_end(detector.get());
     std::string name = uchardet_get_charset(detector.get());
     // ASCII for a text that is not: the detector did not find what the other bytes are.
