@@ -91,7 +91,8 @@ std::optional<std::string> utf8FromEncoding(std::string_view bytes, const char* 
         if (invalid) ++*invalid;
     }
     iconv_close(cd);
-    return out;
+    // A converter that lets a code point beyond Unicode through leaves no invalid UTF-8 behind.
+    return isValidUtf8(out) ? out : utf8FromBytes(out);
 }
 
 char32_t fromWindows1252(unsigned char b) {

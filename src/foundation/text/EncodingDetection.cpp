@@ -127,8 +127,9 @@ std::string detectedEncoding(std::string_view bytes) {
     }
     uchardet_data_end(detector.get());
     std::string name = uchardet_get_charset(detector.get());
-    // ASCII for a text that is not: the detector did not find what the other bytes are.
-    if (name == "ASCII") return {};
+    // ASCII for a text that is not: the detector did not find what the other bytes are. The
+    // Unicode forms are told by their marks, their zero bytes and their validity before it is asked.
+    if (name == "ASCII" || name.starts_with("UTF")) return {};
     for (const WiderPage& p : kWiderPages)
         if (name == p.named) name = p.read;
     if (name == "ISO-8859-13" && hasWindowsPunctuation(bytes)) name = "CP1257";

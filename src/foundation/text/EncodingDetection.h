@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-// The name the C library's converter (iconv) reads the text by; "" when the detector is unsure.
+// The name the C library's converter (iconv) reads the text by; "" when the detector is unsure or
+// names a Unicode form (those are the caller's to tell).
 // A name is widened to the page that writers mean by it, as web browsers read them: ISO-8859-1
 // as Windows-1252, ISO-8859-9 as Windows-1254, TIS-620 as Windows-874, Shift-JIS as Windows-932,
 // EUC-KR as Windows-949, GB2312 and GBK as GB18030, KOI8-R as KOI8-U (the Ukrainian letters in
