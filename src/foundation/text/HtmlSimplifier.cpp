@@ -221,7 +221,7 @@ public:
             pos = markup(lt);
         }
         popTo(0);
-        return {std::move(m_out), m_flattened, m_cut};
+        return {std::move(m_out), m_flattened, m_cut, m_spent / kUnit};
     }
 
 private:

@@ -18,6 +18,7 @@
 // The text between tags is kept as it is (its entities too); a "<" that starts no tag is written
 // "&lt;". The page may hold any bytes; it is read as UTF-8 or another ASCII-compatible encoding.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,7 @@ struct SimplifiedHtml {
     std::string html;
     bool flattened = false; // elements were left out for their depth
     bool cut = false;       // the page's end was left out for its cost
+    std::uint64_t cost = 0; // what the page written costs (see simplifyHtml), in elements
 };
 
 // The cost of a page: an element costs 1 outside tables and 4 * 2^n inside n tables (a table
