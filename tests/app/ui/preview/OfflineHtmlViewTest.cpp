@@ -15,6 +15,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -98,6 +99,32 @@ private slots:
             QVERIFY2(deepestListIndent(*view.document()) <= int(limits.maxDepth), c.what);
             if (c.page.find("deepest") != std::string::npos)
                 QVERIFY2(text.contains(QStringLiteral("deepest")), c.what);
+        }
+    }
+
+    // A page is laid out to its end, with the lines above it that say what was left out: long
+    // preformatted runs, lists and paragraphs.
+    void longPagesAreLaidOutToTheirEnd() {
+        const struct {
+            const char* what;
+            std::string page;
+        } cases[] = {
+            {"preformatted lines", "<pre>" + repeated("a preformatted line\n", 3000) + "</pre>"},
+            {"list items", "<ul>" + repeated("<li>item", 3000) + "</ul>"},
+            {"paragraphs", repeated("<p>paragraph", 3000)},
+        };
+        for (const auto& c : cases) {
+            OfflineHtmlView view;
+            view.resize(600, 400);
+            view.show();
+            // Spaces after it make it too large.
+            view.showPage(QByteArray::fromStdString(c.page + std::string(1 << 20, ' ')),
+                          QStringLiteral("Notice"));
+            layOutAll(view);
+            QVERIFY2(view.toPlainText().startsWith(QStringLiteral("Notice\n") + kCut), c.what);
+            for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next())
+                QVERIFY2(b.layout()->lineCount() > 0, c.what);
+            QVERIFY2(view.document()->size().height() > 3000 * 10, c.what);
         }
     }
 
