@@ -1,6 +1,7 @@
 #include "foundation/text/HtmlSimplifier.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -178,29 +179,79 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// The text with every number of more digits than kMostDigits written as the largest of that many.
-// A run of digits that ends a name or a colour ("h12345", "#123456") or follows a point is none.
+// A number as the engine reads one in attributes and style sheets: digits with a fraction and an
+// exponent ("12", ".5", "1.5e9"). A run of digits that ends a name or a colour ("h12345",
+// "#123456") or follows a point is none.
+struct Number {
+    std::size_t begin = 0, end = 0; // where it stands; begin == end: none there
+    double value = 0;
+    int digits = 0; // before the point
+};
+
+Number numberAt(std::string_view text, std::size_t i) {
+    const char before = i > 0 ? text[i - 1] : ' ';
+    const bool starts = isDigit(text[i]) || (text[i] == '.' && i + 1 < text.size() && isDigit(text[i + 1]));
+    if (!starts || isLetter(before) || isDigit(before) || before == '#' || before == '_' || before == '.' ||
+        before == '\\')
+        return {i, i};
+    Number n{i, i};
+    double fraction = 1;
+    bool point = false, leading = true;
+    for (; n.end < text.size() && (isDigit(text[n.end]) || (text[n.end] == '.' && !point)); ++n.end) {
+        if (text[n.end] == '.') {
+            point = true;
+            continue;
+        }
+        const int digit = text[n.end] - '0';
+        if (point) {
+            fraction /= 10;
+            n.value += digit * fraction;
+        } else {
+            n.value = n.value * 10 + digit;
+            leading = leading && digit == 0;
+            n.digits += leading ? 0 : 1;
+        }
+    }
+    // An exponent: "e", a sign and digits.
+    std::size_t at = n.end;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        const bool negative = at < text.size() && text[at] == '-';
+        if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+        if (at < text.size() && isDigit(text[at])) {
+            int exponent = 0;
+            for (; at < text.size() && isDigit(text[at]); ++at)
+                exponent = std::min(exponent * 10 + (text[at] - '0'), 1000);
+            if (negative) exponent = -exponent;
+            if (n.value != 0) {
+                n.value = std::min(n.value * std::pow(10.0, exponent), 1e30);
+                n.digits += exponent;
+            }
+            n.end = at;
+        }
+    }
+    return n;
+}
+
+// The text with every number of more digits than kMostDigits before the point written as the
+// largest of that many.
 std::string clampedNumbers(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const char before = i > 0 ? text[i - 1] : ' ';
-        if (!isDigit(text[i]) || isLetter(before) || isDigit(before) || before == '#' || before == '_' ||
-            before == '.' || before == '\\') {
+        const std::size_t next = std::min(text.find_first_of("0123456789.", i), text.size());
+        out.append(text.substr(i, next - i));
+        if ((i = next) == text.size()) break;
+        const Number n = numberAt(text, i);
+        if (n.begin == n.end) {
             out += text[i++];
             continue;
         }
-        std::size_t end = i;
-        while (end < text.size() && isDigit(text[end]))
-            ++end;
-        std::size_t first = i;
-        while (first + 1 < end && text[first] == '0')
-            ++first;
-        if (end - first > kMostDigits)
+        if (n.digits > static_cast<int>(kMostDigits))
             out.append(kMostDigits, '9');
         else
-            out.append(text.substr(i, end - i));
-        i = end;
+            out.append(text.substr(n.begin, n.end - n.begin));
+        i = n.end;
     }
     return out;
 }

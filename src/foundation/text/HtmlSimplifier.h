@@ -13,8 +13,8 @@
 // - once the page's cost (below) would pass maxCost, the rest is left out (the page is "cut");
 // - comments, declarations, scripts, titles and frames are left out; a style sheet stays;
 // - a run of more than 100 bytes without a space gets a zero-width space; numbers in attributes
-//   and style sheets are kept to four digits (longer lengths hang the engine's table layout); a
-//   line that must not break ("nobr") may.
+//   and style sheets are kept to four digits before the point, also those with an exponent
+//   (longer lengths hang the engine's table layout); a line that must not break ("nobr") may.
 // The text between tags is kept as it is (its entities too); a "<" that starts no tag is written
 // "&lt;". The page may hold any bytes; it is read as UTF-8 or another ASCII-compatible encoding.
 #include <cstddef>

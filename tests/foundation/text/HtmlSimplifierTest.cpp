@@ -69,6 +69,10 @@ TEST(HtmlSimplifier, WritesEveryElementPlainAndClosed) {
          "</table>"},
         {"<nobr>kept</nobr><input value=x><t&#97;ble><x:y>z</x:y>", "kept<x:y>z</x:y>"},
         {"<div/>after<br/>", "<div></div>after<br>"},
+        {"<td width=1e9 height=2.5E+7 title=.5e9>x",
+         "<table><tr><td width=\"9999\" height=\"9999\" title=\"9999\">x</td></tr></table>"},
+        {"<p style='margin-top:1.5e6px; margin-bottom:1e3px'>x",
+         "<p style=\"margin-top:9999px; margin-bottom:1e3px\">x</p>"},
         {"x<table border=1", "x"},
         {"<b title=\"never closed>text", ""},
     };
