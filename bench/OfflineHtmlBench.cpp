@@ -19,8 +19,8 @@
 // in Roman numerals), nesteditems (items in a nest of N lists), rows (one table), cells (one row);
 // pictures of N by N pixels (0: no size given): pictures (each in a line of its own), srcpictures
 // (naming a file), csspictures (sized by a style), inlinepictures (among words in one paragraph),
-// floats (to the left, by align), cssfloats (to the right, by a style); floattables (tables floated
-// by a style), margins (paragraphs N pixels apart), sheetmargins (the same by a style sheet),
+// floats (to the left, by align), cssfloats (to the right, by a style); floattables (tables N pixels
+// wide floated by a style), margins (paragraphs N pixels apart), sheetmargins (the same by a style sheet),
 // lineheights (lines N pixels high), fontsizes (letters N pixels high).
 // A KIND that starts with "/" is a file holding the page.
 // With --depth, --tables or --cost the page is simplified with those limits (the others as the
@@ -127,7 +127,8 @@ std::string pageOf(const std::string& kind, long depth, long bytes) {
         if (kind == "floats") fill(page, bytes, "<img align=left" + sized + "> float ", " ");
         if (kind == "cssfloats") fill(page, bytes, "<img style=\"float: right\"" + sized + "> float ", " ");
     } else if (kind == "floattables") {
-        fill(page, bytes, "<table style=\"float: left\"><tr><td>", "</td></tr></table>");
+        fill(page, bytes, "<table style=\"float: left\" width=" + std::to_string(depth) + "><tr><td>",
+             "</td></tr></table>");
     } else if (kind == "margins") {
         fill(page, bytes, "<p style=\"margin-top:" + std::to_string(depth) + "px\">", "</p>");
     } else if (kind == "sheetmargins") {
@@ -235,7 +236,7 @@ int main(int argc, char** argv) {
                  "inlinepictures:0",
                  "floats:20",
                  "cssfloats:20",
-                 "floattables:0",
+                 "floattables:600",
                  "items:0",
                  "romanitems:0",
                  "nesteditems:100",

@@ -242,7 +242,8 @@ private slots:
     }
 
     // The way a user gets there: as root (here: with the sandbox switched off), a file of 10,000
-    // nested tables and one of 50 MB are selected with the preview on; the window lives on.
+    // nested tables, one of 50 MB and one of 20,000 pictures of 100,000 pixels are selected with
+    // the preview on; the window lives on.
     void theWindowShowsHostilePages() {
         ScopedEnvironment noSandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");
         TempTree data{TempTree::ProgramDataFolder};
@@ -250,6 +251,7 @@ private slots:
         files.writeText("deep.html", repeated("<table><tr><td>", 10000) + "deepest");
         files.writeText("huge.html",
                         repeated("<p>A paragraph with some words in it to lay out.</p>\n", 1'000'000));
+        files.writeText("pictures.html", repeated("<img width=100000 height=100000>\n", 20'000));
         writeSetting("Optionen", "FilePreview", "1", settingsFilePath());
         MainWindow::Setup s;
         s.portable = true;
@@ -266,6 +268,7 @@ private slots:
             {"deep.html", {kFlattened}},
             {"huge.html",
              {QStringLiteral("[Die Datei ist größer als 4 MB; angezeigt wird nur ihr Anfang.]"), kCut}},
+            {"pictures.html", {kCut}},
         };
         for (const auto& f : shown) {
             bool found = false;
