@@ -4,6 +4,7 @@
 #include "foundation/text/HtmlSimplifier.h"
 
 #include <QImage>
+#include <QResizeEvent>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QTextCursor>
@@ -45,6 +46,19 @@ OfflineHtmlView::OfflineHtmlView(QWidget* parent) : QTextBrowser(parent) {
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);
     setPalette(p);
+    setLineWrapColumnOrWidth(static_cast<int>(HtmlLimits{}.narrowestWidth)); // when the view is narrower
+    keepLayoutWidth();
+}
+
+// Chooses the width pages are laid out in for the view's size, before the view lays it out anew.
+void OfflineHtmlView::keepLayoutWidth() {
+    const bool wide = viewport()->width() >= lineWrapColumnOrWidth();
+    setLineWrapMode(wide ? QTextEdit::WidgetWidth : QTextEdit::FixedPixelWidth);
+}
+
+void OfflineHtmlView::resizeEvent(QResizeEvent* event) {
+    keepLayoutWidth(); // the viewport has its new size already
+    QTextBrowser::resizeEvent(event);
 }
 
 void OfflineHtmlView::showPage(const QByteArray& html, const QString& givenNotice) {

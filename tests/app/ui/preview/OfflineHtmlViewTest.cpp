@@ -18,7 +18,9 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextFrame>
+#include <QTextImageFormat>
 #include <QTextList>
 
 #include <functional>
@@ -126,6 +128,51 @@ private slots:
                 QVERIFY2(b.layout()->lineCount() > 0, c.what);
             QVERIFY2(view.document()->size().height() > 3000 * 10, c.what);
         }
+    }
+
+    // Pages of each kind of element the layout pays for beyond its count stay within what the
+    // engine can lay out (it does not end with a page taller than its largest length, 8,388,607
+    // pixels), also in a view narrower than the width lines are counted for: there the page is
+    // laid out that wide. Every picture stays within the largest size.
+    void pagesStayWithinWhatTheLayoutHolds() {
+        const std::string words = repeated("word ", 20'000);
+        const struct {
+            const char* what;
+            std::string page;
+        } cases[] = {
+            {"20,000 pictures of 100,000 pixels", repeated("<img width=100000 height=100000>\n", 20'000)},
+            {"pictures after words in their paragraph", "<p>" + words + repeated("<img height=90>", 2'000)},
+            {"paragraphs 9,999 pixels apart", repeated("<p style='margin-top:9999px'>x</p>", 20'000)},
+            {"the same by a style sheet at the end",
+             repeated("<p>x</p>", 20'000) + "<style>p { margin: 9999px }</style>"},
+            {"lines 200 pixels high", "<p style='line-height:200px'>" + repeated(words, 10)},
+            {"letters 200 pixels high", "<p style='font-size:200px'>" + repeated(words, 10)},
+            {"preformatted line ends", "<pre>" + std::string(1'000'000, '\n') + "</pre>"},
+            {"floating tables",
+             repeated("<table style='float:left' width=600><tr><td>x</td></tr></table>", 10'000)},
+        };
+        const HtmlLimits limits;
+        for (const auto& c : cases) {
+            OfflineHtmlView view;
+            view.resize(60, 400);
+            view.show();
+            view.showPage(QByteArray::fromStdString(c.page), QString());
+            QVERIFY2(view.document()->textWidth() >= qreal(limits.narrowestWidth), c.what);
+            layOutAll(view);
+            QVERIFY2(view.toPlainText().startsWith(kCut), c.what);
+            QVERIFY2(view.document()->size().height() < 8'388'607, c.what);
+            for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (const QTextImageFormat picture = it.fragment().charFormat().toImageFormat();
+                        picture.isValid())
+                        QVERIFY2(picture.width() <= 2048 && picture.height() <= 2048, c.what);
+        }
+        // Wide enough, the page takes the view's width.
+        OfflineHtmlView view;
+        view.resize(800, 400);
+        view.show();
+        view.showPage("<p>text</p>", QString());
+        QVERIFY(view.document()->textWidth() > qreal(limits.narrowestWidth));
     }
 
     // The engine never nests tables deeper, nor lists further in, than counted: pages that once
