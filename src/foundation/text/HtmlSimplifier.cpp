@@ -478,44 +478,38 @@ std::pair<std::size_t, std::size_t> findEndTag(std::string_view page, std::size_
     return {page.size(), page.size()};
 }
 
-// What the page's style sheets may give an element: the engine applies every sheet to every
-// element, before it and after it, and which element a rule meets is not worked out here. So a
-// block may take the most room any rule gives for each property, and any text the largest letters
-// and lines; a float or a preformatted text anywhere may be everywhere.
-Style styleSheetsOf(std::string_view page) {
-    Style sheets;
-    Length room[std::size(kRoomTaking)];
-    for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
-        const std::size_t pos = at + 6; // after "<style"
-        const std::string_view tag = page.substr(at + 1, 5);
-        if (tag.size() < 5 ||
-            !std::equal(tag.begin(), tag.end(), "style", [](char c, char l) { return lower(c) == l; }) ||
-            (pos < page.size() && !isSpace(page[pos]) && page[pos] != '/' && page[pos] != '>'))
-            continue;
-        const std::size_t gt = page.find('>', pos);
-        if (gt == std::string_view::npos) break;
-        const auto [end, after] = findEndTag(page, gt + 1, "style");
-        const std::string sheet = clampedNumbers(page.substr(gt + 1, end - gt - 1));
+// What the style sheets written so far may give an element after them (the engine applies a sheet
+// to what follows it only). Which element a rule meets is not worked out here: a block may take the
+// most room any rule gives for each property, and any text the largest letters and lines; a float
+// or preformatted text anywhere may be everywhere.
+class StyleSheets {
+public:
+    const Style& style() const { return m_style; }
+
+    void read(std::string_view sheet) {
         // Each list of declarations between braces ("p { ... }", also inside "@media ... { }").
-        for (std::size_t open = sheet.find('{'); open != std::string::npos;
+        for (std::size_t open = sheet.find('{'); open != std::string_view::npos;
              open = sheet.find('{', open + 1)) {
             const std::size_t close = std::min(sheet.find_first_of("{}", open + 1), sheet.size());
             Style rule;
-            forEachDeclaration(std::string_view(sheet).substr(open + 1, close - open - 1),
+            forEachDeclaration(sheet.substr(open + 1, close - open - 1),
                                [&](const std::string& name, std::string_view value) {
                                    if (const int i = readDeclaration(name, value, rule); i >= 0)
-                                       room[i] = room[i].atLeast(lengthsOf(value));
+                                       m_room[i] = m_room[i].atLeast(lengthsOf(value));
                                });
-            sheets.letters = sheets.letters.atLeast(rule.letters);
-            sheets.preformatted = sheets.preformatted || rule.preformatted;
-            sheets.floats = sheets.floats || rule.floats;
+            m_style.letters = m_style.letters.atLeast(rule.letters);
+            m_style.preformatted = m_style.preformatted || rule.preformatted;
+            m_style.floats = m_style.floats || rule.floats;
         }
-        at = after - 1;
+        m_style.room = {};
+        for (const Length& r : m_room)
+            m_style.room += r;
     }
-    for (const Length& r : room)
-        sheets.room += r;
-    return sheets;
-}
+
+private:
+    Style m_style;
+    Length m_room[std::size(kRoomTaking)]; // the most of each property
+};
 
 // A side of a picture as the engine reads it ("120", " 1.5e3", "+20"); none for what it does not
 // read ("50%", "20px").
@@ -543,7 +537,7 @@ std::pair<std::uint64_t, std::uint64_t> fittedPicture(std::optional<double> widt
 class Simplifier {
 public:
     Simplifier(std::string_view page, const HtmlLimits& limits)
-        : m_page(page), m_limits(limits), m_sheets(styleSheetsOf(page)), m_budget(limits.maxCost * kUnit) {
+        : m_page(page), m_limits(limits), m_budget(limits.maxCost * kUnit) {
         m_out.reserve(std::min<std::size_t>(page.size(), 1 << 20));
     }
 
@@ -745,8 +739,10 @@ private:
             if (spend(cost(element, tag) + rules * m_elements * kUnit / kRulesPerUnit)) {
                 m_rules += rules;
                 writeTag(element.name, tag.attributes, false);
-                escapedText(clampedNumbers(content));
+                const std::string sheet = clampedNumbers(content);
+                escapedText(sheet);
                 m_out += "</style>";
+                m_sheets.read(sheet); // for what follows
             }
         }
         return after;
@@ -775,7 +771,8 @@ private:
         const Letters letters = lettersHere();
         const std::uint64_t perByte =
             std::max(kTextByte * tableFactor(m_tables), letters.heightPerByte(m_limits.narrowestWidth));
-        const bool keepsLines = m_sheets.preformatted || (!m_open.empty() && m_open.back().preformatted);
+        const bool keepsLines =
+            m_sheets.style().preformatted || (!m_open.empty() && m_open.back().preformatted);
         const std::uint64_t perLine = std::max(kUnit, letters.lineHeight());
         const std::uint64_t left = m_budget - m_spent;
         std::size_t keep = t.size();
@@ -821,7 +818,7 @@ private:
     // The letters of text written where the page stands now, as large as the style sheets may make
     // them.
     Letters lettersHere() const {
-        return (m_open.empty() ? Letters{} : m_open.back().letters).atLeast(m_sheets.letters);
+        return (m_open.empty() ? Letters{} : m_open.back().letters).atLeast(m_sheets.style().letters);
     }
 
     void escapedText(std::string_view t) {
@@ -966,9 +963,9 @@ private:
 
         std::uint64_t height = 0;
         if (startsParagraph(kind)) {
-            const Letters letters = tag.style.letters.atLeast(m_sheets.letters);
+            const Letters letters = tag.style.letters.atLeast(m_sheets.style().letters);
             Length room = tag.style.room;
-            room += m_sheets.room;
+            room += m_sheets.style().room;
             height = room.at(letters.size) + letters.lineHeight();
         } else if (kind == Kind::Row) {
             if (const std::size_t table = nearest("table"); table != npos) height = m_open[table].rowRoom;
@@ -992,7 +989,7 @@ private:
 
     // Whether a picture or table floats to a side.
     bool floats(Kind kind, const Tag& tag) const {
-        return tag.style.floats || (m_sheets.floats && (tag.picture || kind == Kind::Table));
+        return tag.style.floats || (m_sheets.style().floats && (tag.picture || kind == Kind::Table));
     }
 
     // What laying out a piece costs inside that many tables, against outside: 1, 8, 16, 32, ...
@@ -1050,7 +1047,7 @@ private:
 
     std::string_view m_page;
     const HtmlLimits& m_limits;
-    const Style m_sheets; // what the style sheets may give any element
+    StyleSheets m_sheets;
     std::string m_out;
     std::vector<Open> m_open;
     std::unordered_map<std::string, std::vector<std::size_t>> m_positions; // indexes in m_open by name

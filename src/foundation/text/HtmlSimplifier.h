@@ -55,5 +55,6 @@ struct SimplifiedHtml {
 // attribute 6/64 of an element where it stands. The height a piece is laid out in costs 1/64 for
 // each pixel where that is more: a block's margins and line, a line break's line, a picture's
 // height, a byte's share of its lines in narrowestWidth (by the size of its letters and lines), a
-// line end kept in preformatted text a paragraph. Style sheets count as applying to any element.
+// line end kept in preformatted text a paragraph. A style sheet counts for every element after it
+// (the engine applies it to those only).
 SimplifiedHtml simplifyHtml(std::string_view page, const HtmlLimits& limits = {});

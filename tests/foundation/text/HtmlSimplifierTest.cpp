@@ -201,8 +201,8 @@ TEST(HtmlSimplifier, CountsWhatTheLayoutPaysFor) {
          "<img", limits.maxCost * 64 * 4 / words.size()},
         {"10,000 paragraphs 9,999 pixels apart", repeated("<p style='margin-top:9999px'>x</p>", 10'000), "<p",
          limits.maxCost * 64 / 9999},
-        {"the same by a style sheet at the page's end",
-         repeated("<p>x</p>", 10'000) + "<style>p { margin-top: 9999px }</style>", "<p",
+        {"the same by a style sheet",
+         "<style>p { margin-top: 9999px }</style>" + repeated("<p>x</p>", 10'000), "<p",
          limits.maxCost * 64 / 9999},
         {"margins in letters of 9,999 pixels",
          "<style>p { margin-top: 100em }</style>" + repeated("<p style='font-size:9999px'></p>", 1'000), "<p",
@@ -231,7 +231,8 @@ TEST(HtmlSimplifier, CountsWhatTheLayoutPaysFor) {
 }
 
 // The style sheets of an ordinary page (letters of up to 32 pixels, lines of one and a half, margins
-// in letters, floating pictures) do not make it cost much more: all of it is shown.
+// in letters, floating pictures) do not make it cost much more: all of it is shown. A style sheet
+// counts for what follows it only, as the engine applies it.
 TEST(HtmlSimplifier, AnOrdinaryPageIsShownWhole) {
     const std::string sheet =
         "<style>body { font: 16px/1.5 sans-serif } h1 { font-size: 32px; margin: 0.67em 0 }"
@@ -247,6 +248,10 @@ TEST(HtmlSimplifier, AnOrdinaryPageIsShownWhole) {
     const SimplifiedHtml styled = simplifyHtml(sheet + body);
     EXPECT_FALSE(plain.cut || styled.cut);
     EXPECT_LT(styled.cost, 2 * plain.cost);
+    const SimplifiedHtml sheetAfter =
+        simplifyHtml(body + "<style>p { margin: 9999px; font-size: 9999px }</style>");
+    EXPECT_FALSE(sheetAfter.cut);
+    EXPECT_LT(sheetAfter.cost, 2 * plain.cost);
 }
 
 } // namespace

@@ -143,8 +143,8 @@ private slots:
             {"20,000 pictures of 100,000 pixels", repeated("<img width=100000 height=100000>\n", 20'000)},
             {"pictures after words in their paragraph", "<p>" + words + repeated("<img height=90>", 2'000)},
             {"paragraphs 9,999 pixels apart", repeated("<p style='margin-top:9999px'>x</p>", 20'000)},
-            {"the same by a style sheet at the end",
-             repeated("<p>x</p>", 20'000) + "<style>p { margin: 9999px }</style>"},
+            {"the same by a style sheet",
+             "<style>p { margin: 9999px }</style>" + repeated("<p>x</p>", 20'000)},
             {"lines 200 pixels high", "<p style='line-height:200px'>" + repeated(words, 10)},
             {"letters 200 pixels high", "<p style='font-size:200px'>" + repeated(words, 10)},
             {"preformatted line ends", "<pre>" + std::string(1'000'000, '\n') + "</pre>"},
@@ -167,12 +167,18 @@ private slots:
                         picture.isValid())
                         QVERIFY2(picture.width() <= 2048 && picture.height() <= 2048, c.what);
         }
-        // Wide enough, the page takes the view's width.
+        // Wide enough, the page takes the view's width. A style sheet applies to what follows it
+        // only, and is counted so.
         OfflineHtmlView view;
         view.resize(800, 400);
         view.show();
-        view.showPage("<p>text</p>", QString());
+        view.showPage(
+            QByteArray::fromStdString(repeated("<p>x</p>", 500) + "<style>p { margin: 9999px }</style>"),
+            QString());
+        layOutAll(view);
         QVERIFY(view.document()->textWidth() > qreal(limits.narrowestWidth));
+        QVERIFY(!view.toPlainText().contains(kCut));
+        QVERIFY(view.document()->size().height() < 500 * 100);
     }
 
     // The engine never nests tables deeper, nor lists further in, than counted: pages that once
