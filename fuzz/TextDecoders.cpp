@@ -1,6 +1,7 @@
 // Texts read from files: any bytes become valid UTF-8 (valid UTF-8 unchanged, each stray byte one
-// character), UTF-16 and UTF-32 files and cut ends included, a file that is not UTF-8 one
-// character per byte; case folding keeps text valid and folds once.
+// character), UTF-16 and UTF-32 files and cut ends included, a file that is not UTF-8 read in the
+// encoding the detector names or in a page, the same whatever page the program's language has
+// when the file is UTF-8; case folding keeps text valid and folds once.
 // Numbers shown as texts read back exactly.
 #include "FuzzSupport.h"
 
@@ -23,17 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string shown = textFromFileBytes(bytes, cut);
         FUZZ_CHECK(fuzz::validUtf8(shown));
     }
-    // Without a byte-order mark a file is UTF-8 as it is, or else one character per byte.
+    for (const int page : {1252, 1251, 932})
+        FUZZ_CHECK(fuzz::validUtf8(textFromFileBytes(bytes, size % 2 == 0, page)));
+    // Without a byte-order mark, zero bytes (UTF-16) or escapes (ISO-2022), UTF-8 is shown as it is.
     const bool marked = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
                         bytes.starts_with("\xFE\xFF") ||
                         bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4));
-    if (!marked) {
-        const std::string shown = textFromFileBytes(bytes, false);
-        if (fuzz::validUtf8(bytes))
-            FUZZ_CHECK(shown == bytes);
-        else
-            FUZZ_CHECK(utf8Length(shown) == size);
-    }
+    if (!marked && fuzz::validUtf8(bytes) && bytes.find('\0') == std::string_view::npos &&
+        bytes.find('\x1B') == std::string_view::npos)
+        FUZZ_CHECK(textFromFileBytes(bytes, false, 1251) == bytes);
 
     const std::string folded = caseFolded(text);
     FUZZ_CHECK(fuzz::validUtf8(folded));

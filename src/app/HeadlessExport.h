@@ -24,7 +24,7 @@ enum HeadlessExitCode : int {
     ExitNotWritten = 4,     // the export file could not be written
     ExitRootUnreadable = 5, // a folder given could not be read
     ExitScanFailed = 6,     // the scan could not be carried out: memory or descriptors ran out, or
-                            // the walk failed
+                            // the walk failed; or memory ran out anywhere on the road
 };
 
 // Scans the queued folders into results (the command line's scan: no window, no pacing).
@@ -37,9 +37,25 @@ void scanFoldersHeadless(ScanResults& results, const ScanOptions& options,
 
 // The road with the given settings file, message stream and scan. args: argv without the program.
 // While it runs, crashes are caught into "error.log", error reports and log failures become one
-// line each on the message stream.
+// line each on the message stream. When memory runs out on the way (a trap caught a shortfall,
+// memoryShortfalls) it ends with ExitScanFailed and the line of endExportOutOfMemory, whatever
+// else failed after it; only a file written whole ends with ExitWritten.
 int runHeadlessExport(const std::vector<std::string>& args, const std::string& iniFile,
                       std::ostream& messages, const HeadlessScan& scan);
 
-// The same with the program's settings file, stderr and the scan engine.
+// The same with the program's settings file, stderr and the scan engine; a shortfall since the
+// program started counts too.
 int runHeadlessExport(const std::vector<std::string>& args);
+
+// The end for want of memory: its one line on the message stream (made beforehand, as no memory
+// may be left to make it) and in "error.log" as far as the log can take it. Returns ExitScanFailed.
+int endExportOutOfMemory(std::ostream& messages) noexcept;
+
+// What the program sets up first when it takes the export road (the window keeps the defaults):
+// - error reports stay off stderr until the road sets its own sink (they are in "error.log"); on
+//   the command line only the road's lines go there;
+// - the last resort: an exception that no one may catch (thrown out of a destructor or a function
+//   that throws nothing) ends the program through std::terminate; a memory shortfall then ends it
+//   as on the road, with the unfinished export file removed, the one line of endExportOutOfMemory
+//   on stderr and ExitScanFailed. Any other exception ends it as before.
+void prepareExportProgram();

@@ -32,10 +32,12 @@ inline bool isRichTextKey(std::string_view key) {
     return key == "/rtf/";
 }
 
-// Bytes read at most, so that a huge or slow (network) file keeps the window waiting only briefly.
+// Bytes read at most: the viewers show what was read, never the file itself.
 // Plain text and a web page shown as rich text show their first kPreviewTextBytes and say they
 // were cut; rich text its first kPreviewRichTextBytes (pictures in it are skipped, so it may be
-// larger); a picture file larger than kPreviewPictureBytes is not shown.
+// larger); a picture or PDF file larger than kPreviewPictureBytes, or a sound or video file larger
+// than kPreviewMediaBytes, is not shown.
 inline constexpr std::int64_t kPreviewTextBytes = std::int64_t(4) << 20;
 inline constexpr std::int64_t kPreviewRichTextBytes = std::int64_t(16) << 20;
 inline constexpr std::int64_t kPreviewPictureBytes = std::int64_t(64) << 20;
+inline constexpr std::int64_t kPreviewMediaBytes = std::int64_t(128) << 20;

@@ -133,7 +133,10 @@ void initProgramValues() {
 
 int runProgram(int argc, const char* const* argv, const std::function<int()>& windowRoad) {
     installReporting();
-    return trap({.routine = "Main", .module = "modMain"}, 1, [&] {
+    // The export road, told without allocating: on it memory may run out from the first step.
+    const bool exportRoad = argc > 1 && argv[1] && std::string_view(argv[1]).starts_with("-s");
+    if (exportRoad) prepareExportProgram();
+    const int status = trap({.routine = "Main", .module = "modMain"}, 1, [&] {
         recordProgramStart(argc, argv);
         std::vector<std::string> args = argumentsOf(argc, argv);
         if (pid_t old = restartProcessId(args); old > 0) {
@@ -159,6 +162,9 @@ int runProgram(int argc, const char* const* argv, const std::function<int()>& wi
         chooseLanguage("", "QuolmarTL.txt", true);
         return windowRoad ? windowRoad() : 0;
     });
+    // Memory ran out before the export began (the road itself tells its own shortfalls).
+    if (exportRoad && status == 1 && memoryShortfalls() != 0) return endExportOutOfMemory(std::cerr);
+    return status;
 }
 
 std::vector<std::string> argumentsOf(int argc, const char* const* argv) {

@@ -36,7 +36,8 @@ std::string displayProblem();
 // command-line export and returns its exit status; an export switch anywhere else is a usage error
 // (2). Otherwise windowRoad runs and its result is returned, unless there is no display: then one
 // line says so and the status is 1, before the settings file is touched. Nothing here needs a
-// display.
+// display. On the export road memory running out ends with the export's status and line for it,
+// also before the road began (HeadlessExport.h).
 int runProgram(int argc, const char* const* argv, const std::function<int()>& windowRoad);
 
 // Program arguments without the program's own path.

@@ -1,6 +1,10 @@
 #include "export/ExportText.h"
 
+#include "foundation/errors/ErrorReport.h"
+#include "foundation/errors/ErrorText.h"
 #include "foundation/text/Utf8Text.h"
+
+#include <cerrno>
 
 namespace {
 
@@ -55,6 +59,18 @@ std::string shownPath(std::string_view path, bool txt) {
         i += length;
     }
     return out;
+}
+
+ExportResult writeExportFile(const std::string& fileName,
+                             const std::function<void(AtomicFileWriter&)>& lines) {
+    const unsigned shortfalls = memoryShortfalls();
+    AtomicFileWriter file(fileName);
+    if (!file.open()) return {ExportStatus::Failed, file.error()};
+    lines(file);
+    if (memoryShortfalls() != shortfalls)
+        return {ExportStatus::Failed, systemErrorText(true, ENOMEM) + " (" + fileName + ")"};
+    if (!file.commit()) return {ExportStatus::Failed, file.error()};
+    return {ExportStatus::Written, ""};
 }
 
 std::string delimiterText(int index) {

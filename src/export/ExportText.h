@@ -5,6 +5,7 @@
 #include "foundation/files/AtomicFileWriter.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,14 +24,11 @@ struct ExportResult {
 };
 
 // Writes fileName: lines(file) writes the text into the AtomicFileWriter (it may stop early when
-// file.failed()); the file replaces the old one only when everything was written.
-template <class Lines> ExportResult writeExportFile(const std::string& fileName, Lines&& lines) {
-    AtomicFileWriter file(fileName);
-    if (!file.open()) return {ExportStatus::Failed, file.error()};
-    lines(file);
-    if (!file.commit()) return {ExportStatus::Failed, file.error()};
-    return {ExportStatus::Written, ""};
-}
+// file.failed()); the file replaces the old one only when everything was written. A text that a
+// trap left empty because memory ran out (memoryShortfalls) is not everything: then the old file
+// stays.
+ExportResult writeExportFile(const std::string& fileName,
+                             const std::function<void(AtomicFileWriter&)>& lines);
 
 // The text between fields: 0 ",", 1 ";", 2 Tab, 3 " "; any other index ",".
 std::string delimiterText(int index);

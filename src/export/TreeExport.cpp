@@ -236,8 +236,8 @@ TreeExportResult saveTreeExport(const TreeExportSource& source, TreeExportChoice
             if (fileName.empty()) return {TreeExportStatus::NoFileName, "no output file was given"};
 
             bool txt = isTxtExportName(fileName);
-            TreeExportLines lines(tree, start, txt, d, source.format);
             return writeExportFile(fileName, [&](AtomicFileWriter& file) {
+                const TreeExportLines lines(tree, start, txt, d, source.format); // its titles too
                 auto out = [&](std::string_view text) { file.write(text); };
                 out(lines.header());
                 // The start row and, for all folders, the roots after it.

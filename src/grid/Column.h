@@ -5,10 +5,11 @@
 enum class ColumnAlign { Left = 2, Right = 8 };
 
 struct Column {
-    std::string key;     // "" shows the row text
-    int titleNumber = 0; // text number of the title, 0 when it has none
-    std::string title;   // the title as shown (looked up when the grid is set up)
-    std::string format;  // display format handed to the cell formatter ("" shows the plain value)
+    std::string key;         // "" shows the row text
+    int titleNumber = 0;     // text number of the title, 0 when it has none
+    std::string title;       // the title as shown (looked up when the grid is set up)
+    std::string spokenTitle; // what assistive technology names the column, "" the title
+    std::string format;      // display format handed to the cell formatter ("" shows the plain value)
     ColumnAlign align = ColumnAlign::Left;
     bool visible = true;
     bool numeric = false; // sorts numerically when its title is clicked

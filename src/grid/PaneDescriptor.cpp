@@ -29,6 +29,7 @@ ColumnSchema makeColumns(const PaneDescriptor& pane, std::span<const std::uint8_
         c.key = d.key;
         c.titleNumber = d.title.number;
         c.title = d.title.text();
+        if (d.spoken.number != 0) c.spokenTitle = d.spoken.text();
         switch (d.look) {
         case ColumnLook::Text:
             break;

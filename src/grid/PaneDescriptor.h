@@ -50,6 +50,9 @@ struct ColumnDescriptor {
     const char* mask = "";              // Number: the display mask ("" shows the value as it is)
     std::string (*choices)() = nullptr; // Choice: the mask that names each value
     ColumnToggle toggle{};
+    // What assistive technology names the column where its title alone does not tell (two
+    // columns of one title); none: the title.
+    NumberedText spoken{};
 
     constexpr bool hideable() const { return toggle.caption.number != 0; }
 };

@@ -4,8 +4,17 @@
 // which the walk keeps responsive by pumping its events), in the order of the run.
 #include "grid/FolderTree.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// What a run of the queue leaves to say beside its end status.
+struct RunNotes {
+    std::vector<std::string> missingFolders; // queued folders that did not exist, "/" at the end
+    std::int64_t unreadableFolders = 0;      // folders that could not be read: they count as empty
+    bool operator==(const RunNotes&) const = default;
+};
 
 // A folder-box entry as the queue uses it: the folder to scan (its tag, "/" at the end) and the
 // image number shown on a new root row.
@@ -27,6 +36,9 @@ public:
     // Whether the tree's figures are incomplete: on when a walk was stopped, off when the next walk
     // starts. The window keeps saying so meanwhile.
     virtual void setFiguresIncomplete(bool) {}
+    // At the end of every run of the queue: what it has to say beside "OK." (the window keeps it
+    // said until the next run ends; a run with nothing to say takes it back).
+    virtual void setRunNotes(const RunNotes&) {}
     // Finds the folder-box entry of a queued folder or adds one (with these images), selects it and
     // returns it. The default gives the folder with "/" appended and the image.
     virtual ScanRootEntry folderBoxAddOrSelect(const std::string& folder, int image, int selectedImage);

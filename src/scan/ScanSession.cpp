@@ -85,11 +85,19 @@ void ScanSession::runQueue() {
     NodeId lastRoot = kNoNode;
     std::string lastFolder;
     bool stopped = false;
+    RunNotes notes;
+    const ScanOutcome& outcome = m_results.outcome;
+    const auto unreadableSoFar = [&] {
+        return outcome.unreadableFolders + static_cast<std::int64_t>(outcome.unreadableRoots.size());
+    };
+    const std::int64_t unreadableBefore = unreadableSoFar();
     trap({.routine = "Ordnerliste_Abarbeiten", .module = kModule}, [&] {
         host().setBusy(true);
         while (!m_queue.empty()) {
             const std::string queued = m_queue.front();
-            if (!folderExists(queued)) {
+            if (!folderExists(queued)) { // said, and the queue goes on
+                notes.missingFolders.push_back(withTrailingSlash(stripTrailingSlash(queued)));
+                logActivity(TL(5221, "Ordner nicht gefunden: %1", {notes.missingFolders.back()}));
                 m_queue.pop_front();
                 continue;
             }
@@ -117,6 +125,8 @@ void ScanSession::runQueue() {
         host().refreshListIcons();
         host().showListStatus();
         host().setStatusText(stopped ? stoppedScanText() : TL(3525, "OK."));
+        notes.unreadableFolders = unreadableSoFar() - unreadableBefore;
+        host().setRunNotes(notes);
     });
     stopStatus() = StopNone;
 }
@@ -273,9 +283,6 @@ void ScanSession::scanFolders(const std::string& path, NodeId parentRow, ScanTot
         [&] {
             try {
                 walk(path, parentRow, totals, folderFd);
-            } catch (const std::bad_alloc&) {
-                noteFailure("not enough memory to scan " + path);
-                throw;
             } catch (const std::exception& e) {
                 noteFailure("the scan of " + path + " failed: " + e.what());
                 throw;

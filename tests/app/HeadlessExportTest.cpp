@@ -1,6 +1,7 @@
 #include "app/HeadlessExport.h"
 
 #include "foundation/errors/ErrorText.h"
+#include "foundation/errors/Trap.h"
 #include "foundation/settings/Settings.h"
 #include "foundation/settings/Translation.h"
 #include "scan/ScanOptions.h"
@@ -16,9 +17,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -193,6 +196,34 @@ TEST_F(HeadlessExportTest, EndToEndScanOfAFixtureTree) {
     EXPECT_FALSE(m_data.read("Quolmar.ini").size()) << "the command line saves no settings";
 }
 
+// Memory running out on the road ends it with status 6 and the one line for it, made ready before,
+// whether the failure left the scan or a trap inside it caught it (leaving out whatever that step
+// was to add): nothing is written, and nothing else is said.
+TEST_F(HeadlessExportTest, MemoryRunningOutOnTheRoadEndsWithStatus6AndItsLine) {
+    const std::string folder = m_dir.makeFolder("data");
+    const std::string out = m_dir.writeText("out.csv", "old");
+    const struct {
+        const char* what;
+        HeadlessScan scan;
+    } cases[] = {
+        {"the scan fails",
+         [](ScanResults&, const ScanOptions&, const std::vector<std::string>&) { throw std::bad_alloc(); }},
+        {"a step of the scan is left out",
+         [](ScanResults& r, const ScanOptions&, const std::vector<std::string>& folders) {
+             r.tree.addRoot(folders.front());
+             trap({.routine = "Step", .module = "z_Test"}, [] { throw std::bad_alloc(); });
+         }},
+    };
+    for (const auto& c : cases) {
+        m_messages.str("");
+        EXPECT_EQ(runHeadlessExport({"-s", out, folder}, ini(), m_messages, c.scan), ExitScanFailed)
+            << c.what;
+        EXPECT_EQ(m_messages.str(), "quolmar: not enough memory for the export; nothing was written\n")
+            << c.what;
+        EXPECT_EQ(m_dir.read("out.csv"), "old") << c.what;
+    }
+}
+
 // ---- the road under faults: every run in a child process, with the real scan ----------------
 
 std::size_t lineCount(const std::string& text) {
@@ -316,9 +347,9 @@ TEST_F(HeadlessExportTest, UnreadableRootFailsUnreadableSubfolderIsCounted) {
 // Two sparse files whose sizes add up past the largest 64-bit number: the sums stay at the largest
 // value (the sanitizer build proves there is no overflow on the way), the log says so once.
 TEST_F(HeadlessExportTest, SizeSumsSaturateAtTheLargestValue) {
-    char pattern[] = "/dev/shm/quolmar-huge-XXXXXX";
-    if (!::mkdtemp(pattern)) GTEST_SKIP() << "no /dev/shm here";
-    const std::string folder = pattern;
+    const SmallTmpfs disk(1 << 20); // a file system that takes a file of 2^63-1 bytes, sparse
+    if (!disk.mounted()) GTEST_SKIP() << disk.why();
+    const std::string folder = disk.root();
     const auto sparse = [&](const std::string& name, std::int64_t size) {
         const std::string path = folder + "/" + name;
         FILE* f = std::fopen(path.c_str(), "w");
@@ -326,13 +357,9 @@ TEST_F(HeadlessExportTest, SizeSumsSaturateAtTheLargestValue) {
         return f && ::truncate(path.c_str(), size) == 0;
     };
     ::mkdir((folder + "/sub").c_str(), 0755);
-    if (!(sparse("a", INT64_MAX) && sparse("b", std::int64_t{1} << 62) && sparse("sub/c", 7))) {
-        std::system(("rm -rf '" + folder + "'").c_str());
-        GTEST_SKIP() << "the file system here takes no file of 2^63-1 bytes";
-    }
+    ASSERT_TRUE(sparse("a", INT64_MAX) && sparse("b", std::int64_t{1} << 62) && sparse("sub/c", 7));
     const std::string out = m_dir.path("huge.csv");
     const ChildOutcome run = exportInChild({"-s", "-d1", out, folder}, ini());
-    std::system(("rm -rf '" + folder + "'").c_str());
     ASSERT_EQ(run.exitStatus, 0) << run.stderrText;
     const std::string csv = m_dir.read("huge.csv");
     EXPECT_NE(csv.find("\"" + folder + "\";\"9223372036854775807\";3;1"), std::string::npos) << csv;
@@ -446,6 +473,86 @@ TEST_F(HeadlessExportTest, ReportsNameTheLanguageOfTheRun) {
         EXPECT_EQ(log.substr(line, 9), "\nLang: 9\n") << log;
     }
     EXPECT_EQ(reports, 2u) << log;
+}
+
+// ---- the program under a limited address space ---------------------------------------------
+
+// The program itself, with the address space limited to addressSpace bytes (0: as it is), writing
+// the export of folder to out; the data folder is data.
+ChildOutcome programInChild(rlim_t addressSpace, const std::string& out, const std::string& folder,
+                            const std::string& data) {
+    return runInChild([&] {
+        ::setenv("QUOLMAR_HOME", data.c_str(), 1);
+        if (!limit(RLIMIT_CORE, 0) || (addressSpace != 0 && !limit(RLIMIT_AS, addressSpace))) return 77;
+        ::execl(QUOLMAR_PROGRAM, QUOLMAR_PROGRAM, "-s", out.c_str(), folder.c_str(), nullptr);
+        return 91;
+    });
+}
+
+// Wherever memory runs out (starting up, starting the reader's threads, on one of them, reading on
+// one thread after that, sorting, writing the file), the export ends with the very file it writes
+// with all the memory it wants, or with status 6, one line and the old file left as it was; never
+// through a signal. The limits go up from where the program barely starts, finely where the small
+// things run short, then in steps a little longer than a thread's stack, so that what is left
+// beside the reader's threads that could start differs from step to step.
+TEST(HeadlessExportProgram, RunningOutOfMemoryAnywhereEndsWithTheFileOrStatus6AndOneLine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than any limit here leaves";
+#else
+    TempTree t;
+    for (int i = 0; i < 30; ++i)
+        for (int k = 0; k < 8; ++k)
+            for (int f = 0; f < 4; ++f)
+                t.writeFile("d" + std::to_string(i) + "/s" + std::to_string(k) + "/f" + std::to_string(f),
+                            i + k + f);
+    for (int f = 0; f < 1500; ++f) // a folder described in pieces
+        t.writeFile("many/f" + std::to_string(f), f % 7);
+    TempTree data, outFolder;
+    const std::string out = outFolder.path("out.csv");
+
+    const ChildOutcome plain = programInChild(0, out, t.root(), data.root());
+    ASSERT_EQ(plain.exitStatus, 0) << plain.stderrText;
+    const std::string expected = outFolder.read("out.csv");
+
+    // The least limit the program starts with: below it the loader cannot map the libraries (127).
+    rlim_t low = 1 << 20, high = 1u << 30;
+    while (high - low > 64 * 1024) {
+        const rlim_t middle = (low + high) / 2;
+        (programInChild(middle, out, t.root(), data.root()).exitStatus == 127 ? low : high) = middle;
+    }
+    std::vector<rlim_t> limits;
+    for (rlim_t step = 0; step < 48; ++step)
+        limits.push_back(high + step * 64 * 1024);
+    for (rlim_t step = 1; step <= 48; ++step)
+        limits.push_back(high + step * (8 * 1024 + 320) * 1024);
+
+    int written = 0, failed = 0;
+    for (const rlim_t limit : limits) {
+        SCOPED_TRACE("address space " + std::to_string(limit / 1024) + " KB");
+        outFolder.writeText("out.csv", "old");
+        const ChildOutcome run = programInChild(limit, out, t.root(), data.root());
+        ASSERT_EQ(run.signal, 0) << run.stderrText;
+        if (run.exitStatus == ExitWritten) {
+            ++written;
+            EXPECT_EQ(outFolder.read("out.csv"), expected);
+            EXPECT_EQ(run.stderrText, "");
+        } else {
+            ++failed;
+            ASSERT_EQ(run.exitStatus, ExitScanFailed) << run.stderrText;
+            EXPECT_EQ(outFolder.read("out.csv"), "old");
+            EXPECT_EQ(lineCount(run.stderrText), 1u) << run.stderrText;
+            EXPECT_EQ(run.stderrText.rfind("quolmar: ", 0), 0u) << run.stderrText;
+            EXPECT_TRUE(run.stderrText.ends_with("; nothing was written\n")) << run.stderrText;
+        }
+        std::size_t files = 0; // no temporary file is left beside it
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(outFolder.root()))
+            ++files;
+        EXPECT_EQ(files, 1u);
+    }
+    // The limits cross from where nothing can be carried out to where everything can.
+    EXPECT_GT(failed, 0);
+    EXPECT_GT(written, 0);
+#endif
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "export/TreeExport.h"
 
+#include "foundation/errors/Trap.h"
 #include "support/TempTree.h"
 
 #include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <new>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -373,6 +375,34 @@ TEST_F(TreeExportTest, WriteErrorKeepsTheOldFileAndRemovesTheTemporaryOne) {
 
     EXPECT_EQ(r.status, TreeExportStatus::Failed);
     EXPECT_NE(r.error.find("#27 - "), std::string::npos) << r.error;
+    EXPECT_EQ(dir.read("keep.csv"), "old");
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir.root()))
+        left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"keep.csv"});
+}
+
+// A step that ran out of memory while the file was written left its text out (its trap reported
+// it): such a file is not the export, and the old one stays.
+TEST_F(TreeExportTest, MemoryRunningOutWhileWritingKeepsTheOldFile) {
+    FolderTree t;
+    NodeId root = folder(t, kNoNode, "/x", 1, 1, 0, true);
+    for (int i = 0; i < 20; ++i) // the export paces at each folder it goes into
+        folder(t, folder(t, root, "f" + std::to_string(i), 1, 1, 1), "g", 1, 1, 0);
+    TempTree dir;
+    dir.writeText("keep.csv", "old");
+    int paced = 0;
+    TreeExportSource source{.tree = t, .selectedRow = kNoNode, .format = {}, .askFileName = {}, .pace = [&] {
+                                if (++paced == 5)
+                                    trap({.routine = "Paced", .module = "z_Test"},
+                                         [] { throw std::bad_alloc(); });
+                            }};
+    TreeExportChoices choices;
+    std::string file = dir.path("keep.csv");
+    const TreeExportResult r = saveTreeExport(source, choices, file, 0, 1);
+    ASSERT_GE(paced, 5);
+    EXPECT_EQ(r.status, TreeExportStatus::Failed);
+    EXPECT_EQ(r.error, "#12 - Cannot allocate memory (" + file + ")");
     EXPECT_EQ(dir.read("keep.csv"), "old");
     std::vector<std::string> left;
     for (const auto& e : std::filesystem::directory_iterator(dir.root()))

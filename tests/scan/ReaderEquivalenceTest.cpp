@@ -898,7 +898,7 @@ TEST_F(ReaderEquivalence, ReadsAtRandomMomentsNeverStallOrChangeTheResult) {
     }
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef __SANITIZE_ADDRESS__
 #define QUOLMAR_WORKER_ALLOCATIONS_FAIL 1
 
 // While armed, this test program's operator new (at the end of the file) looks at the allocations
@@ -965,7 +965,7 @@ public:
 // whether the workers' memory comes back after it or stays gone.
 TEST_F(ReaderEquivalence, WorkersRunningOutOfMemoryAnywhereFallBackToTheSameResult) {
 #ifndef QUOLMAR_WORKER_ALLOCATIONS_FAIL
-    GTEST_SKIP() << "under a sanitizer, whose operator new this test cannot replace";
+    GTEST_SKIP() << "under the address sanitizer, whose operator new this test cannot replace";
 #else
     ScanOptions options;
     options.scanHardlinks = true;

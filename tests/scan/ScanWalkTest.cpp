@@ -301,6 +301,32 @@ TEST_F(ScanWalk, UnreadableFolderIsMarkedLoggedAndCountedOnce) {
 
 // A log that cannot be written costs the scan nothing: on a full or a read-only data folder every
 // root is read to its end, "OK." follows, and the log's failure is told once.
+// A run of the queue says what its "OK." leaves out: the queued folders that did not exist (each
+// also logged, the others still read) and how many folders could not be read; the next run says
+// its own.
+TEST_F(ScanWalk, ARunSaysWhichFoldersWereMissingAndHowManyCouldNotBeRead) {
+    t.writeFile("one/a", 3);
+    t.writeFile("one/b/c", 4);
+    t.writeFile("one/d/e", 4);
+    t.writeFile("two/f", 5);
+    FaultyReader reader;
+    reader.failOpen[t.path("one/b") + "/"] = EACCES;
+    reader.failOpen[t.path("one/d") + "/"] = EIO;
+    ScanSession session(results, options, &host, nullptr, &reader);
+    session.queue() = {t.path("gone") + "/", t.path("one"), t.path("also gone")};
+    session.runQueue();
+    EXPECT_EQ(results.tree.roots().size(), 1u);
+    EXPECT_EQ(host.lastStatus, "OK.");
+    EXPECT_EQ(host.runNotes, (RunNotes{{t.path("gone") + "/", t.path("also gone") + "/"}, 2}));
+    const auto lines = log();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Ordner nicht gefunden: " + t.path("gone") + "/"),
+              lines.end());
+
+    session.queue() = {t.path("two")};
+    session.runQueue();
+    EXPECT_EQ(host.runNotes, RunNotes{});
+}
+
 TEST_F(ScanWalk, ALogThatCannotBeWrittenCostsTheScanNothing) {
     t.writeFile("one/a", 3);
     t.writeFile("one/b/c", 4);

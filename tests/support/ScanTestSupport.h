@@ -80,7 +80,7 @@ private:
 };
 
 // Writes each hook call as one line: "busy 1", "status /x/", "caption ..."; keeps the last status
-// text and whether the figures were last said to be incomplete.
+// text, whether the figures were last said to be incomplete and the last run's notes.
 class RecordingHost final : public ScanHost {
 public:
     std::vector<std::string> calls;
@@ -100,9 +100,11 @@ public:
     void setTopListCaption(const std::string& caption) override { calls.push_back("caption " + caption); }
     std::string typeName(std::string_view name) override { return "type of " + std::string(name); }
     void setFiguresIncomplete(bool on) override { figuresIncomplete = on; }
+    void setRunNotes(const RunNotes& notes) override { runNotes = notes; }
 
     std::string lastStatus;
     bool figuresIncomplete = false;
+    RunNotes runNotes;
 };
 
 // The row reached from `from` by the names of a relative path ("a/b"); kNoNode when missing.

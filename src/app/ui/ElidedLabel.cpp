@@ -10,7 +10,7 @@ namespace {
 constexpr int kTextMargin = 2; // pixels between the frame and the text on either side
 
 // What assistive technology sees of a panel: a static text named by its whole text (not the
-// shortened one), or by an accessible name the program gave it.
+// shortened one), or by an accessible name the program gave it; nothing while it says nothing.
 class ElidedLabelAccessible : public QAccessibleWidget {
 public:
     explicit ElidedLabelAccessible(ElidedLabel* label) : QAccessibleWidget(label, QAccessible::StaticText) {}
@@ -19,6 +19,12 @@ public:
         if (t != QAccessible::Name) return QAccessibleWidget::text(t);
         const QString name = widget()->accessibleName();
         return name.isEmpty() ? static_cast<const ElidedLabel*>(widget())->text() : name;
+    }
+    // A panel that says nothing is not there for a screen reader (it would read as an empty text).
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (text(QAccessible::Name).isEmpty()) s.invisible = true;
+        return s;
     }
 };
 

@@ -30,6 +30,8 @@
 #include "scan/TickPacer.h"
 #include "scan/ui/TreeController.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -47,6 +49,14 @@ constexpr std::string_view kModule = "frmMain";
 constexpr int kPacingInputMs = 50;         // between two pumps for waiting input during a long loop
 constexpr int kActivationFallbackMs = 500; // first activation when no paint came after the show
 
+// What assistive technology sees of the window: a frame named by its title (a plain widget would
+// read as a filler).
+QAccessibleInterface* windowAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("MainWindow") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -56,6 +66,11 @@ MainWindow::MainWindow(Setup setup, QWidget* parent) : QWidget(parent), m_setup(
     if (m_setup.iniFile.empty()) m_setup.iniFile = settingsFilePath();
     if (m_setup.layoutFile.empty()) m_setup.layoutFile = toolbarLayoutFile();
     setObjectName(QStringLiteral("frmMain"));
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(windowAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setMinimumSize(kMinWindowWidth, kMinWindowHeight);
     // A log that cannot be written is said in the status bar, never in a dialog, so the work that
     // wrote the entry goes on. Said at once on the window's thread; from another thread, or before

@@ -167,6 +167,7 @@ private:
     void setBusy(bool on) override;
     void setStatusText(std::string_view text) override;
     void setFiguresIncomplete(bool on) override;
+    void setRunNotes(const RunNotes& notes) override;
     ScanRootEntry folderBoxAddOrSelect(const std::string& folder, int image, int selectedImage) override;
     void selectTreeRow(NodeId row) override;
     void fillFileList(const std::string& folder) override;

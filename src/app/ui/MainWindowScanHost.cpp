@@ -46,7 +46,11 @@ void MainWindow::setStatusText(std::string_view text) {
 }
 
 void MainWindow::setFiguresIncomplete(bool on) {
-    m_panels->setNotice(on ? QString::fromStdString(stoppedScanText()) : QString());
+    m_panels->setFiguresIncomplete(on);
+}
+
+void MainWindow::setRunNotes(const RunNotes& notes) {
+    m_panels->setRunNotes(notes);
 }
 
 ScanRootEntry MainWindow::folderBoxAddOrSelect(const std::string& folder, int image, int selectedImage) {

@@ -5,15 +5,51 @@
 #include "foundation/files/FileOperations.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/Translation.h"
+#include "scan/ScanSession.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QSizePolicy>
 #include <QStatusBar>
 
 #include <algorithm>
 
+namespace {
+
+// The size grip is for the mouse alone; a screen reader would read it as an unknown object.
+class HiddenGrip : public QAccessibleWidget {
+public:
+    explicit HiddenGrip(QWidget* grip) : QAccessibleWidget(grip, QAccessible::Grip) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+};
+
+// What assistive technology sees of the status bar's parts: the row that holds the panels is a
+// named group, not a filler; the size grip is not there.
+QAccessibleInterface* statusBarAccessibleFactory(const QString& className, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("QWidget") && object->objectName() == QLatin1String("sbrPanels"))
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
+    if (className == QLatin1String("QSizeGrip")) return new HiddenGrip(widget);
+    return nullptr;
+}
+
+} // namespace
+
 StatusPanels::StatusPanels(QStatusBar& bar) : QObject(&bar) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(statusBarAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     m_panels = new QWidget;
+    m_panels->setObjectName(QStringLiteral("sbrPanels"));
+    m_panels->setAccessibleName(QString::fromStdString(TL(5226, "Statusanzeigen")));
     m_layout = new QHBoxLayout(m_panels);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(2);
@@ -96,8 +132,29 @@ void StatusPanels::setPanel1Text(const QString& text) {
     showNotice();
 }
 
-void StatusPanels::setNotice(const QString& text) {
-    m_notice->setText(text);
+void StatusPanels::setFiguresIncomplete(bool on) {
+    m_figuresIncomplete = on;
+    sayNotice();
+}
+
+void StatusPanels::setRunNotes(const RunNotes& notes) {
+    m_runNotes = notes;
+    sayNotice();
+}
+
+void StatusPanels::sayNotice() {
+    std::string said;
+    auto add = [&](const std::string& text) { said += (said.empty() ? "" : "  ") + text; };
+    if (m_figuresIncomplete) add(stoppedScanText());
+    if (m_runNotes.unreadableFolders > 0)
+        add(TL(5220, "Nicht lesbare Ordner: %1 (sie zählen als leer)", {m_runNotes.unreadableFolders}));
+    if (!m_runNotes.missingFolders.empty()) {
+        std::string folders;
+        for (const std::string& f : m_runNotes.missingFolders)
+            folders += (folders.empty() ? "" : ", ") + f;
+        add(TL(5221, "Ordner nicht gefunden: %1", {folders}));
+    }
+    m_notice->setText(QString::fromStdString(said));
     showNotice();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The two text panels of the main window's status bar. Panel 1 shows the picked folder's path,
 // a run's progress and "OK."; panel 2 the lists' status texts. Between them a notice that stays
-// until it is taken back (a stopped scan's figures are incomplete) shows while panel 1 says
-// something else.
+// until it is taken back shows while panel 1 says something else: that a stopped scan's figures
+// are incomplete, how many folders the last run could not read (its totals are too small) and
+// which queued folders did not exist.
 //
 // Panel 1 is as wide as the folder tree while the tree shows, sized to its text while the tree is
 // hidden, and takes the whole bar during a run (panel 2 is hidden then). Panel 2 takes the rest.
@@ -12,6 +13,8 @@
 // said for the rest of the run: the program tells of each log's failure only once. That panel shares
 // the room right of panel 1 with panel 2, in proportion to their texts; during a run it shares the
 // bar half and half with panel 1.
+#include "scan/ScanHost.h"
+
 #include <QObject>
 #include <QString>
 
@@ -50,14 +53,17 @@ public:
 public slots:
     void setPanel1Text(const QString& text);
     void setPanel2Text(const QString& text);
-    // The notice; "" takes it away.
-    void setNotice(const QString& text);
+    // What the notice says: whether the figures are incomplete (a stopped scan) and what the last
+    // run of the queue left to say.
+    void setFiguresIncomplete(bool on);
+    void setRunNotes(const RunNotes& notes);
     // A folder was renamed (full paths without "/" at the end): a path in panel 1 that names it or
     // something inside it follows the new name.
     void folderRenamed(const std::string& oldPath, const std::string& newPath);
 
 private:
     void fitPanel1ToText();
+    void sayNotice();
     void showNotice();
     void shareWithLogFailures();
 
@@ -69,4 +75,6 @@ private:
     ElidedLabel* m_logFailures = nullptr;
     QWidget* m_tree = nullptr;
     Panel1Mode m_mode = Panel1Mode::TreeWidth;
+    bool m_figuresIncomplete = false;
+    RunNotes m_runNotes;
 };

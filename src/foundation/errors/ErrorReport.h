@@ -38,3 +38,11 @@ void showErrorReport(const ErrorSite& site, int number, std::string_view descrip
 // The same with working values collected at run time.
 void showErrorReport(const ErrorSite& site, const ReportedError& error,
                      std::span<const TextValue> values) noexcept;
+
+// The memory shortfalls (std::bad_alloc) the traps caught in this run, on any thread. Each is
+// counted before its report is built, so also when no memory is left to build one: a road that
+// must not go on with what a trapped step left out (an export file, the command-line export) asks
+// whether the count moved.
+unsigned memoryShortfalls() noexcept;
+// Counts one (the traps do).
+void countMemoryShortfall() noexcept;

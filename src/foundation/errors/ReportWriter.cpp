@@ -39,6 +39,7 @@ private:
 
 constinit StderrWriter g_stderrWriter;
 constinit std::atomic<ReportWriter*> g_writer{&g_stderrWriter};
+constinit std::atomic<unsigned> g_memoryShortfalls{0};
 
 } // namespace
 
@@ -67,6 +68,14 @@ void showErrorReport(const ErrorSite& site, int number, std::string_view descrip
 void showErrorReport(const ErrorSite& site, const ReportedError& error,
                      std::span<const TextValue> values) noexcept {
     g_writer.load()->report(site, error, values);
+}
+
+unsigned memoryShortfalls() noexcept {
+    return g_memoryShortfalls.load();
+}
+
+void countMemoryShortfall() noexcept {
+    ++g_memoryShortfalls;
 }
 
 void logActivity(std::string_view text) {

@@ -11,16 +11,21 @@
 #include "foundation/text/NumberedError.h"
 
 #include <exception>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
 
 namespace trap_detail {
 
-// The exception in flight as the report's error: numbered errors and system errors keep their number.
+// The exception in flight as the report's error: numbered errors and system errors keep their
+// number. A memory shortfall is counted first (memoryShortfalls).
 inline ReportedError currentError() {
     try {
         throw;
+    } catch (const std::bad_alloc& e) {
+        countMemoryShortfall();
+        return {0, e.what()};
     } catch (const NumberedError& e) {
         return {e.number(), e.description()};
     } catch (const std::system_error& e) {

@@ -40,10 +40,7 @@ struct CleanupState {
 constinit CleanupState g_cleanup;
 
 void removeTemporariesAndEnd(int signal) {
-    const int saved = errno;
-    for (TempSlot& slot : g_cleanup.slots)
-        if (const int fd = slot.dirfd.load(); fd >= 0) ::unlinkat(fd, slot.name, 0);
-    errno = saved;
+    removeUnfinishedFiles();
     ::raise(signal); // the handler was reset to the default action, which ends the process
 }
 
@@ -132,6 +129,13 @@ std::string folderText(const std::string& folder) {
 }
 
 } // namespace
+
+void removeUnfinishedFiles() noexcept {
+    const int saved = errno;
+    for (TempSlot& slot : g_cleanup.slots)
+        if (const int fd = slot.dirfd.load(); fd >= 0) ::unlinkat(fd, slot.name, 0);
+    errno = saved;
+}
 
 std::string AtomicFileWriter::temporaryPrefix(std::string_view name) {
     std::string prefix = "." + std::string(name) + ".tmp-";

@@ -20,6 +20,10 @@
 #include <string>
 #include <string_view>
 
+// Removes the temporary files of the writers not yet committed, with calls safe in a signal handler:
+// for a program that ends at once, without their destructors.
+void removeUnfinishedFiles() noexcept;
+
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(std::string target);

@@ -3,12 +3,14 @@
 #include "foundation/errors/ErrorText.h"
 #include "foundation/files/FileOperations.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <limits>
 #include <link.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -19,6 +21,7 @@ namespace {
 
 constexpr int kMaxLinkHops = 40;
 constexpr unsigned char kOwnElfClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+constexpr std::uint64_t kLastAddress = std::numeric_limits<ElfW(Addr)>::max();
 
 bool trustedOwner(uid_t owner) {
     return owner == 0 || owner == ::geteuid();
@@ -64,36 +67,6 @@ std::string unsafeEntry(const std::string& path, const struct stat& st) {
 bool within(std::uint64_t offset, std::uint64_t count, std::uint64_t size, std::uint64_t fileSize) {
     if (offset > fileSize || (size != 0 && count > (fileSize - offset) / size)) return false;
     return true;
-}
-
-// Why the ELF file is not whole; "" when its header, its tables and every segment lie within it.
-// A file too short for a header, one that is no ELF file and one of another class are left to the
-// loader, which reads the header into memory and refuses them without mapping anything.
-std::string cutOffElf(int fd, std::uint64_t fileSize) {
-    ElfW(Ehdr) header{};
-    if (::pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return {};
-    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kOwnElfClass)
-        return {};
-    const auto cut = [&](const char* what) {
-        return std::string("not a whole library: ") + what + " past the end of the file (" +
-               std::to_string(fileSize) + " bytes)";
-    };
-    if (header.e_phnum > 0 && (header.e_phentsize != sizeof(ElfW(Phdr)) ||
-                               !within(header.e_phoff, header.e_phnum, header.e_phentsize, fileSize)))
-        return cut("its program headers reach");
-    std::vector<ElfW(Phdr)> segments(header.e_phnum);
-    const auto bytes = static_cast<ssize_t>(segments.size() * sizeof(ElfW(Phdr)));
-    if (bytes > 0 && ::pread(fd, segments.data(), static_cast<std::size_t>(bytes),
-                             static_cast<off_t>(header.e_phoff)) != bytes)
-        return cut("its program headers reach");
-    for (const ElfW(Phdr) & segment : segments)
-        if (segment.p_filesz > 0 && !within(segment.p_offset, 1, segment.p_filesz, fileSize))
-            return cut("a segment reaches");
-    // Without a count, a section header table begins with one entry that holds the count.
-    if (header.e_shoff != 0 &&
-        !within(header.e_shoff, header.e_shnum == 0 ? 1 : header.e_shnum, header.e_shentsize, fileSize))
-        return cut("its section headers reach");
-    return {};
 }
 
 // Pushes the components of a path onto the stack of those still to walk, the first on top.
@@ -168,9 +141,50 @@ std::string libraryRefusal(const std::string& path) {
     else if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
         why = file + " was replaced while it was checked";
     else
-        why = cutOffElf(fd, static_cast<std::uint64_t>(opened.st_size));
+        why = notWholeLibrary(fd, static_cast<std::uint64_t>(opened.st_size));
     ::close(fd);
     return why.empty() ? std::string() : refused(why);
+}
+
+std::string notWholeLibrary(int fd, std::uint64_t fileSize) {
+    ElfW(Ehdr) header{};
+    if (::pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return {};
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != kOwnElfClass)
+        return {};
+    const auto cut = [&](const char* what) {
+        return std::string("not a whole library: ") + what + " past the end of the file (" +
+               std::to_string(fileSize) + " bytes)";
+    };
+    if (header.e_phnum > 0 && (header.e_phentsize != sizeof(ElfW(Phdr)) ||
+                               !within(header.e_phoff, header.e_phnum, header.e_phentsize, fileSize)))
+        return cut("its program headers reach");
+    std::vector<ElfW(Phdr)> segments(header.e_phnum);
+    const auto bytes = static_cast<ssize_t>(segments.size() * sizeof(ElfW(Phdr)));
+    if (bytes > 0 && ::pread(fd, segments.data(), static_cast<std::size_t>(bytes),
+                             static_cast<off_t>(header.e_phoff)) != bytes)
+        return cut("its program headers reach");
+    // The loader maps a loadable segment as whole pages: from the page that holds its first byte
+    // in the file, as many pages as its bytes take from the page of its address on; a segment of
+    // no bytes whose address is not at a page's start still gets that page, whose rest the loader
+    // clears. (Its first mapping spans all segments from the first one's page on, but it keeps
+    // only the first segment's pages of it and maps the rest again.) A page past the end of the
+    // file ends the process when it is touched (SIGBUS). Within the file, with offset and address
+    // alike within a page, every page mapped of a segment holds at least one byte of the file.
+    const std::uint64_t pageMask = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) - 1;
+    for (const ElfW(Phdr) & segment : segments) {
+        if (!within(segment.p_offset, 1, segment.p_filesz, fileSize)) return cut("a segment reaches");
+        if (segment.p_type != PT_LOAD) continue;
+        if (((segment.p_vaddr - segment.p_offset) & pageMask) != 0)
+            return "not a sound library: a segment's place in the file and in memory differ within a page";
+        const std::uint64_t size = std::max<std::uint64_t>(segment.p_filesz, segment.p_memsz);
+        if (size > kLastAddress - pageMask || segment.p_vaddr > kLastAddress - pageMask - size)
+            return "not a sound library: a segment reaches past the end of the address space";
+    }
+    // Without a count, a section header table begins with one entry that holds the count.
+    if (header.e_shoff != 0 &&
+        !within(header.e_shoff, header.e_shnum == 0 ? 1 : header.e_shnum, header.e_shentsize, fileSize))
+        return cut("its section headers reach");
+    return {};
 }
 
 ProgramLibrary openProgramLibrary(const std::string& path) {

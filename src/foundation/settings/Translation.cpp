@@ -7,6 +7,7 @@
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/settings/SettingNumbers.h"
 #include "foundation/settings/Settings.h"
+#include "foundation/text/CodePage.h"
 #include "foundation/text/Utf8Text.h"
 
 #include <algorithm>
@@ -329,6 +330,8 @@ void chooseLanguage(const std::string& helpFile, const std::string& translationF
             t.language.catalogue = std::move(catalogue);
             t.language.helpFile = std::move(helpPath);
         }
+        // A text file that does not say its encoding is read in the page of the language.
+        setFallbackCodePage(id == kLanguageRussian ? 1251 : 1252);
 
         if (writeBack) saveLanguage(id, settingsFile);
 

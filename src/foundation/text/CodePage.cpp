@@ -1,5 +1,8 @@
 #include "foundation/text/CodePage.h"
 
+#include "foundation/text/Utf8Text.h"
+
+#include <atomic>
 #include <cerrno>
 #include <iconv.h>
 
@@ -8,7 +11,8 @@ namespace {
 constexpr int kWindows1252 = 1252;
 
 // The pages by their Windows numbers, with the name the C library's converter knows them by. Only
-// pages that keep ASCII in the bytes below 0x80 are listed (no EBCDIC, no UTF-7).
+// pages that are ASCII in the bytes below 0x80 but for a few characters are listed (no EBCDIC, no
+// UTF-7): CP864 has the Arabic percent sign at 0x25, JOHAB the won sign at 0x5C.
 struct NamedPage {
     int number;
     const char* name;
@@ -32,7 +36,64 @@ iconv_t asIconv(void* converter) {
     return static_cast<iconv_t>(converter);
 }
 
+std::atomic<int> g_fallbackPage{kWindows1252};
+
 } // namespace
+
+void setFallbackCodePage(int number) {
+    g_fallbackPage.store(number, std::memory_order_relaxed);
+}
+
+int fallbackCodePage() {
+    return g_fallbackPage.load(std::memory_order_relaxed);
+}
+
+const char* codePageName(int number) {
+    if (number == kWindows1252) return "CP1252";
+    for (const NamedPage& p : kPages)
+        if (p.number == number) return p.name;
+    return nullptr;
+}
+
+std::optional<std::string> utf8FromEncoding(std::string_view bytes, const char* name, bool cut,
+                                            std::size_t* invalid) {
+    const iconv_t cd = iconv_open("UTF-8", name);
+    if (cd == iconv_t(-1)) return std::nullopt;
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 2);
+    char buffer[4096];
+    char* in = const_cast<char*>(bytes.data());
+    size_t inLeft = bytes.size();
+    for (;;) {
+        char* to = buffer;
+        size_t outLeft = sizeof buffer;
+        // With the input used up, a page that holds a character back (a letter waiting for its
+        // combining mark, a shift state) gives it out.
+        const bool flush = inLeft == 0;
+        const size_t done =
+            flush ? iconv(cd, nullptr, nullptr, &to, &outLeft) : iconv(cd, &in, &inLeft, &to, &outLeft);
+        const int error = errno;
+        out.append(buffer, to);
+        if (done != size_t(-1) || error == E2BIG) {
+            if (flush && done != size_t(-1)) break;
+            continue;
+        }
+        if (flush) break;
+        if (error == EINVAL) {
+            // The last character is incomplete: cut off, or the file ends in the middle of it.
+            inLeft = 0;
+            if (cut) continue;
+        } else {
+            ++in; // no character here: go on after this byte
+            --inLeft;
+        }
+        appendUtf8(out, 0xFFFD);
+        if (invalid) ++*invalid;
+    }
+    iconv_close(cd);
+    // A converter that lets a code point beyond Unicode through leaves no invalid UTF-8 behind.
+    return isValidUtf8(out) ? out : utf8FromBytes(out);
+}
 
 char32_t fromWindows1252(unsigned char b) {
     static constexpr std::array<char16_t, 32> k80 = {
@@ -64,8 +125,9 @@ CodePageDecoder::CodePageDecoder(int number) {
     for (unsigned b = 0; b < 256; ++b) {
         const char byte = static_cast<char>(b);
         bool incomplete = false;
-        m_single[b] = b < 0x80 ? char32_t(b) : convert(&byte, 1, &incomplete);
+        m_single[b] = convert(&byte, 1, &incomplete);
         m_lead[b] = incomplete;
+        if (b < 0x80 && m_single[b] == kInvalid) m_single[b] = b;
     }
 }
 

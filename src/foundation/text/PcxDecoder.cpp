@@ -64,6 +64,23 @@ private:
     std::uint8_t m_value = 0;
 };
 
+// Whether the run-length coded data give at least count bytes: RunReader's rule, only counted.
+bool giveAtLeast(std::string_view coded, std::uint64_t count) {
+    const auto* at = reinterpret_cast<const unsigned char*>(coded.data());
+    const auto* const end = at + coded.size();
+    while (count > 0 && at < end) {
+        if ((*at & 0xC0) != 0xC0) {
+            --count;
+            ++at;
+            continue;
+        }
+        if (end - at < 2) return false;
+        count -= std::min<std::uint64_t>(count, *at & 0x3F);
+        at += 2;
+    }
+    return count == 0;
+}
+
 } // namespace
 
 PcxImage decodePcx(std::string_view bytes) {
@@ -101,20 +118,24 @@ PcxImage decodePcx(std::string_view bytes) {
         return img;
     }
 
+    // Memory follows the data that are there: the picture is made only once its coded data are
+    // seen to cover every scan line, so a short file that declares a large picture takes nothing.
+    const std::string_view coded = bytes.substr(kHeaderSize);
+    const size_t lineSize = size_t(bytesPerLine) * planes;
+    if (!giveAtLeast(coded, std::uint64_t(lineSize) * std::uint64_t(height))) {
+        img.error = PcxError::Truncated;
+        return img;
+    }
+
     // Pixels of the palette layouts hold their colour index until the palette is known.
     img.width = static_cast<int>(width);
     img.height = static_cast<int>(height);
     img.pixels.resize(static_cast<size_t>(width * height));
-    std::vector<std::uint8_t> line(size_t(bytesPerLine) * planes);
-    RunReader runs(bytes.substr(kHeaderSize));
+    std::vector<std::uint8_t> line(lineSize);
+    RunReader runs(coded);
     const unsigned mask = (1u << bpp) - 1;
     for (std::int64_t y = 0; y < height; ++y) {
-        if (!runs.read(line.data(), line.size())) {
-            img.error = PcxError::Truncated;
-            img.width = img.height = 0;
-            img.pixels.clear();
-            return img;
-        }
+        runs.read(line.data(), line.size());
         std::uint32_t* row = img.pixels.data() + y * width;
         for (std::int64_t x = 0; x < width; ++x) {
             if (trueColour) {

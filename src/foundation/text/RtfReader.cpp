@@ -73,6 +73,89 @@ int codePageOfCharset(long charset) {
     }
 }
 
+// The fonts whose private-use codes U+F020-U+F0FF (and, for Symbol and Wingdings, whose bytes)
+// stand for characters of their own, by the font's name.
+enum class SymbolFont { None, OpenSymbol, Symbol, Wingdings };
+
+SymbolFont symbolFontNamed(std::string_view name) {
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    while (!name.empty() && name.front() == ' ')
+        name.remove_prefix(1);
+    if (name == "OpenSymbol" || name == "StarSymbol") return SymbolFont::OpenSymbol;
+    if (name == "Symbol") return SymbolFont::Symbol;
+    if (name == "Wingdings") return SymbolFont::Wingdings;
+    return SymbolFont::None;
+}
+
+// 0x20-0xFF of the Symbol font: Adobe's Symbol encoding, its glyph names read as Adobe's glyph list
+// gives them (the pieces of tall brackets as Unicode's bracket pieces); 0 where Unicode has none.
+constexpr char32_t kSymbolFont[224] = {
+    0x20,   0x21,   0x2200, 0x23,   0x2203, 0x25,   0x26,   0x220B, 0x28,   0x29,   0x2217, 0x2B,   0x2C,
+    0x2212, 0x2E,   0x2F,   0x30,   0x31,   0x32,   0x33,   0x34,   0x35,   0x36,   0x37,   0x38,   0x39,
+    0x3A,   0x3B,   0x3C,   0x3D,   0x3E,   0x3F,   0x2245, 0x391,  0x392,  0x3A7,  0x394,  0x395,  0x3A6,
+    0x393,  0x397,  0x399,  0x3D1,  0x39A,  0x39B,  0x39C,  0x39D,  0x39F,  0x3A0,  0x398,  0x3A1,  0x3A3,
+    0x3A4,  0x3A5,  0x3C2,  0x3A9,  0x39E,  0x3A8,  0x396,  0x5B,   0x2234, 0x5D,   0x22A5, 0x5F,   0,
+    0x3B1,  0x3B2,  0x3C7,  0x3B4,  0x3B5,  0x3C6,  0x3B3,  0x3B7,  0x3B9,  0x3D5,  0x3BA,  0x3BB,  0x3BC,
+    0x3BD,  0x3BF,  0x3C0,  0x3B8,  0x3C1,  0x3C3,  0x3C4,  0x3C5,  0x3D6,  0x3C9,  0x3BE,  0x3C8,  0x3B6,
+    0x7B,   0x7C,   0x7D,   0x223C, 0,      0,      0,      0,      0,      0,      0,      0,      0,
+    0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,
+    0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0,      0x20AC, 0x3D2,
+    0x2032, 0x2264, 0x2044, 0x221E, 0x192,  0x2663, 0x2666, 0x2665, 0x2660, 0x2194, 0x2190, 0x2191, 0x2192,
+    0x2193, 0xB0,   0xB1,   0x2033, 0x2265, 0xD7,   0x221D, 0x2202, 0x2022, 0xF7,   0x2260, 0x2261, 0x2248,
+    0x2026, 0x23D0, 0x23AF, 0x21B5, 0x2135, 0x2111, 0x211C, 0x2118, 0x2297, 0x2295, 0x2205, 0x2229, 0x222A,
+    0x2283, 0x2287, 0x2284, 0x2282, 0x2286, 0x2208, 0x2209, 0x2220, 0x2207, 0xAE,   0xA9,   0x2122, 0x220F,
+    0x221A, 0x22C5, 0xAC,   0x2227, 0x2228, 0x21D4, 0x21D0, 0x21D1, 0x21D2, 0x21D3, 0x25CA, 0x2329, 0xAE,
+    0xA9,   0x2122, 0x2211, 0x239B, 0x239C, 0x239D, 0x23A1, 0x23A2, 0x23A3, 0x23A7, 0x23A8, 0x23A9, 0x23AA,
+    0,      0x232A, 0x222B, 0x2320, 0x23AE, 0x2321, 0x239E, 0x239F, 0x23A0, 0x23A4, 0x23A5, 0x23A6, 0x23AB,
+    0x23AC, 0x23AD, 0,
+};
+
+// 0x20-0xFF of the Wingdings font where Unicode has the character; 0 elsewhere.
+constexpr char32_t kWingdingsFont[224] = {
+    0x20,    0x270F,  0x2702,  0x2701,  0x1F453, 0x1F514, 0x1F4D6, 0,       0x260E,  0x2706,  0x2709,
+    0,       0x1F4EA, 0x1F4EB, 0x1F4EC, 0x1F4ED, 0x1F4C1, 0x1F4C2, 0x1F4C4, 0,       0,       0,
+    0x231B,  0x2328,  0,       0,       0x1F4BB, 0,       0x1F4BE, 0,       0x2707,  0x270D,  0,
+    0x270C,  0x1F44C, 0x1F44D, 0x1F44E, 0x261C,  0x261E,  0x261D,  0x261F,  0x270B,  0x263A,  0x1F610,
+    0x2639,  0x1F4A3, 0x2620,  0x2690,  0x1F6A9, 0x2708,  0x263C,  0x1F4A7, 0x2744,  0,       0x271E,
+    0,       0x2720,  0x2721,  0x262A,  0x262F,  0x950,   0x2638,  0x2648,  0x2649,  0x264A,  0x264B,
+    0x264C,  0x264D,  0x264E,  0x264F,  0x2650,  0x2651,  0x2652,  0x2653,  0x26,    0x26,    0x25CF,
+    0x274D,  0x25A0,  0x25A1,  0,       0x2751,  0x2752,  0x2B27,  0x29EB,  0x25C6,  0x2756,  0x2B25,
+    0x2327,  0x2353,  0x2318,  0x2740,  0x273F,  0x275D,  0x275E,  0,       0x24EA,  0x2460,  0x2461,
+    0x2462,  0x2463,  0x2464,  0x2465,  0x2466,  0x2467,  0x2468,  0x2469,  0x24FF,  0x2776,  0x2777,
+    0x2778,  0x2779,  0x277A,  0x277B,  0x277C,  0x277D,  0x277E,  0x277F,  0,       0,       0,
+    0,       0,       0,       0,       0,       0xB7,    0x2022,  0x25AA,  0x25CB,  0x2B55,  0,
+    0x25C9,  0x25CE,  0,       0x25AA,  0x25FB,  0,       0x2726,  0x2605,  0x2736,  0x2734,  0x2739,
+    0x2735,  0,       0x2316,  0x27E1,  0x2311,  0,       0x272A,  0x2730,  0x1F550, 0x1F551, 0x1F552,
+    0x1F553, 0x1F554, 0x1F555, 0x1F556, 0x1F557, 0x1F558, 0x1F559, 0x1F55A, 0x1F55B, 0,       0,
+    0,       0,       0,       0,       0,       0,       0,       0,       0,       0,       0,
+    0,       0,       0,       0,       0,       0x232B,  0x2326,  0,       0x27A2,  0,       0,
+    0,       0x27B2,  0,       0,       0,       0,       0,       0,       0,       0,       0,
+    0,       0,       0x2794,  0,       0,       0,       0,       0,       0,       0x21E6,  0x21E8,
+    0x21E7,  0x21E9,  0x2B04,  0x21F3,  0x2B01,  0x2B00,  0x2B03,  0x2B02,  0x25AD,  0x25AB,  0x2717,
+    0x2713,  0x2612,  0x2611,  0,
+};
+
+// The character a code 0x20-0xFF of a symbol font stands for; 0 where there is none. LibreOffice
+// writes a character of its OpenSymbol font as its Windows-1252 byte in the symbol area (U+F095,
+// "\u61589", for the bullet U+2022).
+char32_t symbolFontCharacter(SymbolFont font, unsigned code) {
+    if (code < 0x20 || code > 0xFF) return 0;
+    switch (font) {
+    case SymbolFont::OpenSymbol: {
+        const char32_t c = fromWindows1252(static_cast<unsigned char>(code));
+        return c == 0xFFFD ? 0 : c;
+    }
+    case SymbolFont::Symbol:
+        return kSymbolFont[code - 0x20];
+    case SymbolFont::Wingdings:
+        return kWingdingsFont[code - 0x20];
+    case SymbolFont::None:
+        break;
+    }
+    return 0;
+}
+
 // FontTable: the entries' character sets are noted, their names are no text. Object: an object's
 // data are no text, its result is.
 enum class Destination { Text, ColorTable, FontTable, Object, Skip };
@@ -84,12 +167,15 @@ struct GroupState {
     int unicodeSkip = 1; // \ucN: fallback characters after each \uN
     long font = -1;      // \fN; -1: the document's default font
     bool hidden = false; // \v
+    bool note = false;   // in a footnote's text, which follows the document
 };
 
-// A font table entry's code page: \cpgN where given, else its character set's.
+// A font table entry: its code page (\cpgN where given, else its character set's), and whether
+// it is a symbol font.
 struct FontPage {
     int charset = 0;
     int explicitPage = 0;
+    SymbolFont symbols = SymbolFont::None;
     int page() const { return explicitPage > 0 ? explicitPage : charset; }
 };
 
@@ -106,7 +192,6 @@ bool isSkippedDestination(std::string_view word) {
                                                     "footerl",
                                                     "footerr",
                                                     "footerf",
-                                                    "footnote",
                                                     "listtable",
                                                     "listoverridetable",
                                                     "revtbl",
@@ -169,6 +254,9 @@ public:
         flushPending();
         // A closing \par leaves an empty paragraph that is no paragraph of the text.
         if (m_doc.paragraphs.size() > 1 && m_doc.paragraphs.back().runs.empty()) m_doc.paragraphs.pop_back();
+        // The footnotes' texts follow the document, each starting a paragraph.
+        for (RtfParagraph& p : m_notes.paragraphs)
+            if (!p.runs.empty()) m_doc.paragraphs.push_back(std::move(p));
         return std::move(m_doc);
     }
 
@@ -210,6 +298,13 @@ private:
             if (literal && b == ';') endColor();
             return;
         case Destination::FontTable:
+            if (b != ';') {
+                if (m_fontName.size() < 64) m_fontName += static_cast<char>(b);
+            } else if (m_definingFont >= 0) {
+                m_fonts[m_definingFont].symbols = symbolFontNamed(std::exchange(m_fontName, {}));
+                forgetTextPage();
+            }
+            return;
         case Destination::Object:
         case Destination::Skip:
             return;
@@ -226,8 +321,11 @@ private:
             if (c == CodePageDecoder::kInvalid && b < 0x80) appendText(b); // no trail byte: itself
             return;
         }
-        if (b < 0x80) {
-            emit(b);
+        const SymbolFont symbols = currentSymbolFont();
+        if (symbols == SymbolFont::Symbol || symbols == SymbolFont::Wingdings) {
+            // The bytes of these fonts are their own characters.
+            const char32_t c = symbolFontCharacter(symbols, b);
+            emit(c ? c : b < 0x80 ? char32_t(b) : CodePageDecoder::kInvalid);
             return;
         }
         CodePageDecoder& page = textPage();
@@ -247,8 +345,11 @@ private:
         appendText(c);
     }
 
+    // The text goes to the document, or in a footnote to the notes that follow it.
+    RtfDocument& target() { return state().note ? m_notes : m_doc; }
+
     void appendText(char32_t c) {
-        RtfParagraph& p = m_doc.paragraphs.back();
+        RtfParagraph& p = target().paragraphs.back();
         p.alignment = state().alignment; // the last text's group may close before the paragraph ends
         if (p.runs.empty() || !(p.runs.back().format == state().format))
             p.runs.push_back({{}, state().format});
@@ -260,14 +361,14 @@ private:
         flushPending();
         // A paragraph of nothing but hidden content is hidden itself, mark and all.
         const bool hiddenMark = !shown();
-        RtfParagraph& p = m_doc.paragraphs.back();
+        RtfParagraph& p = target().paragraphs.back();
         if (p.runs.empty() && (hiddenMark || m_paragraphHasHidden)) {
             m_paragraphHasHidden = false;
             return;
         }
         p.alignment = state().alignment;
         m_paragraphHasHidden = false;
-        m_doc.paragraphs.emplace_back();
+        target().paragraphs.emplace_back();
     }
 
     // The fallback characters after \uN: true when c is one of them and is dropped.
@@ -282,6 +383,13 @@ private:
         const char32_t c = static_cast<char32_t>(value);
         m_pendingSkip = state().unicodeSkip;
         if (!inText() || !shown()) return;
+        if (c >= 0xF020 && c <= 0xF0FF) {
+            // A symbol font's private-use code: the character it stands for, where there is one.
+            if (const char32_t symbol = symbolFontCharacter(currentSymbolFont(), c - 0xF000)) {
+                emit(symbol);
+                return;
+            }
+        }
         if (c >= 0xD800 && c <= 0xDBFF) {
             flushPending();
             m_highSurrogate = c;
@@ -315,11 +423,47 @@ private:
     // the machine has no converter for counts as not given.
     CodePageDecoder& textPage() {
         const long font = state().font >= 0 ? state().font : m_defaultFont;
-        if (const auto it = m_fonts.find(font); font >= 0 && it != m_fonts.end())
-            if (CodePageDecoder* page = decoder(it->second.page())) return *page;
-        if (CodePageDecoder* page = decoder(m_documentPage)) return *page;
-        if (CodePageDecoder* page = decoder(m_characterSetPage)) return *page;
-        return *decoder(kWindows1252);
+        if (m_pageFont == font && m_page) return *m_page;
+        m_pageFont = font;
+        m_page = nullptr;
+        m_symbols = SymbolFont::None;
+        if (const auto it = m_fonts.find(font); font >= 0 && it != m_fonts.end()) {
+            m_page = decoder(it->second.page());
+            m_symbols = it->second.symbols;
+        }
+        if (!m_page) m_page = decoder(m_documentPage);
+        if (!m_page) m_page = decoder(m_characterSetPage);
+        if (!m_page) m_page = decoder(kWindows1252);
+        return *m_page;
+    }
+
+    // The text's font again after the font table or the document's page changed.
+    void forgetTextPage() { m_page = nullptr; }
+
+    SymbolFont currentSymbolFont() {
+        textPage();
+        return m_symbols;
+    }
+
+    // A footnote's mark: its number in the text, and again where the note's text begins.
+    void footnoteMark() {
+        if (!state().note) {
+            ++m_noteCount;
+            m_markShown = true;
+        }
+        for (const char digit : std::to_string(m_noteCount))
+            emit(static_cast<char32_t>(digit));
+    }
+
+    // A footnote begins: its text starts a paragraph of the notes. A note without a mark in the text
+    // (one the writer marked with a character of its own) still counts.
+    void startFootnote(GroupState& s) {
+        if (!std::exchange(m_markShown, false)) ++m_noteCount;
+        flushPending();
+        s.destination = Destination::Text;
+        s.note = true;
+        if (m_notes.paragraphs.empty() || !m_notes.paragraphs.back().runs.empty())
+            m_notes.paragraphs.emplace_back();
     }
 
     CodePageDecoder* decoder(int number) {
@@ -425,6 +569,12 @@ private:
         const bool on = !hasParam || param != 0;
         if (isSkippedDestination(w)) {
             s.destination = Destination::Skip;
+        } else if (w == "footnote") {
+            if (s.destination == Destination::Text && !s.note) startFootnote(s);
+        } else if (w == "chftn") {
+            footnoteMark();
+        } else if (w == "ftnstart") {
+            if (hasParam) m_noteCount = std::clamp<long>(param, 1, 1000000) - 1;
         } else if (w == "fonttbl") {
             s.destination = Destination::FontTable;
         } else if (w == "object") {
@@ -435,21 +585,27 @@ private:
             // A field shows its result (its instruction is skipped above).
         } else if (w == "ansi" || w == "mac" || w == "pc" || w == "pca") {
             m_characterSetPage = w == "ansi" ? kWindows1252 : w == "mac" ? 10000 : w == "pc" ? 437 : 850;
+            forgetTextPage();
         } else if (w == "ansicpg") {
             m_documentPage = static_cast<int>(std::clamp<long>(param, 0, 65535));
+            forgetTextPage();
         } else if (w == "deff") {
             m_defaultFont = param;
         } else if (w == "f") {
-            if (s.destination == Destination::FontTable)
+            if (s.destination == Destination::FontTable) {
                 m_definingFont = param;
-            else
+                m_fontName.clear();
+            } else {
                 s.font = param;
+            }
         } else if (w == "fcharset") {
             if (s.destination == Destination::FontTable)
                 m_fonts[m_definingFont].charset = codePageOfCharset(param);
+            forgetTextPage();
         } else if (w == "cpg") {
             if (s.destination == Destination::FontTable)
                 m_fonts[m_definingFont].explicitPage = static_cast<int>(std::clamp<long>(param, 0, 65535));
+            forgetTextPage();
         } else if (w == "colortbl") {
             s.destination = Destination::ColorTable;
             m_colors.clear();
@@ -545,6 +701,13 @@ private:
     long m_defaultFont = -1;               // \deffN
     long m_definingFont = -1;              // the font table entry being read
     std::map<long, FontPage> m_fonts;
+    std::string m_fontName;                  // the name of the font table entry, up to its ';'
+    long m_pageFont = -1;                    // the font m_page was looked up for
+    CodePageDecoder* m_page = nullptr;       // none: look it up again
+    SymbolFont m_symbols = SymbolFont::None; // the symbol font m_pageFont is, if any
+    long m_noteCount = 0;                    // footnotes so far (\chftn shows the number)
+    bool m_markShown = false;                // a mark in the text waits for its footnote
+    RtfDocument m_notes;                     // the footnotes' paragraphs
     std::map<int, std::unique_ptr<CodePageDecoder>> m_decoders; // null: no converter for that page
     std::vector<std::optional<RtfColor>> m_colors;
     RtfColor m_color;

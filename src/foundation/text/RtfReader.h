@@ -5,10 +5,13 @@
 // sizes, text and highlight colours from the colour table, Unicode escapes (\uN with their fallback
 // skipped per \ucN, surrogate pairs joined), the common typographic symbols, and bytes (\'hh or
 // plain) in the code page of their font's character set, else of \ansicpg, else of \ansi, \mac,
-// \pc or \pca (double-byte pages included). Destinations that are no text (font table, style
-// sheet, pictures, headers, field instructions, "\*" destinations the reader does not know, ...)
-// are skipped, as is an object's data (its result is shown); \binN data are stepped over. What
-// follows the document's closing brace is no part of it.
+// \pc or \pca (double-byte pages included); in the symbol fonts OpenSymbol, Symbol and Wingdings
+// their private-use codes (and the bytes of the last two) as the characters they stand for.
+// Footnotes: the mark (\chftn) shows its number, the notes' texts follow the document, each
+// starting a paragraph. Destinations that are no text (font table, style sheet, pictures,
+// headers, field instructions, "\*" destinations the reader does not know, ...) are skipped, as is
+// an object's data (its result is shown); \binN data are stepped over. What follows the document's
+// closing brace is no part of it.
 //
 // The reader accepts any input: it never fails, unbalanced braces and a cut end are tolerated.
 #include <cstdint>

@@ -1,6 +1,11 @@
 #include "foundation/text/Utf8Text.h"
 
 #include "foundation/text/CodePage.h"
+#include "foundation/text/EncodingDetection.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
     auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
@@ -123,9 +128,90 @@ std::string utf8FromUtf32(std::string_view bytes, bool bigEndian, bool cut) {
     return out;
 }
 
+// The byte order of UTF-16 without a byte-order mark, where its zero bytes show it (see
+// textFromFileBytes); none where they do not.
+std::optional<bool> utf16ByteOrderByZeros(std::string_view bytes) {
+    const size_t units = bytes.size() / 2;
+    size_t zeros[2] = {0, 0}; // zero bytes at even and at odd offsets
+    size_t low[2] = {0, 0};   // units whose high byte is below 0x20, if that side is the high one
+    for (size_t i = 0; i < units; ++i) {
+        const auto even = static_cast<unsigned char>(bytes[2 * i]),
+                   odd = static_cast<unsigned char>(bytes[2 * i + 1]);
+        if (even == 0 && odd == 0) return std::nullopt;
+        zeros[0] += even == 0;
+        zeros[1] += odd == 0;
+        low[0] += even < 0x20;
+        low[1] += odd < 0x20;
+    }
+    for (const bool bigEndian : {true, false}) {
+        const size_t high = bigEndian ? 0 : 1;
+        if (zeros[high] > 0 && zeros[1 - high] * 8 <= zeros[high] && low[high] * 2 > units) return bigEndian;
+    }
+    return std::nullopt;
+}
+
+// True for seven-bit text that switches to a double-byte character set with an escape sequence:
+// Japanese, Korean or Chinese mail and news as ISO-2022 writes them (ESC '$').
+bool isIso2022(std::string_view bytes) {
+    return bytes.find("\x1B$") != std::string_view::npos &&
+           std::none_of(bytes.begin(), bytes.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// True when a text that is not valid UTF-8 throughout is UTF-8 with a few stray bytes: it has
+// characters of more than one byte, and not fewer than stray bytes.
+bool isUtf8WithStrayBytes(std::string_view bytes) {
+    size_t sequences = 0, stray = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t n = utf8SequenceLength(bytes, i);
+        sequences += n > 1;
+        stray += n == 0;
+        i += n > 0 ? n : 1;
+    }
+    return sequences > 0 && stray <= sequences;
+}
+
+// Valid UTF-8 kept, each stray byte read in the page (Windows-1252 where we have no converter).
+std::string utf8WithStrayBytesIn(std::string_view bytes, int page) {
+    std::unique_ptr<CodePageDecoder> decoder = CodePageDecoder::open(page);
+    if (!decoder) decoder = CodePageDecoder::open(1252);
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t n = utf8SequenceLength(bytes, i);
+        if (n > 0) {
+            out.append(bytes.substr(i, n));
+            i += n;
+        } else {
+            appendUtf8(out, decoder->decode(static_cast<unsigned char>(bytes[i++])));
+        }
+    }
+    return out;
+}
+
+// A text in the encoding the detector names, else in the page.
+std::string textInDetectedEncoding(std::string_view bytes, bool cut, int page) {
+    const auto high = static_cast<size_t>(std::count_if(
+        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+    // One character beyond ASCII tells nothing of the encoding: it is the page's.
+    const std::string detected = high > 1 || isIso2022(bytes) ? detectedEncoding(bytes) : std::string();
+    if (!detected.empty()) {
+        // A few sequences that are no character (a damaged spot) do not make the answer wrong.
+        size_t invalid = 0;
+        std::optional<std::string> text = utf8FromEncoding(bytes, detected.c_str(), cut, &invalid);
+        if (text && invalid * 100 <= high) return std::move(*text);
+    }
+    const char* pageName = codePageName(page);
+    return utf8FromEncoding(bytes, pageName ? pageName : "CP1252", cut).value_or(std::string());
+}
+
 } // namespace
 
 std::string textFromFileBytes(std::string_view bytes, bool cut) {
+    return textFromFileBytes(bytes, cut, fallbackCodePage());
+}
+
+std::string textFromFileBytes(std::string_view bytes, bool cut, int page) {
     // UTF-32LE first: its mark starts with UTF-16LE's.
     if (bytes.starts_with(std::string_view("\xFF\xFE\0\0", 4)))
         return utf8FromUtf32(bytes.substr(4), false, cut);
@@ -133,24 +219,23 @@ std::string textFromFileBytes(std::string_view bytes, bool cut) {
         return utf8FromUtf32(bytes.substr(4), true, cut);
     if (bytes.starts_with("\xFF\xFE")) return utf8FromUtf16(bytes.substr(2), false, cut);
     if (bytes.starts_with("\xFE\xFF")) return utf8FromUtf16(bytes.substr(2), true, cut);
+    if (const std::optional<bool> bigEndian = utf16ByteOrderByZeros(bytes))
+        return utf8FromUtf16(bytes, *bigEndian, cut);
     if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    std::string_view whole = bytes;
     if (cut) {
         // A lead byte in the last three bytes whose sequence runs past the end was cut off.
-        for (size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
-            const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        for (size_t back = 1; back <= 3 && back <= whole.size(); ++back) {
+            const auto c = static_cast<unsigned char>(whole[whole.size() - back]);
             if (c < 0x80) break;
             if (c >= 0xC0) {
                 const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-                if (need > back) bytes.remove_suffix(back);
+                if (need > back) whole.remove_suffix(back);
                 break;
             }
         }
     }
-    if (isValidUtf8(bytes)) return std::string(bytes);
-    // Not UTF-8: the text of a Windows machine, in its most common page.
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);
-    for (const char c : bytes)
-        appendUtf8(out, fromWindows1252(static_cast<unsigned char>(c)));
-    return out;
+    if (isValidUtf8(whole) && !isIso2022(whole)) return std::string(whole);
+    if (isUtf8WithStrayBytes(whole)) return utf8WithStrayBytesIn(whole, page);
+    return textInDetectedEncoding(bytes, cut, page);
 }

@@ -7,10 +7,19 @@
 // The bytes as UTF-8: valid sequences kept, each stray byte converted from Latin-1.
 std::string utf8FromBytes(std::string_view bytes);
 
-// A text file's bytes as UTF-8 for showing: a UTF-16 or UTF-32 file (by its byte-order mark)
-// converted, a UTF-8 byte-order mark dropped, valid UTF-8 kept, anything else read as
-// Windows-1252. cut: the bytes end where a limit cut the file, so a character left incomplete at
-// the end is dropped rather than mistaken.
+// A text file's bytes as UTF-8 for showing, in the encoding they were written in:
+// - UTF-32 and UTF-16 by their byte-order mark, UTF-16 also without one where its zero bytes show
+//   it: they fall on the high side of the units (on the other side at most one in eight of them),
+//   more than half the units are below U+2000 and none is zero (so a text with a few NULs is not
+//   taken for it);
+// - UTF-8 as it is (its byte-order mark dropped), also where a few bytes in it are not UTF-8
+//   (no more of them than characters of more than one byte): those bytes are read in the page;
+// - anything else in the encoding the detector names (EncodingDetection), or in the page when it
+//   is unsure or the bytes are no text in the encoding it names.
+// cut: the bytes end where a limit cut the file, so a character left incomplete at the end is
+// dropped rather than mistaken. page: the code page (by its Windows number) to fall back to.
+std::string textFromFileBytes(std::string_view bytes, bool cut, int page);
+// The same, falling back to the program's page (fallbackCodePage).
 std::string textFromFileBytes(std::string_view bytes, bool cut);
 
 // Appends a code point as UTF-8; a surrogate or a value above U+10FFFF becomes U+FFFD.

@@ -54,6 +54,8 @@ QVariant GridColumns::headerData(int section, int role) const {
     const Column* c = columnOf(section);
     if (!c) return {};
     if (role == Qt::DisplayRole) return QString::fromStdString(c->title);
+    if (role == Qt::AccessibleTextRole)
+        return QString::fromStdString(c->spokenTitle.empty() ? c->title : c->spokenTitle);
     if (role == Qt::TextAlignmentRole) return alignmentOf(*c);
     return {};
 }

@@ -31,7 +31,7 @@ public:
     // A keyed cell of a model column as its format shows it.
     QString formatted(int modelColumn, const CellValue& value) const;
     static QVariant alignmentOf(const Column& column);
-    // Title and alignment of a horizontal header section.
+    // Title, spoken title and alignment of a horizontal header section.
     QVariant headerData(int section, int role) const;
 
 private:

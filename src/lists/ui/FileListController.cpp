@@ -46,6 +46,7 @@ std::string FileListController::showFolder(std::string path, bool busy) {
     QCoreApplication::instance()->installEventFilter(this);
     m_loader.load(path, busy);
     QCoreApplication::instance()->removeEventFilter(this);
+    emit previewWanted(false); // the preview shows a file the list shows, or nothing
     return path;
 }
 

@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -393,6 +394,44 @@ private slots:
             const QByteArray what = (cls + QLatin1Char(' ') + widget->objectName()).toUtf8();
             QVERIFY2(!nameOf(widget).isEmpty(), what.constData());
         }
+    }
+
+    // The window reads as a frame named by its title; the drive table's columns of one title
+    // ("Frei", "Belegt": a size and a percent each) have names that tell them apart; nothing in
+    // the status bar reads as unnamed or empty (an empty panel is not there for a screen reader).
+    void windowColumnsAndStatusBarSayWhatTheyAre() {
+        auto w = window(7);
+        QAccessibleInterface* frame = accessible(w.get());
+        QCOMPARE(frame->role(), QAccessible::Window);
+        QVERIFY(!w->windowTitle().isEmpty());
+        QCOMPARE(frame->text(QAccessible::Name), w->windowTitle());
+
+        QAccessibleInterface* table = accessible(w->panes().driveTableView);
+        QStringList heads;
+        for (int i = 0; i < table->childCount(); ++i)
+            if (QAccessibleInterface* c = table->child(i); c && c->role() == QAccessible::ColumnHeader)
+                heads << c->text(QAccessible::Name);
+        for (const char* name : {"Freier Platz", "Freier Platz in Prozent", "Belegter Platz",
+                                 "Belegter Platz in Prozent", "Gesamt", "Laufwerk"})
+            QVERIFY2(heads.contains(QString::fromUtf8(name)), qPrintable(heads.join(", ")));
+        QCOMPARE(QSet<QString>(heads.begin(), heads.end()).size(), heads.size());
+
+        w->statusPanels()->setPanel2Text(QString());
+        std::function<void(QAccessibleInterface*)> check = [&](QAccessibleInterface* at) {
+            for (int i = 0; i < at->childCount(); ++i) {
+                QAccessibleInterface* c = at->child(i);
+                if (!c || c->state().invisible) continue;
+                const QString what = QString("%1 (role %2)")
+                                         .arg(c->object() ? c->object()->objectName() : "?")
+                                         .arg(int(c->role()));
+                QVERIFY2(!c->text(QAccessible::Name).isEmpty(), qPrintable("unnamed: " + what));
+                // A filler and an unknown object to a screen reader.
+                QVERIFY2(c->role() != QAccessible::Client && c->role() != QAccessible::Grip,
+                         qPrintable("unknown: " + what));
+                check(c);
+            }
+        };
+        check(accessible(w->findChild<QStatusBar*>()));
     }
 
     // Each status panel is a text named by its whole text (also where it is shortened on screen),

@@ -58,6 +58,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -77,7 +78,6 @@ namespace {
 struct Sandbox {
     std::string folder; // a RAM disk, the only mount the program sees; "" when there is none
     std::string why;    // why there is none
-    std::string fakeTable;
 };
 Sandbox g_sandbox;
 
@@ -91,18 +91,22 @@ Sandbox enterSandbox() {
         s.why = std::string("no private mount namespace: ") + std::strerror(errno);
         return s;
     }
-    char folder[] = "/tmp/quolmar-walk-XXXXXX";
-    if (!::mkdtemp(folder) || ::mount("tmpfs", folder, "tmpfs", 0, "size=16m,mode=0700") != 0) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/quolmar-walk-XXXXXX";
+    if (!::mkdtemp(folder.data()) ||
+        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16m,mode=0700") != 0) {
         s.why = std::string("no RAM disk: ") + std::strerror(errno);
+        if (!folder.ends_with("XXXXXX")) ::rmdir(folder.c_str());
         return s;
     }
-    s.fakeTable = std::string(folder) + ".mountinfo";
-    std::ofstream(s.fakeTable) << "900 1 0:900 / " << folder << " rw,relatime - tmpfs tmpfs rw,size=16384k\n";
+    // On the RAM disk itself, so that it goes with it.
+    const std::string fakeTable = folder + "/.mountinfo";
+    std::ofstream(fakeTable) << "900 1 0:900 / " << folder << " rw,relatime - tmpfs tmpfs rw,size=16384k\n";
     const std::string table = "/proc/" + std::to_string(::getpid()) + "/mountinfo";
-    if (::mount(s.fakeTable.c_str(), table.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    if (::mount(fakeTable.c_str(), table.c_str(), nullptr, MS_BIND, nullptr) != 0) {
         s.why = std::string("the mount table cannot be replaced: ") + std::strerror(errno);
-        ::umount2(folder, MNT_DETACH);
-        ::rmdir(folder);
+        ::umount2(folder.c_str(), MNT_DETACH);
+        ::rmdir(folder.c_str());
         return s;
     }
     s.folder = folder;
@@ -114,7 +118,6 @@ void leaveSandbox(const Sandbox& s) {
     ::umount2(("/proc/" + std::to_string(::getpid()) + "/mountinfo").c_str(), MNT_DETACH);
     ::umount2(s.folder.c_str(), MNT_DETACH);
     ::rmdir(s.folder.c_str());
-    ::unlink(s.fakeTable.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -608,6 +611,8 @@ private:
 
 int main(int argc, char** argv) {
     g_sandbox = enterSandbox();
+    // Also when the test library ends the program itself (listing the test functions).
+    std::atexit([] { leaveSandbox(g_sandbox); });
     int status = 0;
     {
         QApplication app(argc, argv);
@@ -615,7 +620,6 @@ int main(int argc, char** argv) {
         CatalogueWalkTest test;
         status = QTest::qExec(&test, argc, argv);
     }
-    leaveSandbox(g_sandbox);
     return status;
 }
 

@@ -13,6 +13,7 @@
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
 #include "commandbars/FlowToolBar.h"
+#include "foundation/settings/ProgramGlobals.h"
 #include "foundation/settings/Settings.h"
 #include "grid/ui/GridDelegate.h"
 #include "grid/ui/GridRoles.h"
@@ -39,6 +40,8 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 using namespace vexdal;
@@ -826,6 +829,44 @@ private slots:
         w->handOver({b.root()});
         QTRY_VERIFY(!w->isBusy());
         QCOMPARE(w->panelText(1), QStringLiteral("OK."));
+        QVERIFY(!notice->isVisible());
+    }
+
+    // A handed-over folder that does not exist is said beside "OK." and in the log, named, with no
+    // message box; the queue goes on with the others, and the next run that has nothing to say
+    // takes it back. So is the number of folders a run could not read.
+    void aMissingFolderIsSaidBesideOK() {
+        TempTree a;
+        fillTree(a, 2);
+        auto w = window();
+        w->show();
+        QTRY_VERIFY(w->folderBox().history().size() > 0);
+        const std::string missing = a.path("not there");
+        QTimer boxWatch;
+        bool boxSeen = false;
+        connect(&boxWatch, &QTimer::timeout,
+                [&] { boxSeen |= QApplication::activeModalWidget() != nullptr; });
+        boxWatch.start(5);
+        w->handOver({missing, a.root()});
+        QTRY_VERIFY(!w->isBusy());
+        QCOMPARE(rootTexts(*w), std::vector<std::string>{a.root()});
+        QVERIFY(!boxSeen);
+        ElidedLabel* notice = w->statusPanels()->noticePanel();
+        QCOMPARE(w->panelText(1), QStringLiteral("OK."));
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), QString::fromStdString("Ordner nicht gefunden: " + missing + "/"));
+        std::ifstream log(dataFolderPath() + "Quolmar.log");
+        const std::string logged((std::istreambuf_iterator<char>(log)), {});
+        QVERIFY(logged.find("Ordner nicht gefunden: " + missing + "/") != std::string::npos);
+        // Folders the run could not read are said the same way, beside a stop's notice.
+        w->statusPanels()->setRunNotes({{}, 3});
+        w->statusPanels()->setFiguresIncomplete(true);
+        QCOMPARE(notice->text(), QStringLiteral("Einlesen abgebrochen: die Zahlen sind unvollständig.  "
+                                                "Nicht lesbare Ordner: 3 (sie zählen als leer)"));
+        w->statusPanels()->setFiguresIncomplete(false);
+
+        w->handOver({a.root()});
+        QTRY_VERIFY(!w->isBusy());
         QVERIFY(!notice->isVisible());
     }
 

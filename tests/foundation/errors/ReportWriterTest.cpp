@@ -8,7 +8,10 @@
 #include "foundation/text/NumberedError.h"
 
 #include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -117,6 +120,44 @@ TEST(ReportWriter, ASetWriterTakesEveryCallUntilItIsTakenAway) {
     logActivity("after");
     EXPECT_EQ(capture.text(), "after\n");
     EXPECT_EQ(writer.calls.size(), 6u);
+}
+
+// A writer that has no memory left to build a report.
+class ShortOfMemoryWriter final : public ReportWriter {
+public:
+    void report(const ErrorSite&, const ReportedError&, std::span<const TextValue>) noexcept override {}
+    void logActivity(std::string_view) override {}
+    void logError(std::string_view, bool, bool) override {}
+    void logNotSaved(std::string_view) override {}
+    void logDebug(std::string_view) override {}
+};
+
+// Each memory shortfall a trap catches is counted, whichever trap and whether or not a report can
+// be made of it; other failures are not.
+TEST(ReportWriter, TrapsCountTheMemoryShortfallsTheyCatch) {
+    ShortOfMemoryWriter writer;
+    setReportWriter(&writer);
+    const ErrorSite site{.routine = "Trapped", .module = "z_Test"};
+    const auto valuesFailToo = [] -> std::vector<TextValue> { throw std::bad_alloc(); };
+    const struct {
+        const char* what;
+        std::function<void()> trapped;
+        unsigned counted;
+    } cases[] = {
+        {"trap", [&] { trap(site, [] { throw std::bad_alloc(); }); }, 1},
+        {"trap with a result", [&] { EXPECT_EQ(trap(site, 7, []() -> int { throw std::bad_alloc(); }), 7); },
+         1},
+        {"trapWith whose values fail too",
+         [&] { trapWith(site, valuesFailToo, [] { throw std::bad_alloc(); }); }, 1},
+        {"another failure", [&] { trap(site, [] { throw std::runtime_error("no"); }); }, 0},
+        {"no failure", [&] { trap(site, [] {}); }, 0},
+    };
+    for (const auto& c : cases) {
+        const unsigned before = memoryShortfalls();
+        c.trapped();
+        EXPECT_EQ(memoryShortfalls() - before, c.counted) << c.what;
+    }
+    setReportWriter(nullptr);
 }
 
 } // namespace

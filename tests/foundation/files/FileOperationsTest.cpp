@@ -4,6 +4,7 @@
 #include "support/DescriptorLimit.h"
 #include "support/ImmutableFile.h"
 #include "support/ScopedEnvironment.h"
+#include "support/SmallTmpfs.h"
 #include "support/TempTree.h"
 
 #include <cerrno>
@@ -192,27 +193,6 @@ TEST(FileOperationsMove, RenamesAndNeverReplaces) {
     EXPECT_EQ(moveEntry(t.path("missing"), t.path("x")), "#2 - No such file or directory");
 }
 
-// A folder on another file system than the temporary folder (a RAM disk), removed at the end.
-class OtherFileSystem {
-public:
-    explicit OtherFileSystem(const std::string& near) {
-        struct stat here {
-        }, shm{};
-        if (::stat(near.c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
-            return;
-        std::string pattern = "/dev/shm/quolmar-move-XXXXXX";
-        if (::mkdtemp(pattern.data())) m_root = pattern;
-    }
-    ~OtherFileSystem() {
-        if (!m_root.empty()) std::filesystem::remove_all(m_root);
-    }
-    bool ok() const { return !m_root.empty(); }
-    std::string path(std::string_view name) const { return m_root + "/" + std::string(name); }
-
-private:
-    std::string m_root;
-};
-
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -220,8 +200,8 @@ std::string readAll(const std::string& path) {
 
 TEST(FileOperationsMove, AcrossFileSystemsCopiesThenRemovesTheSource) {
     TempTree t;
-    OtherFileSystem other(t.root());
-    if (!other.ok()) GTEST_SKIP() << "no second file system (/dev/shm) beside the temporary folder";
+    const SmallTmpfs other(16 << 20); // another file system than the temporary folder's
+    if (!other.mounted()) GTEST_SKIP() << other.why();
 
     // A file: its data, mode and times arrive; the source goes.
     std::string data(3 << 20, '\0');
@@ -274,8 +254,8 @@ TEST(FileOperationsMove, AcrossFileSystemsCopiesThenRemovesTheSource) {
 
 TEST(FileOperationsMove, AcrossFileSystemsKeepsTheSourceWhenItCannotGo) {
     TempTree t;
-    OtherFileSystem other(t.root());
-    if (!other.ok()) GTEST_SKIP() << "no second file system (/dev/shm) beside the temporary folder";
+    const SmallTmpfs other(16 << 20); // another file system than the temporary folder's
+    if (!other.mounted()) GTEST_SKIP() << other.why();
     t.writeText("stays.txt", "keep me");
     ImmutableFile locked(t.path("stays.txt"));
     if (!locked.ok()) GTEST_SKIP() << "the immutable flag cannot be set here";
@@ -498,11 +478,9 @@ TEST(FileOperationsDeleteFolder, ChainDeeperThanTheStackWithFewDescriptors) {
     // A walk that recursed once per level ran out of stack long before 20,000 levels; one that kept
     // a descriptor per level runs out of descriptors under the lowered limit. In memory where it can
     // be: 40,000 folder changes on a busy disk wait for its journal.
-    struct stat shm;
-    const bool inMemory =
-        ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && ::access("/dev/shm", W_OK) == 0;
-    ScopedEnvironment tmp("TMPDIR",
-                          inMemory ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp"));
+    const SmallTmpfs memory(64 << 20);
+    const char* tmpdir = std::getenv("TMPDIR");
+    ScopedEnvironment tmp("TMPDIR", memory.mounted() ? memory.root() : (tmpdir ? tmpdir : "/tmp"));
     TempTree t;
     t.makeChain("chain", 20000);
     const std::size_t before = openDescriptors();

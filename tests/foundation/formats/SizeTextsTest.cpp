@@ -1,6 +1,7 @@
 #include "foundation/formats/SizeTexts.h"
 
 #include "foundation/settings/ProgramGlobals.h"
+#include "support/TempTree.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -164,16 +165,12 @@ protected:
         ::setenv("TZ", "UTC0", 1);
         ::tzset();
         m_savedFolders = dataFolders();
-        char dir[] = "/tmp/sizetexts-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        m_dir = dir;
         DataFolders f = m_savedFolders;
-        f.dataPath = m_dir + "/";
+        f.dataPath = m_dir.root() + "/";
         setDataFolders(f);
     }
     void TearDown() override {
         setDataFolders(m_savedFolders);
-        std::filesystem::remove_all(m_dir);
         if (m_savedTz)
             ::setenv("TZ", m_savedTz->c_str(), 1);
         else
@@ -181,14 +178,14 @@ protected:
         ::tzset();
     }
     std::string errorLog() const {
-        std::ifstream in(m_dir + "/error.log");
+        std::ifstream in(m_dir.path("error.log"));
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
     }
 
 private:
-    std::string m_dir;
+    TempTree m_dir;
     DataFolders m_savedFolders;
     std::optional<std::string> m_savedTz;
 };

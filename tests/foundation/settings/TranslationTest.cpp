@@ -3,6 +3,7 @@
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/ProgramGlobals.h"
 #include "foundation/settings/Settings.h"
+#include "foundation/text/CodePage.h"
 #include "support/SettingsTestSupport.h"
 #include "support/SourceFolder.h"
 #include "support/TempTree.h"
@@ -124,6 +125,8 @@ TEST_F(Translation, ChoosesLanguageFallsBackAndWritesItBack) {
         chooseLanguage("", "QuolmarTL.txt", true, setup({{"LANG", c.locale}}));
         EXPECT_EQ(currentLanguage(), c.expected);
         EXPECT_EQ(TL(4072, "deutsch"), c.shown);
+        // A text file that does not say its encoding is read in the language's page.
+        EXPECT_EQ(fallbackCodePage(), c.expected == kLanguageRussian ? 1251 : 1252);
         EXPECT_EQ(readSetting("Allgemein", "Lang", "", m_dir.path("Quolmar.ini")),
                   std::to_string(c.expected));
         EXPECT_FALSE(inTranslationMode());

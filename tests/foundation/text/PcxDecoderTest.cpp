@@ -1,8 +1,11 @@
 #include "foundation/text/PcxDecoder.h"
 
-#include <gtest/gtest.h>
+#include "support/ChildProcess.h"
 
+#include <fstream>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -215,6 +218,53 @@ TEST(PcxDecoder, RefusesWhatItCannotShow) {
     const PcxImage img = decodePcx(changed(65, 2));
     EXPECT_EQ(img.bitsPerPixel, 8);
     EXPECT_EQ(img.planes, 2);
+}
+
+// Lets the calling process map at most `more` bytes of data beyond what it holds now. The limit
+// counts every private writable mapping, the heap's and the sanitizers' alike, so it measures what
+// the code under test takes under any build.
+bool limitDataGrowth(rlim_t more) {
+    std::ifstream status("/proc/self/status");
+    for (std::string key; status >> key;) {
+        rlim_t kilobytes = 0;
+        if (key != "VmData:" || !(status >> kilobytes)) continue;
+        const rlimit limit{kilobytes * 1024 + more, kilobytes * 1024 + more};
+        return ::setrlimit(RLIMIT_DATA, &limit) == 0;
+    }
+    return false;
+}
+
+// Memory follows the data that are there: a header alone that declares 8192 x 8192 pixels is refused
+// as cut off without taking the 256 MB that picture would fill. The same picture with all its data
+// (2 MB of runs) does need them, and cannot be decoded within the same limit: the limit holds.
+TEST(PcxDecoder, TakesMemoryOnlyForDataThatAreThere) {
+    constexpr unsigned kSide = 8192;
+    enum Outcome { Decoded = 10, Truncated, OtherError, NoLimit };
+    const auto decodeWithin64MB = [](const std::string& file) {
+        return runInChild([&file] {
+            if (!limitDataGrowth(rlim_t(64) << 20)) return NoLimit;
+            const PcxError error = decodePcx(file).error;
+            return error == PcxError::None ? Decoded : error == PcxError::Truncated ? Truncated : OtherError;
+        });
+    };
+    const std::string headerOnly = pcxFile({8, 1, kSide, kSide, kSide, {}});
+    ASSERT_EQ(headerOnly.size(), 128u);
+    const ChildOutcome cut = decodeWithin64MB(headerOnly);
+    EXPECT_EQ(cut.signal, 0) << cut.stderrText;
+    EXPECT_EQ(cut.exitStatus, Truncated) << cut.stderrText;
+
+    // Each scan line: 130 runs of 63 and one of 2.
+    std::string lineRuns;
+    for (int i = 0; i < 130; ++i)
+        lineRuns += "\xFF\x07";
+    lineRuns += "\xC2\x07";
+    std::string whole = headerOnly;
+    for (unsigned y = 0; y < kSide; ++y)
+        whole += lineRuns;
+    ASSERT_EQ(decodePcx(whole.substr(0, whole.size() - 1)).error, PcxError::Truncated);
+    const ChildOutcome tooLarge = decodeWithin64MB(whole);
+    EXPECT_NE(tooLarge.exitStatus, Decoded) << "the limit does not hold";
+    EXPECT_NE(tooLarge.exitStatus, NoLimit) << tooLarge.stderrText;
 }
 
 } // namespace

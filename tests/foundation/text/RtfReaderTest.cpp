@@ -159,9 +159,59 @@ TEST(RtfReader, BytesReadInTheirCodePage) {
         // The trail byte 0x5C written as an escaped backslash: iconv -f CP932 reads 95 5C as "表"
         // (LibreOffice shows a replacement character and the backslash).
         {R"({\rtf1\ansi{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0\'95\\})", "表"},
+        // Two pages that are not ASCII throughout, as iconv -f CP864 and -f JOHAB read them: the Arabic
+        // percent sign at 0x25, the won sign at 0x5C (LibreOffice 7.4 and pandoc 2.17 show "%" and "\").
+        {R"({\rtf1\ansi\ansicpg864 50\'25 \'d1})", "50٪ ﺭ"},
+        {R"({\rtf1\ansi{\fonttbl{\f0\fcharset130 Gulim;}}\f0 1000\'5c})", "1000₩"},
         // \uN still wins over the bytes of its fallback, also in a double-byte page.
         {R"({\rtf1\ansi\ansicpg932{\fonttbl{\f0\fcharset128 MS Mincho;}}\f0\uc2 \u26085\'93\'fa\uc1 x\u-3?})",
          "日x\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describe(readRtf(c.rtf)), c.expected) << c.rtf;
+}
+
+// Symbol fonts' private-use codes (U+F020-U+F0FF) and, in Symbol and Wingdings, their bytes are the
+// characters they stand for: LibreOffice 7.4 shows the bullet of its list (its list table gives U+2022
+// for the OpenSymbol code U+F095 of the list text); Symbol as Adobe's Symbol encoding gives it
+// (URW's Standard Symbols PS), Wingdings as Unicode has its characters. Elsewhere a private-use code stays.
+TEST(RtfReader, SymbolFontCharacters) {
+    const struct {
+        const char* rtf;
+        const char* expected;
+    } cases[] = {
+        {R"({\rtf1\ansi{\fonttbl{\f0\froman\fcharset0 Times New Roman;}{\f7\fnil\fcharset2 OpenSymbol;}})"
+         R"({\listtext\pard\plain \rtlch\af7 \ltrch\hich\af7\loch\f7\dbch\af7 \u61589\'3f\tab}first\par})",
+         "•\tfirst"},
+        {R"({\rtf1\ansi{\fonttbl{\f1\fnil\fcharset2{\*\panose 05050102010706020507}Symbol;}})"
+         R"({\listtext\f1\u61623\'b7\tab}{\pntext\f1\'b7\tab}{\f1 a\'b3\u61541\'65} pi})",
+         "•\t•\tα≥ε pi"},
+        {R"({\rtf1\ansi{\fonttbl{\f2\fnil\fcharset2 Wingdings;}{\f3 Arial;}})"
+         R"({\f2\u61692\'fc\u61608\'a8\'a7 l\u61695\'ff}{\f3\u61589?})",
+         "✓◻▪ ●\xEF\x83\xBF\xEF\x82\x95"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describe(readRtf(c.rtf)), c.expected) << c.rtf;
+}
+
+// Footnotes: the mark (\chftn) where it stands, the notes' texts after the document, each its own
+// paragraph led by its mark, as pandoc 2.17 shows them ("Text[1] more." ... "[1] Note text.").
+// LibreOffice 7.4 shows the mark "1" raised; its text export puts the notes nowhere.
+TEST(RtfReader, FootnotesFollowTheDocument) {
+    const struct {
+        const char* rtf;
+        const char* expected;
+    } cases[] = {
+        // As pandoc and Word write them.
+        {R"({\rtf1\ansi Text{\super\chftn}{\footnote\pard\plain{\super\chftn} Note text.} more.\par Next.\par})",
+         "Text[^]1 more. | Next. | [^]1 Note text."},
+        // As LibreOffice writes them: the note inside the mark's group, with "\*".
+        {R"({\rtf1\ansi Intro.{\super \chftn{\*\footnote \chftn\pard\plain \tab The first note.}} And)"
+         R"({\super \chftn{\*\footnote \chftn\pard\plain \tab Second, {\i italic}.}}.\par End.\par})",
+         "Intro.[^]1 And[^]2. | End. | [^]1\tThe first note. | [^]2\tSecond, [i]italic."},
+        // A note of two paragraphs, numbers from \ftnstart, a note marked by a sign of its own.
+        {R"({\rtf1\ansi\ftnstart4 a{\super\chftn}{\footnote {\chftn} x\par y\par} b*{\footnote * z}\par})",
+         "a[^]4 b* | 4 x | y | * z"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(describe(readRtf(c.rtf)), c.expected) << c.rtf;

@@ -225,16 +225,18 @@ private slots:
     void theDBusCallsReachTheServices() {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty()) QSKIP("dbus-daemon is not installed: the D-Bus calls are not tried");
-        // A bus of our own that can start no service.
+        // A bus of our own that can start no service, on an abstract socket (no file left anywhere).
         const QString config = path("bus.conf");
-        writeFile(
-            config,
-            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-            "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/><allow send_destination=\"*\"/>"
-            "<allow receive_sender=\"*\"/>"
-            "</policy></busconfig>\n");
+        writeFile(config,
+                  "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                  "<busconfig><type>session</type><listen>unix:abstract=quolmar-test-" +
+                      QByteArray::number(QCoreApplication::applicationPid()) +
+                      "</listen>"
+                      "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/><allow "
+                      "send_destination=\"*\"/>"
+                      "<allow receive_sender=\"*\"/>"
+                      "</policy></busconfig>\n");
         QProcess bus;
         bus.start(daemon, {"--config-file=" + config, "--nofork", "--print-address=1"});
         QVERIFY(bus.waitForStarted());

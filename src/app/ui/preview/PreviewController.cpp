@@ -3,13 +3,13 @@
 #include "app/PreviewKind.h"
 #include "app/ui/preview/PicturePreview.h"
 #include "app/ui/preview/PreviewModules.h"
+#include "app/ui/preview/PreviewReader.h"
 #include "app/ui/preview/RichTextDocument.h"
 #include "app/ui/preview/WebPreview.h"
 #include "commandbars/CommandControl.h"
 #include "foundation/errors/Logs.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileOperations.h"
-#include "foundation/files/FileRead.h"
 #include "foundation/settings/Translation.h"
 #include "foundation/text/PcxDecoder.h"
 #include "foundation/text/RtfReader.h"
@@ -25,13 +25,16 @@
 #include <QTextEdit>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 using namespace vexdal;
 
 namespace {
 
 constexpr std::string_view kModule = "frmMain";
+
+// How long a file may take to read before the pane says that it is being read (ms). Until then the
+// file before stays on display, so that going from file to file does not flicker.
+constexpr int kReadingNoticeMs = 150;
 
 QString qText(const std::string& s) {
     return QString::fromStdString(s);
@@ -74,7 +77,8 @@ QString pcxErrorText(const PcxImage& img) {
 } // namespace
 
 PreviewController::PreviewController(VexdalSplitter& pane, QObject* parent)
-    : QObject(parent), m_pane(pane), m_web(std::make_unique<WebPreview>()) {
+    : QObject(parent), m_pane(pane), m_web(std::make_unique<WebPreview>()),
+      m_reader(std::make_unique<PreviewReader>()) {
     QWidget* host = m_pane.widget();
     m_picture = new PicturePreview(host);
     m_picture->hide();
@@ -85,6 +89,16 @@ PreviewController::PreviewController(VexdalSplitter& pane, QObject* parent)
     m_text->setUndoRedoEnabled(false);
     m_text->hide();
     resetTextViewer();
+    connect(m_reader.get(), &PreviewReader::answered, this, &PreviewController::showAnswer);
+    connect(m_reader.get(), &PreviewReader::waitingForReader, this, [this](unsigned request) {
+        if (m_waiting && m_waiting->request == request) showReading(true);
+    });
+    connect(m_reader.get(), &PreviewReader::readerFound, this, [this](unsigned request) {
+        if (m_waiting && m_waiting->request == request) showReading(false);
+    });
+    m_readingNotice.setSingleShot(true);
+    m_readingNotice.setInterval(kReadingNoticeMs);
+    connect(&m_readingNotice, &QTimer::timeout, this, [this] { showReading(false); });
 }
 
 PreviewController::~PreviewController() = default;
@@ -158,17 +172,6 @@ void PreviewController::resetTextViewer() {
     m_text->setCurrentCharFormat(QTextCharFormat());
 }
 
-void PreviewController::hideWeb() {
-    if (QWidget* view = m_web->view(); view && view->isVisible()) {
-        m_web->blank();
-        view->hide();
-    }
-    if (m_pdf) {
-        m_pdf->view()->hide();
-        m_pdf->close();
-    }
-}
-
 void PreviewController::showInPane(QWidget* viewer) {
     if (m_pane.control2() != viewer) m_pane.setControl2(viewer);
     // A viewer of a hidden pane stays hidden (it would take the focus); the pane shows it when
@@ -176,23 +179,42 @@ void PreviewController::showInPane(QWidget* viewer) {
     viewer->setVisible(m_pane.getBool(SplitterDispId::Control2Visible));
 }
 
+void PreviewController::showOnly(QWidget* viewer) {
+    if (QWidget* web = m_web->view(); web && web != viewer && web->isVisible()) {
+        m_web->blank();
+        web->hide();
+    }
+    if (m_pdf && m_pdf->view() != viewer) {
+        m_pdf->view()->hide();
+        m_pdf->close();
+    }
+    if (viewer != m_picture) m_picture->hide();
+    if (viewer != m_text) m_text->hide();
+    if (m_player && viewer != m_player) {
+        m_player->clear();
+        m_player->hide();
+    }
+    if (viewer) showInPane(viewer);
+}
+
+void PreviewController::forgetWaiting() {
+    m_waiting.reset();
+    m_reader->dropWaiting();
+    m_readingNotice.stop();
+}
+
 void PreviewController::resetView() {
     trap({.routine = "Preview_Reset_View", .module = kModule}, [&] {
-        hideWeb();
-        m_picture->hide();
-        if (m_player) {
-            m_player->hide();
-            m_player->clear();
-        }
+        ++m_request; // an answer still under way is not shown
+        forgetWaiting();
+        showOnly(m_text);
         m_picture->clearPicture();
         m_text->clear();
         m_lastPreviewPath.clear();
-        showInPane(m_text);
     });
 }
 
 void PreviewController::clearViewers() {
-    m_lastPreviewPath.clear();
     m_picture->clearPicture();
     m_web->blank();
     if (m_pdf) m_pdf->close();
@@ -221,48 +243,128 @@ void PreviewController::showSelectedFile(bool force) {
         if (!force && path == m_lastPreviewPath) return;
 
         const unsigned request = ++m_request;
-        clearViewers();
+        forgetWaiting();
+        if (m_player) m_player->clear(); // the file before falls silent at once
         m_lastPreviewPath = path;
         const std::string key = previewKey(path);
-        PreviewKind kind = previewKindOf(key);
-
+        Waiting file{request, path, key, previewKindOf(key), 0, source->view};
+        // What the reader reads: at most limit bytes, or, for the web engine (which loads the
+        // page itself, away from this thread), nothing: it only checks the file.
+        LargeFile large = LargeFile::Cut;
         try {
-            // Only a regular file is handed to a viewer; anything else is no format we show.
-            if (kind != PreviewKind::Unknown) {
-                struct stat st {};
-                if (::stat(path.c_str(), &st) != 0) failErrno(errno);
-                if (!S_ISREG(st.st_mode)) kind = PreviewKind::Unknown;
-            }
-            if (kind != PreviewKind::Web) hideWeb();
-            if (kind != PreviewKind::Picture) m_picture->hide();
-            if (kind != PreviewKind::Unknown && kind != PreviewKind::Text) m_text->hide();
-            if (m_player && kind != PreviewKind::Media) {
-                m_player->clear();
-                m_player->hide();
-            }
-            switch (kind) {
+            switch (file.kind) {
             case PreviewKind::Unknown:
+                clearViewers();
                 m_text->setPlainText(qText(TL(3670, " - Unbekanntes Dateiformat - ") + "\n"));
                 m_lastPreviewPath.clear(); // the same file is tried anew next time
-                showInPane(m_text);
-                break;
+                showOnly(m_text);
+                m_pane.layOut();
+                return;
             case PreviewKind::Text:
-                showText(path, key);
-                break;
-            case PreviewKind::Web:
-                showWeb(path, key, source->view);
+                file.limit = isRichTextKey(file.key) ? kPreviewRichTextBytes : kPreviewTextBytes;
                 break;
             case PreviewKind::Picture:
-                showPicture(path, key);
+                file.limit = kPreviewPictureBytes;
+                large = LargeFile::Refuse;
+                break;
+            case PreviewKind::Web:
+                switch (webViewerOf(file.key)) {
+                case WebViewer::Page:
+                    if (m_web->renderer() != PageRenderer::RichText) {
+                        if (!m_web->ensureView(m_pane.widget()))
+                            fail(0, qText(TL(5182, "Die Web-Ansicht steht nicht zur Verfügung.")));
+                    } else if (file.key == "/png/") {
+                        // Without the web engine a picture goes to the picture viewer.
+                        file.kind = PreviewKind::Picture;
+                        file.limit = kPreviewPictureBytes;
+                        large = LargeFile::Refuse;
+                    } else {
+                        file.limit = kPreviewTextBytes;
+                    }
+                    break;
+                case WebViewer::Pdf:
+                    if (ensurePdfViewer()) {
+                        file.limit = kPreviewPictureBytes;
+                        large = LargeFile::Refuse;
+                        break;
+                    }
+                    [[fallthrough]];
+                case WebViewer::None:
+                    fail(0, qText(TL(5181, "Für dieses Dateiformat gibt es hier keinen Betrachter.")));
+                }
                 break;
             case PreviewKind::Media:
-                if (!showMedia(path, request)) return; // a newer file took over during the wait
+                if (!ensurePlayer()) {
+                    // No player: nothing is shown.
+                    clearViewers();
+                    showOnly(nullptr);
+                    m_pane.layOut();
+                    return;
+                }
+                file.limit = kPreviewMediaBytes;
+                large = LargeFile::Refuse;
                 break;
             }
         } catch (const ShowFailure& f) {
             showFailure(path, f.number, f.description);
+            m_pane.layOut();
+            return;
+        }
+        m_reader->read({request, path, file.limit, large});
+        m_waiting = std::move(file);
+        m_readingNotice.start();
+    });
+}
+
+void PreviewController::showReading(bool waitsForReader) {
+    if (!m_waiting) return;
+    resetTextViewer();
+    const std::string& path = m_waiting->path;
+    m_text->setPlainText(qText(waitsForReader ? TL(5241,
+                                                   "Die Datei '%1' wartet: Die Vorschau liest noch Dateien, "
+                                                   "deren Laufwerk nicht antwortet.",
+                                                   {path})
+                                              : TL(5240, "Die Datei '%1' wird gelesen ...", {path})));
+    showOnly(m_text);
+    m_pane.layOut();
+}
+
+void PreviewController::showAnswer(const PreviewReadAnswer& answer) {
+    trap({.routine = "Preview_ShowFile", .module = kModule}, [&] {
+        if (!m_waiting || m_waiting->request != answer.request) return; // no longer the file selected
+        const Waiting file = std::move(*m_waiting);
+        forgetWaiting();
+        clearViewers();
+        try {
+            if (answer.error == EINVAL)
+                fail(answer.error,
+                     qText(TL(5242, "Das ist keine gewöhnliche Datei, sondern etwa ein Gerät, eine FIFO "
+                                    "oder ein Socket: Die Vorschau öffnet sie nicht.")));
+            if (answer.error == EFBIG)
+                fail(answer.error, qText(TL(5183, "Die Datei ist für die Vorschau zu groß (mehr als %1).",
+                                            {megabytes(file.limit)})));
+            if (answer.error) failErrno(answer.error);
+            const std::string& bytes = answer.bytes;
+            switch (file.kind) {
+            case PreviewKind::Text:
+                showText(bytes, answer.cut, file.key);
+                break;
+            case PreviewKind::Web:
+                showWeb(file, bytes, answer.cut);
+                break;
+            case PreviewKind::Picture:
+                showPicture(bytes, file.key);
+                break;
+            case PreviewKind::Media:
+                if (!showMedia(bytes, file.path, file.request)) return; // a newer file took over
+                break;
+            case PreviewKind::Unknown:
+                break;
+            }
+        } catch (const ShowFailure& f) {
+            showFailure(file.path, f.number, f.description);
         } catch (const std::exception& e) {
-            showFailure(path, 0, QString::fromUtf8(e.what()));
+            showFailure(file.path, 0, QString::fromUtf8(e.what()));
         }
         m_pane.layOut();
     });
@@ -270,24 +372,14 @@ void PreviewController::showSelectedFile(bool force) {
 
 void PreviewController::showFailure(const std::string& path, int number, const QString& description) {
     m_lastPreviewPath.clear();
-    hideWeb();
-    m_picture->hide();
-    if (m_player) {
-        m_player->clear();
-        m_player->hide();
-    }
     resetTextViewer();
     m_text->setPlainText(qText(TL(3671, "Die Datei '%1' kann nicht angezeigt werden!%!%!", {path})) +
                          QStringLiteral("ERROR: %1 - %2").arg(number).arg(description));
-    showInPane(m_text);
+    showOnly(m_text);
 }
 
-void PreviewController::showText(const std::string& path, const std::string& key) {
+void PreviewController::showText(const std::string& bytes, bool cut, const std::string& key) {
     const bool rich = isRichTextKey(key);
-    const std::int64_t limit = rich ? kPreviewRichTextBytes : kPreviewTextBytes;
-    std::string bytes;
-    bool cut = false;
-    if (const int error = readRegularFileHead(path, limit, LargeFile::Cut, bytes, &cut)) failErrno(error);
     if (rich && looksLikeRtf(bytes))
         fillTextDocument(*m_text->document(), readRtf(bytes));
     else
@@ -295,75 +387,50 @@ void PreviewController::showText(const std::string& path, const std::string& key
     if (cut) {
         // Said first, where it is seen without scrolling to the end.
         QTextCursor at(m_text->document());
-        at.insertText(qText(
-            TL(5180, "[Die Datei ist größer als %1; angezeigt wird nur ihr Anfang.]", {megabytes(limit)})));
+        at.insertText(qText(TL(5180, "[Die Datei ist größer als %1; angezeigt wird nur ihr Anfang.]",
+                               {megabytes(rich ? kPreviewRichTextBytes : kPreviewTextBytes)})));
         at.insertBlock();
         at.insertBlock();
     }
     m_text->moveCursor(QTextCursor::Start);
-    showInPane(m_text);
+    showOnly(m_text);
 }
 
-void PreviewController::showWeb(const std::string& path, const std::string& key, GridView* source) {
+void PreviewController::showWeb(const Waiting& file, const std::string& bytes, bool cut) {
     QWidget* viewer = nullptr;
-    switch (webViewerOf(key)) {
-    case WebViewer::Page:
-        if (m_web->renderer() == PageRenderer::RichText) {
-            // Without the web engine a picture goes to the picture viewer, and a page is shown from
-            // its bytes by a view that loads nothing it names.
-            if (key == "/png/") {
-                hideWeb();
-                showPicture(path, key);
-                return;
-            }
-            std::string bytes;
-            bool cut = false;
-            if (const int error = readRegularFileHead(path, kPreviewTextBytes, LargeFile::Cut, bytes, &cut))
-                failErrno(error);
-            viewer = m_web->ensureView(m_pane.widget());
-            std::string notice =
-                TL(5192, "[Vereinfachte Ansicht ohne Skripte, Bilder und Verbindungen: Die "
-                         "Web-Ansicht kann hier nicht in ihrer Sandbox laufen (etwa als root).]");
-            if (cut)
-                notice += "\n" + TL(5180, "[Die Datei ist größer als %1; angezeigt wird nur ihr Anfang.]",
-                                    {megabytes(kPreviewTextBytes)});
-            m_web->showPage(QByteArray::fromStdString(bytes), qText(notice));
+    if (webViewerOf(file.key) == WebViewer::Pdf) {
+        // Chosen only with a viewer at hand.
+        int number = 0;
+        switch (m_pdf->load(QByteArray::fromStdString(bytes), number)) {
+        case PdfViewer::Load::Ok:
             break;
+        case PdfViewer::Load::Password:
+            fail(number, qText(TL(5188, "Die PDF-Datei ist durch ein Kennwort geschützt.")));
+        case PdfViewer::Load::Damaged:
+            fail(number, qText(TL(5187, "Die PDF-Datei ist beschädigt oder kein PDF.")));
         }
+        viewer = m_pdf->view();
+    } else if (m_web->renderer() == PageRenderer::RichText) {
+        // A page is shown from its bytes by a view that loads nothing it names.
         viewer = m_web->ensureView(m_pane.widget());
-        if (!viewer) fail(0, qText(TL(5182, "Die Web-Ansicht steht nicht zur Verfügung.")));
-        m_web->showFile(qText(path));
-        break;
-    case WebViewer::Pdf:
-        if (PdfViewer* pdf = ensurePdfViewer()) {
-            int number = 0;
-            switch (pdf->load(qText(path), number)) {
-            case PdfViewer::Load::Ok:
-                break;
-            case PdfViewer::Load::Password:
-                fail(number, qText(TL(5188, "Die PDF-Datei ist durch ein Kennwort geschützt.")));
-            case PdfViewer::Load::Damaged:
-                fail(number, qText(TL(5187, "Die PDF-Datei ist beschädigt oder kein PDF.")));
-            }
-            viewer = pdf->view();
-            break;
-        }
-        [[fallthrough]];
-    case WebViewer::None:
-        fail(0, qText(TL(5181, "Für dieses Dateiformat gibt es hier keinen Betrachter.")));
+        std::string notice =
+            TL(5192, "[Vereinfachte Ansicht ohne Skripte, Bilder und Verbindungen: Die "
+                     "Web-Ansicht kann hier nicht in ihrer Sandbox laufen (etwa als root).]");
+        if (cut)
+            notice += "\n" + TL(5180, "[Die Datei ist größer als %1; angezeigt wird nur ihr Anfang.]",
+                                {megabytes(kPreviewTextBytes)});
+        m_web->showPage(QByteArray::fromStdString(bytes), qText(notice));
+    } else {
+        // The web engine loads the page, checked a moment ago, on threads of its own.
+        viewer = m_web->view();
+        m_web->showFile(qText(file.path));
     }
-    showInPane(viewer);
-    if (source) source->setFocus();
+    showOnly(viewer);
+    if (file.source) file.source->setFocus();
 }
 
-void PreviewController::showPicture(const std::string& path, const std::string& key) {
-    showInPane(m_picture);
-    std::string bytes;
-    const int error = readRegularFileHead(path, kPreviewPictureBytes, LargeFile::Refuse, bytes);
-    if (error == EFBIG)
-        fail(error, qText(TL(5183, "Die Datei ist für die Vorschau zu groß (mehr als %1).",
-                             {megabytes(kPreviewPictureBytes)})));
-    if (error) failErrno(error);
+void PreviewController::showPicture(const std::string& bytes, const std::string& key) {
+    showOnly(m_picture);
     QImage image;
     if (key == "/pcx/") {
         PcxImage pcx = decodePcx(bytes);
@@ -384,9 +451,9 @@ void PreviewController::showPicture(const std::string& path, const std::string& 
     m_picture->setPicture(QPixmap::fromImage(image));
 }
 
-bool PreviewController::showMedia(const std::string& path, unsigned request) {
-    if (!ensurePlayer()) return true; // no player: nothing is shown
-    m_player->setFile(qText(path));
+bool PreviewController::showMedia(const std::string& bytes, const std::string& path, unsigned request) {
+    showOnly(nullptr);
+    m_player->setFile(QByteArray::fromStdString(bytes), qText(std::string(lastPathComponent(path))));
     m_player->waitForLoad(m_mediaWaitMs);
     if (request != m_request) return false;
     if (m_player->errorNumber() != 0) fail(m_player->errorNumber(), m_player->errorText());

@@ -4,16 +4,23 @@
 // says so for a format it does not know, and says why when a file cannot be shown, without a
 // dialog. It owns the viewers; the splitter's second pane shows one of them at a time.
 //
-// Only regular files are read (a FIFO, socket or device would keep the window waiting), and at
-// most the amounts of app/PreviewKind.h. The web view, the PDF viewer and the player are made on
-// their first use only, from modules of their own (PreviewModules.h).
+// The window's thread never opens, looks at or reads the file: a reader thread does
+// (PreviewReader.h), and the viewers are given the bytes it read. Meanwhile the pane says that the
+// file is being read, and a file picked meanwhile wins. Only regular files are read (a FIFO, socket
+// or device is refused before anything of it is opened), and at most the amounts of
+// app/PreviewKind.h. The web view, the PDF viewer and the player are made on their first use only,
+// from modules of their own (PreviewModules.h).
+#include "app/PreviewKind.h"
 #include "app/ui/VexdalSplitter.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +29,10 @@ class GridView;
 class MediaViewer;
 class PdfViewer;
 class PicturePreview;
+class PreviewReader;
 class QTextEdit;
 class WebPreview;
+struct PreviewReadAnswer;
 
 class PreviewController : public QObject {
     Q_OBJECT
@@ -55,8 +64,10 @@ public:
     // none, which is logged once and only turns media preview off.
     MediaViewer* ensurePlayer();
 
-    // The file on display, exactly as its list gives it; "" when none.
+    // The file on display or being read, exactly as its list gives it; "" when none.
     const std::string& shownFile() const { return m_lastPreviewPath; }
+    // Whether the file is still being read.
+    bool reading() const { return m_waiting.has_value(); }
     // 0 no player (yet, or media files show nothing), 2 a player.
     int playerKind() const { return m_playerKind; }
 
@@ -78,14 +89,26 @@ public:
     void listBarCommand(CommandControl& control, bool previewButton);
 
 private:
+    // The file asked of the reader.
+    struct Waiting {
+        unsigned request = 0;
+        std::string path, key;
+        PreviewKind kind = PreviewKind::Unknown;
+        std::int64_t limit = 0; // what the reader was told to read at most
+        QPointer<GridView> source;
+    };
+
+    void showAnswer(const PreviewReadAnswer& answer);
+    void showReading(bool waitsForReader);
     void clearViewers();
     void showInPane(QWidget* viewer);
-    void showText(const std::string& path, const std::string& key);
-    void showWeb(const std::string& path, const std::string& key, GridView* source);
-    void showPicture(const std::string& path, const std::string& key);
-    bool showMedia(const std::string& path, unsigned request);
+    void showOnly(QWidget* viewer);
+    void showText(const std::string& bytes, bool cut, const std::string& key);
+    void showWeb(const Waiting& file, const std::string& bytes, bool cut);
+    void showPicture(const std::string& bytes, const std::string& key);
+    bool showMedia(const std::string& bytes, const std::string& path, unsigned request);
     void showFailure(const std::string& path, int number, const QString& description);
-    void hideWeb();
+    void forgetWaiting();
     PdfViewer* ensurePdfViewer();
     void resetTextViewer();
 
@@ -101,4 +124,7 @@ private:
     int m_playerKind = 0;
     int m_mediaWaitMs = 2000;
     unsigned m_request = 0; // counts the files asked for; a wait ends stale when it moved on
+    std::unique_ptr<PreviewReader> m_reader;
+    std::optional<Waiting> m_waiting; // the file being read
+    QTimer m_readingNotice;           // says so when it takes a moment
 };

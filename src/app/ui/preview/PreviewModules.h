@@ -33,8 +33,9 @@ public:
     virtual ~PdfViewer() = default;
     // The view, a hidden child of the parent it was made with, owned by it.
     virtual QWidget* view() = 0;
-    // Loads the file into the view; number: the library's error number when it fails.
-    virtual Load load(const QString& path, int& number) = 0;
+    // Loads the document from a file's bytes into the view (it reads no file); number: the
+    // library's error number when it fails.
+    virtual Load load(const QByteArray& bytes, int& number) = 0;
     // Forgets the document.
     virtual void close() = 0;
 };
@@ -49,8 +50,8 @@ public:
     // False when the player could not be made; creationError() says why.
     virtual bool available() const = 0;
     virtual QString creationError() const = 0;
-    // Plays the local file.
-    virtual void setFile(const QString& path) = 0;
+    // Plays a file from its bytes (it reads no file); name: the file's name, a hint of its format.
+    virtual void setFile(const QByteArray& bytes, const QString& name) = 0;
     // Stops and forgets the file.
     virtual void clear() = 0;
     // Waits, with events going on, until the media has loaded or failed, or timeoutMs passed.

@@ -84,6 +84,7 @@ private slots:
                 if (list.list().at(r).name == name) {
                     list.view().setCurrentIndex(list.model().index(static_cast<int>(r), 0));
                     w.preview()->showSelectedFile(true);
+                    QTRY_VERIFY(!w.preview()->reading());
                     return;
                 }
             QFAIL(("no row " + name).c_str());
@@ -155,6 +156,7 @@ private slots:
                 if (list.list().at(r).name == name) {
                     list.view().setCurrentIndex(list.model().index(static_cast<int>(r), 0));
                     w.preview()->showSelectedFile(true);
+                    QTRY_VERIFY(!w.preview()->reading());
                 }
         };
         const std::string folder = QCoreApplication::applicationDirPath().toStdString() + "/";

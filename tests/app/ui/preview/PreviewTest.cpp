@@ -1,12 +1,14 @@
 // The preview pane beside the file list as a user meets it: a click on a file shows it in the
 // viewer its extension asks for, an unknown format says so and is tried again, a broken or
 // unreadable file says why, a hidden pane is emptied, the links list leaves the preview alone,
-// and a FIFO is never opened.
+// a FIFO or device is never opened, and a file on a mount that stopped answering keeps nobody
+// waiting.
 #include "app/ui/MainWindow.h"
 #include "app/ui/PaneVisibility.h"
 #include "app/ui/preview/PicturePreview.h"
 #include "app/ui/preview/PreviewController.h"
 #include "app/ui/preview/PreviewModules.h"
+#include "app/ui/preview/PreviewReader.h"
 #include "app/ui/preview/WebPreview.h"
 #include "commandbars/CommandControl.h"
 #include "commandbars/CommandIds.h"
@@ -15,8 +17,10 @@
 #include "lists/ui/FileListController.h"
 #include "support/FixedDrives.h"
 #include "support/ScopedEnvironment.h"
+#include "support/StalledMount.h"
 #include "support/TempTree.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -139,8 +143,17 @@ class PreviewTest : public QObject {
         return w;
     }
 
-    // Clicks the file's row in the file list, as a user picks a file.
+    // Clicks the file's row in the file list and waits until it has been read.
     static void click(MainWindow& w, const std::string& name) {
+        pick(w, name);
+        settle(w);
+    }
+
+    // Waits until the file asked for last has been read and shown.
+    static void settle(MainWindow& w) { QTRY_VERIFY_WITH_TIMEOUT(!w.preview()->reading(), 20000); }
+
+    // Clicks the file's row in the file list, as a user picks a file.
+    static void pick(MainWindow& w, const std::string& name) {
         FileListController& list = *w.fileList();
         for (std::size_t r = 0; r < list.list().size(); ++r) {
             if (list.list().at(r).name != name) continue;
@@ -321,6 +334,7 @@ private slots:
         GridView& view = w->fileList()->view();
         const int songRow = view.selectedRowsInOrder().front().row();
         QTest::keyClick(&view, songRow == 0 ? Qt::Key_Down : Qt::Key_Up);
+        settle(*w);
         QVERIFY(view.selectedRowsInOrder().front().row() != songRow);
         QVERIFY(p.shownFile() != dir + "song.wav");
         QVERIFY(paneName(*w) != QStringLiteral("MPlayer4"));
@@ -373,11 +387,18 @@ private slots:
         auto w = window();
         PreviewController& p = *w->preview();
         if (!p.ensurePlayer()) QSKIP("no multimedia backend here");
-        // The wait for the media lets events run: a pick made meanwhile is shown, and the wait
-        // must not put the player over it when it ends.
-        QTimer::singleShot(0, w.get(), [&] { click(*w, "notes.txt"); });
-        click(*w, "song.wav");
-        QCOMPARE(p.shownFile(), m_files->path("notes.txt"));
+        // The wait for the media to load lets events run: a pick made meanwhile is shown, and the
+        // wait must not put the player over it when it ends.
+        QTimer pickDuringTheWait;
+        connect(&pickDuringTheWait, &QTimer::timeout, w.get(), [&] {
+            if (p.reading() || p.shownFile() != m_files->path("song.wav")) return;
+            pickDuringTheWait.stop();
+            pick(*w, "notes.txt");
+        });
+        pickDuringTheWait.start(0);
+        pick(*w, "song.wav");
+        QTRY_COMPARE(p.shownFile(), m_files->path("notes.txt"));
+        settle(*w);
         QCOMPARE(paneName(*w), QStringLiteral("rtfVorschau"));
         QVERIFY(text(*w).startsWith(QStringLiteral("first line")));
         QVERIFY(!p.mediaPlayer()->isVisible());
@@ -594,14 +615,15 @@ private slots:
         QCOMPARE(pageRendererFor(sandboxFactsOfProcess()), PageRenderer::WebEngine);
         auto w = window();
         PreviewController& p = *w->preview();
-        click(*w, "page.html");
-        QCOMPARE(paneName(*w), QStringLiteral("WebBrowser1"));
+        pick(*w, "page.html"); // the view is made at once, the page shown once the file was checked
 #if QUOLMAR_HAVE_WEBENGINEWIDGETS
         auto* view = qobject_cast<QWebEngineView*>(p.webViewer());
         QVERIFY(view);
-        QVERIFY(!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
         QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-        QVERIFY(loaded.wait(60000));
+        settle(*w);
+        QCOMPARE(paneName(*w), QStringLiteral("WebBrowser1"));
+        QVERIFY(!qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"));
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 60000);
         QVERIFY(loaded.first().at(0).toBool());
         // Its page process runs under the sandbox's system-call filter.
         QVERIFY(filteredWebEngineProcessOf(::getpid()));
@@ -655,11 +677,12 @@ private slots:
         const auto pages = writeRefreshingPages(remote);
         auto w = window();
         for (const std::string& page : pages.first) {
-            click(*w, page);
+            pick(*w, page);
             auto* view = qobject_cast<QWebEngineView*>(w->preview()->webViewer());
             QVERIFY(view);
             QSignalSpy loaded(view, &QWebEngineView::loadFinished);
-            QVERIFY(loaded.wait(60000));
+            settle(*w);
+            QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), 60000);
             QTest::qWait(1500); // a refresh after 0 seconds has started by now
             const QUrl shown = QUrl::fromLocalFile(QString::fromStdString(m_files->path(page)));
             QCOMPARE(view->url(), shown);
@@ -686,6 +709,7 @@ private slots:
             QCOMPARE(p.shownFile(), std::string()); // not remembered...
             p.textViewer()->clear();
             p.showSelectedFile(false); // ...so picking it again shows it again
+            settle(*w);
             QCOMPARE(text(*w), kUnknown + "\n");
         }
         // A known file is not loaded again unless forced.
@@ -694,6 +718,7 @@ private slots:
         p.showSelectedFile(false);
         QCOMPARE(text(*w), QString());
         p.showSelectedFile(true);
+        settle(*w);
         QVERIFY(text(*w).startsWith(QStringLiteral("first line")));
     }
 
@@ -720,18 +745,138 @@ private slots:
         // A file gone since the list was read.
         m_files.reset();
         p.showSelectedFile(true);
+        settle(*w);
         QVERIFY(text(*w).startsWith(cannotShow(dir + "cut.pcx")));
         QVERIFY(text(*w).endsWith(QStringLiteral("No such file or directory")));
     }
 
-    void fifoIsNeverOpened() {
-        // Opening a FIFO for reading waits for a writer: the window would hang here.
+    void whatIsNotARegularFileIsNeverOpened() {
+        // Opening a FIFO for reading waits for a writer, and a device may act on being opened: what
+        // a name or a link leads to is looked at first and refused unread. A link to a regular
+        // file shows that file.
+        m_files->symlink("/dev/zero", "zero.txt");
+        m_files->symlink("notes.txt", "link-to-notes.log");
         auto w = window();
-        for (const char* name : {"pipe.txt", "pipe.jpg", "link-to-pipe.rtf"}) {
+        const QString notRegular = QStringLiteral(
+            "Das ist keine gewöhnliche Datei, sondern etwa ein Gerät, eine FIFO oder ein Socket: Die "
+            "Vorschau öffnet sie nicht.");
+        for (const char* name : {"pipe.txt", "pipe.jpg", "link-to-pipe.rtf", "zero.txt"}) {
             click(*w, name);
             QCOMPARE(paneName(*w), QStringLiteral("rtfVorschau"));
-            QCOMPARE(text(*w), kUnknown + "\n");
+            QVERIFY2(text(*w).startsWith(cannotShow(m_files->path(name))), qPrintable(text(*w)));
+            QVERIFY2(text(*w).endsWith(notRegular), qPrintable(text(*w)));
         }
+        click(*w, "link-to-notes.log");
+        QVERIFY(text(*w).startsWith(QStringLiteral("first line")));
+        QCOMPARE(w->preview()->shownFile(), m_files->path("link-to-notes.log"));
+    }
+
+    // Files of every kind on a mount whose reads do not answer (a network share that stopped): the
+    // window goes on answering and the pane says the file is being read; once the read answers,
+    // the file is shown.
+    void aFileOnAStalledMountIsShownWhenItAnswers() {
+        QImage picture(40, 20, QImage::Format_RGB32);
+        picture.fill(Qt::green);
+        QByteArray bmp;
+        QBuffer bmpBuffer(&bmp);
+        QVERIFY(picture.save(&bmpBuffer, "BMP"));
+        QByteArray pdf;
+        {
+            QBuffer pdfBuffer(&pdf);
+            pdfBuffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&pdfBuffer);
+            QPainter painter(&writer);
+            painter.drawText(100, 100, QStringLiteral("PDF page"));
+        }
+        const struct {
+            const char* name;
+            std::string content;
+            const char* viewer;
+        } files[] = {
+            {"late.txt", "late text\n", "rtfVorschau"},
+            {"late.rtf", R"({\rtf1\ansi late {\b rich} text\par})", "rtfVorschau"},
+            {"late.bmp", bmp.toStdString(), "picVorschau"},
+            {"late.pcx", smallPcx(), "picVorschau"},
+            {"late.html", "<html><body><p>late page</p></body></html>", "WebBrowser1"},
+            {"late.pdf", pdf.toStdString(), "pdfVorschau"},
+            {"late.wav", smallWav(), "MPlayer4"},
+        };
+        std::vector<std::pair<std::string, std::string>> contents;
+        std::vector<std::string> stalled;
+        for (const auto& f : files) {
+            contents.emplace_back(f.name, f.content);
+            stalled.emplace_back(f.name);
+        }
+        StalledMount share(contents, stalled);
+        if (!share.mounted()) QSKIP(share.why().c_str());
+        auto w = window();
+        PreviewController& p = *w->preview();
+        w->fileList()->showFolder(share.root(), false);
+        int waited = 0;
+        for (const auto& f : files) {
+            if (QLatin1String(f.viewer) == QLatin1String("pdfVorschau") && !p.pdfViewer() &&
+                !previewModuleEntry(PreviewModule::Pdf))
+                continue; // no PDF viewer in this build
+            if (QLatin1String(f.viewer) == QLatin1String("MPlayer4") && !p.ensurePlayer()) continue;
+            pick(*w, f.name);
+            QTRY_COMPARE_WITH_TIMEOUT(share.readsWaited(), waited + 1, 10000);
+            ++waited;
+            // The read hangs in the file system, and the window's events run: the pane says so.
+            QTRY_COMPARE(text(*w), QStringLiteral("Die Datei '%1' wird gelesen ...")
+                                       .arg(QString::fromStdString(share.path(f.name))));
+            QCOMPARE(paneName(*w), QStringLiteral("rtfVorschau"));
+            QVERIFY(p.reading());
+            share.release(f.name);
+            settle(*w);
+            QVERIFY2(paneName(*w) == QLatin1String(f.viewer), qPrintable(text(*w)));
+            QCOMPARE(p.shownFile(), share.path(f.name));
+        }
+    }
+
+    // Reads that never answer hold one reader each, a few at most, never the window: another file
+    // picked meanwhile is shown, the pane says when every reader hangs, and the window closes
+    // while the reads still wait.
+    void stalledReadsKeepNoOneWaiting() {
+        StalledMount share({{"stuck.txt", "never"},
+                            {"stuck.bmp", "never"},
+                            {"stuck.html", "never"},
+                            {"stuck.rtf", "never"},
+                            {"other.txt", "other file\n"}},
+                           {"stuck.txt", "stuck.bmp", "stuck.html", "stuck.rtf"});
+        if (!share.mounted()) QSKIP(share.why().c_str());
+        auto w = window();
+        PreviewController& p = *w->preview();
+        w->fileList()->showFolder(share.root(), false);
+
+        pick(*w, "stuck.txt");
+        QTRY_COMPARE_WITH_TIMEOUT(share.readsWaited(), 1, 10000);
+        click(*w, "other.txt"); // a second reader reads it
+        QCOMPARE(text(*w), QStringLiteral("other file\n"));
+        QCOMPARE(p.shownFile(), share.path("other.txt"));
+
+        // Every reader hangs: the next file waits, and the pane says why.
+        pick(*w, "stuck.bmp");
+        QTRY_COMPARE_WITH_TIMEOUT(share.readsWaited(), 2, 10000);
+        pick(*w, "stuck.html");
+        QTRY_COMPARE_WITH_TIMEOUT(share.readsWaited(), 3, 10000);
+        pick(*w, "stuck.rtf");
+        QTRY_COMPARE(text(*w), QStringLiteral("Die Datei '%1' wartet: Die Vorschau liest noch Dateien, deren "
+                                              "Laufwerk nicht antwortet.")
+                                   .arg(QString::fromStdString(share.path("stuck.rtf"))));
+        QTest::qWait(PreviewReader::kStuckMs * 2);
+        QCOMPARE(share.readsWaited(), 3); // no further reader was started
+
+        // The first file answers late: it is no longer selected, so it is not shown, and its
+        // reader takes the file that waited.
+        share.release("stuck.txt");
+        QTRY_COMPARE_WITH_TIMEOUT(share.readsWaited(), 4, 10000);
+        QTRY_COMPARE(text(*w), QStringLiteral("Die Datei '%1' wird gelesen ...")
+                                   .arg(QString::fromStdString(share.path("stuck.rtf"))));
+        QCOMPARE(p.shownFile(), share.path("stuck.rtf"));
+
+        // The window closes while three reads wait.
+        w->close();
+        w.reset();
     }
 
     void hiddenPaneEmpties() {
@@ -757,6 +902,7 @@ private slots:
 
         // Shown again, it shows the selected file.
         previewButton->execute();
+        settle(*w);
         QVERIFY(s.getBool(SplitterDispId::Control2Visible));
         QVERIFY(text(*w).startsWith(QStringLiteral("first line")));
 
@@ -772,6 +918,27 @@ private slots:
         w->fileList()->view().clearSelection();
         p.showSelectedFile(false);
         QCOMPARE(text(*w), QString());
+    }
+
+    // A folder handed over (a second start) fills the file list anew: the preview then shows a
+    // file the list shows, or nothing, never the file of the folder before.
+    void aFolderHandedOverLeavesNoFileOfTheOneBefore() {
+        auto w = window();
+        PreviewController& p = *w->preview();
+        click(*w, "notes.txt");
+        QCOMPARE(p.shownFile(), m_files->path("notes.txt"));
+        TempTree other;
+        other.writeText("sub/inner.txt", "inner");
+        other.writeText("other.txt", "other");
+        w->handOver({other.root()});
+        QTRY_VERIFY(!w->isBusy());
+        settle(*w);
+        const std::string shown = p.shownFile();
+        bool listed = shown.empty();
+        for (const FileRow& row : w->fileList()->list().rows())
+            listed |= fileRowPath(row, w->fileList()->shownFolder()) == shown;
+        QVERIFY2(listed, shown.c_str());
+        if (shown.empty()) QCOMPARE(text(*w), QString());
     }
 
     void linksListLeavesThePreview() {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <QAudioOutput>
+#include <QBuffer>
 #include <QImage>
 #include <QMediaPlayer>
 #include <QPainter>
@@ -85,10 +86,15 @@ bool mediaBackendLoads(QString& why) {
 class MediaPreview final : public MediaViewer {
 public:
     MediaPreview(QWidget* parent, const MediaTexts& texts);
+    ~MediaPreview() override {
+        // Before what it plays, and telling nothing of it on its way.
+        if (m_player) m_player->disconnect();
+        delete m_player;
+    }
 
     bool available() const override { return m_player != nullptr; }
     QString creationError() const override { return m_creationError; }
-    void setFile(const QString& path) override;
+    void setFile(const QByteArray& bytes, const QString& name) override;
     void clear() override;
     void waitForLoad(int timeoutMs) override;
     int errorNumber() const override;
@@ -97,7 +103,8 @@ public:
 private:
     void updateButton();
 
-    QMediaPlayer* m_player = nullptr;
+    QBuffer m_bytes;                  // what the player plays
+    QMediaPlayer* m_player = nullptr; // a child, taken down before m_bytes
     QToolButton* m_play = nullptr;
     QSlider* m_position = nullptr;
     QString m_creationError;
@@ -165,9 +172,17 @@ void MediaPreview::updateButton() {
                                              : QStringLiteral("media-playback-start")));
 }
 
-void MediaPreview::setFile(const QString& path) {
+void MediaPreview::setFile(const QByteArray& bytes, const QString& name) {
     if (!m_player) return;
-    m_player->setSource(QUrl::fromLocalFile(path));
+    clear();
+    m_bytes.setData(bytes);
+    m_bytes.open(QIODevice::ReadOnly);
+    // The name only hints at the format: a file address would have the player look at the file
+    // itself, on this thread.
+    QUrl hint;
+    hint.setScheme(QStringLiteral("preview"));
+    hint.setPath(name);
+    m_player->setSourceDevice(&m_bytes, hint);
     m_player->play();
 }
 
@@ -175,6 +190,8 @@ void MediaPreview::clear() {
     if (!m_player) return;
     m_player->stop();
     m_player->setSource(QUrl());
+    m_bytes.close();
+    m_bytes.setData(QByteArray());
 }
 
 void MediaPreview::waitForLoad(int timeoutMs) {

@@ -2,6 +2,7 @@
 // other, fitted to the pane's width.
 #include "app/ui/preview/PreviewModules.h"
 
+#include <QBuffer>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <memory>
@@ -21,18 +22,27 @@ public:
 
     QWidget* view() override { return m_view; }
 
-    Load load(const QString& path, int& number) override {
-        const QPdfDocument::Error e = m_document->load(path);
+    Load load(const QByteArray& bytes, int& number) override {
+        close();
+        m_bytes.setData(bytes);
+        m_bytes.open(QIODevice::ReadOnly);
+        m_document->load(&m_bytes); // at once: every byte is there
+        const QPdfDocument::Error e = m_document->error();
         number = static_cast<int>(e);
         if (e == QPdfDocument::Error::None) return Load::Ok;
-        m_document->close();
+        close();
         return e == QPdfDocument::Error::IncorrectPassword ? Load::Password : Load::Damaged;
     }
 
-    void close() override { m_document->close(); }
+    void close() override {
+        m_document->close();
+        m_bytes.close();
+        m_bytes.setData(QByteArray());
+    }
 
 private:
     QPdfView* m_view; // owned by its parent
+    QBuffer m_bytes;  // the document reads its pages from here; it goes after the document
     // Not the view's child: a document closing as the view is taken down calls into it.
     std::unique_ptr<QPdfDocument> m_document = std::make_unique<QPdfDocument>();
 };
