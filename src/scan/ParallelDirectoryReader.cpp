@@ -12,7 +12,6 @@
 #include <mutex>
 #include <sched.h>
 #include <string_view>
-#include <sys/resource.h>
 #include <utility>
 
 using namespace readahead_detail;
@@ -255,12 +254,7 @@ void ParallelDirectoryReader::openRootFrom(const std::string& path, std::shared_
     place->folder = std::move(folder);
     roomForOneMore(m_stack);
     Listing* l = s.acquire(m_spares);
-    // Whether reads wait is found anew for each root: from here on, a slow read counts only when
-    // the process read from its disks after this.
-    struct rusage usage {};
-    if (::getrusage(RUSAGE_SELF, &usage) == 0)
-        s.blocksReadSeen.store(usage.ru_inblock, std::memory_order_relaxed);
-    s.readsWait.store(false, std::memory_order_relaxed);
+    s.readsWait.store(false, std::memory_order_relaxed); // found anew for each root
     {
         auto lock = lockForWalk(s.mutex);
         l->serial = s.serials.fetch_add(1, std::memory_order_relaxed) + 1;

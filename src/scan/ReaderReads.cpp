@@ -54,12 +54,14 @@ int openatSameFileSystem(int dirfd, const char* name, int flags) {
 
 } // namespace
 
-void ReaderWorkers::noteSlowRead() {
+long ReaderWorkers::blocksReadHere() {
     struct rusage usage {};
-    if (::getrusage(RUSAGE_SELF, &usage) != 0) return;
-    // Blocks read count only what went to a device: a read slowed by a busy processor reads none.
-    if (usage.ru_inblock > blocksReadSeen.exchange(usage.ru_inblock, std::memory_order_relaxed))
-        readsWait.store(true, std::memory_order_relaxed);
+    return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_inblock : 0;
+}
+
+void ReaderWorkers::noteSlowRead(long& blocksSeen) {
+    const long blocks = blocksReadHere();
+    if (blocks > std::exchange(blocksSeen, blocks)) readsWait.store(true, std::memory_order_relaxed);
 }
 
 void ReaderWorkers::decideReaders(int fd) {

@@ -62,6 +62,7 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
     Listing* next = nullptr;      // claimed alone, to read next
     int nextDirfd = -1;
     bool idleTooLong = false; // an extra reader found no work within its time
+    long blocksSeen = blocksReadHere();
     lock.lock();
     for (;;) {
         const std::uint32_t signal = s->workSignal.load(std::memory_order_seq_cst);
@@ -94,7 +95,8 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
                                s->readersWhenWaiting.load(std::memory_order_relaxed) > s->workers;
             const Clock::time_point started = timed ? Clock::now() : Clock::time_point{};
             const int fd = s->readGuarded(*l, dirfd, buffer);
-            if (timed && Clock::now() - started > kSlowRead + kSlowReadPerEntry * l->count) s->noteSlowRead();
+            if (timed && Clock::now() - started > kSlowRead + kSlowReadPerEntry * l->count)
+                s->noteSlowRead(blocksSeen);
             if (s->publish(cache, l, fd, fresh, next, nextDirfd)) {
                 published = l; // the lock has more to do with it before its child is read
                 break;

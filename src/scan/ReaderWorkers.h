@@ -174,12 +174,11 @@ struct ReaderWorkers {
     // Reads that wait for the storage (a cache that does not hold the tree, a network file system):
     // then readersWhenWaiting read at once, more than the workers, to keep the storage busy. The
     // read of a root sets readersWhenWaiting from the storage the root lies on, and readsWait for a
-    // network file system; a worker whose read was slow sets readsWait when the process read from
-    // its disks meanwhile (noteSlowRead). The walk then starts the readers beyond the workers
+    // network file system; a worker whose read was slow sets readsWait when it read from a disk
+    // meanwhile (noteSlowRead). The walk then starts the readers beyond the workers
     // (extraReaders), which end once they found no work for a while.
     std::atomic<std::size_t> readersWhenWaiting{0};
     std::atomic<bool> readsWait{false};
-    std::atomic<long> blocksReadSeen{0};   // the process's blocks read when last looked at
     std::atomic<unsigned> extraReaders{0}; // started beyond the workers and not ended
     std::size_t workers = 1;               // the workers that always run
     Locked<std::size_t> forcedReaders{0};  // tests: the readers when reads wait, and they always do
@@ -198,8 +197,12 @@ struct ReaderWorkers {
     // pieces (publish keeps it). The folders to enter are planned from the kinds the listing gave:
     // one that turns out to be a mount point is passed by, as is one that vanished.
     int readInPieces(Listing& l, std::size_t n, int& fd);
-    // A worker's read took long: whether the process read from its disks since the last look.
-    void noteSlowRead();
+    // The blocks the calling thread read from devices so far.
+    static long blocksReadHere();
+    // A worker's read took long: whether it read from a device since it last looked (blocksSeen,
+    // which it updates). Blocks read count only what went to a device: a read slowed by a busy
+    // processor reads none.
+    void noteSlowRead(long& blocksSeen);
     // Decides how many read when reads wait, from the storage the root open as fd lies on.
     void decideReaders(int fd);
 

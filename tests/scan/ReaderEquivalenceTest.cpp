@@ -810,6 +810,7 @@ TEST_F(ReaderEquivalence, FoldersFoundLateAreReadBeyondTheLimitsToABound) {
 // still; the extra readers end once they find no work.
 TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
     const std::string wide = t.path("wide") + "/";
+    const std::string first = t.path("wide/d100") + "/";
     const ReadAheadLimits limits{.listings = 4, .entries = 1000, .descriptors = 4};
     ParallelDirectoryReader reader(2, limits);
     reader.assumeReadsWait(10);
@@ -817,9 +818,15 @@ TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
         std::mutex mutex;
         std::vector<std::string> paths;
         std::vector<std::thread::id> threads;
+        std::size_t count() {
+            std::lock_guard lock(mutex);
+            return threads.size();
+        }
     };
     auto readers = std::make_shared<Readers>();
-    reader.setReadHook([readers, wide](const std::string& path) {
+    auto held = std::make_shared<HeldFolder>(first); // a read that waits long
+    reader.setReadHook([readers, held, wide](const std::string& path) {
+        (*held)(path);
         std::this_thread::sleep_for(std::chrono::microseconds(300)); // as a read from a disk
         std::lock_guard lock(readers->mutex);
         if (path != wide) readers->paths.push_back(path);
@@ -830,20 +837,24 @@ TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
     reader.planReadAhead({});
     reader.openRoot(wide);
     ASSERT_TRUE(reader.waitListing(-1));
-    const ListedEntry first = *reader.entry(0);
-    reader.openChild(0, first, t.path("wide/d100") + "/");
+    const ListedEntry d100 = *reader.entry(0);
+    reader.openChild(0, d100, first);
+    EXPECT_FALSE(reader.waitListing(20)) << "held";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (readers->count() <= 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(readers->count(), 2u) << "readers beyond the two workers read while the walk waits";
+    held->release();
     ASSERT_TRUE(reader.waitListing(-1));
     reader.waitUntilIdle();
     {
         std::lock_guard lock(readers->mutex);
-        EXPECT_GT(readers->threads.size(), 2u) << "readers beyond the two workers";
         EXPECT_GT(reader.listingsAhead(), limits.listings);
         EXPECT_LE(reader.listingsAhead(), 4 * 8 * limits.listings);
         EXPECT_TRUE(readInWalkOrder(readers->paths, walkOrder(wide)));
     }
     reader.close();
     reader.close();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (reader.readersNow() > 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(reader.readersNow(), 2u) << "the extra readers ended";
