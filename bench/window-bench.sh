@@ -28,6 +28,14 @@
 #              TIMEOUT   longest wait for a scan's end in seconds (default 600)
 #              POLL      seconds between looks at the logs (default 0.02)
 #              NICE      a nice value every program runs with; default: none
+#              COLD      1: every run starts from a cold cache, as a first scan after the machine
+#                        started: the caches are dropped before each run (sync, then
+#                        /proc/sys/vm/drop_caches) and the program's own files (its executable,
+#                        libraries and, for ours, the window's libraries and catalogues) read back,
+#                        so that mostly the scanned folder is cold. Needs root; otherwise the
+#                        benchmark says so and measures warm. The floor runs cold too (with 64
+#                        threads, as a cold disk answers more reads at once than there are
+#                        processors).
 #
 # For tree, usr and wide each program gets the folder on its command line. The time runs from the launch
 # to the moment the line that ends the scan appears in the program's own log:
@@ -59,6 +67,11 @@ poll=${POLL:-0.02}
 shapes=("$@")
 ((${#shapes[@]})) || shapes=(idle empty tree usr wide)
 [[ -x $quolmar ]] || { echo "quolmar: $quolmar not built"; exit 1; }
+cold=${COLD:-0}
+if [[ $cold == 1 && ($(id -u) -ne 0 || ! -w /proc/sys/vm/drop_caches) ]]; then
+    echo "cold: the caches can be dropped only as root; measuring warm"
+    cold=0
+fi
 [[ -z $before || -x $before ]] || { echo "before: $before not found"; exit 1; }
 for shape in "${shapes[@]}"; do
     case $shape in
@@ -105,6 +118,38 @@ programs=(quolmar)
 programs+=(qdirstat)
 prefix=()
 [[ -n ${NICE:-} ]] && prefix=(nice -n "$NICE")
+
+# The files a program is made of: its executable and the libraries it loads; for ours the window's
+# libraries beside it and the catalogues too.
+program_files() { # program
+    local -a files
+    case $1 in
+    quolmar | before)
+        local exe=$quolmar
+        [[ $1 == before ]] && exe=$before
+        files=("$exe" "$(dirname "$exe")"/libquolmar_window.so "$(dirname "$exe")"/libvexdal.so
+            "$(dirname "$exe")"/lang/*.lng)
+        ;;
+    qdirstat) files=("$(command -v qdirstat)") ;;
+    floor) files=("$floor") ;;
+    esac
+    printf '%s\n' "${files[@]}"
+    local f
+    for f in "${files[@]}"; do
+        ldd "$f" 2> /dev/null | awk '$2 == "=>" && $3 ~ /^\// { print $3 }' || true
+    done | sort -u
+}
+declare -A files_of
+for program in "${programs[@]}" floor; do
+    files_of[$program]=$(program_files "$program" | tr '\n' ' ')
+done
+# Cold: nothing of the folders in the caches, the program's own files read back.
+chill() { # program
+    ((cold)) || return 0
+    sync
+    echo 3 > /proc/sys/vm/drop_caches
+    cat ${files_of[$1]} > /dev/null 2>&1 || true
+}
 qdirstat_log=/tmp/qdirstat-$(id -un)/qdirstat.log
 
 # The starts of the line that ends our scan, in every language the program has a catalogue for,
@@ -201,6 +246,7 @@ failed() { # why
 declare -A times mems
 run_once() { # program shape counted
     local program=$1 shape=$2 counted=$3
+    [[ $shape == tree || $shape == usr || $shape == wide ]] && chill "$program"
     launch "$program" "${dirs[$shape]}"
     if [[ $shape == idle ]]; then
         sleep "$settle"
@@ -230,10 +276,12 @@ run_once() { # program shape counted
 
 # The floor on a shape with folders: appends its time (ms) to times unless it is the warm-up.
 time_floor() { # shape counted
-    local start
+    local start threads=()
+    ((cold)) && threads=(-j 64)
+    chill floor
     now_ms
     start=$now
-    "${prefix[@]}" "$floor" "${dirs[$1]}" > /dev/null
+    "${prefix[@]}" "$floor" "${threads[@]}" "${dirs[$1]}" > /dev/null
     now_ms
     if (($2)); then times[$1.floor]+="$((now - start)) "; fi
 }
@@ -242,7 +290,8 @@ median() { # of the numbers on stdin; nothing when there are none
     sort -n | awk 'NF { v[++n] = $1 } END { if (!n) exit; if (n % 2) print v[(n + 1) / 2]; else print int((v[n / 2] + v[n / 2 + 1]) / 2) }'
 }
 
-echo "rounds: $runs (after one warm-up round), $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "rounds: $runs (after one warm-up round), $(nproc) processors, load $(cut -d' ' -f1-3 /proc/loadavg)," \
+    "$( ((cold)) && echo "cold cache (dropped before every run)" || echo "warm cache")"
 for ((round = 0; round <= runs; round++)); do
     for shape in "${shapes[@]}"; do
         for program in "${programs[@]}"; do
