@@ -18,8 +18,13 @@ using namespace readahead_detail;
 
 namespace {
 
-// How long the walk spins for a listing before it sleeps.
+// How long the walk spins for a listing before it sleeps: long while it is close behind the one
+// reader of a chain of folders, where the next listing is there within microseconds and sleeping
+// would cost the wake-up each time; briefly when many folders are being read ahead, where the
+// processor it would spin on is better left to the workers.
 constexpr auto kWalkSpin = std::chrono::microseconds(50);
+constexpr auto kWalkShortSpin = std::chrono::microseconds(5);
+constexpr std::size_t kCloseBehind = 2; // folders read ahead at most while the walk is close behind
 // How many entries ahead of the one the walk takes are fetched into its cache.
 constexpr std::size_t kPrefetchAhead = 4;
 // Asks for the memory of entry i of l, and of its name, that will soon be read.
@@ -474,7 +479,8 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
     handOverLeftAhead(); // the workers may wait for room in the look-ahead
     Listing* l = top.listing;
     // A listing being read now is usually there within microseconds: spin a little before sleeping.
-    const auto spinEnd = std::chrono::steady_clock::now() + kWalkSpin;
+    const bool closeBehind = m_shared->listingsAhead.load(std::memory_order_relaxed) <= kCloseBehind;
+    const auto spinEnd = std::chrono::steady_clock::now() + (closeBehind ? kWalkSpin : kWalkShortSpin);
     for (int i = 0;; ++i) {
         if (l->has(kDone)) {
             if (l->readAgain()) break; // read it once more here
