@@ -259,7 +259,7 @@ void ParallelDirectoryReader::openRootFrom(const std::string& path, std::shared_
     place->folder = std::move(folder);
     roomForOneMore(m_stack);
     Listing* l = s.acquire(m_spares);
-    s.readsWait.store(false, std::memory_order_relaxed); // found anew for each root
+    s.startRoot();
     {
         auto lock = lockForWalk(s.mutex);
         l->serial = s.serials.fetch_add(1, std::memory_order_relaxed) + 1;

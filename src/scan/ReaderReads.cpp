@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 namespace readahead_detail {
 
@@ -59,9 +60,27 @@ long ReaderWorkers::blocksReadHere() {
     return ::getrusage(RUSAGE_THREAD, &usage) == 0 ? usage.ru_inblock : 0;
 }
 
-void ReaderWorkers::noteSlowRead(long& blocksSeen) {
-    const long blocks = blocksReadHere();
-    if (blocks > std::exchange(blocksSeen, blocks)) readsWait.store(true, std::memory_order_relaxed);
+void ReaderWorkers::noteRead(bool slow, long& blocksSeen) {
+    bool waited = false;
+    if (slow) {
+        const long blocks = blocksReadHere();
+        waited = blocks > std::exchange(blocksSeen, blocks);
+    }
+    // Updates from several threads at once may lose one another: the score only has to tell a
+    // cache that misses often from one that misses seldom.
+    const int score = waitScore.load(std::memory_order_relaxed);
+    const int next = waited ? std::min(score + kScoreOfAWait, kMostScore) : std::max(score - 1, 0);
+    if (next != score) waitScore.store(next, std::memory_order_relaxed);
+    if (next >= kScoreWaiting)
+        readsWait.store(true, std::memory_order_relaxed);
+    else if (next == 0 && !readsAlwaysWait.load(std::memory_order_relaxed))
+        readsWait.store(false, std::memory_order_relaxed);
+}
+
+void ReaderWorkers::startRoot() {
+    readsAlwaysWait.store(false, std::memory_order_relaxed);
+    waitScore.store(0, std::memory_order_relaxed);
+    readsWait.store(false, std::memory_order_relaxed);
 }
 
 void ReaderWorkers::decideReaders(int fd) {
@@ -70,14 +89,13 @@ void ReaderWorkers::decideReaders(int fd) {
         WorkersLock lock(mutex);
         forced = forcedReaders(lock);
     }
-    if (forced > 0) {
-        readersWhenWaiting.store(forced, std::memory_order_relaxed);
+    const StorageFacts storage = forced > 0 ? StorageFacts{} : storageOfOpenFolder(fd);
+    readersWhenWaiting.store(forced > 0 ? forced : readsInFlightFor(storage, workers),
+                             std::memory_order_relaxed);
+    if (forced > 0 || storage.network) {
+        readsAlwaysWait.store(true, std::memory_order_relaxed);
         readsWait.store(true, std::memory_order_relaxed);
-        return;
     }
-    const StorageFacts storage = storageOfOpenFolder(fd);
-    readersWhenWaiting.store(readsInFlightFor(storage, workers), std::memory_order_relaxed);
-    if (storage.network) readsWait.store(true, std::memory_order_relaxed);
 }
 
 int ReaderWorkers::read(Listing& l, int dirfd, std::vector<char>& buffer) {

@@ -71,8 +71,10 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
         Listing* l = std::exchange(next, nullptr);
         int dirfd = nextDirfd;
         bool claimed = false; // from the frontier: describeClaim is still to do
-        if (!l && !s->shutdown.load(std::memory_order_relaxed) && !(piece = s->pickPiece(lock)))
-            l = s->pick(lock, fresh, dirfd, claimed);
+        // A reader beyond the workers takes nothing once reads no longer wait.
+        const bool mayTake = !s->shutdown.load(std::memory_order_relaxed) &&
+                             (!extra || s->readsWait.load(std::memory_order_relaxed));
+        if (!l && mayTake && !(piece = s->pickPiece(lock))) l = s->pick(lock, fresh, dirfd, claimed);
         if (l || piece) idleTooLong = false;
         // Work left for another: one sleeping worker is woken, which wakes the next in turn.
         const bool more =
@@ -90,13 +92,12 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
         refill();
         if (claimed) s->describeClaim(l); // it holds the parent, whose listing no longer changes
         for (; l; l = std::exchange(next, nullptr)) {
-            // Reads are timed until they are known to wait for the storage.
-            const bool timed = !s->readsWait.load(std::memory_order_relaxed) &&
-                               s->readersWhenWaiting.load(std::memory_order_relaxed) > s->workers;
+            // Reads are timed where more readers would help while they wait.
+            const bool timed = s->readersWhenWaiting.load(std::memory_order_relaxed) > s->workers;
             const Clock::time_point started = timed ? Clock::now() : Clock::time_point{};
             const int fd = s->readGuarded(*l, dirfd, buffer);
-            if (timed && Clock::now() - started > kSlowRead + kSlowReadPerEntry * l->count)
-                s->noteSlowRead(blocksSeen);
+            if (timed)
+                s->noteRead(Clock::now() - started > kSlowRead + kSlowReadPerEntry * l->count, blocksSeen);
             if (s->publish(cache, l, fd, fresh, next, nextDirfd)) {
                 published = l; // the lock has more to do with it before its child is read
                 break;
@@ -105,7 +106,7 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
             dirfd = nextDirfd;
         }
         if (!l && !piece && !published) {
-            if (s->shutdown.load(std::memory_order_relaxed) || idleTooLong) break;
+            if (!mayTake || idleTooLong) break;
             // Nothing to do: sleep until a waker moves the signal on (also if it did since it was
             // read before looking for work).
             s->idleWorkers.fetch_add(1, std::memory_order_seq_cst);
@@ -124,6 +125,10 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
     s->returnSpares(cache, 0);
     lock.lock();
     end();
+    // A wake that reached this reader is passed on: the work it was for is left to the others.
+    const bool workLeft = extra && s->hasWork(lock);
+    lock.unlock();
+    if (workLeft) s->wakeWorker();
 }
 
 } // namespace readahead_detail

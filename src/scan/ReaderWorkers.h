@@ -173,12 +173,19 @@ struct ReaderWorkers {
     std::atomic<std::size_t> foldersRead{0};
     // Reads that wait for the storage (a cache that does not hold the tree, a network file system):
     // then readersWhenWaiting read at once, more than the workers, to keep the storage busy. The
-    // read of a root sets readersWhenWaiting from the storage the root lies on, and readsWait for a
-    // network file system; a worker whose read was slow sets readsWait when it read from a disk
-    // meanwhile (noteSlowRead). The walk then starts the readers beyond the workers
-    // (extraReaders), which end once they found no work for a while.
+    // read of a root sets readersWhenWaiting from the storage the root lies on, and readsAlwaysWait
+    // for a network file system. Else each read counts (noteRead): one that was slow and read from
+    // a device meanwhile raises waitScore much, one that did not lowers it a little, so that a few
+    // folders missing from a warm cache do not count, and readsWait holds from a score of
+    // kScoreWaiting until it is down to 0 again. While it holds the walk starts the readers beyond
+    // the workers (extraReaders), which end once reads no longer wait or they found no work.
     std::atomic<std::size_t> readersWhenWaiting{0};
+    std::atomic<bool> readsAlwaysWait{false};
+    std::atomic<int> waitScore{0};
     std::atomic<bool> readsWait{false};
+    static constexpr int kScoreOfAWait = 8;
+    static constexpr int kScoreWaiting = 16;
+    static constexpr int kMostScore = 64;
     std::atomic<unsigned> extraReaders{0}; // started beyond the workers and not ended
     std::size_t workers = 1;               // the workers that always run
     Locked<std::size_t> forcedReaders{0};  // tests: the readers when reads wait, and they always do
@@ -199,10 +206,12 @@ struct ReaderWorkers {
     int readInPieces(Listing& l, std::size_t n, int& fd);
     // The blocks the calling thread read from devices so far.
     static long blocksReadHere();
-    // A worker's read took long: whether it read from a device since it last looked (blocksSeen,
-    // which it updates). Blocks read count only what went to a device: a read slowed by a busy
-    // processor reads none.
-    void noteSlowRead(long& blocksSeen);
+    // A worker's read ended: slow, it waited for the storage when the thread read from a device
+    // since it last looked (blocksSeen, which it updates); blocks read count only what went to a
+    // device, so a read slowed by a busy processor is no wait.
+    void noteRead(bool slow, long& blocksSeen);
+    // A new root: whether its reads wait is found anew.
+    void startRoot();
     // Decides how many read when reads wait, from the storage the root open as fd lies on.
     void decideReaders(int fd);
 
