@@ -176,7 +176,10 @@ constexpr std::uint64_t kFloatBefore = 1;        // for each float before a floa
 // A floating table is placed against every float before it at every height those reach: a 1/64
 // unit for every so many of the square of the floats before it.
 constexpr std::uint64_t kFloatsSquaredBeforeTable = 2;
-constexpr std::size_t kLongestWord = 100;
+// The engine lays a word of n bytes out in time growing with n squared (measured: 4 ms for 10,000
+// bytes, 33 ms for 30,000, 0.4 s for 100,000): a page of words of this length takes about 0.2 s
+// for 4 MB, while no word a reader could read is that long.
+constexpr std::size_t kLongestWord = 1000;
 constexpr std::size_t kMostOpen = 100'000; // elements open at once, written or left out
 constexpr std::size_t kLongestEntity = 10; // "&" and up to 9 more up to its ";", as the engine reads it
 
@@ -740,7 +743,7 @@ private:
                 m_rules += rules;
                 writeTag(element.name, tag.attributes, false);
                 const std::string sheet = clampedNumbers(content);
-                escapedText(sheet);
+                writeSheet(sheet);
                 m_out += "</style>";
                 m_sheets.read(sheet); // for what follows
             }
@@ -749,6 +752,20 @@ private:
     }
 
     // ---- writing ---------------------------------------------------------------------------
+
+    // A style sheet as it is (no break opportunity goes into a rule), its "<" written as text; the
+    // engine reads it at a byte's time each, and it takes no room.
+    void writeSheet(std::string_view sheet) {
+        std::size_t keep = sheet.size();
+        if (const std::uint64_t left = m_budget - m_spent; keep * kTextByte > left) {
+            const std::size_t end = sheet.rfind('}', static_cast<std::size_t>(left / kTextByte));
+            keep = end == npos ? 0 : end + 1; // whole rules
+            m_cut = m_done = true;
+        }
+        m_spent += keep * kTextByte;
+        for (char c : sheet.substr(0, keep))
+            c == '<' ? m_out += "&lt;" : m_out += c;
+    }
 
     // Takes cost units (in 1/64); false, and the page cut there, when they are not left.
     bool spend(std::uint64_t units) {
@@ -762,10 +779,10 @@ private:
         return true;
     }
 
-    // Writes text: a byte costs its time in the tables open around it or the height it takes,
-    // whichever is more, and a line end that is kept (in preformatted text) a paragraph's. A run of
-    // more than kLongestWord bytes without a space gets a break opportunity (a zero-width space):
-    // the engine's time for a word grows with its length squared.
+    // Writes visible text: a byte costs its time in the tables open around it or the height it
+    // takes, whichever is more, and a line end that is kept (in preformatted text) a paragraph's. A
+    // run of more than kLongestWord bytes without a space gets a break opportunity (a zero-width
+    // space): the engine's time for a word grows with its length squared.
     void text(std::string_view t) {
         if (t.empty() || m_done) return;
         const Letters letters = lettersHere();

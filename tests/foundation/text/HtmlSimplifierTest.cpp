@@ -148,12 +148,26 @@ TEST(HtmlSimplifier, CutsWhatCostsTooMuch) {
         EXPECT_GE(depthOfWellFormed(out.html), 0) << c.what;
         EXPECT_LT(out.html.size(), 2u << 20) << c.what;
     }
-    const std::string word = simplifyHtml(std::string(1000, 'x')).html;
-    EXPECT_EQ(count(word, "\xE2\x80\x8B"), 9u); // a zero-width space every 100 bytes
+    // A zero-width space every 1000 bytes of a word longer than any a reader reads, and none in a
+    // word that long or shorter.
+    EXPECT_EQ(count(simplifyHtml(std::string(10'000, 'x')).html, "\xE2\x80\x8B"), 9u);
+    EXPECT_EQ(count(simplifyHtml(repeated("Important", 111)).html, "\xE2\x80\x8B"), 0u);
     // Not inside a character or an entity.
-    const std::string ruble = simplifyHtml(repeated("\xD0\xB6", 60) + repeated("&amp;", 30)).html;
+    const std::string ruble = simplifyHtml(repeated("\xD0\xB6", 600) + repeated("&amp;", 300)).html;
     EXPECT_EQ(ruble.find("\xD0\xE2"), std::string::npos);
-    EXPECT_EQ(count(ruble, "&amp;"), 30u);
+    EXPECT_EQ(count(ruble, "&amp;"), 300u);
+}
+
+// A minified style sheet (no blank in hundreds of bytes) is written as it stands: a break put into
+// a rule loses it. The words after it stay whole too.
+TEST(HtmlSimplifier, WritesStyleSheetsAndWordsWhole) {
+    const std::string sheet =
+        repeated(".x{margin:0;padding:0}", 22) + ".note{color:#c00000;font-weight:bold}";
+    const SimplifiedHtml out =
+        simplifyHtml("<style>" + sheet + "</style><p class=note>" + repeated("Important", 30) + "</p>");
+    EXPECT_FALSE(out.cut);
+    EXPECT_NE(out.html.find("<style>" + sheet + "</style>"), std::string::npos) << out.html;
+    EXPECT_EQ(out.html.find("\xE2\x80\x8B"), std::string::npos) << out.html;
 }
 
 // A picture is written at the size the engine lays it out, made smaller as a whole to fit 2048

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
@@ -102,6 +104,22 @@ private slots:
             if (c.page.find("deepest") != std::string::npos)
                 QVERIFY2(text.contains(QStringLiteral("deepest")), c.what);
         }
+    }
+
+    // A minified style sheet (no blank in hundreds of bytes) still colours its text, and the words
+    // it colours are whole (a search or a copy finds them).
+    void aMinifiedStyleSheetStillColoursItsText() {
+        const std::string page = "<style>" + repeated(".x{margin:0;padding:0}", 22) +
+                                 ".note{color:#c00000;font-weight:bold}</style><p class=note>Important</p>";
+        OfflineHtmlView view;
+        view.resize(600, 400);
+        view.show();
+        view.showPage(QByteArray::fromStdString(page), QStringLiteral("Notice"));
+        const QTextCursor found = view.document()->find(QStringLiteral("Important"));
+        QVERIFY(!found.isNull());
+        const QTextCharFormat look = found.charFormat();
+        QCOMPARE(look.foreground().color(), QColor(0xc0, 0x00, 0x00));
+        QCOMPARE(look.fontWeight(), int(QFont::Bold));
     }
 
     // A page is laid out to its end, with the lines above it that say what was left out: long
