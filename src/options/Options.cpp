@@ -30,8 +30,8 @@ constexpr ByteKey kByteKeys[] = {
     {"CreateListHardlink", &Options::CreateListHardlink},
     {"CreateListJunction", &Options::CreateListJunction},
     {"AddHardlinksOnlyOnce", &Options::AddHardlinksOnlyOnce},
-    {"NoHardlinks", &Options::NoHardlinks},
-    {"ScanHardlinks", &Options::ScanHardlinks},
+    {"NoHardlinks", &Options::LeaveOutJunctions},
+    {"ScanHardlinks", &Options::EnterJunctions},
     {"FolderColorFade", &Options::FolderColorFade},
     {"FolderShowPercentBar", &Options::FolderShowPercentBar},
     {"ShowIcons", &Options::ShowIcons},
@@ -184,7 +184,7 @@ template <class Byte, class Record> std::span<Byte> shownColumnsOf(Record& o, Pa
     case Pane::Hardlinks:
         return o.HardlinkColumn;
     case Pane::DriveTable:
-    case Pane::Links:
+    case Pane::Junctions:
         break;
     }
     return {};
@@ -216,7 +216,7 @@ template <class Byte, class Record> ListOptionFieldsOf<Byte> listOptionFieldsOf(
                 .preview = &o.HardlinkPreview,
                 .split = &o.HardlinksTile,
                 .columns = o.HardlinkColumn};
-    case Pane::Links:
+    case Pane::Junctions:
         return {.shown = &o.JunctionsVisible, .columns = {}};
     case Pane::Tree:
     case Pane::DriveTable:
@@ -261,8 +261,8 @@ ScanOptions toScanOptions(const Options& o) {
     s.createListHardlink = o.CreateListHardlink == 1;
     s.createListJunction = o.CreateListJunction == 1;
     s.addHardlinksOnlyOnce = o.AddHardlinksOnlyOnce == 1;
-    s.noHardlinks = o.NoHardlinks == 1;
-    s.scanHardlinks = o.ScanHardlinks == 1;
+    s.leaveOutJunctions = o.LeaveOutJunctions == 1;
+    s.enterJunctions = o.EnterJunctions == 1;
     s.folderColorFade = o.FolderColorFade == 1;
     s.folderShowPercentBar = o.FolderShowPercentBar == 1;
     s.topCount = topListCount(o);

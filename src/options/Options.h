@@ -1,7 +1,9 @@
 #pragma once
-// The program's options: every key of section "Optionen" of the settings file, named after its
-// key (in English where the key is German: SizeDecimals... for SizeFormatNachkommastellen...,
-// FolderMenuEntry for Kontextmenu, OneInstance for Instanz). Flags are 1 on and 0 off (any other value counts
+// The program's options: every key of section "Optionen" of the settings file, each field named
+// after its key, so that one name finds a setting in the file, the key tables and the code (in
+// English where the key is German or misleads: SizeDecimals... for SizeFormatNachkommastellen...,
+// FolderMenuEntry for Kontextmenu, OneInstance for Instanz, LeaveOutJunctions for NoHardlinks,
+// EnterJunctions for ScanHardlinks). Flags are 1 on and 0 off (any other value counts
 // as off); units are size-unit codes (0 Bytes, 1 KB, 2 MB, 3 GB). Fonts, the folder box text and the
 // largest-files count are kept as the text the file holds.
 #include "foundation/settings/ProgramGlobals.h"
@@ -37,8 +39,9 @@ struct Options {
     std::uint8_t CreateListHardlink = 0;
     std::uint8_t CreateListJunction = 0;
     std::uint8_t AddHardlinksOnlyOnce = 0;
-    std::uint8_t NoHardlinks = 0;   // leave reparse folders out of the tree
-    std::uint8_t ScanHardlinks = 0; // walk into reparse folders
+    std::uint8_t LeaveOutJunctions =
+        0;                           // key "NoHardlinks": leave folder links and mount points out of the tree
+    std::uint8_t EnterJunctions = 0; // key "ScanHardlinks": walk into folder links and mount points
     std::uint8_t FolderColorFade = 0;
     std::uint8_t FolderShowPercentBar = 0;
     // File icons in the three file lists.

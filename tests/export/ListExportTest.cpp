@@ -56,7 +56,7 @@ protected:
         m_hardlinks.add(linked);
 
         // Links and mount points: every column.
-        m_junctionColumns = makeColumns(kLinkListPane);
+        m_junctionColumns = makeColumns(kJunctionListPane);
         m_junctions.add({.path = "/mnt/x", .target = "server:/share", .type = 1});
         m_junctions.add({.path = "/home/u/l\tink", .target = "/srv", .type = 0});
     }

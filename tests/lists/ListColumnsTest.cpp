@@ -127,12 +127,13 @@ TEST_F(ListColumnsTest, EachListShowsAFileUnderItsTitles) {
         EXPECT_EQ(shownRow(makeColumns(c.pane, c.shown, dates), f), c.want) << c.list;
 
     // Numbers stand right-aligned, everything else left; the row text has no left margin.
-    for (const PaneDescriptor* pane : {&kFileListPane, &kLargestFilesPane, &kHardlinkPane, &kLinkListPane}) {
+    for (const PaneDescriptor* pane :
+         {&kFileListPane, &kLargestFilesPane, &kHardlinkPane, &kJunctionListPane}) {
         const ColumnSchema columns = makeColumns(*pane, {}, dates);
         std::vector<std::string> right;
         for (int p = 1; p < columns.count(); ++p)
             if (columns.at(p).align == ColumnAlign::Right) right.push_back(columns.at(p).title);
-        const std::vector<std::string> want = pane == &kLinkListPane ? std::vector<std::string>{}
+        const std::vector<std::string> want = pane == &kJunctionListPane ? std::vector<std::string>{}
                                               : pane == &kHardlinkPane
                                                   ? std::vector<std::string>{"Hardlinks", "Größe (Bytes)"}
                                                   : std::vector<std::string>{"Größe (Bytes)"};
@@ -149,7 +150,7 @@ TEST_F(ListColumnsTest, EachListShowsAFileUnderItsTitles) {
 }
 
 TEST_F(ListColumnsTest, LinksShowTheirTargetAndKind) {
-    const ColumnSchema columns = makeColumns(kLinkListPane);
+    const ColumnSchema columns = makeColumns(kJunctionListPane);
     const struct {
         JunctionRow row;
         TitledTexts want;
@@ -163,7 +164,7 @@ TEST_F(ListColumnsTest, LinksShowTheirTargetAndKind) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(shownRow(columns, c.row), c.want) << c.row.path;
-    CellFormat type(columns.at(kLinkListPane.positionOf("type")).format);
+    CellFormat type(columns.at(kJunctionListPane.positionOf("type")).format);
     EXPECT_EQ(type.format(CellValue(), {}, {}), ""); // an empty cell shows nothing
 }
 

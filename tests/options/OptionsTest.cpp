@@ -40,7 +40,7 @@ TEST_F(OptionsTest, NoSettingsFileGivesEveryDefault) {
     EXPECT_EQ(o.TopColumn, d.TopColumn);
     EXPECT_EQ(o.HardlinkColumn[9], 1);
     EXPECT_EQ(o.font(Pane::Tree).name, "Tahoma");
-    EXPECT_EQ(o.font(Pane::Links).size, "9");
+    EXPECT_EQ(o.font(Pane::Junctions).size, "9");
     EXPECT_EQ(o.DateFormat, "dd/MM/yyyy hh:nn:ss");
     EXPECT_EQ(o.TOPmaxcount, "100");
     EXPECT_EQ(o.OneInstance, 1);
@@ -210,15 +210,15 @@ TEST_F(OptionsTest, ScanOptionsFollowTheFlagsAndTheCount) {
     Options o;
     o.CreateListTOP = 1;
     o.AddHardlinksOnlyOnce = 1;
-    o.ScanHardlinks = 1;
+    o.EnterJunctions = 1;
     o.FolderShowPercentBar = 1;
     ScanOptions s = toScanOptions(o);
     EXPECT_TRUE(s.createListTop);
     EXPECT_FALSE(s.createListHardlink);
     EXPECT_FALSE(s.createListJunction);
     EXPECT_TRUE(s.addHardlinksOnlyOnce);
-    EXPECT_FALSE(s.noHardlinks);
-    EXPECT_TRUE(s.scanHardlinks);
+    EXPECT_FALSE(s.leaveOutJunctions);
+    EXPECT_TRUE(s.enterJunctions);
     EXPECT_FALSE(s.folderColorFade);
     EXPECT_TRUE(s.folderShowPercentBar);
     EXPECT_EQ(s.topCount, 100);
@@ -228,13 +228,13 @@ TEST_F(OptionsTest, ScanOptionsFollowTheFlagsAndTheCount) {
     Options two;
     for (std::uint8_t Options::*flag :
          {&Options::CreateListTOP, &Options::CreateListHardlink, &Options::CreateListJunction,
-          &Options::AddHardlinksOnlyOnce, &Options::NoHardlinks, &Options::ScanHardlinks,
+          &Options::AddHardlinksOnlyOnce, &Options::LeaveOutJunctions, &Options::EnterJunctions,
           &Options::FolderColorFade, &Options::FolderShowPercentBar})
         two.*flag = 2;
     const ScanOptions off = toScanOptions(two);
     EXPECT_FALSE(off.createListTop || off.createListHardlink || off.createListJunction ||
-                 off.addHardlinksOnlyOnce || off.noHardlinks || off.scanHardlinks || off.folderColorFade ||
-                 off.folderShowPercentBar);
+                 off.addHardlinksOnlyOnce || off.leaveOutJunctions || off.enterJunctions ||
+                 off.folderColorFade || off.folderShowPercentBar);
 
     const std::pair<const char*, int> counts[] = {
         {"100", 100}, {" 7 ", 7},   {"0", 0},  {"-3", 0},    {"7.5", 8},

@@ -216,7 +216,7 @@ TEST_F(ScanWalk, LinksAreListedNeverFollowedAndFilesOfTheirOwnSize) {
     t.makeFolder("sub");
 
     struct Case {
-        bool noHardlinks, scanHardlinks;
+        bool leaveOutJunctions, enterJunctions;
         bool linkRow;
         std::int64_t linkSize, folders;
     } cases[] = {
@@ -226,13 +226,13 @@ TEST_F(ScanWalk, LinksAreListedNeverFollowedAndFilesOfTheirOwnSize) {
         {false, true, true, 50, 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.noHardlinks << c.scanHardlinks);
+        SCOPED_TRACE(testing::Message() << c.leaveOutJunctions << c.enterJunctions);
         results = ScanResults{};
-        options.noHardlinks = c.noHardlinks;
-        options.scanHardlinks = c.scanHardlinks;
+        options.leaveOutJunctions = c.leaveOutJunctions;
+        options.enterJunctions = c.enterJunctions;
         NodeId root = read();
         EXPECT_EQ(totals.folders, c.folders);
-        EXPECT_EQ(totals.files, c.scanHardlinks ? 4 : 3);
+        EXPECT_EQ(totals.files, c.enterJunctions ? 4 : 3);
         // The file links count the length of their own text.
         EXPECT_EQ(totals.size, 50 + 11 + 7 + c.linkSize);
         NodeId link = rowAt(results.tree, root, "link");
@@ -256,7 +256,7 @@ TEST_F(ScanWalk, LinkToAnAncestorIsListedButNotEnteredAgain) {
     t.symlink("..", "a/b/up");
     t.symlink(".", "a/self");
     t.symlink(t.root(), "a/b/top");
-    options.scanHardlinks = true;
+    options.enterJunctions = true;
     NodeId root = read();
     EXPECT_EQ(totals.size, 3);
     EXPECT_EQ(totals.files, 1);
@@ -268,10 +268,10 @@ TEST_F(ScanWalk, LinkToAnAncestorIsListedButNotEnteredAgain) {
     EXPECT_EQ(results.junctionList.size(), 3u);
 }
 
-TEST_F(ScanWalk, LinkToAnotherBranchIsEnteredWithScanHardlinks) {
+TEST_F(ScanWalk, LinkToAnotherBranchIsEnteredWhenJunctionsAreEntered) {
     t.writeFile("data/x", 40);
     t.symlink("../data", "view/data");
-    options.scanHardlinks = true;
+    options.enterJunctions = true;
     NodeId root = read();
     EXPECT_EQ(node(root, "view/data").size, 40) << "not an ancestor: walked";
     EXPECT_EQ(totals.size, 80);
@@ -425,7 +425,7 @@ TEST_F(ScanWalk, MountPointIsListedNotEnteredUnlessAsked) {
     EXPECT_EQ(results.junctionList.at(0).picture, PictureNone);
 
     results = ScanResults{};
-    options.scanHardlinks = true;
+    options.enterJunctions = true;
     read("", &reader);
     EXPECT_EQ(totals, (ScanTotals{10, 1, 1, 0}));
 }

@@ -137,7 +137,7 @@ void MainCommands::execute(CommandControl* control) {
             scanSwitch(o.CreateListJunction);
             break;
         case MainCommand::LeaveOutJunctions:
-            scanSwitch(o.NoHardlinks);
+            scanSwitch(o.LeaveOutJunctions);
             break;
         case MainCommand::ShadeLevels:
             scanSwitch(o.FolderColorFade);
@@ -152,7 +152,7 @@ void MainCommands::execute(CommandControl* control) {
                 tree->showPercentBars(o.FolderShowPercentBar == 1);
             break;
         case MainCommand::EnterJunctions:
-            scanSwitch(o.ScanHardlinks);
+            scanSwitch(o.EnterJunctions);
             break;
         case MainCommand::DeleteMarkedFolders:
         case MainCommand::TrashMarkedFolders:

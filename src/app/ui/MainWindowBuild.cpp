@@ -332,7 +332,7 @@ void MainWindow::setUpLists() {
     m_hardlinks = std::make_unique<HardlinkListController>(*m_panes.hardlinkView, m_results.hardlinkList,
                                                            columns(kHardlinkPane), m_images.get());
     m_junctions = std::make_unique<JunctionListController>(*m_panes.junctionView, m_results.junctionList,
-                                                           columns(kLinkListPane));
+                                                           columns(kJunctionListPane));
     m_junctions->setRowPictures(&toolbarIcon);
     for (FileRowListController* list : fileRowLists())
         list->setScannedRoots(&m_results.roots);

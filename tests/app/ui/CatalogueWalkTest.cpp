@@ -484,7 +484,7 @@ private slots:
         FolderTreeModel treeModel(tree, makeColumns(kTreePane));
         ListTable<JunctionRow> links;
         const ListTableRows linkRows(links);
-        const ColumnSchema linkColumns = makeColumns(kLinkListPane);
+        const ColumnSchema linkColumns = makeColumns(kJunctionListPane);
         for (QWidget* dialog : std::initializer_list<QWidget*>{
                  new TreeSaveDialog(TreeExportSource{
                      .tree = tree, .selectedRow = kNoNode, .format = {}, .askFileName = {}, .pace = {}}),

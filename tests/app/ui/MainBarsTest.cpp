@@ -190,8 +190,8 @@ private slots:
             {&MainBarOptions::ToplistVisible, 307},      {&MainBarOptions::HardlinksVisible, 308},
             {&MainBarOptions::JunctionsVisible, 309},    {&MainBarOptions::CreateListTOP, 60},
             {&MainBarOptions::CreateListHardlink, 61},   {&MainBarOptions::CreateListJunction, 62},
-            {&MainBarOptions::AddHardlinksOnlyOnce, 65}, {&MainBarOptions::ScanHardlinks, 68},
-            {&MainBarOptions::NoHardlinks, 63},          {&MainBarOptions::FolderColorFade, 64},
+            {&MainBarOptions::AddHardlinksOnlyOnce, 65}, {&MainBarOptions::EnterJunctions, 68},
+            {&MainBarOptions::LeaveOutJunctions, 63},    {&MainBarOptions::FolderColorFade, 64},
             {&MainBarOptions::FolderShowPercentBar, 66},
         };
         {

@@ -303,7 +303,7 @@ private slots:
 
         showList(Pane::Hardlinks);
         QCOMPARE(m_w->panelText(2), QStringLiteral("5 Datei(en)"));
-        showList(Pane::Links);
+        showList(Pane::Junctions);
         QCOMPARE(m_w->panelText(2), QStringLiteral("2 Link(s)"));
         showList(Pane::FileList);
         QCOMPARE(m_w->panelText(2), QStringLiteral("6 Datei(en) mit insgesamt 0.01 MB"));
@@ -313,7 +313,7 @@ private slots:
     void everyBarCommandWorks() {
         scan();
         const Options& o = m_w->options();
-        for (Pane k : {Pane::FileList, Pane::LargestFiles, Pane::Hardlinks, Pane::Links}) {
+        for (Pane k : {Pane::FileList, Pane::LargestFiles, Pane::Hardlinks, Pane::Junctions}) {
             showList(k);
             ListController* l = list(k);
             GridView* v = view(k);
@@ -439,7 +439,8 @@ private slots:
         struct Case {
             Pane kind;
             int sizeColumn; // model column of the byte sizes, -1 none
-        } cases[] = {{Pane::FileList, 1}, {Pane::LargestFiles, 1}, {Pane::Hardlinks, 4}, {Pane::Links, -1}};
+        } cases[] = {
+            {Pane::FileList, 1}, {Pane::LargestFiles, 1}, {Pane::Hardlinks, 4}, {Pane::Junctions, -1}};
         for (const Case& c : cases) {
             showList(c.kind);
             GridView* v = view(c.kind);
@@ -644,8 +645,8 @@ private slots:
         QCOMPARE(m_menus.size(), menus);
 
         // The links list: the target column offers the targets, the others the links.
-        showList(Pane::Links);
-        GridView* links = view(Pane::Links);
+        showList(Pane::Junctions);
+        GridView* links = view(Pane::Junctions);
         m_menuChoice = 0;
         const int linkdir = rowOf(links->model(), qs(path("scan/linkdir")));
         clickRow(links, linkdir, Qt::RightButton, {}, 1);
@@ -682,10 +683,10 @@ private slots:
                  QStringLiteral("big-link.bin"));
 
         // The links list by the target.
-        showList(Pane::Links);
-        setSearch(Pane::Links, "scan/hl");
-        const int link = find(Pane::Links);
-        QCOMPARE(model(Pane::Links)->data(model(Pane::Links)->index(link, 0)).toString(),
+        showList(Pane::Junctions);
+        setSearch(Pane::Junctions, "scan/hl");
+        const int link = find(Pane::Junctions);
+        QCOMPARE(model(Pane::Junctions)->data(model(Pane::Junctions)->index(link, 0)).toString(),
                  qs(path("scan/zz-abs")));
     }
 
