@@ -165,7 +165,7 @@ void MainWindow::loadWindow() {
     if (m_setup.options)
         m_options = *m_setup.options;
     else
-        readOptions(m_options, false, m_setup.iniFile);
+        readOptions(m_options, OptionKeys::All, m_setup.iniFile);
 
     // The seven bar sets.
     buildWindowBars(m_bars, windowBarOptions(m_options), m_folderBox->comboBox());

@@ -440,7 +440,7 @@ private slots:
         std::ofstream(ini) << "[Optionen]\nSymbolText=1.0\nbigicons=0.4\nFilePreviewTOP=1\nTOPmaxcount=250\n"
                               "HardlinksTile=1\nFilelistTile=2\nShowIconsTop=1\nFileSizeFormatHardlinks=1\n";
         Options record;
-        readOptions(record, false, ini);
+        readOptions(record, OptionKeys::All, ini);
         const WindowBarOptions o = windowBarOptions(record);
         QCOMPARE(o.main.SymbolText, 1);
         QCOMPARE(o.main.BigIcons, 0);
