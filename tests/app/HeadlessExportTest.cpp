@@ -443,7 +443,7 @@ TEST_F(HeadlessExportTest, ReportsNameTheLanguageOfTheRun) {
         s.translationFolder = m_data.folder();
         s.settingsFile = ini();
         s.arguments = std::vector<std::string>{};
-        chooseLanguage("", "", false, s);
+        chooseLanguage("", false, s);
     };
     useLanguage(9);
     struct German {

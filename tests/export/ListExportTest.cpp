@@ -39,7 +39,7 @@ protected:
         // Largest files in KB with decimals: size and path shown.
         const std::uint8_t topColumns[] = {1, 1, 0, 0, 0, 0, 0, 0};
         m_topColumns = makeColumns(kLargestFilesPane, topColumns, kDates);
-        Column& size = m_topColumns.at(m_topColumns.positionOfKey("size"));
+        Column& size = m_topColumns.at(kLargestFilesPane.positionOf("size"));
         size.key = "sizeK";
         size.format = "*###,##0.00*;;;";
         size.title = "Größe (KB)";

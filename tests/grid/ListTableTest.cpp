@@ -133,11 +133,10 @@ TEST(ListTable, DerivedCells) {
     EXPECT_EQ(j.cell("type"), CellValue(0));
 }
 
-TEST(ListTable, TruncateFindAndRemove) {
+TEST(ListTable, FindAndRemove) {
     ListTable<FileRow> t;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 3; ++i)
         t.add(file("f" + std::to_string(i), i));
-    t.truncate(3);
     EXPECT_EQ(t.size(), 3u);
     t.removeAt(1);
     EXPECT_EQ(names(t), (std::vector<std::string>{"f0", "f2"}));

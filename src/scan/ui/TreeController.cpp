@@ -287,10 +287,6 @@ void TreeController::resizeColumns(bool suspendRedraw) {
     fitTreeViewColumns(m_view, suspendRedraw, m_setSplitterPosition);
 }
 
-void TreeController::fitPaneWidth() {
-    fitTreePaneWidth(m_view, m_setSplitterPosition);
-}
-
 void TreeController::setColumnShown(int position, bool visible) {
     setTreeColumnShown(m_view, m_model, position, visible, m_setSplitterPosition);
 }

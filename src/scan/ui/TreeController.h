@@ -91,7 +91,6 @@ public slots:
     // Fits every shown column to its content, then the pane's width to the columns;
     // suspendRedraw: painting is held meanwhile.
     void resizeColumns(bool suspendRedraw);
-    void fitPaneWidth();
     void setColumnShown(int position, bool visible);
     void applySizeUnit(int unit, bool decimals);
 

@@ -421,7 +421,7 @@ private slots:
         LanguageSetup setup;
         setup.catalogueFolder = programCatalogueFolder();
         setup.arguments = std::vector<std::string>{};
-        chooseLanguage("", "", false, setup);
+        chooseLanguage("", false, setup);
         QCOMPARE(currentLanguage(), language);
         installQtTranslations(language);
 
