@@ -10,6 +10,7 @@
 #include "options/Options.h"
 #include "scan/ScanResults.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ShownColumnKeys.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST_F(ListColumnsTest, EachListShowsAFileUnderItsTitles) {
     } cases[] = {
         {"file list, every column",
          kFileListPane,
-         {1, 1, 1, 1, 1, 1, 1},
+         showingAllBut(kFileListPane, {}),
          {{"Dateiname", "notes.txt"},
           {"Größe (Bytes)", "1,234,567"},
           {"Endung", "TXT"},
@@ -80,7 +81,7 @@ TEST_F(ListColumnsTest, EachListShowsAFileUnderItsTitles) {
           {"Zugriffsdatum", ""}}},
         {"file list, size and access date off",
          kFileListPane,
-         {0, 1, 1, 1, 1, 1, 0},
+         showingAllBut(kFileListPane, {"size", "dateZ"}),
          {{"Dateiname", "notes.txt"},
           {"Endung", "TXT"},
           {"Typ", "Textdokument"},
@@ -89,14 +90,14 @@ TEST_F(ListColumnsTest, EachListShowsAFileUnderItsTitles) {
           {"Erstellungsdatum", "2000-01-01 00:00 "}}},
         {"largest files, the folder after the size",
          kLargestFilesPane,
-         {1, 1, 0, 0, 0, 1, 0, 0},
+         showingOnly(kLargestFilesPane, {"size", "path", "date"}),
          {{"Dateiname", "notes.txt"},
           {"Größe (Bytes)", "1,234,567"},
           {"Pfad", "/data/docs/"},
           {"Änderungsdatum", "2001-09-09 01:46 "}}},
         {"hard links, identity and link count first",
          kHardlinkPane,
-         {1, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+         showingOnly(kHardlinkPane, {"id", "links", "path", "size"}),
          {{"Dateiname", "notes.txt"},
           {"ID", "12-7"},
           {"Hardlinks", "3"},
@@ -104,12 +105,15 @@ TEST_F(ListColumnsTest, EachListShowsAFileUnderItsTitles) {
           {"Größe (Bytes)", "1,234,567"}}},
         {"hard links, only the dates",
          kHardlinkPane,
-         {0, 0, 0, 0, 0, 0, 0, 1, 1, 1},
+         showingOnly(kHardlinkPane, {"date", "dateE", "dateZ"}),
          {{"Dateiname", "notes.txt"},
           {"Änderungsdatum", "2001-09-09 01:46 "},
           {"Erstellungsdatum", "2000-01-01 00:00 "},
           {"Zugriffsdatum", ""}}},
-        {"file list, every column off", kFileListPane, {0, 0, 0, 0, 0, 0, 0}, {{"Dateiname", "notes.txt"}}},
+        {"file list, every column off",
+         kFileListPane,
+         showingOnly(kFileListPane, {}),
+         {{"Dateiname", "notes.txt"}}},
         {"missing option bytes show their columns",
          kLargestFilesPane,
          {},

@@ -23,6 +23,7 @@
 #include "options/Options.h"
 #include "scan/StopStatus.h"
 #include "scan/ui/TreeController.h"
+#include "support/ColumnToggleTitles.h"
 #include "support/DialogAnswers.h"
 #include "support/FixedDrives.h"
 #include "support/ScopedEnvironment.h"
@@ -327,18 +328,6 @@ private slots:
                                             .toUtf8();
                 const int id = c->id();
                 static const QStringList units = {"Bytes", "Kilobytes", "Megabytes", "Gigabytes"};
-                // A column toggle's caption and the start of the title of the column it hides.
-                static const QMap<QString, QString> columns = {{"ID", "ID"},
-                                                               {"Hardlinks", "Hardlinks"},
-                                                               {"Ordner", "Ordner"},
-                                                               {"Größe", "Größe ("},
-                                                               {"Pfad", "Pfad"},
-                                                               {"Endung", "Endung"},
-                                                               {"Typ", "Typ"},
-                                                               {"Attribute", "Attribute"},
-                                                               {"Änderung", "Änderungsdatum"},
-                                                               {"Erstellt", "Erstellungsdatum"},
-                                                               {"Zugriff", "Zugriffsdatum"}};
                 if (units.contains(caption)) {
                     const int unit = static_cast<int>(units.indexOf(caption));
                     c->execute();
@@ -362,13 +351,15 @@ private slots:
                         QVERIFY2(m->showsIcons() == !was, what);
                     }
                     c->execute(); // back
-                } else if (columns.contains(caption)) {
+                } else if (const QString title = germanColumnTitleOf(k, caption); !title.isEmpty()) {
                     // It hides the column it names, and only that one; one option byte follows.
                     const std::vector<std::uint8_t> before(fields.columns.begin(), fields.columns.end());
                     QVERIFY2(c->isChecked() && hiddenTitles(v).isEmpty(), what);
                     c->execute();
                     const QStringList hidden = hiddenTitles(v);
-                    QVERIFY2(hidden.size() == 1 && hidden[0].startsWith(columns[caption]), what);
+                    // The size column's unit is the one last chosen above.
+                    QVERIFY2(hidden.size() == 1 && hidden[0].section(" (", 0, 0) == title.section(" (", 0, 0),
+                             what);
                     QVERIFY2(!c->isChecked(), what);
                     std::size_t changed = 0;
                     for (std::size_t i = 0; i < before.size(); ++i)
