@@ -4,9 +4,11 @@
 #include "foundation/files/EntryStat.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/Translation.h"
+#include "lists/ListColumns.h"
 #include "scan/SerialDirectoryReader.h"
 #include "scan/StopStatus.h"
 #include "support/ChildProcess.h"
+#include "support/FilledColumns.h"
 #include "support/ScanTestSupport.h"
 #include "support/SmallTmpfs.h"
 #include "support/TempTree.h"
@@ -55,6 +57,24 @@ protected:
     RecordingHost host;
     ScanTotals totals;
 };
+
+// Every column of the largest files and of the hard links shows what the file the walk met has: a
+// file whose facts all differ from a default row's
+// shows another cell than a default row in each of them.
+TEST_F(ScanWalk, EveryColumnOfTheFileListsShowsAFactOfTheFile) {
+    makeFileOfEveryFact(t, "folder");
+    options.createListTop = options.createListHardlink = true;
+    read();
+    const auto rowOf = [](const ListTable<FileRow>& list) {
+        const long row = list.find(".facts.txt", 0, list.size());
+        EXPECT_GE(row, 0);
+        return row < 0 ? FileRow{} : list.at(std::size_t(row));
+    };
+    const FileRow top = rowOf(results.topList), hardlink = rowOf(results.hardlinkList);
+    if (!top.birthTime.valid) GTEST_SKIP() << "the file system keeps no birth time";
+    EXPECT_EQ(columnsLeftAtTheirDefault(kLargestFilesPane, top), std::vector<std::string>{});
+    EXPECT_EQ(columnsLeftAtTheirDefault(kHardlinkPane, hardlink), std::vector<std::string>{});
+}
 
 TEST_F(ScanWalk, NestedFoldersSumsCountsOwnFilesRowsAndByteOrder) {
     t.writeFile("root.txt", 100);
