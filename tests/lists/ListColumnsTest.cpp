@@ -217,9 +217,10 @@ TEST_F(ListColumnsTest, DatesAndIdentitiesSortAsNumbers) {
     const struct {
         const char* list;
         ColumnSchema columns;
-    } lists[] = {{"files", makeColumns(kFileListPane, o.FileColumn, o.DateFormat)},
-                 {"largest", makeColumns(kLargestFilesPane, o.TopColumn, o.DateFormat)},
-                 {"hard links", makeColumns(kHardlinkPane, o.HardlinkColumn, o.DateFormat)}};
+        int datesAndIdentities;
+    } lists[] = {{"files", makeColumns(kFileListPane, o.FileColumn, o.DateFormat), 3},
+                 {"largest", makeColumns(kLargestFilesPane, o.TopColumn, o.DateFormat), 3},
+                 {"hard links", makeColumns(kHardlinkPane, o.HardlinkColumn, o.DateFormat), 4}};
     for (const auto& l : lists) {
         int checked = 0;
         for (int p = 1; p < l.columns.count(); ++p) {
@@ -247,7 +248,7 @@ TEST_F(ListColumnsTest, DatesAndIdentitiesSortAsNumbers) {
                 }
             }
         }
-        EXPECT_EQ(checked, l.columns.count() == 12 ? 4 : 3) << l.list;
+        EXPECT_EQ(checked, l.datesAndIdentities) << l.list;
     }
 }
 

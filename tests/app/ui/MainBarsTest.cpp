@@ -10,6 +10,7 @@
 #include "commandbars/FlowToolBar.h"
 #include "foundation/errors/ErrorReport.h"
 #include "foundation/report/Reporting.h"
+#include "lists/Panes.h"
 #include "support/TempTree.h"
 
 #include <QAction>
@@ -53,11 +54,12 @@ IdList range(int first, int last) {
     return ids;
 }
 
-// The column toggles of a pane's bar: the ids of the columns at these schema positions.
-IdList toggles(Pane pane, int firstPosition, int lastPosition) {
+// The toggles of every column a pane's bar can hide, in column order.
+IdList allToggles(Pane pane) {
+    const PaneDescriptor& descriptor = paneDescriptor(pane);
     IdList ids;
-    for (int p = firstPosition; p <= lastPosition; ++p)
-        ids.push_back(columnToggleId(pane, p));
+    for (int toggle = 0; toggle < descriptor.toggleCount(); ++toggle)
+        ids.push_back(columnToggleId(pane, descriptor.positionOfToggle(toggle)));
     return ids;
 }
 
@@ -82,10 +84,9 @@ QString text(const char* utf8) {
 // Defaults as a first start without settings file gives them.
 WindowBarOptions firstStartOptions() {
     WindowBarOptions o;
-    o.report.columns = std::vector<int>(3, 1);
-    o.list(Pane::FileList).columns = std::vector<int>(7, 1);
-    o.list(Pane::LargestFiles).columns = std::vector<int>(8, 1);
-    o.list(Pane::Hardlinks).columns = std::vector<int>(10, 1);
+    o.report.columns = std::vector<int>(kTreePane.toggleCount(), 1);
+    for (Pane pane : {Pane::FileList, Pane::LargestFiles, Pane::Hardlinks})
+        o.list(pane).columns = std::vector<int>(paneDescriptor(pane).toggleCount(), 1);
     return o;
 }
 
@@ -271,7 +272,7 @@ private slots:
         QCOMPARE(idsOf(report->bar(2)),
                  concat({ids({T::Refresh, T::FullView, T::Collapse, T::Expand, T::RemoveSource,
                               T::RemoveAllSources, T::Save, T::Print}),
-                         toggles(Pane::Tree, 3, 5),
+                         allToggles(Pane::Tree),
                          ids({T::FitColumns, T::Font, T::Bytes, T::Kilobytes, T::Megabytes, T::Gigabytes,
                               T::Decimals, T::SearchText, T::Search})}));
         CommandBar* levels = report->findControl(cmdId(TreeCommand::Expand))->popup();
@@ -337,17 +338,17 @@ private slots:
             {b.bars.fileListBar, "DATEIEN", "Files",
              concat({ids({L::Refresh, L::Delete, L::Trash, L::Icons, L::FullView, L::Preview, L::Tile,
                           L::FitColumns, L::Font, L::Save, L::Print}),
-                     units, ids({L::Decimals}), toggles(Pane::FileList, 2, 8),
+                     units, ids({L::Decimals}), allToggles(Pane::FileList),
                      ids({L::SearchText, L::Search})})},
             {b.bars.largestFilesBar, "GRÖSSTEN DATEIEN", "Files",
              concat({ids({L::TopCount, L::Delete, L::Trash, L::Icons, L::FullView, L::Preview, L::Tile,
                           L::FitColumns, L::Font, L::Save, L::Print}),
-                     units, ids({L::Decimals}), toggles(Pane::LargestFiles, 2, 9),
+                     units, ids({L::Decimals}), allToggles(Pane::LargestFiles),
                      ids({L::SearchText, L::Search})})},
             {b.bars.hardlinkBar, "HARDLINKS", "Hardlinks",
              concat({ids({L::Analyse, L::Delete, L::Trash, L::Icons, L::FullView, L::Preview, L::Tile,
                           L::FitColumns, L::Font, L::Save, L::Print}),
-                     units, ids({L::Decimals}), toggles(Pane::Hardlinks, 2, 11),
+                     units, ids({L::Decimals}), allToggles(Pane::Hardlinks),
                      ids({L::SearchText, L::Search})})},
             {b.bars.junctionBar, "LINKS", "Junctions",
              ids({L::FullView, L::FitColumns, L::Font, L::Save, L::Print, L::SearchText, L::Search})},
@@ -404,11 +405,11 @@ private slots:
         Built b;
         auto marks = [](IdList ids) { return std::set<int>(ids.begin(), ids.end()); };
         QCOMPARE(checkedIds(b.bars.fileListBar),
-                 marks(concat({ids({L::Megabytes}), toggles(Pane::FileList, 2, 8)})));
+                 marks(concat({ids({L::Megabytes}), allToggles(Pane::FileList)})));
         QCOMPARE(checkedIds(b.bars.largestFilesBar),
-                 marks(concat({ids({L::Megabytes}), toggles(Pane::LargestFiles, 2, 9)})));
+                 marks(concat({ids({L::Megabytes}), allToggles(Pane::LargestFiles)})));
         QCOMPARE(checkedIds(b.bars.hardlinkBar),
-                 marks(concat({ids({L::Megabytes}), toggles(Pane::Hardlinks, 2, 11)})));
+                 marks(concat({ids({L::Megabytes}), allToggles(Pane::Hardlinks)})));
         QCOMPARE(checkedIds(b.bars.junctionBar), std::set<int>{});
         CommandControl* count = b.bars.largestFilesBar->findControl(cmdId(ListCommand::TopCount));
         QCOMPARE(count->text(), QStringLiteral("100"));
@@ -440,21 +441,24 @@ private slots:
         files.showIcons = 1;
         files.split = 1;
         files.sizeFormat = 0;
-        files.columns = std::vector<int>(8, 1); // one element more than the file list has
-        top.sizeFormat = 4;                     // Bytes + 4 would be the icons button
-        top.columns = std::vector<int>(8, 0);
+        files.columns = std::vector<int>(kFileListPane.toggleCount() + 1, 1); // one element more than it has
+        top.sizeFormat = 4; // Bytes + 4 would be the icons button
+        top.columns = std::vector<int>(kLargestFilesPane.toggleCount(), 0);
         hardlinks.preview = 1;
-        hardlinks.columns[9] = 0;
-        hardlinks.columns[1] = 2;
+        const int links = kHardlinkPane.positionOf("links"), accessed = kHardlinkPane.positionOf("dateZ");
+        hardlinks.columns[kHardlinkPane.toggleOfPosition(accessed)] = 0;
+        hardlinks.columns[kHardlinkPane.toggleOfPosition(links)] = 2; // only 1 checks
         hardlinks.sizeFormat = 3;
         Built b(o);
         auto marks = [](IdList ids) { return std::set<int>(ids.begin(), ids.end()); };
         QCOMPARE(checkedIds(b.bars.fileListBar),
-                 marks(concat({ids({L::Bytes, L::Icons, L::Tile}), toggles(Pane::FileList, 2, 8)})));
+                 marks(concat({ids({L::Bytes, L::Icons, L::Tile}), allToggles(Pane::FileList)})));
         QCOMPARE(checkedIds(b.bars.largestFilesBar), std::set<int>{});
-        QCOMPARE(checkedIds(b.bars.hardlinkBar), marks(concat({ids({L::Gigabytes, L::Preview}),
-                                                               {columnToggleId(Pane::Hardlinks, 2)},
-                                                               toggles(Pane::Hardlinks, 4, 10)})));
+        std::set<int> hardlinkMarks =
+            marks(concat({ids({L::Gigabytes, L::Preview}), allToggles(Pane::Hardlinks)}));
+        hardlinkMarks.erase(columnToggleId(Pane::Hardlinks, links));
+        hardlinkMarks.erase(columnToggleId(Pane::Hardlinks, accessed));
+        QCOMPARE(checkedIds(b.bars.hardlinkBar), hardlinkMarks);
     }
 
     void largestFilesCountBox() {
@@ -495,7 +499,7 @@ private slots:
         QCOMPARE(o.list(Pane::Hardlinks).sizeFormat, 1);
         QCOMPARE(o.list(Pane::FileList).split, 2);
         QCOMPARE(o.list(Pane::FileList).preview, 0); // missing: the default
-        QCOMPARE(o.list(Pane::LargestFiles).columns, std::vector<int>(8, 1));
+        QCOMPARE(o.list(Pane::LargestFiles).columns, std::vector<int>(kLargestFilesPane.toggleCount(), 1));
         Built b(o);
         QVERIFY(b.bars.mainBar->findControl(cmdId(MainCommand::IconCaptions))->isChecked());
         QVERIFY(!b.bars.mainBar->findControl(cmdId(MainCommand::BigIcons))->isChecked());
