@@ -1,22 +1,32 @@
 // Shows hostile pages in the preview's rich-text view of web pages (the view root gets), offscreen,
 // each in a child process of its own with a time limit: pages nested N levels deep in tables,
-// lists, divs, blockquotes and inline elements, a page of many such nests side by side, and a flat
-// page of a given size. For each it reports the time the page took to be handed over (showPage),
-// the longest time the event loop was held in the half second afterwards (the window cannot react
-// for that long), the time a jump to the page's end takes (everything laid out at once), and the
-// child's peak memory. A child that overruns the limit or crashes is reported as such.
+// lists, divs, blockquotes and inline elements, a page of many such nests side by side, flat pages
+// of each kind of element the layout pays for in its own way (pictures and their sizes, floats,
+// lists, preformatted lines, tall margins, lines and letters) up to a given size. For each it
+// reports the cost the simplifier counted (in elements), the time the page took to be handed over
+// (showPage), the longest time the event loop was held in the half second afterwards (the window
+// cannot react for that long), the time a jump to the page's end takes (everything laid out at
+// once), the laid-out height and the child's peak memory. A child that overruns the limit or
+// crashes is reported as such.
 //
 //   quolmar_offline_html_bench [--limit SECONDS (default 20)] [--width PIXELS (default 600)]
-//                              [--depth N] [--tables N] [--cost N] [KIND:DEPTH[:BYTES]...]
-// KIND: table, ptable (in a paragraph), list, div, blockquote, inline (one nest DEPTH deep);
-// tables, ptables, lists, divs, blockquotes, inlines (nests DEPTH deep side by side up to BYTES);
-// flat (paragraphs up to BYTES), deepflat (the same inside DEPTH divs), words (one paragraph),
-// pre (lines of preformatted text), items (one list), rows (one table), cells (one row).
+//                              [--depth N] [--tables N] [--cost N] [KIND:N[:BYTES]...]
+// Nests, N levels deep: table, ptable (in a paragraph), list, div, blockquote, inline (one nest);
+// tables, ptables, lists, divs, blockquotes, inlines (nests side by side up to BYTES).
+// Flat pages up to BYTES (4 MiB unless given): flat (paragraphs), deepflat (the same inside N
+// divs), words (one paragraph), pre (lines of preformatted text), prelines (empty preformatted
+// lines), preline (one preformatted line of words), items (one list), romanitems (one list counted
+// in Roman numerals), nesteditems (items in a nest of N lists), rows (one table), cells (one row);
+// pictures of N by N pixels (0: no size given): pictures (each in a line of its own), srcpictures
+// (naming a file), csspictures (sized by a style), inlinepictures (among words in one paragraph),
+// floats (to the left, by align), cssfloats (to the right, by a style); floattables (tables N pixels
+// wide floated by a style), margins (paragraphs N pixels apart), sheetmargins (the same by a style sheet),
+// lineheights (lines N pixels high), fontsizes (letters N pixels high).
 // A KIND that starts with "/" is a file holding the page.
 // With --depth, --tables or --cost the page is simplified with those limits (the others as the
 // view has them) and handed to a plain rich-text browser: for finding the limits.
-// Without cases: the nests at 10,000, 3,000 and 1,000 levels, the side-by-side ones at 4 MiB and a
-// 50 MB flat page.
+// Without cases: the nests at 10,000, 3,000 and 1,000 levels, the side-by-side ones at 4 MiB, a
+// 50 MB flat page and the worst page found of each kind of element.
 #include "app/ui/preview/OfflineHtmlView.h"
 #include "foundation/text/HtmlSimplifier.h"
 
@@ -90,10 +100,44 @@ std::string pageOf(const std::string& kind, long depth, long bytes) {
         page += "<pre>";
         fill(page, bytes, "line ", " of preformatted text\n");
         page += "</pre>";
-    } else if (kind == "items") {
-        page += "<ul>";
+    } else if (kind == "prelines") {
+        page += "<pre>";
+        page.append(static_cast<std::size_t>(std::max<long>(bytes - 30, 0)), '\n');
+        page += "</pre>";
+    } else if (kind == "preline") {
+        page += "<pre>";
+        fill(page, bytes, "word", " ");
+        page += "</pre>";
+    } else if (kind == "items" || kind == "romanitems") {
+        page += kind == "items" ? "<ul>" : "<ol style=\"list-style-type: upper-roman\">";
         fill(page, bytes, "<li>item ", "</li>");
-        page += "</ul>";
+        page += kind == "items" ? "</ul>" : "</ol>";
+    } else if (kind == "nesteditems") {
+        for (long i = 0; i < depth; ++i)
+            page += "<ul><li>level";
+        fill(page, bytes, "<li>item ", "</li>");
+    } else if (kind.ends_with("pictures") || kind.ends_with("floats")) {
+        const std::string size = std::to_string(depth);
+        const std::string sized = depth > 0 ? " width=" + size + " height=" + size : "";
+        if (kind == "pictures") fill(page, bytes, "<img" + sized + " alt=\"", "\">\n");
+        if (kind == "srcpictures") fill(page, bytes, "<img" + sized + " src=\"picture", ".png\">\n");
+        if (kind == "csspictures")
+            fill(page, bytes, "<img style=\"width:" + size + "px;height:" + size + "px\" alt=\"", "\">\n");
+        if (kind == "inlinepictures") fill(page, bytes, "<img" + sized + "> word ", " ");
+        if (kind == "floats") fill(page, bytes, "<img align=left" + sized + "> float ", " ");
+        if (kind == "cssfloats") fill(page, bytes, "<img style=\"float: right\"" + sized + "> float ", " ");
+    } else if (kind == "floattables") {
+        fill(page, bytes, "<table style=\"float: left\" width=" + std::to_string(depth) + "><tr><td>",
+             "</td></tr></table>");
+    } else if (kind == "margins") {
+        fill(page, bytes, "<p style=\"margin-top:" + std::to_string(depth) + "px\">", "</p>");
+    } else if (kind == "sheetmargins") {
+        page += "<style>p { margin: " + std::to_string(depth) + "px }</style>";
+        fill(page, bytes, "<p>", "</p>");
+    } else if (kind == "lineheights") {
+        fill(page, bytes, "<p style=\"line-height:" + std::to_string(depth) + "px\">line ", " of text</p>");
+    } else if (kind == "fontsizes") {
+        fill(page, bytes, "<p style=\"font-size:" + std::to_string(depth) + "px\">letters ", " in words</p>");
     } else if (kind == "rows") {
         page += "<table border=1>";
         fill(page, bytes, "<tr><td>row ", "</td><td>second cell</td></tr>");
@@ -112,7 +156,8 @@ std::string pageOf(const std::string& kind, long depth, long bytes) {
     return page + "</body></html>";
 }
 
-// Runs in the child: shows the page and writes "show longest total" in ms to fd. With limits, the
+// Runs in the child: shows the page and writes "show longest total" in ms and the laid-out height in
+// pixels to fd. With limits, the
 // page is simplified with them and handed to a plain rich-text browser; without, the view does it
 // with its own.
 int measure(const std::string& page, int width, const HtmlLimits* limits, int fd) {
@@ -155,8 +200,9 @@ int measure(const std::string& page, int width, const HtmlLimits* limits, int fd
     view.ensureCursorVisible();
     view.viewport()->repaint();
     const qint64 toEnd = clock.elapsed();
-    const std::string result =
-        std::to_string(shown) + " " + std::to_string(longest) + " " + std::to_string(toEnd) + "\n";
+    const auto height = static_cast<long>(view.document()->size().height());
+    const std::string result = std::to_string(shown) + " " + std::to_string(longest) + " " +
+                               std::to_string(toEnd) + " " + std::to_string(height) + "\n";
     [[maybe_unused]] ssize_t n = ::write(fd, result.data(), result.size());
     return 0;
 }
@@ -184,7 +230,24 @@ int main(int argc, char** argv) {
             cases.emplace_back(argv[i]);
     }
     if (cases.empty())
-        cases = {"table:10000",
+        cases = {"pictures:100000:880000",
+                 "pictures:0",
+                 "srcpictures:2000",
+                 "inlinepictures:0",
+                 "floats:20",
+                 "cssfloats:20",
+                 "floattables:600",
+                 "items:0",
+                 "romanitems:0",
+                 "nesteditems:100",
+                 "pre:0",
+                 "prelines:0",
+                 "preline:0",
+                 "margins:9999",
+                 "sheetmargins:9999",
+                 "lineheights:9999",
+                 "fontsizes:9999",
+                 "table:10000",
                  "table:3000",
                  "table:1000",
                  "list:10000",
@@ -196,8 +259,8 @@ int main(int argc, char** argv) {
                  "divs:64:4194304",
                  "blockquotes:64:4194304",
                  "flat:0:52428800"};
-    std::printf("%-24s %10s %10s %10s %10s %10s\n", "page", "bytes", "show ms", "held ms", "end ms",
-                "peak MB");
+    std::printf("%-24s %8s %7s %4s %8s %8s %8s %9s %8s\n", "page", "bytes", "cost", "cut", "show ms",
+                "held ms", "end ms", "height", "peak MB");
     for (const std::string& c : cases) {
         const std::size_t colon = c.find(':');
         const std::string kind = c.substr(0, colon);
@@ -206,6 +269,7 @@ int main(int argc, char** argv) {
         const std::size_t second = rest.find(':');
         const long bytes = second == std::string::npos ? 4 << 20 : std::atol(rest.c_str() + second + 1);
         const std::string page = pageOf(kind, depth, bytes);
+        const SimplifiedHtml simple = simplifyHtml(page, limits);
         int pipeFds[2];
         if (::pipe(pipeFds) != 0) return 1;
         std::fflush(stdout);
@@ -222,22 +286,22 @@ int main(int argc, char** argv) {
         int status = 0;
         struct rusage usage {};
         ::wait4(pid, &status, 0, &usage);
-        long shown = -1, longest = -1, total = -1;
+        long shown = -1, longest = -1, total = -1, height = -1;
         std::string outcome;
-        if (n > 0 && std::sscanf(buffer, "%ld %ld %ld", &shown, &longest, &total) == 3)
-            outcome = std::to_string(shown) + " " + std::to_string(longest) + " " + std::to_string(total);
-        else if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        if (n <= 0 || std::sscanf(buffer, "%ld %ld %ld %ld", &shown, &longest, &total, &height) != 4)
+            shown = -1;
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
             outcome = "over " + std::to_string(limit) + " s";
         else if (WIFSIGNALED(status))
             outcome = std::string("crashed: ") + strsignal(WTERMSIG(status));
         else
             outcome = "failed";
+        std::printf("%-24s %8zu %7llu %4s ", c.c_str(), page.size(),
+                    static_cast<unsigned long long>(simple.cost), simple.cut ? "cut" : "");
         if (shown >= 0)
-            std::printf("%-24s %10zu %10ld %10ld %10ld %10ld\n", c.c_str(), page.size(), shown, longest,
-                        total, usage.ru_maxrss / 1024);
+            std::printf("%8ld %8ld %8ld %9ld %8ld\n", shown, longest, total, height, usage.ru_maxrss / 1024);
         else
-            std::printf("%-24s %10zu %s (peak %ld MB)\n", c.c_str(), page.size(), outcome.c_str(),
-                        usage.ru_maxrss / 1024);
+            std::printf("%s (peak %ld MB)\n", outcome.c_str(), usage.ru_maxrss / 1024);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Web pages for the rich-text view: any bytes give well-formed HTML (plain names, attribute values
 // in quotes, every end tag closing the element opened last, none left open) that nests no deeper
-// than the limits, and every "<" outside a tag's quotes starts a tag.
+// than the limits and costs no more, with pictures no larger than the largest size, and every "<"
+// outside a tag's quotes starts a tag.
 #include "FuzzSupport.h"
 
 #include "foundation/text/HtmlSimplifier.h"
@@ -12,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const HtmlLimits limits{.maxDepth = 12, .maxTableDepth = 3, .maxCost = 400};
     const SimplifiedHtml out =
         simplifyHtml(std::string_view(reinterpret_cast<const char*>(data), size), limits);
+    FUZZ_CHECK(out.cost <= limits.maxCost);
     const std::string& html = out.html;
     std::vector<std::string> open;
     std::size_t tables = 0;
@@ -35,8 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (html[at] == '=') {
                 const char quote = html[at + 1];
                 FUZZ_CHECK(quote == '"' || quote == '\'');
-                at = html.find(quote, at + 2);
+                const std::size_t value = at + 2;
+                at = html.find(quote, value);
                 FUZZ_CHECK(at != std::string::npos);
+                const std::string_view keyName(html.data() + key, value - 2 - key);
+                if (name == "img" && (keyName == "width" || keyName == "height")) { // pixels up to 2048
+                    const std::string number = html.substr(value, at - value);
+                    FUZZ_CHECK(!number.empty() && number.size() <= 4 &&
+                               number.find_first_not_of("0123456789") == std::string::npos &&
+                               std::stoul(number) <= 2048);
+                }
                 ++at;
             }
         }

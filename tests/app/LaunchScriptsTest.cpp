@@ -1,7 +1,7 @@
 // The README's two commands, run.sh and test.sh, from another folder and from a checkout whose path
 // holds blanks: the program starts in the caller's folder with its arguments untouched after only
-// what it needs was built, and the tests run from the checkout's whole build. The set-up script, the program and ctest are stand-ins that
-// write down where they ran and what they were given.
+// what it needs was built, and the tests run from the checkout's whole build. The set-up script, the program
+// and ctest are stand-ins that write down where they ran and what they were given.
 #include "support/ChildProcess.h"
 #include "support/SourceFolder.h"
 #include "support/TempTree.h"

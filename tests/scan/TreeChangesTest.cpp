@@ -82,6 +82,28 @@ protected:
             if (tree().node(c).kind == FolderRowKind::OwnFiles) return c;
         return kNoNode;
     }
+    enum class Action { Delete, Trash, Rename, Rescan };
+    // Carries out an action on a folder row whose folder something else took the place of since
+    // the scan (at path); true when it was refused because of that. A rescan shows the row's
+    // folder as gone and brings none of the other folder's rows in.
+    bool refusedAsAnotherEntry(Action action, NodeId row, const std::string& path) {
+        const std::string_view another = "Dort steht jetzt ein anderer Eintrag als beim Einlesen.";
+        switch (action) {
+        case Action::Delete:
+        case Action::Trash: {
+            const FolderDeletion d = deleteFolderRow(*session, row, action == Action::Trash);
+            return d.refused && d.message.find(another) != std::string::npos;
+        }
+        case Action::Rename:
+            return renameShownEntry(results.roots, path, shownFolderEntry(tree(), row), "renamed")
+                       .find(another) != std::string::npos;
+        case Action::Rescan: {
+            const RescanOutcome out = rescanRow(*session, row, true);
+            return out.gone && tree().children(row).empty();
+        }
+        }
+        return false;
+    }
     // Every row's percent is its share of its parent's size (2 decimals, halves to even).
     void expectPercentsRight() {
         for (std::size_t i = 0; i < tree().rowCount(); ++i) {
@@ -573,7 +595,6 @@ TEST_F(TreeChanges, ARescanReadsTheFolderItCheckedNotWhereItsPathLeadsLater) {
 // moved into its place: the row's name and kind fit, only its identity tells. Every action on the
 // row refuses; the other folder stays as it is and never becomes the row's rows.
 TEST_F(TreeChanges, ActionsRefuseAnotherFolderMovedIntoTheRowsPlace) {
-    enum class Action { Delete, Trash, Rename, Rescan };
     std::filesystem::create_directories(data.path("share"));
     ScopedEnvironment home("XDG_DATA_HOME", data.path("share"));
     for (Action action : {Action::Delete, Action::Trash, Action::Rename, Action::Rescan}) {
@@ -595,30 +616,8 @@ TEST_F(TreeChanges, ActionsRefuseAnotherFolderMovedIntoTheRowsPlace) {
         std::filesystem::rename(place.path("root/big"), place.path("big.old"));
         std::filesystem::rename(place.path("other"), place.path("root/big"));
 
-        std::string refusal;
-        switch (action) {
-        case Action::Delete:
-        case Action::Trash: {
-            const FolderDeletion d = deleteFolderRow(*session, big, action == Action::Trash);
-            EXPECT_TRUE(d.refused);
-            refusal = d.message;
-            break;
-        }
-        case Action::Rename:
-            refusal = renameShownEntry(results.roots, place.path("root/big"), shownFolderEntry(tree(), big),
-                                       "renamed");
-            EXPECT_FALSE(place.exists("root/renamed"));
-            break;
-        case Action::Rescan: {
-            const RescanOutcome out = rescanRow(*session, big, true);
-            EXPECT_TRUE(out.gone);
-            EXPECT_TRUE(tree().children(big).empty()) << "the other folder's rows came in";
-            refusal = "Dort steht jetzt ein anderer Eintrag als beim Einlesen.";
-            break;
-        }
-        }
-        EXPECT_NE(refusal.find("Dort steht jetzt ein anderer Eintrag als beim Einlesen."), std::string::npos)
-            << refusal;
+        EXPECT_TRUE(refusedAsAnotherEntry(action, big, place.path("root/big")));
+        EXPECT_FALSE(place.exists("root/renamed"));
         EXPECT_EQ(place.read("root/big/precious"), std::string(7, 'x'));
         EXPECT_TRUE(place.exists("root/big/deeper/more"));
         EXPECT_FALSE(std::filesystem::exists(data.path("share/Trash/files/big")));
@@ -634,7 +633,6 @@ TEST_F(TreeChanges, ActionsRefuseAnotherFolderMovedIntoTheRowsPlace) {
 // one's inode number at once (xfs and btrfs give another): there only its birth time tells. Every
 // action on the row refuses and the new folder keeps its files.
 TEST_F(TreeChanges, ActionsRefuseAFolderMadeAgainAtTheRowsPath) {
-    enum class Action { Delete, Trash, Rename, Rescan };
     std::filesystem::create_directories(data.path("share"));
     ScopedEnvironment home("XDG_DATA_HOME", data.path("share"));
     std::string skipped;
@@ -673,31 +671,8 @@ TEST_F(TreeChanges, ActionsRefuseAFolderMadeAgainAtTheRowsPath) {
             if (std::string_view(kind) == "ext4")
                 ASSERT_EQ(after.st_ino, before.st_ino) << "ext4 no longer hands the number out again";
 
-            std::string refusal;
-            switch (action) {
-            case Action::Delete:
-            case Action::Trash: {
-                const FolderDeletion d = deleteFolderRow(*session, big, action == Action::Trash);
-                EXPECT_TRUE(d.refused);
-                refusal = d.message;
-                break;
-            }
-            case Action::Rename:
-                refusal = renameShownEntry(results.roots, disk.path("root/big"),
-                                           shownFolderEntry(tree(), big), "renamed");
-                EXPECT_FALSE(std::filesystem::exists(disk.path("root/renamed")));
-                break;
-            case Action::Rescan: {
-                const RescanOutcome out = rescanRow(*session, big, true);
-                EXPECT_TRUE(out.gone);
-                EXPECT_TRUE(tree().children(big).empty()) << "the new folder's rows came in";
-                refusal = "Dort steht jetzt ein anderer Eintrag als beim Einlesen.";
-                break;
-            }
-            }
-            EXPECT_NE(refusal.find("Dort steht jetzt ein anderer Eintrag als beim Einlesen."),
-                      std::string::npos)
-                << refusal;
+            EXPECT_TRUE(refusedAsAnotherEntry(action, big, disk.path("root/big")));
+            EXPECT_FALSE(std::filesystem::exists(disk.path("root/renamed")));
             EXPECT_EQ(disk.read("root/big/new"), std::string(5000, 'n'));
             EXPECT_FALSE(std::filesystem::exists(trashed));
             if (action != Action::Rescan) {

@@ -1,6 +1,7 @@
 #include "support/DiskImage.h"
 
 #include "support/SmallTmpfs.h"
+#include "support/TempTree.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -54,13 +55,11 @@ DiskImage::DiskImage(std::string kind, std::vector<std::string> mkfsOptions) {
         m_why = "no mount namespace of the test's own (needs root)";
         return;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quolmar-" + kind + "-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
+    m_folder = makeTemporaryFolder(kind);
+    if (m_folder.empty()) {
         m_why = std::string("mkdtemp: ") + std::strerror(errno);
         return;
     }
-    m_folder = pattern;
     m_mountPoint = m_folder + "/mnt";
     const std::string image = m_folder + "/image";
     const int fd = ::open(image.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -1,5 +1,7 @@
 #include "support/SmallTmpfs.h"
 
+#include "support/TempTree.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -32,13 +34,11 @@ SmallTmpfs::SmallTmpfs(std::size_t bytes, std::size_t inodes) {
         m_why = "no mount namespace of the test's own (needs root)";
         return;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quolmar-tmpfs-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
+    m_root = makeTemporaryFolder("tmpfs");
+    if (m_root.empty()) {
         m_why = std::string("mkdtemp: ") + std::strerror(errno);
         return;
     }
-    m_root = pattern;
     std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
     if (inodes > 0) options += ",nr_inodes=" + std::to_string(inodes);
     if (::mount("tmpfs", m_root.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0)

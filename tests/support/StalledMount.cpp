@@ -2,6 +2,7 @@
 
 #include "support/SmallTmpfs.h"
 #include "support/SourceFolder.h"
+#include "support/TempTree.h"
 
 #include <cerrno>
 #include <csignal>
@@ -65,13 +66,11 @@ StalledMount::StalledMount(const std::vector<std::pair<std::string, std::string>
         m_why = "python3 with fusepy (python3-fusepy) is not installed";
         return;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/quolmar-stalled-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
+    m_folder = makeTemporaryFolder("stalled");
+    if (m_folder.empty()) {
         m_why = std::string("mkdtemp: ") + std::strerror(errno);
         return;
     }
-    m_folder = pattern;
     m_root = m_folder + "/share";
     m_control = m_folder + "/control";
     ::mkdir(m_root.c_str(), 0755);

@@ -49,14 +49,17 @@ bool runningAsRoot() {
     return ::geteuid() == 0;
 }
 
-TempTree::TempTree() {
+std::string makeTemporaryFolder(std::string_view name) {
     const char* tmp = std::getenv("TMPDIR");
     std::string base = tmp && *tmp ? tmp : "/tmp";
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
-    std::string pattern = base + "/quolmar-tree-XXXXXX";
-    if (!::mkdtemp(pattern.data())) fail("mkdtemp", pattern);
-    m_root = pattern;
+    std::string pattern = base + "/quolmar-" + std::string(name) + "-XXXXXX";
+    return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+TempTree::TempTree() : m_root(makeTemporaryFolder("tree")) {
+    if (m_root.empty()) fail("mkdtemp", "quolmar-tree-XXXXXX");
 }
 
 TempTree::TempTree(Use) : TempTree() {

@@ -14,6 +14,11 @@
 #include <string_view>
 #include <sys/types.h>
 
+// A new, empty folder "quolmar-NAME-XXXXXX" in the tests' temporary folder ($TMPDIR, else /tmp),
+// for a helper that makes its own (a mount point, an image); "" with errno set when it cannot be
+// made. The caller removes it.
+std::string makeTemporaryFolder(std::string_view name);
+
 class TempTree {
 public:
     enum Use {

@@ -130,9 +130,12 @@ int FolderBox::selection() const {
 
 bool FolderBox::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    // Enter in the list that drops down picks an entry.
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && watched != m_box->view()) return onKey(key);
+    const auto* press = static_cast<QKeyEvent*>(event);
+    const int key = press->key();
+    // Enter in the list that drops down picks an entry. Enter held down starts one scan: its
+    // repeats start nothing.
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && watched != m_box->view())
+        return press->isAutoRepeat() || onKey(key);
     if (key == Qt::Key_Delete) return onKey(key);
     return QObject::eventFilter(watched, event);
 }

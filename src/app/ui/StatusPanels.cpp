@@ -10,7 +10,6 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
-#include <QSizeGrip>
 #include <QSizePolicy>
 #include <QStatusBar>
 
@@ -18,10 +17,25 @@
 
 namespace {
 
-// What assistive technology sees of the row that holds the panels: a named group, not a filler.
-QAccessibleInterface* panelRowAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("QWidget") && object && object->objectName() == QLatin1String("sbrPanels"))
-        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+// The size grip is for the mouse alone; a screen reader would read it as an unknown object.
+class HiddenGrip : public QAccessibleWidget {
+public:
+    explicit HiddenGrip(QWidget* grip) : QAccessibleWidget(grip, QAccessible::Grip) {}
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        return s;
+    }
+};
+
+// What assistive technology sees of the status bar's parts: the row that holds the panels is a
+// named group, not a filler; the size grip is not there.
+QAccessibleInterface* statusBarAccessibleFactory(const QString& className, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("QWidget") && object->objectName() == QLatin1String("sbrPanels"))
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
+    if (className == QLatin1String("QSizeGrip")) return new HiddenGrip(widget);
     return nullptr;
 }
 
@@ -29,15 +43,13 @@ QAccessibleInterface* panelRowAccessibleFactory(const QString& className, QObjec
 
 StatusPanels::StatusPanels(QStatusBar& bar) : QObject(&bar) {
     static const bool factoryInstalled = [] {
-        QAccessible::installFactory(panelRowAccessibleFactory);
+        QAccessible::installFactory(statusBarAccessibleFactory);
         return true;
     }();
     Q_UNUSED(factoryInstalled);
     m_panels = new QWidget;
     m_panels->setObjectName(QStringLiteral("sbrPanels"));
     m_panels->setAccessibleName(QString::fromStdString(TL(5226, "Statusanzeigen")));
-    if (auto* grip = bar.findChild<QSizeGrip*>())
-        grip->setAccessibleName(QString::fromStdString(TL(5227, "Fenstergröße ändern")));
     m_layout = new QHBoxLayout(m_panels);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(2);

@@ -425,7 +425,9 @@ private slots:
                                          .arg(c->object() ? c->object()->objectName() : "?")
                                          .arg(int(c->role()));
                 QVERIFY2(!c->text(QAccessible::Name).isEmpty(), qPrintable("unnamed: " + what));
-                QVERIFY2(c->role() != QAccessible::Client, qPrintable("unknown: " + what));
+                // A filler and an unknown object to a screen reader.
+                QVERIFY2(c->role() != QAccessible::Client && c->role() != QAccessible::Grip,
+                         qPrintable("unknown: " + what));
                 check(c);
             }
         };

@@ -91,12 +91,10 @@ Sandbox enterSandbox() {
         s.why = std::string("no private mount namespace: ") + std::strerror(errno);
         return s;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/quolmar-walk-XXXXXX";
-    if (!::mkdtemp(folder.data()) ||
-        ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16m,mode=0700") != 0) {
+    const std::string folder = makeTemporaryFolder("walk");
+    if (folder.empty() || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16m,mode=0700") != 0) {
         s.why = std::string("no RAM disk: ") + std::strerror(errno);
-        if (!folder.ends_with("XXXXXX")) ::rmdir(folder.c_str());
+        if (!folder.empty()) ::rmdir(folder.c_str());
         return s;
     }
     // On the RAM disk itself, so that it goes with it.

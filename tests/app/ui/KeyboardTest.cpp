@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -43,6 +44,18 @@ QWidget* focused() {
 void key(QWidget* window, int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QWidget* f = focused();
     QTest::keyClick(f ? f : window, Qt::Key(k), mods);
+}
+
+// A key held down where the focus is: its first press (unless it is down already), `repeats`
+// repeats as the keyboard sends them while it stays down, then, when let go, its release.
+void holdKey(Qt::Key k, int repeats, bool downAlready = false, bool letGo = true) {
+    for (int i = downAlready ? 1 : 0; i <= repeats; ++i) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, QStringLiteral("\r"), i > 0);
+        QApplication::sendEvent(focused(), &press);
+    }
+    if (!letGo) return;
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(focused(), &release);
 }
 
 bool inside(const QWidget* part, const QWidget* w) {
@@ -246,10 +259,7 @@ private slots:
             textAtStart = box->currentText();
             key(w.get(), Qt::Key_Return);
             key(w.get(), Qt::Key_Enter);
-            for (int i = 0; i < 30; ++i)
-                QTest::sendKeyEvent(QTest::KeyAction::Press, focused(), Qt::Key_Return, QString("\r"),
-                                    Qt::NoModifier, -1);
-            QTest::keyRelease(focused(), Qt::Key_Return);
+            holdKey(Qt::Key_Return, 30, false, false);
             key(w.get(), Qt::Key_X);
             inBoxMeanwhile = inside(box, focused());
             textMeanwhile = box->currentText();
@@ -263,6 +273,10 @@ private slots:
         const FolderTree& tree = w->results().tree;
         QCOMPARE(tree.roots().size(), size_t(1));
         QCOMPARE(tree.node(tree.roots().front()).folders, std::int64_t(40));
+        // Still held after the run: the repeats start no other.
+        holdKey(Qt::Key_Return, 5, true);
+        QTRY_VERIFY(!w->isBusy());
+        QCOMPARE(tree.roots().size(), size_t(1));
     }
 
     // The menu key (as it comes alone, and as X11 sends it: a menu request, then the key) and

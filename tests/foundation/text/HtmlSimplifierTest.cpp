@@ -69,6 +69,10 @@ TEST(HtmlSimplifier, WritesEveryElementPlainAndClosed) {
          "</table>"},
         {"<nobr>kept</nobr><input value=x><t&#97;ble><x:y>z</x:y>", "kept<x:y>z</x:y>"},
         {"<div/>after<br/>", "<div></div>after<br>"},
+        {"<td width=1e9 height=2.5E+7 title=.5e9>x",
+         "<table><tr><td width=\"9999\" height=\"9999\" title=\"9999\">x</td></tr></table>"},
+        {"<p style='margin-top:1.5e6px; margin-bottom:1e3px'>x",
+         "<p style=\"margin-top:9999px; margin-bottom:1e3px\">x</p>"},
         {"x<table border=1", "x"},
         {"<b title=\"never closed>text", ""},
     };
@@ -144,12 +148,124 @@ TEST(HtmlSimplifier, CutsWhatCostsTooMuch) {
         EXPECT_GE(depthOfWellFormed(out.html), 0) << c.what;
         EXPECT_LT(out.html.size(), 2u << 20) << c.what;
     }
-    const std::string word = simplifyHtml(std::string(1000, 'x')).html;
-    EXPECT_EQ(count(word, "\xE2\x80\x8B"), 9u); // a zero-width space every 100 bytes
+    // A zero-width space every 1000 bytes of a word longer than any a reader reads, and none in a
+    // word that long or shorter.
+    EXPECT_EQ(count(simplifyHtml(std::string(10'000, 'x')).html, "\xE2\x80\x8B"), 9u);
+    EXPECT_EQ(count(simplifyHtml(repeated("Important", 111)).html, "\xE2\x80\x8B"), 0u);
     // Not inside a character or an entity.
-    const std::string ruble = simplifyHtml(repeated("\xD0\xB6", 60) + repeated("&amp;", 30)).html;
+    const std::string ruble = simplifyHtml(repeated("\xD0\xB6", 600) + repeated("&amp;", 300)).html;
     EXPECT_EQ(ruble.find("\xD0\xE2"), std::string::npos);
-    EXPECT_EQ(count(ruble, "&amp;"), 30u);
+    EXPECT_EQ(count(ruble, "&amp;"), 300u);
+}
+
+// A minified style sheet (no blank in hundreds of bytes) is written as it stands: a break put into
+// a rule loses it. The words after it stay whole too.
+TEST(HtmlSimplifier, WritesStyleSheetsAndWordsWhole) {
+    const std::string sheet =
+        repeated(".x{margin:0;padding:0}", 22) + ".note{color:#c00000;font-weight:bold}";
+    const SimplifiedHtml out =
+        simplifyHtml("<style>" + sheet + "</style><p class=note>" + repeated("Important", 30) + "</p>");
+    EXPECT_FALSE(out.cut);
+    EXPECT_NE(out.html.find("<style>" + sheet + "</style>"), std::string::npos) << out.html;
+    EXPECT_EQ(out.html.find("\xE2\x80\x8B"), std::string::npos) << out.html;
+}
+
+// A picture is written at the size the engine lays it out, made smaller as a whole to fit 2048
+// pixels: the preview shows a one-pixel picture in its place, so one side given makes it square.
+TEST(HtmlSimplifier, FitsPicturesToTheLargestSize) {
+    const struct {
+        const char* page;
+        const char* html;
+    } cases[] = {
+        {"<img width=100000 height=100000>", "<img width=\"2048\" height=\"2048\">"},
+        {"<IMG SRC=a.png WIDTH=100000 HEIGHT=50000 ALT=x>",
+         "<img src=\"a.png\" alt=\"x\" width=\"2048\" height=\"1024\">"},
+        {"<img height=1e6>", "<img width=\"2048\" height=\"2048\">"},
+        {"<img width=1.5e3>", "<img width=\"1500\" height=\"1500\">"},
+        {"<img width=' +300 ' height=200>", "<img width=\"300\" height=\"200\">"},
+        {"<img width=0 height=9999999>", "<img width=\"0\" height=\"2048\">"},
+        {"<img width=640 height=480>", "<img width=\"640\" height=\"480\">"},
+        {"<img width=50% height=20px>", "<img>"},
+        {"<img>", "<img>"},
+    };
+    for (const auto& c : cases) {
+        const SimplifiedHtml out = simplifyHtml(c.page);
+        EXPECT_EQ(out.html, c.html) << c.page;
+        EXPECT_FALSE(out.flattened || out.cut) << c.page;
+    }
+}
+
+// What the layout pays for beyond an element is counted: a picture by its height and by the text
+// and pictures before it in its paragraph, a float by the floats before it, a block by the room
+// its style and the style sheets give it, text by the height of its letters and lines, a line end
+// kept in preformatted text as a paragraph. Each of these pages is cut where its cost is spent,
+// far sooner than were its elements counted as ordinary ones.
+TEST(HtmlSimplifier, CountsWhatTheLayoutPaysFor) {
+    const HtmlLimits limits;
+    const std::string words = repeated("word ", 20'000);
+    const struct {
+        const char* what;
+        std::string page;
+        std::string_view piece; // counted in what is written
+        std::size_t most;
+    } cases[] = {
+        {"20,000 pictures of 100,000 pixels", repeated("<img width=100000 height=100000>\n", 20'000), "<img",
+         limits.maxCost * 64 / 2048},
+        {"pictures after 100 KB of words in their paragraph", "<p>" + words + repeated("<img>", 2'000),
+         "<img", limits.maxCost * 64 * 4 / words.size()},
+        {"10,000 paragraphs 9,999 pixels apart", repeated("<p style='margin-top:9999px'>x</p>", 10'000), "<p",
+         limits.maxCost * 64 / 9999},
+        {"the same by a style sheet",
+         "<style>p { margin-top: 9999px }</style>" + repeated("<p>x</p>", 10'000), "<p",
+         limits.maxCost * 64 / 9999},
+        {"margins in letters of 9,999 pixels",
+         "<style>p { margin-top: 100em }</style>" + repeated("<p style='font-size:9999px'></p>", 1'000), "<p",
+         limits.maxCost * 64 / (100 * 9999)},
+        {"lines 9,999 pixels high", "<p style='line-height:9999px'>" + repeated(words, 10), "word",
+         limits.maxCost * 64 * 300 / 9999 / 16 / 5},
+        {"letters 9,999 pixels high", "<p style='font: bold 9999px serif'>" + words, "word", 2},
+        {"1,000,000 preformatted line ends", "<pre>" + std::string(1'000'000, '\n'), "\n", limits.maxCost},
+        {"line ends kept by a style sheet",
+         "<style>p { white-space: pre-wrap }</style><p>" + repeated("x\n", 1'000'000), "\n", limits.maxCost},
+        {"10,000 floating tables", repeated("<table style='float:left'><tr><td>x</td></tr></table>", 10'000),
+         "<table", 290},
+        {"10,000 tables floated by a style sheet",
+         "<style>table { float: right }</style>" + repeated("<table><tr><td>x</td></tr></table>", 10'000),
+         "<table", 290},
+        {"10,000 floating pictures", repeated("<p><img align=right width=20 height=20>x</p>", 10'000), "<img",
+         2'800},
+    };
+    for (const auto& c : cases) {
+        const SimplifiedHtml out = simplifyHtml(c.page);
+        EXPECT_TRUE(out.cut) << c.what;
+        EXPECT_LE(out.cost, limits.maxCost) << c.what;
+        EXPECT_LE(count(out.html, c.piece), c.most) << c.what;
+        EXPECT_GE(depthOfWellFormed(out.html), 0) << c.what;
+    }
+}
+
+// The style sheets of an ordinary page (letters of up to 32 pixels, lines of one and a half, margins
+// in letters, floating pictures) do not make it cost much more: all of it is shown. A style sheet
+// counts for what follows it only, as the engine applies it.
+TEST(HtmlSimplifier, AnOrdinaryPageIsShownWhole) {
+    const std::string sheet =
+        "<style>body { font: 16px/1.5 sans-serif } h1 { font-size: 32px; margin: 0.67em 0 }"
+        " p { margin: 0 0 1em } img { float: left; margin: 0 1em 1em 0 }"
+        " td { padding: 4px 8px; border: 1px solid #ccc }</style>";
+    const std::string body =
+        "<h1>Title</h1>" +
+        repeated("<p><img src=a.png width=120 height=90>A paragraph with some words in it, "
+                 "<b>bold</b> and <a href=x>linked</a>.</p>",
+                 500) +
+        "<table>" + repeated("<tr><td>cell<td>cell", 200) + "</table>";
+    const SimplifiedHtml plain = simplifyHtml(body);
+    const SimplifiedHtml styled = simplifyHtml(sheet + body);
+    EXPECT_FALSE(plain.cut || styled.cut);
+    EXPECT_LT(styled.cost, 2 * plain.cost);
+    const SimplifiedHtml sheetAfter =
+        simplifyHtml(body + "<style>p { margin: 9999px; font-size: 9999px }</style>");
+    EXPECT_FALSE(sheetAfter.cut);
+    EXPECT_LT(sheetAfter.cost, 2 * plain.cost);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "foundation/text/HtmlSimplifier.h"
 
 #include <QImage>
+#include <QResizeEvent>
 #include <QStringDecoder>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -44,6 +46,19 @@ OfflineHtmlView::OfflineHtmlView(QWidget* parent) : QTextBrowser(parent) {
     p.setColor(QPalette::Base, Qt::white);
     p.setColor(QPalette::Text, Qt::black);
     setPalette(p);
+    setLineWrapColumnOrWidth(static_cast<int>(HtmlLimits{}.narrowestWidth)); // when the view is narrower
+    keepLayoutWidth();
+}
+
+// Chooses the width pages are laid out in for the view's size, before the view lays it out anew.
+void OfflineHtmlView::keepLayoutWidth() {
+    const bool wide = viewport()->width() >= lineWrapColumnOrWidth();
+    setLineWrapMode(wide ? QTextEdit::WidgetWidth : QTextEdit::FixedPixelWidth);
+}
+
+void OfflineHtmlView::resizeEvent(QResizeEvent* event) {
+    keepLayoutWidth(); // the viewport has its new size already
+    QTextBrowser::resizeEvent(event);
 }
 
 void OfflineHtmlView::showPage(const QByteArray& html, const QString& givenNotice) {
@@ -52,11 +67,9 @@ void OfflineHtmlView::showPage(const QByteArray& html, const QString& givenNotic
     const QByteArray utf8 = QString(decoder.decode(html)).toUtf8();
     const SimplifiedHtml page =
         simplifyHtml(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
-    QString notice = givenNotice;
-    const auto addLine = [&](const std::string& line) {
-        if (!notice.isEmpty()) notice += QLatin1Char('\n');
-        notice += QString::fromStdString(line);
-    };
+    QStringList notice;
+    if (!givenNotice.isEmpty()) notice += givenNotice.split(QLatin1Char('\n'));
+    const auto addLine = [&](const std::string& line) { notice += QString::fromStdString(line); };
     const HtmlLimits limits;
     if (page.flattened)
         addLine(TL(5210,
@@ -66,17 +79,13 @@ void OfflineHtmlView::showPage(const QByteArray& html, const QString& givenNotic
     if (page.cut)
         addLine(TL(5211, "[Die Seite ist für die vereinfachte Ansicht zu umfangreich; angezeigt wird nur ihr "
                          "Anfang.]"));
-    setHtml(QString::fromUtf8(page.html.data(), static_cast<qsizetype>(page.html.size())));
-    if (!notice.isEmpty()) {
-        QTextCursor at(document());
-        at.insertBlock();
-        at.movePosition(QTextCursor::Start);
-        at.setBlockFormat(QTextBlockFormat());
-        QTextCharFormat plain;
-        plain.setForeground(Qt::darkGray);
-        at.setBlockCharFormat(plain);
-        at.insertText(notice, plain);
-    }
+    // The notice goes in with the page: an edit after it would end the layout that goes on in
+    // steps where it stands, and the rest of a long page would never be laid out.
+    QString shown;
+    for (const QString& line : notice)
+        shown += QStringLiteral("<div style=\"margin:0; color:#808080\">") + line.toHtmlEscaped() +
+                 QStringLiteral("</div>");
+    setHtml(shown + QString::fromUtf8(page.html.data(), static_cast<qsizetype>(page.html.size())));
     moveCursor(QTextCursor::Start);
 }
 

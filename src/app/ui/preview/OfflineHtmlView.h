@@ -4,7 +4,8 @@
 // picture, style sheet or other resource the page names, on this computer or on the network, is
 // refused (a picture keeps an empty place), and a click on a link goes nowhere. The page is
 // simplified first (foundation/text/HtmlSimplifier), so that no page, however deep or large, can
-// crash the window or hold it for long: what was left out is said above the page.
+// crash the window or hold it for long: what was left out is said above the page. A page is laid
+// out at least as wide as the simplifier counted its lines for; a narrower view scrolls sideways.
 #include <QTextBrowser>
 
 class OfflineHtmlView : public QTextBrowser {
@@ -18,6 +19,10 @@ public:
     void showPage(const QByteArray& html, const QString& notice);
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     QVariant loadResource(int type, const QUrl& name) override;
     void doSetSource(const QUrl& name, QTextDocument::ResourceType type) override;
+
+private:
+    void keepLayoutWidth();
 };

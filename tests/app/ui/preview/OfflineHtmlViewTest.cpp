@@ -15,9 +15,14 @@
 #include <QAbstractTextDocumentLayout>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextFrame>
+#include <QTextImageFormat>
 #include <QTextList>
 
 #include <functional>
@@ -99,6 +104,99 @@ private slots:
             if (c.page.find("deepest") != std::string::npos)
                 QVERIFY2(text.contains(QStringLiteral("deepest")), c.what);
         }
+    }
+
+    // A minified style sheet (no blank in hundreds of bytes) still colours its text, and the words
+    // it colours are whole (a search or a copy finds them).
+    void aMinifiedStyleSheetStillColoursItsText() {
+        const std::string page = "<style>" + repeated(".x{margin:0;padding:0}", 22) +
+                                 ".note{color:#c00000;font-weight:bold}</style><p class=note>Important</p>";
+        OfflineHtmlView view;
+        view.resize(600, 400);
+        view.show();
+        view.showPage(QByteArray::fromStdString(page), QStringLiteral("Notice"));
+        const QTextCursor found = view.document()->find(QStringLiteral("Important"));
+        QVERIFY(!found.isNull());
+        const QTextCharFormat look = found.charFormat();
+        QCOMPARE(look.foreground().color(), QColor(0xc0, 0x00, 0x00));
+        QCOMPARE(look.fontWeight(), int(QFont::Bold));
+    }
+
+    // A page is laid out to its end, with the lines above it that say what was left out: long
+    // preformatted runs, lists and paragraphs.
+    void longPagesAreLaidOutToTheirEnd() {
+        const struct {
+            const char* what;
+            std::string page;
+        } cases[] = {
+            {"preformatted lines", "<pre>" + repeated("a preformatted line\n", 3000) + "</pre>"},
+            {"list items", "<ul>" + repeated("<li>item", 3000) + "</ul>"},
+            {"paragraphs", repeated("<p>paragraph", 3000)},
+        };
+        for (const auto& c : cases) {
+            OfflineHtmlView view;
+            view.resize(600, 400);
+            view.show();
+            // Spaces after it make it too large.
+            view.showPage(QByteArray::fromStdString(c.page + std::string(1 << 20, ' ')),
+                          QStringLiteral("Notice"));
+            layOutAll(view);
+            QVERIFY2(view.toPlainText().startsWith(QStringLiteral("Notice\n") + kCut), c.what);
+            for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next())
+                QVERIFY2(b.layout()->lineCount() > 0, c.what);
+            QVERIFY2(view.document()->size().height() > 3000 * 10, c.what);
+        }
+    }
+
+    // Pages of each kind of element the layout pays for beyond its count stay within what the
+    // engine can lay out (it does not end with a page taller than its largest length, 8,388,607
+    // pixels), also in a view narrower than the width lines are counted for: there the page is
+    // laid out that wide. Every picture stays within the largest size.
+    void pagesStayWithinWhatTheLayoutHolds() {
+        const std::string words = repeated("word ", 20'000);
+        const struct {
+            const char* what;
+            std::string page;
+        } cases[] = {
+            {"20,000 pictures of 100,000 pixels", repeated("<img width=100000 height=100000>\n", 20'000)},
+            {"pictures after words in their paragraph", "<p>" + words + repeated("<img height=90>", 2'000)},
+            {"paragraphs 9,999 pixels apart", repeated("<p style='margin-top:9999px'>x</p>", 20'000)},
+            {"the same by a style sheet",
+             "<style>p { margin: 9999px }</style>" + repeated("<p>x</p>", 20'000)},
+            {"lines 200 pixels high", "<p style='line-height:200px'>" + repeated(words, 10)},
+            {"letters 200 pixels high", "<p style='font-size:200px'>" + repeated(words, 10)},
+            {"preformatted line ends", "<pre>" + std::string(1'000'000, '\n') + "</pre>"},
+            {"floating tables",
+             repeated("<table style='float:left' width=600><tr><td>x</td></tr></table>", 10'000)},
+        };
+        const HtmlLimits limits;
+        for (const auto& c : cases) {
+            OfflineHtmlView view;
+            view.resize(60, 400);
+            view.show();
+            view.showPage(QByteArray::fromStdString(c.page), QString());
+            QVERIFY2(view.document()->textWidth() >= qreal(limits.narrowestWidth), c.what);
+            layOutAll(view);
+            QVERIFY2(view.toPlainText().startsWith(kCut), c.what);
+            QVERIFY2(view.document()->size().height() < 8'388'607, c.what);
+            for (QTextBlock b = view.document()->begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (const QTextImageFormat picture = it.fragment().charFormat().toImageFormat();
+                        picture.isValid())
+                        QVERIFY2(picture.width() <= 2048 && picture.height() <= 2048, c.what);
+        }
+        // Wide enough, the page takes the view's width. A style sheet applies to what follows it
+        // only, and is counted so.
+        OfflineHtmlView view;
+        view.resize(800, 400);
+        view.show();
+        view.showPage(
+            QByteArray::fromStdString(repeated("<p>x</p>", 500) + "<style>p { margin: 9999px }</style>"),
+            QString());
+        layOutAll(view);
+        QVERIFY(view.document()->textWidth() > qreal(limits.narrowestWidth));
+        QVERIFY(!view.toPlainText().contains(kCut));
+        QVERIFY(view.document()->size().height() < 500 * 100);
     }
 
     // The engine never nests tables deeper, nor lists further in, than counted: pages that once
@@ -215,7 +313,8 @@ private slots:
     }
 
     // The way a user gets there: as root (here: with the sandbox switched off), a file of 10,000
-    // nested tables and one of 50 MB are selected with the preview on; the window lives on.
+    // nested tables, one of 50 MB and one of 20,000 pictures of 100,000 pixels are selected with
+    // the preview on; the window lives on.
     void theWindowShowsHostilePages() {
         ScopedEnvironment noSandbox("QTWEBENGINE_DISABLE_SANDBOX", "1");
         TempTree data{TempTree::ProgramDataFolder};
@@ -223,6 +322,7 @@ private slots:
         files.writeText("deep.html", repeated("<table><tr><td>", 10000) + "deepest");
         files.writeText("huge.html",
                         repeated("<p>A paragraph with some words in it to lay out.</p>\n", 1'000'000));
+        files.writeText("pictures.html", repeated("<img width=100000 height=100000>\n", 20'000));
         writeSetting("Optionen", "FilePreview", "1", settingsFilePath());
         MainWindow::Setup s;
         s.portable = true;
@@ -239,6 +339,7 @@ private slots:
             {"deep.html", {kFlattened}},
             {"huge.html",
              {QStringLiteral("[Die Datei ist größer als 4 MB; angezeigt wird nur ihr Anfang.]"), kCut}},
+            {"pictures.html", {kCut}},
         };
         for (const auto& f : shown) {
             bool found = false;
