@@ -3,8 +3,8 @@
 // when the object goes (folders are made accessible first; symbolic links are never followed).
 // Helpers take paths relative to the root and return the full path. When the folder cannot be made
 // the constructor throws, which fails the test: there is no fall-back to a shared folder. The tests
-// make their temporary folders with it; only the helpers that mount a file system make their own
-// mount folders.
+// make their temporary folders with it; only the helpers that mount a file system make their mount
+// folders themselves, through makeTemporaryFolder.
 #include "foundation/settings/ProgramGlobals.h"
 
 #include <cstdint>
