@@ -171,7 +171,7 @@ void checkListExport(fuzz::Input& in) {
         const std::string path(in.text());
         junctions.add({.path = path, .target = std::string(in.text()), .type = type});
     }
-    const ColumnSchema columns = makeColumns(kLinkListPane);
+    const ColumnSchema columns = makeColumns(kJunctionListPane);
     const ListTableRows rows(junctions);
     for (int d = 0; d < 4; ++d) {
         for (bool txt : {true, false}) {

@@ -4,12 +4,15 @@ against the map of docs/ARCHITECTURE.md.
 
 A folder is a node; a `ui` folder is its own node (foundation/text and foundation/ui are two), and the
 sub-folders of a `ui` folder belong to it (app/ui/dialogs counts as app/ui). Files at the root of
-src/ are the program's entry, above everything.
+src/ are the program's entry, above everything. An include in angle brackets that names a file of
+src/ (the build's one include folder) counts as the quoted one does; an include whose file a
+macro gives cannot be followed and fails.
 
 The map is the drawing under "## The rooms and which way they look" in docs/ARCHITECTURE.md: one
 line a row, highest first, each line starting with the folders of its row. A folder may include
 only folders on lower rows and, on its own row, those to its left. Exits 1 on an include that goes
-up, on a folder missing from the map, or on a folder of the map that src/ does not have.
+up, on an include through a macro or of a file src/ does not have, on a folder missing from the
+map, or on a folder of the map that src/ does not have.
 
 With --objects BUILD_DIR the same order is checked where the code is linked: every symbol that an
 object file of a folder uses and does not define itself must be defined in that folder or a lower
@@ -24,7 +27,7 @@ from collections import defaultdict
 from pathlib import Path
 
 SUFFIXES = {".h", ".cpp", ".inc"}
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\b\s*(?:"([^"]+)"|<([^>]+)>|(.*))')
 ENTRY = "(entry)"
 MAP_HEADING = "## The rooms and which way they look"
 
@@ -69,7 +72,7 @@ def include_graph(src: Path):
     lines = defaultdict(int)
     files = defaultdict(int)
     arrows = defaultdict(lambda: defaultdict(list))  # folder -> folder -> including files
-    unresolved = []
+    unresolved = []  # quoted includes of no file, and includes through a macro
     for path in sorted(src.rglob("*")):
         if path.suffix not in SUFFIXES or not path.is_file():
             continue
@@ -82,7 +85,15 @@ def include_graph(src: Path):
             m = INCLUDE.match(line)
             if not m:
                 continue
-            target = Path(m.group(1))
+            quoted, angled, other = m.groups()
+            if other is not None:
+                unresolved.append(f"{rel}: include through a macro: {line.strip()}")
+                continue
+            if angled is not None:
+                if not (src / angled).is_file():
+                    continue  # a header of the system or a library
+                quoted = angled
+            target = Path(quoted)
             if not (src / target).is_file():
                 if (path.parent / target).is_file():
                     target = (path.parent / target).resolve().relative_to(src.resolve())
@@ -172,6 +183,7 @@ def main() -> int:
     failed = False
     for item in unresolved:
         print(f"unresolved include: {item}")
+        failed = True
     for node in sorted(set(lines) - set(rank)):
         print(f"not on the map of {args.map.name}: {node}")
         failed = True

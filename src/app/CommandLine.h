@@ -8,7 +8,7 @@
 #include <vector>
 
 // What the export mode takes from the command line (outputFile, levels, delimiter and the
-// folders for folderQueue).
+// folders to scan).
 struct CommandLineExport {
     bool exportMode = false; // argv[1] begins with "-s" (case-sensitive)
     std::string outputFile;  // "" when no output file was given

@@ -133,7 +133,7 @@ int exportRoad(const std::vector<std::string>& args, const std::string& iniFile,
     if (existing.empty()) return end(ExitNoFolder, "none of the folders exists; nothing was written");
 
     Options options;
-    readOptions(options, false, iniFile);
+    readOptions(options, OptionKeys::All, iniFile);
     ScanOptions scanOptions = toScanOptions(options);
     scanOptions.commandLineMode = true;
 

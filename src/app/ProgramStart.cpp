@@ -146,7 +146,7 @@ int runProgram(int argc, const char* const* argv, const std::function<int()>& wi
         initProgramValues();
         if (isExportCommandLine(args)) {
             // The command-line export saves nothing back to the settings file, the language neither.
-            chooseLanguage("", "QuolmarTL.txt", false);
+            chooseLanguage("QuolmarTL.txt", false);
             return runHeadlessExport(args);
         }
         if (hasMisplacedExportSwitch(args)) {
@@ -159,7 +159,7 @@ int runProgram(int argc, const char* const* argv, const std::function<int()>& wi
                       << "; the export without a window is: quolmar -s OUTFILE FOLDER...\n";
             return 1;
         }
-        chooseLanguage("", "QuolmarTL.txt", true);
+        chooseLanguage("QuolmarTL.txt", true);
         return windowRoad ? windowRoad() : 0;
     });
     // Memory ran out before the export began (the road itself tells its own shortfalls).

@@ -165,7 +165,7 @@ constexpr MainCommand viewCommandOf(Pane pane) {
         return MainCommand::ViewLargestFiles;
     case Pane::Hardlinks:
         return MainCommand::ViewHardlinks;
-    case Pane::Links:
+    case Pane::Junctions:
         break;
     }
     return MainCommand::ViewJunctions;

@@ -1,11 +1,5 @@
 #include "grid/ColumnSchema.h"
 
-int ColumnSchema::positionOfKey(std::string_view key) const {
-    for (int i = 1; i < count(); ++i)
-        if (m_columns[static_cast<size_t>(i)].key == key) return i;
-    return -1;
-}
-
 std::vector<int> ColumnSchema::visiblePositions() const {
     std::vector<int> out;
     for (int i = 1; i < count(); ++i)

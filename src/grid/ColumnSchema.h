@@ -15,8 +15,6 @@ public:
     Column& at(int position) { return m_columns.at(static_cast<size_t>(position)); }
     const Column& at(int position) const { return m_columns.at(static_cast<size_t>(position)); }
 
-    // Position of the column showing key, -1 when none does.
-    int positionOfKey(std::string_view key) const;
     // Positions 1.. that are visible, in order.
     std::vector<int> visiblePositions() const;
 

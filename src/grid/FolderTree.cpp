@@ -263,19 +263,6 @@ void FolderTree::sortChildren(std::vector<NodeId>& siblings, const SortDefinitio
     }
 }
 
-void FolderTree::sortLevel(std::uint32_t level, const SortDefinition& def) {
-    SortScratch scratch;
-    if (m_observer) m_observer->layoutAboutToChange();
-    if (level == 0) {
-        sortChildren(m_roots, def, scratch);
-    } else {
-        for (size_t i = 0; i < m_nodes.size(); ++i)
-            if (m_live[i] && m_nodes[i].level == level - 1) sortChildren(m_nodes[i].children, def, scratch);
-    }
-    invalidateOrder();
-    if (m_observer) m_observer->layoutChanged();
-}
-
 void FolderTree::sortAllLevels(const LevelSortDefinitions& defs) {
     // Every node's children in one pass, told as one change: the children of different nodes are
     // independent, so the order is that of sorting level after level.

@@ -117,8 +117,6 @@ public:
     // "" gives the row text.
     CellValue cell(NodeId node, std::string_view key) const;
 
-    // Stable sort of the children of every node at level - 1 (level 0: the roots).
-    void sortLevel(std::uint32_t level, const SortDefinition& def);
     // Every level by its definition, in one pass over the nodes and with one layout change.
     void sortAllLevels(const LevelSortDefinitions& defs);
 

@@ -75,15 +75,6 @@ public:
         if (m_observer) m_observer->rowsRemoved(static_cast<int>(i), static_cast<int>(i));
     }
 
-    // Keeps the first n rows.
-    void truncate(std::size_t n) {
-        if (n >= m_rows.size()) return;
-        int first = static_cast<int>(n), last = static_cast<int>(m_rows.size()) - 1;
-        if (m_observer) m_observer->rowsAboutToBeRemoved(first, last);
-        m_rows.resize(n);
-        if (m_observer) m_observer->rowsRemoved(first, last);
-    }
-
     void clear() {
         if (m_observer) m_observer->aboutToReset();
         m_rows.clear();

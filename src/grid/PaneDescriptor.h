@@ -12,7 +12,7 @@
 #include <string_view>
 
 // The window's panes, in the order of their bar sets after the main bar.
-enum class Pane : int { Tree, DriveTable, FileList, LargestFiles, Hardlinks, Links };
+enum class Pane : int { Tree, DriveTable, FileList, LargestFiles, Hardlinks, Junctions };
 inline constexpr int kPaneCount = 6;
 
 // A text the program shows: its number in the catalogues and its German default.

@@ -129,21 +129,21 @@ inline constexpr PaneDescriptor kHardlinkPane{
     .searchKey = "path", // a file is found by its folder as well
 };
 
-inline constexpr ColumnDescriptor kLinkColumns[] = {
+inline constexpr ColumnDescriptor kJunctionColumns[] = {
     {.key = "", .title = {3737, "Link"}},
     {.key = "target", .title = {3738, "Zielordner"}},
     {.key = "type", .title = {3739, "Typ"}, .look = ColumnLook::Choice, .choices = &junctionTypeFormat},
 };
 
-inline constexpr PaneDescriptor kLinkListPane{
-    .pane = Pane::Links,
+inline constexpr PaneDescriptor kJunctionListPane{
+    .pane = Pane::Junctions,
     .gridName = "lvwJunctions",
     .barSetName = "cbrJunctions",
     .commandBarName = "Junctions",
     .barPaneName = "picJunctions",
     .heading = {3748, "Links"},
     .barRoutine = "Init_Toolbar_Junctions",
-    .columns = kLinkColumns,
+    .columns = kJunctionColumns,
     .fontSizeKey = "FontSizeJunctions",
     .fontNameKey = "FontNameJunctions",
     .routinePrefix = "List_Junctions_",

@@ -9,7 +9,7 @@
 #include <array>
 
 inline constexpr std::array<const PaneDescriptor*, kPaneCount> kPanes = {
-    &kTreePane, &kDriveTablePane, &kFileListPane, &kLargestFilesPane, &kHardlinkPane, &kLinkListPane,
+    &kTreePane, &kDriveTablePane, &kFileListPane, &kLargestFilesPane, &kHardlinkPane, &kJunctionListPane,
 };
 
 constexpr const PaneDescriptor& paneDescriptor(Pane pane) {
@@ -18,7 +18,7 @@ constexpr const PaneDescriptor& paneDescriptor(Pane pane) {
 
 // The result lists' panes, file list first.
 inline constexpr std::array<Pane, 4> kListPanes = {Pane::FileList, Pane::LargestFiles, Pane::Hardlinks,
-                                                   Pane::Links};
+                                                   Pane::Junctions};
 
 static_assert([] {
     for (int i = 0; i < kPaneCount; ++i)

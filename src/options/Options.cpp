@@ -23,6 +23,10 @@ struct TextKey {
     const char* key;
     std::string Options::*member;
 };
+struct NumberKey {
+    const char* key;
+    int Options::*member;
+};
 
 // The byte options in the order the settings file has always been read.
 constexpr ByteKey kByteKeys[] = {
@@ -30,8 +34,8 @@ constexpr ByteKey kByteKeys[] = {
     {"CreateListHardlink", &Options::CreateListHardlink},
     {"CreateListJunction", &Options::CreateListJunction},
     {"AddHardlinksOnlyOnce", &Options::AddHardlinksOnlyOnce},
-    {"NoHardlinks", &Options::NoHardlinks},
-    {"ScanHardlinks", &Options::ScanHardlinks},
+    {"NoHardlinks", &Options::LeaveOutJunctions},
+    {"ScanHardlinks", &Options::EnterJunctions},
     {"FolderColorFade", &Options::FolderColorFade},
     {"FolderShowPercentBar", &Options::FolderShowPercentBar},
     {"ShowIcons", &Options::ShowIcons},
@@ -71,13 +75,19 @@ constexpr TextKey kBarTextKeys[] = {
     {"TOPmaxcount", &Options::TOPmaxcount},
 };
 
+// The keys the options dialog sets. The dialog reads and writes them itself, writeOptions leaves
+// them as the dialog wrote them, and after the dialog the window reads them back into its record.
+constexpr NumberKey kDialogNumberKeys[] = {
+    {"Kontextmenu", &Options::FolderMenuEntry},
+    {"Instanz", &Options::OneInstance},
+};
+constexpr TextKey kDialogTextKeys[] = {
+    {"DateFormat", &Options::DateFormat},
+};
+
 const Options& defaults() {
     static const Options d;
     return d;
-}
-
-std::string storedDateFormat(const std::string& file) {
-    return readSetting(kOptionsSection, "DateFormat", defaults().DateFormat, file);
 }
 
 // The date format the lists show: the stored one, or the default (and a debug-log line) when that
@@ -100,15 +110,12 @@ constexpr Pane kShownColumnPanes[] = {Pane::Tree, Pane::FileList, Pane::LargestF
 
 } // namespace
 
-void readOptions(Options& o, bool onlyDateFormat, const std::string& file) {
+void readOptions(Options& o, OptionKeys keys, const std::string& file) {
     trap({.routine = "OptionenLadenMain", .module = "frmMain"}, [&] {
         const Options& d = defaults();
-        if (onlyDateFormat) {
-            o.DateFormat = usableDateFormat(storedDateFormat(file));
-            return;
-        }
         readOptionsDialogKeys(o, file);
         o.DateFormat = usableDateFormat(o.DateFormat);
+        if (keys == OptionKeys::OfTheDialog) return;
 
         for (const auto& k : kByteKeys)
             o.*k.member = readByte(file, k.key, d.*k.member);
@@ -132,15 +139,18 @@ void readOptions(Options& o, bool onlyDateFormat, const std::string& file) {
 
 void readOptionsDialogKeys(Options& o, const std::string& file) {
     const Options& d = defaults();
-    o.FolderMenuEntry = readSettingInt(kOptionsSection, "Kontextmenu", d.FolderMenuEntry, file);
-    o.OneInstance = readSettingInt(kOptionsSection, "Instanz", d.OneInstance, file);
-    o.DateFormat = storedDateFormat(file);
+    for (const auto& k : kDialogNumberKeys)
+        o.*k.member = readSettingInt(kOptionsSection, k.key, d.*k.member, file);
+    for (const auto& k : kDialogTextKeys)
+        o.*k.member = readSetting(kOptionsSection, k.key, d.*k.member, file);
 }
 
 bool writeOptionsDialogKeys(const Options& o, const std::string& file) {
-    return writeSetting(kOptionsSection, "Kontextmenu", std::to_string(o.FolderMenuEntry), file) &&
-           writeSetting(kOptionsSection, "Instanz", std::to_string(o.OneInstance), file) &&
-           writeSetting(kOptionsSection, "DateFormat", o.DateFormat, file);
+    for (const auto& k : kDialogNumberKeys)
+        if (!writeSetting(kOptionsSection, k.key, std::to_string(o.*k.member), file)) return false;
+    for (const auto& k : kDialogTextKeys)
+        if (!writeSetting(kOptionsSection, k.key, o.*k.member, file)) return false;
+    return true;
 }
 
 bool writeOptions(const Options& o, const std::string& file) {
@@ -184,7 +194,7 @@ template <class Byte, class Record> std::span<Byte> shownColumnsOf(Record& o, Pa
     case Pane::Hardlinks:
         return o.HardlinkColumn;
     case Pane::DriveTable:
-    case Pane::Links:
+    case Pane::Junctions:
         break;
     }
     return {};
@@ -216,7 +226,7 @@ template <class Byte, class Record> ListOptionFieldsOf<Byte> listOptionFieldsOf(
                 .preview = &o.HardlinkPreview,
                 .split = &o.HardlinksTile,
                 .columns = o.HardlinkColumn};
-    case Pane::Links:
+    case Pane::Junctions:
         return {.shown = &o.JunctionsVisible, .columns = {}};
     case Pane::Tree:
     case Pane::DriveTable:
@@ -261,8 +271,8 @@ ScanOptions toScanOptions(const Options& o) {
     s.createListHardlink = o.CreateListHardlink == 1;
     s.createListJunction = o.CreateListJunction == 1;
     s.addHardlinksOnlyOnce = o.AddHardlinksOnlyOnce == 1;
-    s.noHardlinks = o.NoHardlinks == 1;
-    s.scanHardlinks = o.ScanHardlinks == 1;
+    s.leaveOutJunctions = o.LeaveOutJunctions == 1;
+    s.enterJunctions = o.EnterJunctions == 1;
     s.folderColorFade = o.FolderColorFade == 1;
     s.folderShowPercentBar = o.FolderShowPercentBar == 1;
     s.topCount = topListCount(o);

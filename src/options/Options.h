@@ -1,7 +1,9 @@
 #pragma once
-// The program's options: every key of section "Optionen" of the settings file, named after its
-// key (in English where the key is German: SizeDecimals... for SizeFormatNachkommastellen...,
-// FolderMenuEntry for Kontextmenu, OneInstance for Instanz). Flags are 1 on and 0 off (any other value counts
+// The program's options: every key of section "Optionen" of the settings file, each field named
+// after its key, so that one name finds a setting in the file, the key tables and the code (in
+// English where the key is German or misleads: SizeDecimals... for SizeFormatNachkommastellen...,
+// FolderMenuEntry for Kontextmenu, OneInstance for Instanz, LeaveOutJunctions for NoHardlinks,
+// EnterJunctions for ScanHardlinks). Flags are 1 on and 0 off (any other value counts
 // as off); units are size-unit codes (0 Bytes, 1 KB, 2 MB, 3 GB). Fonts, the folder box text and the
 // largest-files count are kept as the text the file holds.
 #include "foundation/settings/ProgramGlobals.h"
@@ -37,8 +39,9 @@ struct Options {
     std::uint8_t CreateListHardlink = 0;
     std::uint8_t CreateListJunction = 0;
     std::uint8_t AddHardlinksOnlyOnce = 0;
-    std::uint8_t NoHardlinks = 0;   // leave reparse folders out of the tree
-    std::uint8_t ScanHardlinks = 0; // walk into reparse folders
+    std::uint8_t LeaveOutJunctions =
+        0;                           // key "NoHardlinks": leave folder links and mount points out of the tree
+    std::uint8_t EnterJunctions = 0; // key "ScanHardlinks": walk into folder links and mount points
     std::uint8_t FolderColorFade = 0;
     std::uint8_t FolderShowPercentBar = 0;
     // File icons in the three file lists.
@@ -109,21 +112,26 @@ using ListOptionFields = ListOptionFieldsOf<std::uint8_t>;
 ListOptionFields listOptionFields(Options& options, Pane pane);
 ListOptionFieldsOf<const std::uint8_t> listOptionFields(const Options& options, Pane pane);
 
+// Which keys readOptions reads: all of them (at start), or only those the options dialog sets
+// (after it closed: the dialog writes them, the rest of the record stays as the window has it).
+enum class OptionKeys { All, OfTheDialog };
+
 // Reads section "Optionen" of the settings file, each key once, numbers by the one rule of
 // SettingNumbers.h ("0.4" gives 0, "2.5" gives 2). A missing key, or a value that is no number or
 // out of range (a byte flag or unit "x" or "300"), takes the key's default; the other keys are
 // read all the same. A "DateFormat" that gives no text for a date takes the default (with a
-// debug-log line). With onlyDateFormat only "DateFormat" is read (after the options dialog).
-void readOptions(Options& options, bool onlyDateFormat, const std::string& iniFile = settingsFilePath());
+// debug-log line).
+void readOptions(Options& options, OptionKeys keys, const std::string& iniFile = settingsFilePath());
 
-// The keys of the options dialog, by the same rules: "Kontextmenu", "Instanz" and "DateFormat" as
-// stored (not checked for use).
+// The keys the options dialog sets ("Kontextmenu", "Instanz", "DateFormat"), by the same rules,
+// as stored ("DateFormat" not checked for use): what the dialog shows.
 void readOptionsDialogKeys(Options& options, const std::string& iniFile = settingsFilePath());
-// Writes those three keys, "DateFormat" as given. False when a write failed.
+// Writes those keys as given. False when a write failed.
 bool writeOptionsDialogKeys(const Options& options, const std::string& iniFile = settingsFilePath());
 
-// Writes every key except "DateFormat", "Kontextmenu" and "Instanz"; other keys of the section stay.
-// False (and one error report) when a write failed; the keys after it are not written.
+// Writes every key except those the options dialog sets (which only the dialog writes, so that
+// the record the window read at start never overwrites them at close); other keys of the section
+// stay. False (and one error report) when a write failed; the keys after it are not written.
 bool writeOptions(const Options& options, const std::string& iniFile = settingsFilePath());
 
 // The wanted length of the largest-files list from TOPmaxcount; 100 when it is not a number.

@@ -330,14 +330,14 @@ void ScanSession::walk(const std::string& path, NodeId parentRow, ScanTotals& to
     m_path = path;
     addTrailingSlash(m_path);
     m_walkTotals = {};
-    m_reader->planReadAhead({.folders = true, .links = m_options.scanHardlinks});
+    m_reader->planReadAhead({.folders = true, .links = m_options.enterJunctions});
     roomForFrame();
     openRoot(m_path, folderFd);
     pushFrame(parentRow);
     host().setStatusText(m_path);
     if (!awaitListing())
         finishFolder(false);
-    else if (m_options.scanHardlinks)
+    else if (m_options.enterJunctions)
         m_frames[0].key = m_reader->folderKey();
 
     while (m_depth > 0) {
@@ -405,7 +405,7 @@ void ScanSession::meetFolder(std::size_t index, const ListedEntry& entry) {
     // deep would otherwise copy its whole path at each level.
     if (reparse) m_scratchPath.assign(m_path).append(entry.info.name);
 
-    if (reparse && m_options.noHardlinks && !m_options.scanHardlinks) {
+    if (reparse && m_options.leaveOutJunctions && !m_options.enterJunctions) {
         // Left out of the tree, but still listed as a junction.
         if (m_options.createListJunction) {
             readTarget(entry, m_scratchPath);
@@ -427,12 +427,12 @@ void ScanSession::meetFolder(std::size_t index, const ListedEntry& entry) {
         tree.setPicture(row, kind == EntryKind::MountPoint ? PictureMountPoint : PictureFolderLink);
         readTarget(entry, m_scratchPath);
         tree.setTooltip(row, " " + m_target + " ");
-        enter = m_options.scanHardlinks;
+        enter = m_options.enterJunctions;
     } else {
         tree.setPicture(row, PictureFolder);
     }
     // A folder already on the path (a link to an ancestor, a bind mount of one) is listed only.
-    if (enter && m_options.scanHardlinks && onCurrentPath(entry.folderKey)) enter = false;
+    if (enter && m_options.enterJunctions && onCurrentPath(entry.folderKey)) enter = false;
 
     if (!enter) { // listed with zero cells
         folderRowDone(row, kind, m_target, m_scratchPath);

@@ -6,7 +6,7 @@
 //
 // The walk keeps its own stack, so depth is bounded by memory only. Entries are taken in byte order
 // of their names, so results, ties and which link of a file counts are the same on every run.
-// Nothing is ever opened but folders, and no link is followed unless scanHardlinks is on.
+// Nothing is ever opened but folders, and no link is followed unless enterJunctions is on.
 // A session runs one walk at a time: its routines must not be called from its host's hooks.
 #include "foundation/desktop/LinkInfo.h"
 #include "foundation/formats/SizeTexts.h"

@@ -90,6 +90,10 @@ TEST_F(HeadlessExportTest, FailuresExitNonZeroWithOneLineAndWriteNothing) {
          {"-s", m_dir.path("no/such/out.csv"), folder},
          ExitNotWritten,
          "no/such does not exist"},
+        {"output folder is a file",
+         {"-s", m_dir.writeFile("plain", 1) + "/out.csv", folder},
+         ExitNotWritten,
+         "plain is not a folder"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.args), c.exit) << c.what;
@@ -439,7 +443,7 @@ TEST_F(HeadlessExportTest, ReportsNameTheLanguageOfTheRun) {
         s.translationFolder = m_data.folder();
         s.settingsFile = ini();
         s.arguments = std::vector<std::string>{};
-        chooseLanguage("", "", false, s);
+        chooseLanguage("", false, s);
     };
     useLanguage(9);
     struct German {

@@ -8,6 +8,7 @@
 #include "commandbars/CommandIds.h"
 #include "foundation/settings/Translation.h"
 #include "grid/ui/GridView.h"
+#include "support/ColumnToggleTitles.h"
 #include "support/FixedDrives.h"
 #include "support/StartLanguage.h"
 #include "support/TempTree.h"
@@ -18,80 +19,6 @@
 #include <set>
 
 namespace {
-
-// A toggle's caption and the title of the column it shows and hides.
-using Captions = std::vector<std::pair<QString, QString>>;
-
-struct PaneToggles {
-    Pane pane;
-    Captions german, english;
-    QStringList alwaysShown; // titles of the columns no toggle hides (German, English)
-};
-
-// Written by hand from the catalogues: what a user reads on the button and above the column. The
-// lists' size column names the unit (megabytes at a first start).
-const PaneToggles kToggles[] = {
-    {Pane::Tree,
-     {{"Prozent", "Prozent"}, {"Dateien", "Dateien"}, {"Ordner", "Ordner"}},
-     {{"Percent", "Percent"}, {"Files", "Files"}, {"Folders", "Folders"}},
-     {"Name", "Größe (Bytes)", "Size (Bytes)"}},
-    {Pane::FileList,
-     {{"Größe", "Größe (MB)"},
-      {"Endung", "Endung"},
-      {"Typ", "Typ"},
-      {"Attribute", "Attribute"},
-      {"Änderung", "Änderungsdatum"},
-      {"Erstellt", "Erstellungsdatum"},
-      {"Zugriff", "Zugriffsdatum"}},
-     {{"Size", "Size (MB)"},
-      {"Extension", "Extension"},
-      {"Type", "Type"},
-      {"Attributes", "Attributes"},
-      {"Modified", "Date modified"},
-      {"Created", "Date created"},
-      {"Accessed", "Date accessed"}},
-     {"Dateiname", "File name"}},
-    {Pane::LargestFiles,
-     {{"Größe", "Größe (MB)"},
-      {"Pfad", "Pfad"},
-      {"Endung", "Endung"},
-      {"Typ", "Typ"},
-      {"Attribute", "Attribute"},
-      {"Änderung", "Änderungsdatum"},
-      {"Erstellt", "Erstellungsdatum"},
-      {"Zugriff", "Zugriffsdatum"}},
-     {{"Size", "Size (MB)"},
-      {"Path", "Path"},
-      {"Extension", "Extension"},
-      {"Type", "Type"},
-      {"Attributes", "Attributes"},
-      {"Modified", "Date modified"},
-      {"Created", "Date created"},
-      {"Accessed", "Date accessed"}},
-     {"Dateiname", "File name"}},
-    {Pane::Hardlinks,
-     {{"ID", "ID"},
-      {"Hardlinks", "Hardlinks"},
-      {"Ordner", "Ordner"},
-      {"Größe", "Größe (MB)"},
-      {"Endung", "Endung"},
-      {"Typ", "Typ"},
-      {"Attribute", "Attribute"},
-      {"Änderung", "Änderungsdatum"},
-      {"Erstellt", "Erstellungsdatum"},
-      {"Zugriff", "Zugriffsdatum"}},
-     {{"ID", "ID"},
-      {"Hard links", "Hard links"},
-      {"Folder", "Folder"},
-      {"Size", "Size (MB)"},
-      {"Extension", "Extension"},
-      {"Type", "Type"},
-      {"Attributes", "Attributes"},
-      {"Modified", "Date modified"},
-      {"Created", "Date created"},
-      {"Accessed", "Date accessed"}},
-     {"Dateiname", "File name"}},
-};
 
 // The one control of a bar set with this caption (nullptr: none, or several).
 CommandControl* byCaption(CommandBars* set, const QString& caption) {
@@ -144,7 +71,7 @@ private slots:
         QFETCH(int, language);
         auto w = window(language);
         QCOMPARE(currentLanguage(), language);
-        for (const PaneToggles& pane : kToggles) {
+        for (const PaneToggleTitles& pane : kColumnToggleTitles) {
             CommandBars* bar = w->bars().of(pane.pane);
             const GridView* view = w->panes().grid(pane.pane);
             const QByteArray where = bar->objectName().toLatin1();
@@ -173,8 +100,8 @@ private slots:
         auto w = window(7);
         std::map<Pane, std::pair<int, int>> blocks; // the lowest and highest toggle id of each pane
         for (CommandBars* set : w->bars().all()) {
-            const PaneToggles* pane = nullptr;
-            for (const PaneToggles& p : kToggles)
+            const PaneToggleTitles* pane = nullptr;
+            for (const PaneToggleTitles& p : kColumnToggleTitles)
                 if (w->bars().of(p.pane) == set) pane = &p;
             std::set<QString> toggleCaptions;
             if (pane)
@@ -193,7 +120,7 @@ private slots:
                 block->second.second = std::max(block->second.second, c->id());
             }
         }
-        QCOMPARE(blocks.size(), std::size(kToggles));
+        QCOMPARE(blocks.size(), std::size(kColumnToggleTitles));
         for (const auto& [pane, range] : blocks) {
             const int first = columnToggleId(pane, 0);
             QVERIFY(range.first > first && range.second < first + kColumnToggleBlockSize);

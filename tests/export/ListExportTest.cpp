@@ -3,6 +3,7 @@
 #include "foundation/text/NumberFormat.h"
 #include "grid/ListRows.h"
 #include "lists/ListColumns.h"
+#include "support/ShownColumnKeys.h"
 #include "support/TempTree.h"
 
 #include <filesystem>
@@ -31,15 +32,15 @@ protected:
         setProgramSeparators(kGerman);
 
         // Files: size, type and the change date shown; extension, attributes and two dates hidden.
-        const std::uint8_t fileColumns[] = {1, 0, 1, 0, 1, 0, 0};
-        m_fileColumns = makeColumns(kFileListPane, fileColumns, kDates);
+        m_fileColumns =
+            makeColumns(kFileListPane, showingOnly(kFileListPane, {"size", "type", "date"}), kDates);
         m_files.add(file("a b.txt", 1234567, "Text"));
         m_files.add(file("say \"hi\", x", 0)); // size 0 and no type or date: empty cells
 
         // Largest files in KB with decimals: size and path shown.
-        const std::uint8_t topColumns[] = {1, 1, 0, 0, 0, 0, 0, 0};
-        m_topColumns = makeColumns(kLargestFilesPane, topColumns, kDates);
-        Column& size = m_topColumns.at(m_topColumns.positionOfKey("size"));
+        m_topColumns =
+            makeColumns(kLargestFilesPane, showingOnly(kLargestFilesPane, {"size", "path"}), kDates);
+        Column& size = m_topColumns.at(kLargestFilesPane.positionOf("size"));
         size.key = "sizeK";
         size.format = "*###,##0.00*;;;";
         size.title = "Größe (KB)";
@@ -48,15 +49,14 @@ protected:
         m_top.add(big);
 
         // Hard links: id and link count only.
-        const std::uint8_t hardlinkColumns[] = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0};
-        m_hardlinkColumns = makeColumns(kHardlinkPane, hardlinkColumns, kDates);
+        m_hardlinkColumns = makeColumns(kHardlinkPane, showingOnly(kHardlinkPane, {"id", "links"}), kDates);
         FileRow linked = file("f1", 10);
         linked.id = "12345";
         linked.links = 2;
         m_hardlinks.add(linked);
 
         // Links and mount points: every column.
-        m_junctionColumns = makeColumns(kLinkListPane);
+        m_junctionColumns = makeColumns(kJunctionListPane);
         m_junctions.add({.path = "/mnt/x", .target = "server:/share", .type = 1});
         m_junctions.add({.path = "/home/u/l\tink", .target = "/srv", .type = 0});
     }

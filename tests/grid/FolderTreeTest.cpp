@@ -143,7 +143,7 @@ TEST(FolderTree, TellsTheObserver) {
     NodeId r = t.addRoot("/r");
     NodeId a = t.addChild(r, "a");
     t.setPercent(a, 50);
-    t.sortLevel(1, {});
+    t.sortAllLevels({});
     t.remove(a);
     t.clear();
     EXPECT_EQ(rec.log, (std::vector<std::string>{"+?top:0-0", "+top:0-0", "+?0:0-0", "+0:0-0", "c1", "L?",

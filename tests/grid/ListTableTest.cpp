@@ -38,6 +38,28 @@ TEST(ListTable, SortsStablyByKeyTypeAndDirection) {
     EXPECT_EQ(names(t), (std::vector<std::string>{"A.txt", "b.txt", "c.txt", "a10"}));
 }
 
+// Names that share a long beginning sort by the whole name, by the row's text and by a cell alike.
+TEST(ListTable, NamesThatShareALongBeginningSortByTheWholeName) {
+    const std::vector<std::string> ascending = {"Projects-202", "projects-2022", "Projects-2022-old",
+                                                "Projects-2023", "PROJECTS-2024"};
+    for (const char* key : {"", "path"}) {
+        for (const int direction : {0, 1}) {
+            SCOPED_TRACE(std::string("key \"") + key + "\", direction " + std::to_string(direction));
+            ListTable<FileRow> t;
+            for (const char* name :
+                 {"Projects-2023", "PROJECTS-2024", "projects-2022", "Projects-202", "Projects-2022-old"}) {
+                FileRow row = file(name, 1);
+                row.path = "/data/" + row.name;
+                t.add(std::move(row));
+            }
+            t.sortBy({key, SortType::Text, direction});
+            std::vector<std::string> want = ascending;
+            if (direction == 1) std::reverse(want.begin(), want.end());
+            EXPECT_EQ(names(t), want);
+        }
+    }
+}
+
 // A date column sorts by the date shown: times beyond the date range (the years 10684 and -2)
 // show 9 February 2070, 20:59:59 and sort there, between 2023 and 2071.
 TEST(ListTable, DatesSortAsShown) {
@@ -111,11 +133,10 @@ TEST(ListTable, DerivedCells) {
     EXPECT_EQ(j.cell("type"), CellValue(0));
 }
 
-TEST(ListTable, TruncateFindAndRemove) {
+TEST(ListTable, FindAndRemove) {
     ListTable<FileRow> t;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 3; ++i)
         t.add(file("f" + std::to_string(i), i));
-    t.truncate(3);
     EXPECT_EQ(t.size(), 3u);
     t.removeAt(1);
     EXPECT_EQ(names(t), (std::vector<std::string>{"f0", "f2"}));

@@ -8,6 +8,7 @@
 #include "lists/ListColumns.h"
 #include "scan/StopStatus.h"
 #include "support/ChildProcess.h"
+#include "support/FilledColumns.h"
 #include "support/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,20 @@ TEST(FileListLoader, ListsEveryNonFolderEntryWithoutOpeningAny) {
     EXPECT_EQ(f.host.done, 1);
     ASSERT_FALSE(f.host.statusTexts.empty());
     EXPECT_EQ(f.host.statusTexts.front(), "Dateiliste wird geladen... (Abbruch: ESC-Taste)");
+}
+
+// Every column of the file list shows what the file read from the disk has: a file whose facts
+// all differ from a default row's shows another cell than a default row in each of them.
+TEST(FileListLoader, EveryColumnShowsAFactOfTheFile) {
+    Fixture f;
+    makeFileOfEveryFact(f.tmp);
+    std::string path = f.tmp.root();
+    ASSERT_EQ(f.loader.load(path, true), FileListLoader::Outcome::Listed);
+    const long row = f.list.find(".facts.txt", 0, f.list.size());
+    ASSERT_GE(row, 0);
+    if (!f.list.at(std::size_t(row)).birthTime.valid) GTEST_SKIP() << "the file system keeps no birth time";
+    EXPECT_EQ(columnsLeftAtTheirDefault(kFileListPane, f.list.at(std::size_t(row))),
+              std::vector<std::string>{});
 }
 
 // A file list of files whose times lie beyond the date range (a tmpfs keeps them) writes one line

@@ -10,6 +10,7 @@
 #include "options/Options.h"
 #include "scan/ScanResults.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ShownColumnKeys.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST_F(ListColumnsTest, EachListShowsAFileUnderItsTitles) {
     } cases[] = {
         {"file list, every column",
          kFileListPane,
-         {1, 1, 1, 1, 1, 1, 1},
+         showingAllBut(kFileListPane, {}),
          {{"Dateiname", "notes.txt"},
           {"Größe (Bytes)", "1,234,567"},
           {"Endung", "TXT"},
@@ -80,7 +81,7 @@ TEST_F(ListColumnsTest, EachListShowsAFileUnderItsTitles) {
           {"Zugriffsdatum", ""}}},
         {"file list, size and access date off",
          kFileListPane,
-         {0, 1, 1, 1, 1, 1, 0},
+         showingAllBut(kFileListPane, {"size", "dateZ"}),
          {{"Dateiname", "notes.txt"},
           {"Endung", "TXT"},
           {"Typ", "Textdokument"},
@@ -89,14 +90,14 @@ TEST_F(ListColumnsTest, EachListShowsAFileUnderItsTitles) {
           {"Erstellungsdatum", "2000-01-01 00:00 "}}},
         {"largest files, the folder after the size",
          kLargestFilesPane,
-         {1, 1, 0, 0, 0, 1, 0, 0},
+         showingOnly(kLargestFilesPane, {"size", "path", "date"}),
          {{"Dateiname", "notes.txt"},
           {"Größe (Bytes)", "1,234,567"},
           {"Pfad", "/data/docs/"},
           {"Änderungsdatum", "2001-09-09 01:46 "}}},
         {"hard links, identity and link count first",
          kHardlinkPane,
-         {1, 1, 1, 1, 0, 0, 0, 0, 0, 0},
+         showingOnly(kHardlinkPane, {"id", "links", "path", "size"}),
          {{"Dateiname", "notes.txt"},
           {"ID", "12-7"},
           {"Hardlinks", "3"},
@@ -104,12 +105,15 @@ TEST_F(ListColumnsTest, EachListShowsAFileUnderItsTitles) {
           {"Größe (Bytes)", "1,234,567"}}},
         {"hard links, only the dates",
          kHardlinkPane,
-         {0, 0, 0, 0, 0, 0, 0, 1, 1, 1},
+         showingOnly(kHardlinkPane, {"date", "dateE", "dateZ"}),
          {{"Dateiname", "notes.txt"},
           {"Änderungsdatum", "2001-09-09 01:46 "},
           {"Erstellungsdatum", "2000-01-01 00:00 "},
           {"Zugriffsdatum", ""}}},
-        {"file list, every column off", kFileListPane, {0, 0, 0, 0, 0, 0, 0}, {{"Dateiname", "notes.txt"}}},
+        {"file list, every column off",
+         kFileListPane,
+         showingOnly(kFileListPane, {}),
+         {{"Dateiname", "notes.txt"}}},
         {"missing option bytes show their columns",
          kLargestFilesPane,
          {},
@@ -127,12 +131,13 @@ TEST_F(ListColumnsTest, EachListShowsAFileUnderItsTitles) {
         EXPECT_EQ(shownRow(makeColumns(c.pane, c.shown, dates), f), c.want) << c.list;
 
     // Numbers stand right-aligned, everything else left; the row text has no left margin.
-    for (const PaneDescriptor* pane : {&kFileListPane, &kLargestFilesPane, &kHardlinkPane, &kLinkListPane}) {
+    for (const PaneDescriptor* pane :
+         {&kFileListPane, &kLargestFilesPane, &kHardlinkPane, &kJunctionListPane}) {
         const ColumnSchema columns = makeColumns(*pane, {}, dates);
         std::vector<std::string> right;
         for (int p = 1; p < columns.count(); ++p)
             if (columns.at(p).align == ColumnAlign::Right) right.push_back(columns.at(p).title);
-        const std::vector<std::string> want = pane == &kLinkListPane ? std::vector<std::string>{}
+        const std::vector<std::string> want = pane == &kJunctionListPane ? std::vector<std::string>{}
                                               : pane == &kHardlinkPane
                                                   ? std::vector<std::string>{"Hardlinks", "Größe (Bytes)"}
                                                   : std::vector<std::string>{"Größe (Bytes)"};
@@ -149,7 +154,7 @@ TEST_F(ListColumnsTest, EachListShowsAFileUnderItsTitles) {
 }
 
 TEST_F(ListColumnsTest, LinksShowTheirTargetAndKind) {
-    const ColumnSchema columns = makeColumns(kLinkListPane);
+    const ColumnSchema columns = makeColumns(kJunctionListPane);
     const struct {
         JunctionRow row;
         TitledTexts want;
@@ -163,7 +168,7 @@ TEST_F(ListColumnsTest, LinksShowTheirTargetAndKind) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(shownRow(columns, c.row), c.want) << c.row.path;
-    CellFormat type(columns.at(kLinkListPane.positionOf("type")).format);
+    CellFormat type(columns.at(kJunctionListPane.positionOf("type")).format);
     EXPECT_EQ(type.format(CellValue(), {}, {}), ""); // an empty cell shows nothing
 }
 
@@ -212,9 +217,10 @@ TEST_F(ListColumnsTest, DatesAndIdentitiesSortAsNumbers) {
     const struct {
         const char* list;
         ColumnSchema columns;
-    } lists[] = {{"files", makeColumns(kFileListPane, o.FileColumn, o.DateFormat)},
-                 {"largest", makeColumns(kLargestFilesPane, o.TopColumn, o.DateFormat)},
-                 {"hard links", makeColumns(kHardlinkPane, o.HardlinkColumn, o.DateFormat)}};
+        int datesAndIdentities;
+    } lists[] = {{"files", makeColumns(kFileListPane, o.FileColumn, o.DateFormat), 3},
+                 {"largest", makeColumns(kLargestFilesPane, o.TopColumn, o.DateFormat), 3},
+                 {"hard links", makeColumns(kHardlinkPane, o.HardlinkColumn, o.DateFormat), 4}};
     for (const auto& l : lists) {
         int checked = 0;
         for (int p = 1; p < l.columns.count(); ++p) {
@@ -242,7 +248,7 @@ TEST_F(ListColumnsTest, DatesAndIdentitiesSortAsNumbers) {
                 }
             }
         }
-        EXPECT_EQ(checked, l.columns.count() == 12 ? 4 : 3) << l.list;
+        EXPECT_EQ(checked, l.datesAndIdentities) << l.list;
     }
 }
 

@@ -27,7 +27,7 @@ TEST_F(OptionsTest, NoSettingsFileGivesEveryDefault) {
     Options o;
     o.FileSizeFormatDrive = 0; // proves the load writes it
     o.TopColumn[7] = 0;
-    readOptions(o, false, ini());
+    readOptions(o, OptionKeys::All, ini());
     const Options d;
     EXPECT_EQ(o.CreateListTOP, 0);
     EXPECT_EQ(o.FileSizeFormat, 0);
@@ -40,7 +40,7 @@ TEST_F(OptionsTest, NoSettingsFileGivesEveryDefault) {
     EXPECT_EQ(o.TopColumn, d.TopColumn);
     EXPECT_EQ(o.HardlinkColumn[9], 1);
     EXPECT_EQ(o.font(Pane::Tree).name, "Tahoma");
-    EXPECT_EQ(o.font(Pane::Links).size, "9");
+    EXPECT_EQ(o.font(Pane::Junctions).size, "9");
     EXPECT_EQ(o.DateFormat, "dd/MM/yyyy hh:nn:ss");
     EXPECT_EQ(o.TOPmaxcount, "100");
     EXPECT_EQ(o.OneInstance, 1);
@@ -74,7 +74,7 @@ TEST_F(OptionsTest, MissingAndMalformedValuesTakeTheirKeysDefaultOnly) {
              "Kontextmenu=no\n"
              "DateFormat=yyyy-mm-dd\n");
     Options o;
-    readOptions(o, false, ini());
+    readOptions(o, OptionKeys::All, ini());
     struct Case {
         const char* key;
         int got, want;
@@ -108,14 +108,33 @@ TEST_F(OptionsTest, MissingAndMalformedValuesTakeTheirKeysDefaultOnly) {
     EXPECT_EQ(o.DateFormat, "yyyy-mm-dd");
 }
 
-TEST_F(OptionsTest, OnlyDateFormatLeavesTheRunningValues) {
-    writeIni("[Optionen]\nDateFormat=dd.MM.yyyy\nCreateListTOP=1\n");
-    Options o;
-    o.FileSizeFormat = 2;
-    readOptions(o, true, ini());
-    EXPECT_EQ(o.DateFormat, "dd.MM.yyyy");
-    EXPECT_EQ(o.CreateListTOP, 0);
-    EXPECT_EQ(o.FileSizeFormat, 2);
+TEST_F(OptionsTest, WhatTheDialogStoresReachesTheRecordAndOutlivesTheClose) {
+    writeIni("[Optionen]\nDateFormat=dd.MM.yyyy\nKontextmenu=0\nInstanz=1\nCreateListTOP=1\n");
+    Options record; // the window's, read at start
+    readOptions(record, OptionKeys::All, ini());
+    record.FileSizeFormat = 2; // a bar mark the user switched since
+
+    Options dialog;
+    readOptionsDialogKeys(dialog, ini());
+    dialog.DateFormat = "yyyy-mm-dd";
+    dialog.FolderMenuEntry = 1;
+    dialog.OneInstance = 0;
+    ASSERT_TRUE(writeOptionsDialogKeys(dialog, ini()));
+
+    readOptions(record, OptionKeys::OfTheDialog, ini());
+    EXPECT_EQ(record.DateFormat, "yyyy-mm-dd");
+    EXPECT_EQ(record.FolderMenuEntry, 1);
+    EXPECT_EQ(record.OneInstance, 0);
+    EXPECT_EQ(record.FileSizeFormat, 2); // the rest of the record stays as the window has it
+
+    ASSERT_TRUE(writeOptions(record, ini())); // the close
+    Options next;                             // the next start
+    readOptions(next, OptionKeys::All, ini());
+    EXPECT_EQ(next.DateFormat, "yyyy-mm-dd");
+    EXPECT_EQ(next.FolderMenuEntry, 1);
+    EXPECT_EQ(next.OneInstance, 0);
+    EXPECT_EQ(next.FileSizeFormat, 2);
+    EXPECT_EQ(next.CreateListTOP, 1);
 }
 
 TEST_F(OptionsTest, ADateFormatThatShowsNothingGivesWayToTheDefault) {
@@ -132,9 +151,9 @@ TEST_F(OptionsTest, ADateFormatThatShowsNothingGivesWayToTheDefault) {
         SCOPED_TRACE(c.stored);
         std::remove((m_data.path("debug.log")).c_str());
         writeIni(std::string("[Optionen]\nDateFormat=") + c.stored + "\n");
-        for (bool onlyDateFormat : {false, true}) {
+        for (OptionKeys keys : {OptionKeys::All, OptionKeys::OfTheDialog}) {
             Options o;
-            readOptions(o, onlyDateFormat, ini());
+            readOptions(o, keys, ini());
             EXPECT_EQ(o.DateFormat, c.used);
         }
         const bool fellBack = std::string(c.stored) != c.used;
@@ -182,7 +201,7 @@ TEST_F(OptionsTest, SaveAndLoadRoundTripWithoutTouchingOtherKeys) {
     EXPECT_EQ(readSetting("Optionen", "FileSizeFormat", "", ini()), "3");
 
     Options back;
-    readOptions(back, false, ini());
+    readOptions(back, OptionKeys::All, ini());
     EXPECT_EQ(back.CreateListHardlink, 1);
     EXPECT_EQ(back.FileSizeFormat, 3);
     EXPECT_EQ(back.HardlinkColumn[8], 0);
@@ -198,7 +217,7 @@ TEST_F(OptionsTest, SaveAndLoadRoundTripWithoutTouchingOtherKeys) {
 TEST_F(OptionsTest, EveryMalformedNumberLeavesOneDebugLine) {
     writeIni("[Optionen]\nCreateListTOP=x\nBigIcons=1.0\nSymboltext=\nInstanz=0,5\nFileColumn6=256\n");
     Options o;
-    readOptions(o, false, ini());
+    readOptions(o, OptionKeys::All, ini());
     EXPECT_EQ(o.BigIcons, 1);
     const std::string log = m_data.read("debug.log");
     for (const char* key : {"CreateListTOP", "SymbolText", "Instanz", "FileColumn6"})
@@ -210,15 +229,15 @@ TEST_F(OptionsTest, ScanOptionsFollowTheFlagsAndTheCount) {
     Options o;
     o.CreateListTOP = 1;
     o.AddHardlinksOnlyOnce = 1;
-    o.ScanHardlinks = 1;
+    o.EnterJunctions = 1;
     o.FolderShowPercentBar = 1;
     ScanOptions s = toScanOptions(o);
     EXPECT_TRUE(s.createListTop);
     EXPECT_FALSE(s.createListHardlink);
     EXPECT_FALSE(s.createListJunction);
     EXPECT_TRUE(s.addHardlinksOnlyOnce);
-    EXPECT_FALSE(s.noHardlinks);
-    EXPECT_TRUE(s.scanHardlinks);
+    EXPECT_FALSE(s.leaveOutJunctions);
+    EXPECT_TRUE(s.enterJunctions);
     EXPECT_FALSE(s.folderColorFade);
     EXPECT_TRUE(s.folderShowPercentBar);
     EXPECT_EQ(s.topCount, 100);
@@ -228,13 +247,13 @@ TEST_F(OptionsTest, ScanOptionsFollowTheFlagsAndTheCount) {
     Options two;
     for (std::uint8_t Options::*flag :
          {&Options::CreateListTOP, &Options::CreateListHardlink, &Options::CreateListJunction,
-          &Options::AddHardlinksOnlyOnce, &Options::NoHardlinks, &Options::ScanHardlinks,
+          &Options::AddHardlinksOnlyOnce, &Options::LeaveOutJunctions, &Options::EnterJunctions,
           &Options::FolderColorFade, &Options::FolderShowPercentBar})
         two.*flag = 2;
     const ScanOptions off = toScanOptions(two);
     EXPECT_FALSE(off.createListTop || off.createListHardlink || off.createListJunction ||
-                 off.addHardlinksOnlyOnce || off.noHardlinks || off.scanHardlinks || off.folderColorFade ||
-                 off.folderShowPercentBar);
+                 off.addHardlinksOnlyOnce || off.leaveOutJunctions || off.enterJunctions ||
+                 off.folderColorFade || off.folderShowPercentBar);
 
     const std::pair<const char*, int> counts[] = {
         {"100", 100}, {" 7 ", 7},   {"0", 0},  {"-3", 0},    {"7.5", 8},

@@ -370,9 +370,9 @@ TEST_F(ReaderEquivalence, SameResultsForEveryOptionThatChangesTheWalk) {
         std::function<void(ScanOptions&)> set;
     } cases[] = {
         {"defaults", [](ScanOptions&) {}},
-        {"walk into links, loops listed only", [](ScanOptions& o) { o.scanHardlinks = true; }},
-        {"links left out", [](ScanOptions& o) { o.noHardlinks = true; }},
-        {"left out but walked", [](ScanOptions& o) { o.noHardlinks = o.scanHardlinks = true; }},
+        {"walk into links, loops listed only", [](ScanOptions& o) { o.enterJunctions = true; }},
+        {"links left out", [](ScanOptions& o) { o.leaveOutJunctions = true; }},
+        {"left out but walked", [](ScanOptions& o) { o.leaveOutJunctions = o.enterJunctions = true; }},
         {"every link counts, short top list",
          [](ScanOptions& o) {
              o.addHardlinksOnlyOnce = false;
@@ -399,7 +399,7 @@ TEST_F(ReaderEquivalence, StopAfterNEntriesLeavesTheSameRowsAndSums) {
     // Stops at the first entry, inside a folder of files, right before a folder is entered, deep
     // down, and in the second root.
     ScanOptions options;
-    options.scanHardlinks = true;
+    options.enterJunctions = true;
     const std::vector<std::string> queue{t.root(), t.path("wide")};
     for (int n : {1, 2, 5, 9, 40, 97, 180, 260}) {
         SCOPED_TRACE(n);
@@ -516,7 +516,7 @@ TEST_F(ReaderEquivalence, ChainDeeperThanPathMax) {
     ASSERT_GE(fd, 0);
     ::close(fd);
     ScanOptions options;
-    options.scanHardlinks = true; // the loop guard looks at every folder above
+    options.enterJunctions = true; // the loop guard looks at every folder above
     expectSameAsSerial(options, {root});
     std::system(("rm -rf '" + root + "'").c_str()); // the fixture's own removal stops at PATH_MAX
 }
@@ -559,7 +559,7 @@ TEST_F(ReaderEquivalence, ChainOfFewEntriesKeepsWhatFollowsEachSubfolder) {
     for (bool walkLinks : {false, true}) {
         SCOPED_TRACE(walkLinks ? "links walked, loops listed only" : "defaults");
         ScanOptions options;
-        options.scanHardlinks = walkLinks;
+        options.enterJunctions = walkLinks;
         expectSameAsSerial(options, {t.path("chain")});
     }
 
@@ -896,7 +896,7 @@ private:
 // from the one-thread reader's.
 TEST_F(ReaderEquivalence, ReadsAtRandomMomentsNeverStallOrChangeTheResult) {
     ScanOptions options;
-    options.scanHardlinks = true;
+    options.enterJunctions = true;
     const std::vector<std::string> queue{t.root(), t.path("wide")};
     const auto serial = scanLines(ReaderKind::Serial, options, queue, data.folder());
     for (int run = 0; run < 30; ++run) {
@@ -979,7 +979,7 @@ TEST_F(ReaderEquivalence, WorkersRunningOutOfMemoryAnywhereFallBackToTheSameResu
     GTEST_SKIP() << "under the address sanitizer, whose operator new this test cannot replace";
 #else
     ScanOptions options;
-    options.scanHardlinks = true;
+    options.enterJunctions = true;
     const std::vector<std::string> queue{t.root(), t.path("wide")};
     const auto serial = scanLines(ReaderKind::Serial, options, queue, data.folder());
     for (ReaderKind kind : {ReaderKind::FourWorkers, ReaderKind::TightLimits}) {

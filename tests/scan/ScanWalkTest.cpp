@@ -4,9 +4,11 @@
 #include "foundation/files/EntryStat.h"
 #include "foundation/report/Reporting.h"
 #include "foundation/settings/Translation.h"
+#include "lists/ListColumns.h"
 #include "scan/SerialDirectoryReader.h"
 #include "scan/StopStatus.h"
 #include "support/ChildProcess.h"
+#include "support/FilledColumns.h"
 #include "support/ScanTestSupport.h"
 #include "support/SmallTmpfs.h"
 #include "support/TempTree.h"
@@ -55,6 +57,24 @@ protected:
     RecordingHost host;
     ScanTotals totals;
 };
+
+// Every column of the largest files and of the hard links shows what the file the walk met has: a
+// file whose facts all differ from a default row's
+// shows another cell than a default row in each of them.
+TEST_F(ScanWalk, EveryColumnOfTheFileListsShowsAFactOfTheFile) {
+    makeFileOfEveryFact(t, "folder");
+    options.createListTop = options.createListHardlink = true;
+    read();
+    const auto rowOf = [](const ListTable<FileRow>& list) {
+        const long row = list.find(".facts.txt", 0, list.size());
+        EXPECT_GE(row, 0);
+        return row < 0 ? FileRow{} : list.at(std::size_t(row));
+    };
+    const FileRow top = rowOf(results.topList), hardlink = rowOf(results.hardlinkList);
+    if (!top.birthTime.valid) GTEST_SKIP() << "the file system keeps no birth time";
+    EXPECT_EQ(columnsLeftAtTheirDefault(kLargestFilesPane, top), std::vector<std::string>{});
+    EXPECT_EQ(columnsLeftAtTheirDefault(kHardlinkPane, hardlink), std::vector<std::string>{});
+}
 
 TEST_F(ScanWalk, NestedFoldersSumsCountsOwnFilesRowsAndByteOrder) {
     t.writeFile("root.txt", 100);
@@ -216,7 +236,7 @@ TEST_F(ScanWalk, LinksAreListedNeverFollowedAndFilesOfTheirOwnSize) {
     t.makeFolder("sub");
 
     struct Case {
-        bool noHardlinks, scanHardlinks;
+        bool leaveOutJunctions, enterJunctions;
         bool linkRow;
         std::int64_t linkSize, folders;
     } cases[] = {
@@ -226,13 +246,13 @@ TEST_F(ScanWalk, LinksAreListedNeverFollowedAndFilesOfTheirOwnSize) {
         {false, true, true, 50, 3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.noHardlinks << c.scanHardlinks);
+        SCOPED_TRACE(testing::Message() << c.leaveOutJunctions << c.enterJunctions);
         results = ScanResults{};
-        options.noHardlinks = c.noHardlinks;
-        options.scanHardlinks = c.scanHardlinks;
+        options.leaveOutJunctions = c.leaveOutJunctions;
+        options.enterJunctions = c.enterJunctions;
         NodeId root = read();
         EXPECT_EQ(totals.folders, c.folders);
-        EXPECT_EQ(totals.files, c.scanHardlinks ? 4 : 3);
+        EXPECT_EQ(totals.files, c.enterJunctions ? 4 : 3);
         // The file links count the length of their own text.
         EXPECT_EQ(totals.size, 50 + 11 + 7 + c.linkSize);
         NodeId link = rowAt(results.tree, root, "link");
@@ -256,7 +276,7 @@ TEST_F(ScanWalk, LinkToAnAncestorIsListedButNotEnteredAgain) {
     t.symlink("..", "a/b/up");
     t.symlink(".", "a/self");
     t.symlink(t.root(), "a/b/top");
-    options.scanHardlinks = true;
+    options.enterJunctions = true;
     NodeId root = read();
     EXPECT_EQ(totals.size, 3);
     EXPECT_EQ(totals.files, 1);
@@ -268,10 +288,10 @@ TEST_F(ScanWalk, LinkToAnAncestorIsListedButNotEnteredAgain) {
     EXPECT_EQ(results.junctionList.size(), 3u);
 }
 
-TEST_F(ScanWalk, LinkToAnotherBranchIsEnteredWithScanHardlinks) {
+TEST_F(ScanWalk, LinkToAnotherBranchIsEnteredWhenJunctionsAreEntered) {
     t.writeFile("data/x", 40);
     t.symlink("../data", "view/data");
-    options.scanHardlinks = true;
+    options.enterJunctions = true;
     NodeId root = read();
     EXPECT_EQ(node(root, "view/data").size, 40) << "not an ancestor: walked";
     EXPECT_EQ(totals.size, 80);
@@ -425,7 +445,7 @@ TEST_F(ScanWalk, MountPointIsListedNotEnteredUnlessAsked) {
     EXPECT_EQ(results.junctionList.at(0).picture, PictureNone);
 
     results = ScanResults{};
-    options.scanHardlinks = true;
+    options.enterJunctions = true;
     read("", &reader);
     EXPECT_EQ(totals, (ScanTotals{10, 1, 1, 0}));
 }

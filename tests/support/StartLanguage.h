@@ -16,6 +16,6 @@ inline bool startLanguage(int id, const std::string& ini = settingsFilePath()) {
     setup.catalogueFolder = programCatalogueFolder();
     setup.settingsFile = ini;
     setup.arguments = std::vector<std::string>{};
-    chooseLanguage("", "", false, setup);
+    chooseLanguage("", false, setup);
     return currentLanguage() == id;
 }

@@ -2,8 +2,9 @@
 // A temporary folder for one test: made under $TMPDIR (or /tmp), removed with everything in it
 // when the object goes (folders are made accessible first; symbolic links are never followed).
 // Helpers take paths relative to the root and return the full path. When the folder cannot be made
-// the constructor throws, which fails the test: there is no fall-back to a shared folder. It is the
-// tests' one maker of temporary folders.
+// the constructor throws, which fails the test: there is no fall-back to a shared folder. The tests
+// make their temporary folders with it; only the helpers that mount a file system make their mount
+// folders themselves, through makeTemporaryFolder.
 #include "foundation/settings/ProgramGlobals.h"
 
 #include <cstdint>

@@ -83,8 +83,8 @@ WindowBarOptions windowBarOptions(const Options& o) {
     bo.main.CreateListHardlink = o.CreateListHardlink;
     bo.main.CreateListJunction = o.CreateListJunction;
     bo.main.AddHardlinksOnlyOnce = o.AddHardlinksOnlyOnce;
-    bo.main.ScanHardlinks = o.ScanHardlinks;
-    bo.main.NoHardlinks = o.NoHardlinks;
+    bo.main.EnterJunctions = o.EnterJunctions;
+    bo.main.LeaveOutJunctions = o.LeaveOutJunctions;
     bo.main.FolderColorFade = o.FolderColorFade;
     bo.main.FolderShowPercentBar = o.FolderShowPercentBar;
     bo.main.BigIcons = o.BigIcons;
@@ -155,10 +155,10 @@ void buildMainBar(CommandBars& mainBar, const MainBarOptions& o, QWidget* folder
                    TL(3770, "Dateigröße von Hardlinks nur einmal zählen (langsamer)"), true,
                    o.AddHardlinksOnlyOnce);
             option(MainCommand::EnterJunctions, TL(3779, "Symbolische Links und Einhängepunkte einlesen"),
-                   true, o.ScanHardlinks);
+                   true, o.EnterJunctions);
             option(MainCommand::LeaveOutJunctions,
                    TL(3590, "Links und Einhängepunkte nicht in der Ordnerliste anzeigen"), false,
-                   o.NoHardlinks);
+                   o.LeaveOutJunctions);
             option(MainCommand::ShadeLevels, TL(3621, "Ordnerebenen farblich voneinander abgrenzen"), true,
                    o.FolderColorFade);
             option(MainCommand::PercentBars, TL(3772, "Prozentbalken vor dem Ordnernamen anzeigen"), false,
@@ -234,7 +234,7 @@ void buildWindowBars(const WindowBars& bars, const WindowBarOptions& options, QW
     if (bars.treeBar) buildTreeBar(*bars.treeBar, options.report);
     list(Pane::LargestFiles);
     list(Pane::Hardlinks);
-    list(Pane::Links);
+    list(Pane::Junctions);
     OptionMarks::declareSwitches(bars);
 }
 

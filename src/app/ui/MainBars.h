@@ -43,8 +43,8 @@ struct MainBarOptions {
     int CreateListHardlink = 0;
     int CreateListJunction = 0;
     int AddHardlinksOnlyOnce = 0;
-    int ScanHardlinks = 0;
-    int NoHardlinks = 0;
+    int EnterJunctions = 0;
+    int LeaveOutJunctions = 0;
     int FolderColorFade = 0;
     int FolderShowPercentBar = 0;
     int BigIcons = 0;

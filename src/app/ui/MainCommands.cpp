@@ -137,7 +137,7 @@ void MainCommands::execute(CommandControl* control) {
             scanSwitch(o.CreateListJunction);
             break;
         case MainCommand::LeaveOutJunctions:
-            scanSwitch(o.NoHardlinks);
+            scanSwitch(o.LeaveOutJunctions);
             break;
         case MainCommand::ShadeLevels:
             scanSwitch(o.FolderColorFade);
@@ -152,7 +152,7 @@ void MainCommands::execute(CommandControl* control) {
                 tree->showPercentBars(o.FolderShowPercentBar == 1);
             break;
         case MainCommand::EnterJunctions:
-            scanSwitch(o.ScanHardlinks);
+            scanSwitch(o.EnterJunctions);
             break;
         case MainCommand::DeleteMarkedFolders:
         case MainCommand::TrashMarkedFolders:
@@ -221,8 +221,9 @@ void MainCommands::showOptionsDialog() {
             OptionsDialog dialog(m_iniFile, {}, &m_window);
             dialog.exec();
         }
-        // Whatever the dialog did, the lists show the stored date format from now on.
-        readOptions(m_options, true, m_iniFile);
+        // Whatever the dialog did, the record holds what it stored (the close writes the rest),
+        // and the lists show the stored date format from now on.
+        readOptions(m_options, OptionKeys::OfTheDialog, m_iniFile);
         for (ListController* list : m_window.listControllers())
             list->setDateFormat(m_options.DateFormat);
     });

@@ -137,7 +137,15 @@ protected:
 private:
     void createControls();
     void layOutPanes();
+    // The load, step by step.
     void loadWindow();
+    void setCaption();
+    void buildBars();
+    void setUpKeyboard();
+    void bindPanes();
+    void placeWindow();
+    void setUpViews();
+    void placeSplitters();
     void onFirstActivation();
     void activateOnce();
     void saveOnClose();
@@ -146,6 +154,10 @@ private:
     // Views.
     void setUpTree();
     void setUpLists();
+    void makeListControllers();
+    void wireList(ListController& list);
+    void followChangesAcrossLists();
+    void setUpDriveTable();
     void setTreeWidth(int pixels);
     void applyFonts();
     // The six grids, by Pane.

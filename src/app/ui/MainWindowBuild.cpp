@@ -152,22 +152,35 @@ void MainWindow::createControls() {
 
 void MainWindow::loadWindow() {
     m_activated = false;
-
-    // Caption.
-    std::string caption = "Quolmar " + programVersionText();
-    if (m_setup.portable.value_or(dataFolders().portable)) caption += " (Portable Edition)";
-    setWindowTitle(QString::fromStdString(caption));
-
+    setCaption();
     // Crash capture; the hand-over arrives through listenForHandOver.
     m_filterInstalled = installExceptionFilter();
-
-    // Options.
     if (m_setup.options)
         m_options = *m_setup.options;
     else
-        readOptions(m_options, false, m_setup.iniFile);
+        readOptions(m_options, OptionKeys::All, m_setup.iniFile);
+    buildBars();
+    setUpKeyboard();
+    bindPanes();
+    placeWindow();
+    setUpViews();
+    m_paneRules->applyViewMarks();
+    setUpPreview();
+    placeSplitters();
+    m_commands->applyBarIconSize();
+    m_commands->applyBarIconCaptions();
+    // Pane visibility from the option bytes.
+    m_paneRules->applyStartOptions();
+}
 
-    // The seven bar sets.
+void MainWindow::setCaption() {
+    std::string caption = "Quolmar " + programVersionText();
+    if (m_setup.portable.value_or(dataFolders().portable)) caption += " (Portable Edition)";
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+// The seven bar sets, wired to the commands and the layout, where the layout file puts them.
+void MainWindow::buildBars() {
     buildWindowBars(m_bars, windowBarOptions(m_options), m_folderBox->comboBox());
 
     connect(m_bars.mainBar, &CommandBars::execute, this,
@@ -181,12 +194,12 @@ void MainWindow::loadWindow() {
     for (const PaneDescriptor* pane : kPanes)
         connect(m_bars.of(pane->pane), &CommandBars::resized, this,
                 [this, which = pane->pane] { m_layout->paneBarResize(which); });
-
-    // Bar layout.
     restoreToolbarLayout(m_bars, m_setup.layoutFile);
+}
 
-    // F10, F6 and Escape: the parts of the window in the order they lie, each list's bar before
-    // the list and the preview last (the hidden ones are passed over).
+// F10, F6 and Escape: the parts of the window in the order they lie, each list's bar before the
+// list and the preview last (the hidden ones are passed over).
+void MainWindow::setUpKeyboard() {
     const auto sets = m_bars.all();
     auto* keyboard = new BarKeyboard(*this, {sets.begin(), sets.end()}, [this] {
         std::vector<QWidget*> parts = {m_bars.mainBar};
@@ -206,8 +219,10 @@ void MainWindow::loadWindow() {
         CommandControl* stop = m_isBusy ? m_bars.mainBar->findControl(cmdId(MainCommand::Stop)) : nullptr;
         return stop && stop->isEnabled() ? stop : nullptr;
     });
+}
 
-    // Bind the panes.
+// The panes into their splitters.
+void MainWindow::bindPanes() {
     Splitters& s = m_spl;
     const Panes& p = m_panes;
     s.treeBarAndTree.setControl1(p.treeBarPane);
@@ -235,41 +250,37 @@ void MainWindow::loadWindow() {
     s.treeAndRest.onAfterResize([this] {
         if (m_layout) m_layout->afterTreeWidthChange();
     });
+}
 
-    // Placement.
+// The window's place and size as saved, and the panes laid out in it.
+void MainWindow::placeWindow() {
     const WindowPlacement placement = loadWindowPlacement(this, m_setup.iniFile);
     m_startState = placement.state;
     m_startTreeWidth = placement.treeWidth;
     m_layout->layOutWindow();
     layOutPanes();
+}
 
-    // Type names and icons, the views and their columns, units, fonts, widths.
+// Type names and icons, the views and their columns, units, fonts, widths.
+void MainWindow::setUpViews() {
     m_images = std::make_unique<SystemImageList>();
     m_images->startOver();
     setUpTree();
     setUpLists();
+    setUpDriveTable();
     applyFonts();
     m_tree->resizeColumns(true);
     for (ListController* list : listControllers())
         list->resizeColumns(true);
+}
 
-    // Panes, preview.
-    m_paneRules->applyViewMarks();
-    setUpPreview();
-
-    // Splitter positions.
+void MainWindow::placeSplitters() {
+    Splitters& s = m_spl;
     s.treeAndRest.put(SplitterDispId::SplitterPosition, std::int32_t(m_startTreeWidth));
     s.drivesAndLists.put(SplitterDispId::SplitterPosition, std::int32_t(kInfoStartHeight));
     layOutPanes();
     s.listAndPreview.put(SplitterDispId::SplitterPosition,
                          std::int32_t(s.listAndPreview.widget()->height() / 2));
-
-    // Icon size and captions.
-    m_commands->applyBarIconSize();
-    m_commands->applyBarIconCaptions();
-
-    // Pane visibility from the option bytes.
-    m_paneRules->applyStartOptions();
 }
 
 void MainWindow::layOutPanes() {
@@ -321,7 +332,17 @@ void MainWindow::setUpTree() {
 }
 
 void MainWindow::setUpLists() {
-    // Each list's columns as its descriptor and the options' shown columns and date format give them.
+    makeListControllers();
+    for (ListController* list : listControllers())
+        wireList(*list);
+    // Units and icons as the options hold them (the bars' marks follow).
+    for (FileRowListController* list : fileRowLists())
+        list->applyOptionFormats();
+    followChangesAcrossLists();
+}
+
+// Each list's columns as its descriptor and the options' shown columns and date format give them.
+void MainWindow::makeListControllers() {
     const auto columns = [this](const PaneDescriptor& pane) {
         return makeColumns(pane, m_options.shownColumns(pane.pane), m_options.DateFormat);
     };
@@ -332,39 +353,36 @@ void MainWindow::setUpLists() {
     m_hardlinks = std::make_unique<HardlinkListController>(*m_panes.hardlinkView, m_results.hardlinkList,
                                                            columns(kHardlinkPane), m_images.get());
     m_junctions = std::make_unique<JunctionListController>(*m_panes.junctionView, m_results.junctionList,
-                                                           columns(kLinkListPane));
+                                                           columns(kJunctionListPane));
     m_junctions->setRowPictures(&toolbarIcon);
     for (FileRowListController* list : fileRowLists())
         list->setScannedRoots(&m_results.roots);
+}
 
-    for (ListController* list : listControllers()) {
-        const Pane which = list->pane().pane;
-        list->bindBar(*m_bars.of(which));
-        list->setOptions(&m_options);
-        list->setPacer(m_pacer.get());
-        list->setBusyTest([this] { return m_isBusy; });
-        list->setWindowBusy([this](bool on, bool stopUsable) { setControlsDisabled(on, !stopUsable); });
-        connect(list, &ListController::statusTextChanged, m_panels, &StatusPanels::setPanel2Text);
-        connect(list, &ListController::previewWanted, m_preview.get(), &PreviewController::showSelectedFile);
-        connect(list, &ListController::fullViewWanted, this,
-                [this](const std::vector<Pane>& hidden) { m_paneRules->fullView(hidden); });
-        list->setPreviewButtons([this, which](CommandControl& control, bool previewButton) {
-            m_preview->listBarCommand(control, previewButton);
-            m_layout->paneBarResize(which);
-        });
-    }
-    // A list's status text goes to panel 2 only while that list is in the list pane.
-    const auto shownWhen = [this](const std::uint8_t& flag) {
-        return [this, &flag] { return flag == 1 && m_paneRules && m_paneRules->listPaneShown(); };
-    };
-    for (ListController* list : listControllers())
-        list->setShownTest(shownWhen(*listOptionFields(m_options, list->pane().pane).shown));
+// A list's bar, options, busy state, status text, preview and full view.
+void MainWindow::wireList(ListController& list) {
+    const Pane which = list.pane().pane;
+    list.bindBar(*m_bars.of(which));
+    list.setOptions(&m_options);
+    list.setPacer(m_pacer.get());
+    list.setBusyTest([this] { return m_isBusy; });
+    list.setWindowBusy([this](bool on, bool stopUsable) { setControlsDisabled(on, !stopUsable); });
+    connect(&list, &ListController::statusTextChanged, m_panels, &StatusPanels::setPanel2Text);
+    connect(&list, &ListController::previewWanted, m_preview.get(), &PreviewController::showSelectedFile);
+    connect(&list, &ListController::fullViewWanted, this,
+            [this](const std::vector<Pane>& hidden) { m_paneRules->fullView(hidden); });
+    list.setPreviewButtons([this, which](CommandControl& control, bool previewButton) {
+        m_preview->listBarCommand(control, previewButton);
+        m_layout->paneBarResize(which);
+    });
+    // Its status text goes to panel 2 only while it is the list in the list pane.
+    const std::uint8_t& shown = *listOptionFields(m_options, which).shown;
+    list.setShownTest([this, &shown] { return shown == 1 && m_paneRules && m_paneRules->listPaneShown(); });
+}
 
-    // Units and icons as the options hold them (the bars' marks follow).
-    for (FileRowListController* list : fileRowLists())
-        list->applyOptionFormats();
-
-    // A file deleted or renamed in one list is followed by the others.
+// A file deleted or renamed in one list is followed by the others, and a folder renamed in the tree
+// by the file list and the status bar.
+void MainWindow::followChangesAcrossLists() {
     for (const FileRowListController* from : fileRowLists())
         for (FileRowListController* to : fileRowLists()) {
             if (to == from) continue;
@@ -381,8 +399,10 @@ void MainWindow::setUpLists() {
     });
     connect(m_tree.get(), &TreeController::folderRenamed, m_files.get(), &FileListController::folderRenamed);
     connect(m_tree.get(), &TreeController::folderRenamed, m_panels, &StatusPanels::folderRenamed);
+}
 
-    // The drive table: its rows come at the first activation.
+// The drive table: its rows come at the first activation.
+void MainWindow::setUpDriveTable() {
     m_drives = std::make_unique<DriveTableController>(*m_panes.driveTableView, m_options, m_setup.iniFile,
                                                       &folderBoxIcon);
     m_drives->bindBar(*m_bars.driveBar);

@@ -24,11 +24,11 @@ constexpr OptionMarks::Mark kMarks[] = {
     {&B::mainBar, cmdId(M::CollectLargestFiles), &O::CreateListTOP},
     {&B::mainBar, cmdId(M::CollectHardlinks), &O::CreateListHardlink},
     {&B::mainBar, cmdId(M::CollectJunctions), &O::CreateListJunction},
-    {&B::mainBar, cmdId(M::LeaveOutJunctions), &O::NoHardlinks},
+    {&B::mainBar, cmdId(M::LeaveOutJunctions), &O::LeaveOutJunctions},
     {&B::mainBar, cmdId(M::ShadeLevels), &O::FolderColorFade},
     {&B::mainBar, cmdId(M::CountHardlinksOnce), &O::AddHardlinksOnlyOnce},
     {&B::mainBar, cmdId(M::PercentBars), &O::FolderShowPercentBar},
-    {&B::mainBar, cmdId(M::EnterJunctions), &O::ScanHardlinks},
+    {&B::mainBar, cmdId(M::EnterJunctions), &O::EnterJunctions},
     // Icons in the file-row lists.
     {&B::fileListBar, cmdId(L::Icons), &O::ShowIcons},
     {&B::largestFilesBar, cmdId(L::Icons), &O::ShowIconsTop},

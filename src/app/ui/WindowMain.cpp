@@ -95,7 +95,7 @@ int runWindow(int argc, char** argv) {
 
     // The options are read once, here: the single-instance test and the window share them.
     Options options;
-    readOptions(options, false, settingsFilePath());
+    readOptions(options, OptionKeys::All, settingsFilePath());
     const SingleInstance::Start start = SingleInstance::startOfProcess(argc, argv, options);
     auto instance = std::make_unique<SingleInstance>();
     if (instance->start(start) != SingleInstance::Outcome::OwnWindow) return 0; // another window took over

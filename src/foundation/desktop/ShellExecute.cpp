@@ -4,7 +4,6 @@
 #include "foundation/desktop/Trash.h"
 #include "foundation/errors/Trap.h"
 #include "foundation/files/FileOperations.h"
-#include "foundation/files/PathAt.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -54,27 +53,6 @@ TrashSetup trashSetupWith(const DeletionProgress& progress) {
     TrashSetup setup;
     setup.progress = progress;
     return setup;
-}
-
-int deleteItem(const char* routine, const std::string& path, bool recycle, std::string* errorText,
-               const DeletionProgress& progress) {
-    return trappedDeletion(routine, path, errorText, [&](std::string& text) {
-        if (recycle) {
-            TrashResult r = moveToTrash(path, trashSetupWith(progress));
-            text = r.errorText;
-            return -r.error;
-        }
-        PathAt at(path);
-        struct stat st;
-        int err = !at.ok()                                                          ? at.error()
-                  : ::fstatat(at.dirfd(), at.name(), &st, AT_SYMLINK_NOFOLLOW) != 0 ? errno
-                                                                                    : 0;
-        if (err != 0) {
-            text = systemErrorText(true, err) + " (" + path + ")";
-            return -err;
-        }
-        return deleteForGoodAt(at.dirfd(), at.nameText(), S_ISDIR(st.st_mode), path, progress, text);
-    });
 }
 
 } // namespace
@@ -153,19 +131,6 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 } // namespace
-
-int deleteOrTrash(const std::string& path, bool recycle, std::string* errorText) {
-    return deleteItem("xDeleteFolderSHwide", path, recycle, errorText, {});
-}
-
-int deleteOrTrash(const std::string& path, bool recycle, std::string* errorText,
-                  const DeletionProgress& progress) {
-    return deleteItem("xDeleteFolderSHwide", path, recycle, errorText, progress);
-}
-
-int deleteOrTrashFile(const std::string& path, bool recycle, std::string* errorText) {
-    return deleteItem("xDeleteFileSHwide", path, recycle, errorText, {});
-}
 
 std::string resultCodeText(int code, bool withNumber) {
     return trap({.routine = "xGetErrorTextFromSH", .module = kModule}, std::string(), [&]() -> std::string {

@@ -1,6 +1,6 @@
 #pragma once
-// Deleting an item with or without the trash as one call, the texts of that call's result codes,
-// and the rule for the web addresses the program hands to the browser.
+// Deleting the entry a row shows with or without the trash as one call, the texts of that call's result
+// codes, and the rule for the web addresses the program hands to the browser.
 //
 // Result codes: 0 is success. A failure of this system is a negative number, -errno (its text
 // comes from systemErrorText). Positive numbers are the file-operation codes of the table that
@@ -17,22 +17,16 @@ constexpr int kShUnexpectedFault = 0x402;
 // The result of a deletion the user stopped: what was deleted is gone, the rest stays.
 constexpr int kShCancelled = 0x75;
 
-// Deletes a file or folder. recycle: moves it to the trash, and when that cannot be done the item
-// stays where it is (never deleted instead). Without recycle the item is deleted for good through
-// directory descriptors: a symbolic link is removed itself, never followed, and a folder tree is
-// never left for another mounted file system. A missing item is an error (-ENOENT). errorText,
-// when given, receives the full text of a failure (with the path), "" on success.
-int deleteOrTrash(const std::string& path, bool recycle, std::string* errorText = nullptr);
-int deleteOrTrashFile(const std::string& path, bool recycle, std::string* errorText = nullptr);
-// The same, told of each entry and asked whether to stop: a folder deleted for good reports its
-// tree deletion (kShCancelled when stopped; errorText then names what stayed before the stop), a
-// folder moved to the trash the count of its size for the trash's cache (a stop there leaves the
-// folder in the trash: success).
-int deleteOrTrash(const std::string& path, bool recycle, std::string* errorText,
-                  const DeletionProgress& progress);
-
-// Deletes the entry a row shows, as checked (CheckedPath): refused with the check's text when it
-// is not what the row shows, else as deleteOrTrash, from the checked holding folder.
+// Deletes the entry a row shows, as checked (CheckedPath), from the checked holding folder; refused
+// with the check's text when it is not what the row shows. recycle: moves it to the trash, and when
+// that cannot be done the entry stays where it is (never deleted instead). Without recycle it is
+// deleted for good through directory descriptors: a symbolic link is removed itself, never
+// followed, and a folder tree is never left for another mounted file system. errorText, when
+// given, receives the full text of a failure (with the path), "" on success. progress is told of
+// each entry and asked whether to stop: a folder deleted for good reports its tree deletion
+// (kShCancelled when stopped; errorText then names what stayed before the stop), a folder moved
+// to the trash the count of its size for the trash's cache (a stop there leaves the folder in the
+// trash: success).
 int deleteCheckedEntry(const CheckedPath& at, bool recycle, std::string* errorText = nullptr,
                        const DeletionProgress& progress = {});
 

@@ -43,7 +43,6 @@ struct LanguageState {
     std::unordered_map<int, std::string> catalogue; // texts of the loaded catalogue; empty when none
     bool translationMode = false;
     std::unordered_map<int, std::string> tlTexts; // texts of the translation file
-    std::string helpFile;
 };
 
 // The translation's state, one per program, made on first use: texts may be asked for before main.
@@ -287,12 +286,11 @@ bool saveLanguage(int languageId, const std::string& settingsFile) {
     return writeSetting(kLanguageSection, kLanguageKey, std::to_string(languageId), settingsFile);
 }
 
-void chooseLanguage(const std::string& helpFile, const std::string& translationFile, bool writeBack) {
-    chooseLanguage(helpFile, translationFile, writeBack, LanguageSetup{});
+void chooseLanguage(const std::string& translationFile, bool writeBack) {
+    chooseLanguage(translationFile, writeBack, LanguageSetup{});
 }
 
-void chooseLanguage(const std::string& helpFile, const std::string& translationFile, bool writeBack,
-                    const LanguageSetup& setup) {
+void chooseLanguage(const std::string& translationFile, bool writeBack, const LanguageSetup& setup) {
     trap({.routine = "Init_Sprache", .module = kModule}, [&] {
         const std::string catalogueFolder =
             setup.catalogueFolder.empty() ? programFolderPath() + "lang/" : setup.catalogueFolder;
@@ -311,12 +309,10 @@ void chooseLanguage(const std::string& helpFile, const std::string& translationF
         if (id != kLanguageGerman && !catalogueFile(id)) id = kLanguageEnglish;
 
         std::unordered_map<int, std::string> catalogue;
-        std::string helpPath;
         if (id != kLanguageGerman) {
             std::string data;
             if (readRegularFile(catalogueFolder + catalogueFile(id), data) == 0) {
                 catalogue = parseTextCatalogue(data);
-                if (!helpFile.empty()) helpPath = programFolder + helpFile;
             } else {
                 // English missing: German. Another language missing: English numbers without a
                 // catalogue, which shows the German texts.
@@ -328,7 +324,6 @@ void chooseLanguage(const std::string& helpFile, const std::string& translationF
             std::unique_lock lock(t.mutex);
             t.language.languageId = id;
             t.language.catalogue = std::move(catalogue);
-            t.language.helpFile = std::move(helpPath);
         }
         // A text file that does not say its encoding is read in the page of the language.
         setFallbackCodePage(id == kLanguageRussian ? 1251 : 1252);
@@ -401,11 +396,6 @@ int currentLanguage() {
 bool inTranslationMode() {
     std::shared_lock lock(translation().mutex);
     return translation().language.translationMode;
-}
-
-std::string helpFilePath() {
-    std::shared_lock lock(translation().mutex);
-    return translation().language.helpFile;
 }
 
 ControlTag parseControlTag(std::string_view tag, bool isMenu) {

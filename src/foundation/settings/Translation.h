@@ -42,11 +42,9 @@ struct LanguageSetup {
 // Chooses the language at start-up: "Lang" of "Allgemein" (0: from the user's locale), loads its
 // catalogue (missing English: German; another missing catalogue: English without catalogue, so the
 // German texts show), writes the result back to "Lang" when writeBack is set, and with "-TLMODUS"
-// anywhere in the arguments (also inside one, case as written) loads the translation file. The help file,
-// when given, is remembered as beside the program once a catalogue has loaded.
-void chooseLanguage(const std::string& helpFile, const std::string& translationFile, bool writeBack);
-void chooseLanguage(const std::string& helpFile, const std::string& translationFile, bool writeBack,
-                    const LanguageSetup& setup);
+// anywhere in the arguments (also inside one, case as written) loads the translation file.
+void chooseLanguage(const std::string& translationFile, bool writeBack);
+void chooseLanguage(const std::string& translationFile, bool writeBack, const LanguageSetup& setup);
 
 // Stores the language the next start chooses ("Lang" of "Allgemein"). False when the write failed.
 bool saveLanguage(int languageId, const std::string& settingsFile);
@@ -74,8 +72,6 @@ void unloadCatalogue();
 
 int currentLanguage();
 bool inTranslationMode();
-// Path of the help file set by chooseLanguage; empty when none.
-std::string helpFilePath();
 
 // The language of a locale name such as "de_DE.UTF-8": de 7, en 9, it 16, nl 19, ru 25, sv 29,
 // anything else 9.

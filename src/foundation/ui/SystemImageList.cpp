@@ -95,8 +95,3 @@ QIcon SystemImageList::iconOf(int index) {
 QIcon SystemImageList::iconOf(const std::string& key) {
     return iconOf(iconIndex(key, false));
 }
-
-QString SystemImageList::mimeName(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= m_entries.size()) return {};
-    return m_entries[static_cast<std::size_t>(index)].mime;
-}

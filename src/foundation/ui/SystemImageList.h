@@ -37,8 +37,6 @@ public:
     // The icon of an index at the icon size; a null icon for an index never given out.
     QIcon iconOf(int index);
     QIcon iconOf(const std::string& key);
-    // The MIME type name behind an index ("" when none).
-    QString mimeName(int index) const;
 
 private:
     struct Entry {

@@ -14,7 +14,7 @@ constexpr std::string_view kModule = "frmMain";
 
 JunctionListController::JunctionListController(GridView& view, ListTable<JunctionRow>& list,
                                                ColumnSchema columns, QObject* parent)
-    : ListTableController(kLinkListPane, view, &list, std::move(columns), parent) {}
+    : ListTableController(kJunctionListPane, view, &list, std::move(columns), parent) {}
 
 JunctionListController::~JunctionListController() = default;
 

@@ -287,10 +287,6 @@ void TreeController::resizeColumns(bool suspendRedraw) {
     fitTreeViewColumns(m_view, suspendRedraw, m_setSplitterPosition);
 }
 
-void TreeController::fitPaneWidth() {
-    fitTreePaneWidth(m_view, m_setSplitterPosition);
-}
-
 void TreeController::setColumnShown(int position, bool visible) {
     setTreeColumnShown(m_view, m_model, position, visible, m_setSplitterPosition);
 }
@@ -317,63 +313,48 @@ void TreeController::setSizeFormat(int unit, bool decimals) {
 void TreeController::executeBarCommand(CommandControl& control) {
     using C = TreeCommand;
     const int id = control.id();
-    if (id >= cmdId(C::ExpandLevel1) && id <= cmdId(C::ExpandLevel10)) {
+    if (id >= cmdId(C::ExpandLevel1) && id <= cmdId(C::ExpandLevel10))
         expandLevels(id - cmdId(C::ExpandLevel1));
-        return;
-    }
-    if (const int position = columnOfToggle(Pane::Tree, id); kTreePane.toggleOfPosition(position) >= 0) {
+    else if (const int position = columnOfToggle(Pane::Tree, id); kTreePane.toggleOfPosition(position) >= 0)
         setColumnShown(position, toggleBarMark(id));
-        return;
-    }
-    switch (static_cast<C>(id)) {
-    case C::Refresh:
-        rescanCurrentRow(true);
-        break;
-    case C::RemoveSource:
-        removeCurrentSource();
-        break;
-    case C::Save:
-        saveTree();
-        break;
-    case C::Print:
-        printTree();
-        break;
-    case C::RemoveAllSources:
-        removeAllSources();
-        break;
-    case C::Bytes:
-    case C::Kilobytes:
-    case C::Megabytes:
-    case C::Gigabytes: {
+    else if (id >= cmdId(C::Bytes) && id <= cmdId(C::Gigabytes))
         // The decimals stay as the options hold them.
-        const bool decimals = m_options ? m_options->SizeDecimalsFolders == 1 : m_decimals;
-        setSizeFormat(id - cmdId(C::Bytes), decimals);
-        break;
-    }
-    case C::Decimals:
+        setSizeFormat(id - cmdId(C::Bytes), m_options ? m_options->SizeDecimalsFolders == 1 : m_decimals);
+    else if (id == cmdId(C::Decimals))
         setSizeFormat(m_unit, toggleBarMark(id));
-        break;
+    else
+        runCommand(static_cast<C>(id));
+}
+
+void TreeController::runCommand(TreeCommand command) {
+    using C = TreeCommand;
+    switch (command) {
+    case C::Refresh:
+        return rescanCurrentRow(true);
+    case C::RemoveSource:
+        return removeCurrentSource();
+    case C::Save:
+        return saveTree();
+    case C::Print:
+        return printTree();
+    case C::RemoveAllSources:
+        return removeAllSources();
     case C::Collapse:
-        expandAll(false);
-        break;
+        return expandAll(false);
     case C::Expand:
-        expandAll(true);
-        break;
+        return expandAll(true);
     case C::FitColumns:
-        resizeColumns(true);
-        break;
+        return resizeColumns(true);
     case C::SearchText: // Enter in the search box
     case C::Search:
-        startSearch();
-        break;
+        return startSearch();
     case C::FullView:
         emit fullViewWanted({Pane::DriveTable, Pane::FileList, Pane::LargestFiles});
-        break;
+        return;
     case C::Font:
-        changeFont();
-        break;
+        return changeFont();
     default:
-        break;
+        return;
     }
 }
 

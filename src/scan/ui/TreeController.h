@@ -11,6 +11,7 @@
 //
 // The controller knows no window: it drives its GridView and tells the rest through signals.
 // Paths go out byte-exact as std::string.
+#include "commandbars/CommandIds.h"
 #include "commandbars/PaneBarController.h"
 #include "grid/FolderTree.h"
 #include "grid/PaneDescriptor.h"
@@ -91,7 +92,6 @@ public slots:
     // Fits every shown column to its content, then the pane's width to the columns;
     // suspendRedraw: painting is held meanwhile.
     void resizeColumns(bool suspendRedraw);
-    void fitPaneWidth();
     void setColumnShown(int position, bool visible);
     void applySizeUnit(int unit, bool decimals);
 
@@ -194,6 +194,8 @@ private:
     };
 
     void executeBarCommand(CommandControl& control) override;
+    // A command of the tree's bar other than a level, a column, a unit or the decimals.
+    void runCommand(TreeCommand command);
     void setBusy(bool on);
     NodeId currentRow() const;
     // Where the session's roots really are; actions that change the disk start there.

@@ -419,7 +419,7 @@ private slots:
         LanguageSetup setup;
         setup.catalogueFolder = programCatalogueFolder();
         setup.arguments = std::vector<std::string>{};
-        chooseLanguage("", "", false, setup);
+        chooseLanguage("", false, setup);
         QCOMPARE(currentLanguage(), language);
         installQtTranslations(language);
 
@@ -482,7 +482,7 @@ private slots:
         FolderTreeModel treeModel(tree, makeColumns(kTreePane));
         ListTable<JunctionRow> links;
         const ListTableRows linkRows(links);
-        const ColumnSchema linkColumns = makeColumns(kLinkListPane);
+        const ColumnSchema linkColumns = makeColumns(kJunctionListPane);
         for (QWidget* dialog : std::initializer_list<QWidget*>{
                  new TreeSaveDialog(TreeExportSource{
                      .tree = tree, .selectedRow = kNoNode, .format = {}, .askFileName = {}, .pace = {}}),

@@ -10,6 +10,7 @@
 #include "commandbars/FlowToolBar.h"
 #include "foundation/errors/ErrorReport.h"
 #include "foundation/report/Reporting.h"
+#include "lists/Panes.h"
 #include "support/TempTree.h"
 
 #include <QAction>
@@ -24,6 +25,10 @@
 
 namespace {
 
+using M = MainCommand;
+using T = TreeCommand;
+using D = DrivesCommand;
+using L = ListCommand;
 using IdList = std::vector<int>;
 
 IdList idsOf(const CommandBar* list) {
@@ -34,6 +39,14 @@ IdList idsOf(const CommandBar* list) {
     return ids;
 }
 
+// The ids of these commands, in order.
+template <class Command> IdList ids(std::initializer_list<Command> commands) {
+    IdList out;
+    for (Command c : commands)
+        out.push_back(cmdId(c));
+    return out;
+}
+
 IdList range(int first, int last) {
     IdList ids;
     for (int i = first; i <= last; ++i)
@@ -41,11 +54,12 @@ IdList range(int first, int last) {
     return ids;
 }
 
-// The column toggles of a pane's bar: the ids of the columns at these schema positions.
-IdList toggles(Pane pane, int firstPosition, int lastPosition) {
+// The toggles of every column a pane's bar can hide, in column order.
+IdList allToggles(Pane pane) {
+    const PaneDescriptor& descriptor = paneDescriptor(pane);
     IdList ids;
-    for (int p = firstPosition; p <= lastPosition; ++p)
-        ids.push_back(columnToggleId(pane, p));
+    for (int toggle = 0; toggle < descriptor.toggleCount(); ++toggle)
+        ids.push_back(columnToggleId(pane, descriptor.positionOfToggle(toggle)));
     return ids;
 }
 
@@ -70,10 +84,9 @@ QString text(const char* utf8) {
 // Defaults as a first start without settings file gives them.
 WindowBarOptions firstStartOptions() {
     WindowBarOptions o;
-    o.report.columns = std::vector<int>(3, 1);
-    o.list(Pane::FileList).columns = std::vector<int>(7, 1);
-    o.list(Pane::LargestFiles).columns = std::vector<int>(8, 1);
-    o.list(Pane::Hardlinks).columns = std::vector<int>(10, 1);
+    o.report.columns = std::vector<int>(kTreePane.toggleCount(), 1);
+    for (Pane pane : {Pane::FileList, Pane::LargestFiles, Pane::Hardlinks})
+        o.list(pane).columns = std::vector<int>(paneDescriptor(pane).toggleCount(), 1);
     return o;
 }
 
@@ -114,47 +127,53 @@ private slots:
         CommandBars* main = b.bars.mainBar;
         QCOMPARE(main->barCount(), 1);
         CommandBar* bar = main->activeMenuBar();
-        QCOMPARE(idsOf(bar), (IdList{50, 1,  2,  3,  33,  21, 306, 307, 308, 309, 14,
-                                     27, 34, 32, 31, 328, 28, 16,  17,  18,  20}));
+        QCOMPARE(idsOf(bar), ids({M::FolderBox,     M::AddFolder,      M::StartScan,    M::Stop,
+                                  M::ViewTree,      M::ViewDriveTable, M::ViewFileList, M::ViewLargestFiles,
+                                  M::ViewHardlinks, M::ViewJunctions,  M::ShowOptions,  M::BigIcons,
+                                  M::IconCaptions,  M::LargerFont,     M::SmallerFont,  M::Font,
+                                  M::Language,      M::ShowLog,        M::About,        M::Homepage,
+                                  M::Quit}));
 
         const struct {
-            int id;
+            MainCommand id;
             CommandControlType type;
             const char* caption;
             const char* tip;
             bool group;
         } rows[] = {
-            {1, CommandControlType::Button, "Neu", "Neue Quelle auswählen", false},
-            {2, CommandControlType::SplitButtonPopup, "Start", "Quelle einlesen", false},
-            {3, CommandControlType::Button, "Stop", "Einlesen beenden", false},
-            {33, CommandControlType::Button, "Ordnerliste", "Ordnerliste anzeigen", true},
-            {21, CommandControlType::Button, "Laufwerksliste", "Laufwerksliste anzeigen", false},
-            {306, CommandControlType::Button, "Dateiliste", "Dateiliste anzeigen", true},
-            {307, CommandControlType::Button, "Größte Dateien", "Liste mit den größten Dateien anzeigen",
+            {M::AddFolder, CommandControlType::Button, "Neu", "Neue Quelle auswählen", false},
+            {M::StartScan, CommandControlType::SplitButtonPopup, "Start", "Quelle einlesen", false},
+            {M::Stop, CommandControlType::Button, "Stop", "Einlesen beenden", false},
+            {M::ViewTree, CommandControlType::Button, "Ordnerliste", "Ordnerliste anzeigen", true},
+            {M::ViewDriveTable, CommandControlType::Button, "Laufwerksliste", "Laufwerksliste anzeigen",
              false},
-            {308, CommandControlType::Button, "Hardlinks", "Liste mit Hardlinks anzeigen", false},
-            {309, CommandControlType::Button, "Links", "Liste mit Links anzeigen", false},
-            {14, CommandControlType::Button, "Optionen", "Optionen", true},
-            {27, CommandControlType::Button, "Symbolgröße", "Symbole vergrößern", true},
-            {34, CommandControlType::Button, "Symboltext", "Symboltext anzeigen", false},
-            {32, CommandControlType::Button, "Größer", "Schrift vergrößern", true},
-            {31, CommandControlType::Button, "Kleiner", "Schrift verkleinern", false},
-            {328, CommandControlType::Button, "Schriftart", "Schriftart festlegen", false},
-            {28, CommandControlType::SplitButtonPopup, "Sprache", "Sprache der Benutzeroberfläche ändern",
-             true},
-            {16, CommandControlType::Button, "Protokoll", "Protokoll", true},
-            {17, CommandControlType::Button, "Info", "Info", true},
-            {18, CommandControlType::Button, "Homepage", "Homepage", false},
-            {20, CommandControlType::Button, "Beenden", "Programm beenden", true},
+            {M::ViewFileList, CommandControlType::Button, "Dateiliste", "Dateiliste anzeigen", true},
+            {M::ViewLargestFiles, CommandControlType::Button, "Größte Dateien",
+             "Liste mit den größten Dateien anzeigen", false},
+            {M::ViewHardlinks, CommandControlType::Button, "Hardlinks", "Liste mit Hardlinks anzeigen",
+             false},
+            {M::ViewJunctions, CommandControlType::Button, "Links", "Liste mit Links anzeigen", false},
+            {M::ShowOptions, CommandControlType::Button, "Optionen", "Optionen", true},
+            {M::BigIcons, CommandControlType::Button, "Symbolgröße", "Symbole vergrößern", true},
+            {M::IconCaptions, CommandControlType::Button, "Symboltext", "Symboltext anzeigen", false},
+            {M::LargerFont, CommandControlType::Button, "Größer", "Schrift vergrößern", true},
+            {M::SmallerFont, CommandControlType::Button, "Kleiner", "Schrift verkleinern", false},
+            {M::Font, CommandControlType::Button, "Schriftart", "Schriftart festlegen", false},
+            {M::Language, CommandControlType::SplitButtonPopup, "Sprache",
+             "Sprache der Benutzeroberfläche ändern", true},
+            {M::ShowLog, CommandControlType::Button, "Protokoll", "Protokoll", true},
+            {M::About, CommandControlType::Button, "Info", "Info", true},
+            {M::Homepage, CommandControlType::Button, "Homepage", "Homepage", false},
+            {M::Quit, CommandControlType::Button, "Beenden", "Programm beenden", true},
         };
         for (const auto& r : rows) {
-            CommandControl* c = main->findControl(r.id);
+            CommandControl* c = main->findControl(cmdId(r.id));
             QVERIFY(c);
             QCOMPARE(c->type(), r.type);
             QCOMPARE(c->caption(), text(r.caption));
             QCOMPARE(c->toolTip(), text(r.tip));
             QCOMPARE(c->beginGroup(), r.group);
-            QCOMPARE(c->isEnabled(), r.id != cmdId(MainCommand::Stop)); // Stop starts disabled
+            QCOMPARE(c->isEnabled(), r.id != M::Stop); // Stop starts disabled
         }
 
         CommandControl* box = main->findControl(cmdId(MainCommand::FolderBox));
@@ -162,49 +181,63 @@ private slots:
         QCOMPARE(box->hostedWidget(), b.folderBox);
 
         CommandBar* scanOptions = main->findControl(cmdId(MainCommand::StartScan))->popup();
-        QCOMPARE(idsOf(scanOptions), (IdList{60, 61, 62, 65, 68, 63, 64, 66}));
+        QCOMPARE(idsOf(scanOptions),
+                 ids({M::CollectLargestFiles, M::CollectHardlinks, M::CollectJunctions, M::CountHardlinksOnce,
+                      M::EnterJunctions, M::LeaveOutJunctions, M::ShadeLevels, M::PercentBars}));
         for (const CommandControl* c : scanOptions->controls()) {
             QCOMPARE(c->type(), CommandControlType::CheckBox);
             QCOMPARE(c->toolTip(), c->caption());
-            QCOMPARE(c->beginGroup(), c->id() == 65 || c->id() == 68 || c->id() == 64);
+            QCOMPARE(c->beginGroup(), c->id() == cmdId(M::CountHardlinksOnce) ||
+                                          c->id() == cmdId(M::EnterJunctions) ||
+                                          c->id() == cmdId(M::ShadeLevels));
         }
-        QCOMPARE(main->findControl(68)->caption(), text("Symbolische Links und Einhängepunkte einlesen"));
+        QCOMPARE(main->findControl(cmdId(M::EnterJunctions))->caption(),
+                 text("Symbolische Links und Einhängepunkte einlesen"));
 
         CommandBar* languages = main->findControl(cmdId(MainCommand::Language))->popup();
-        QCOMPARE(idsOf(languages), range(35, 40));
-        QCOMPARE(main->findControl(37)->caption(), text("Niederländisch"));
+        QCOMPARE(idsOf(languages),
+                 ids({M::German, M::English, M::Dutch, M::Italian, M::Swedish, M::Russian}));
+        QCOMPARE(main->findControl(cmdId(M::Dutch))->caption(), text("Niederländisch"));
 
         CommandBar* context = main->contextMenu(cmdId(MainCommand::MarkedFoldersMenu));
         QVERIFY(context);
         QCOMPARE(context->title(), QStringLiteral("Contextmenu"));
-        QCOMPARE(idsOf(context), (IdList{101, 102}));
-        QCOMPARE(main->findControl(102)->caption(), text("Markierte Ordner in den Papierkorb verschieben"));
+        QCOMPARE(idsOf(context), ids({M::DeleteMarkedFolders, M::TrashMarkedFolders}));
+        QCOMPARE(main->findControl(cmdId(M::TrashMarkedFolders))->caption(),
+                 text("Markierte Ordner in den Papierkorb verschieben"));
     }
 
     void mainBarMarksFollowTheOptions() {
         const struct {
             int MainBarOptions::*option;
-            int id;
+            MainCommand id;
         } rows[] = {
-            {&MainBarOptions::DiskinfoVisible, 21},      {&MainBarOptions::FilelistVisible, 306},
-            {&MainBarOptions::ToplistVisible, 307},      {&MainBarOptions::HardlinksVisible, 308},
-            {&MainBarOptions::JunctionsVisible, 309},    {&MainBarOptions::CreateListTOP, 60},
-            {&MainBarOptions::CreateListHardlink, 61},   {&MainBarOptions::CreateListJunction, 62},
-            {&MainBarOptions::AddHardlinksOnlyOnce, 65}, {&MainBarOptions::ScanHardlinks, 68},
-            {&MainBarOptions::NoHardlinks, 63},          {&MainBarOptions::FolderColorFade, 64},
-            {&MainBarOptions::FolderShowPercentBar, 66},
+            {&MainBarOptions::DiskinfoVisible, M::ViewDriveTable},
+            {&MainBarOptions::FilelistVisible, M::ViewFileList},
+            {&MainBarOptions::ToplistVisible, M::ViewLargestFiles},
+            {&MainBarOptions::HardlinksVisible, M::ViewHardlinks},
+            {&MainBarOptions::JunctionsVisible, M::ViewJunctions},
+            {&MainBarOptions::CreateListTOP, M::CollectLargestFiles},
+            {&MainBarOptions::CreateListHardlink, M::CollectHardlinks},
+            {&MainBarOptions::CreateListJunction, M::CollectJunctions},
+            {&MainBarOptions::AddHardlinksOnlyOnce, M::CountHardlinksOnce},
+            {&MainBarOptions::EnterJunctions, M::EnterJunctions},
+            {&MainBarOptions::LeaveOutJunctions, M::LeaveOutJunctions},
+            {&MainBarOptions::FolderColorFade, M::ShadeLevels},
+            {&MainBarOptions::FolderShowPercentBar, M::PercentBars},
         };
         {
             Built b;
             QCOMPARE(checkedIds(b.bars.mainBar),
-                     (std::set<int>{33})); // the tree is shown whatever the options
+                     (std::set<int>{cmdId(M::ViewTree)})); // the tree is shown whatever the options
         }
         for (const auto& r : rows) {
             for (int value : {1, 2}) { // only the byte 1 checks
                 WindowBarOptions o = firstStartOptions();
                 o.main.*(r.option) = value;
                 Built b(o);
-                const std::set<int> want = value == 1 ? std::set<int>{33, r.id} : std::set<int>{33};
+                const std::set<int> want = value == 1 ? std::set<int>{cmdId(M::ViewTree), cmdId(r.id)}
+                                                      : std::set<int>{cmdId(M::ViewTree)};
                 QCOMPARE(checkedIds(b.bars.mainBar), want);
             }
         }
@@ -232,18 +265,22 @@ private slots:
         Built b;
         CommandBars* report = b.bars.treeBar;
         QCOMPARE(report->barCount(), 2);
-        QCOMPARE(idsOf(report->bar(1)), IdList{0});
-        QCOMPARE(report->findControl(0)->type(), CommandControlType::Label);
-        QCOMPARE(report->findControl(0)->caption(), QStringLiteral("ORDNER"));
+        QCOMPARE(idsOf(report->bar(1)), ids({T::Heading}));
+        QCOMPARE(report->findControl(cmdId(T::Heading))->type(), CommandControlType::Label);
+        QCOMPARE(report->findControl(cmdId(T::Heading))->caption(), QStringLiteral("ORDNER"));
         QCOMPARE(report->bar(2)->title(), QStringLiteral("Folders"));
-        QCOMPARE(idsOf(report->bar(2)), concat({{4, 323, 24, 25, 7, 9, 5, 6},
-                                                toggles(Pane::Tree, 3, 5),
-                                                {26, 328, 10, 11, 12, 13, 33, 29, 30}}));
+        QCOMPARE(idsOf(report->bar(2)),
+                 concat({ids({T::Refresh, T::FullView, T::Collapse, T::Expand, T::RemoveSource,
+                              T::RemoveAllSources, T::Save, T::Print}),
+                         allToggles(Pane::Tree),
+                         ids({T::FitColumns, T::Font, T::Bytes, T::Kilobytes, T::Megabytes, T::Gigabytes,
+                              T::Decimals, T::SearchText, T::Search})}));
         CommandBar* levels = report->findControl(cmdId(TreeCommand::Expand))->popup();
-        QCOMPARE(idsOf(levels), range(100, 109));
-        QCOMPARE(report->findControl(100)->caption(), text("1 Ordnerebene aufklappen"));
-        QCOMPARE(report->findControl(101)->caption(), text("2 Ordnerebenen aufklappen"));
-        QCOMPARE(report->findControl(109)->caption(), text("10 Ordnerebenen aufklappen"));
+        QCOMPARE(idsOf(levels), range(cmdId(T::ExpandLevel1), cmdId(T::ExpandLevel10)));
+        QCOMPARE(report->findControl(cmdId(T::ExpandLevel1))->caption(), text("1 Ordnerebene aufklappen"));
+        QCOMPARE(report->findControl(cmdId(T::ExpandLevel1) + 1)->caption(),
+                 text("2 Ordnerebenen aufklappen"));
+        QCOMPARE(report->findControl(cmdId(T::ExpandLevel10))->caption(), text("10 Ordnerebenen aufklappen"));
         CommandControl* search = report->findControl(cmdId(TreeCommand::SearchText));
         QCOMPARE(search->type(), CommandControlType::Edit);
         QVERIFY(search->text().isEmpty() && search->caption().isEmpty() && search->toolTip().isEmpty());
@@ -252,11 +289,13 @@ private slots:
                  text("Alle anderen Listen ausblenden"));
 
         CommandBars* drives = b.bars.driveBar;
-        QCOMPARE(drives->findControl(0)->caption(), QStringLiteral("LAUFWERKE"));
+        QCOMPARE(drives->findControl(cmdId(D::Heading))->caption(), QStringLiteral("LAUFWERKE"));
         QCOMPARE(drives->bar(2)->title(), QStringLiteral("Drives"));
-        QCOMPARE(idsOf(drives->bar(2)), (IdList{200, 206, 207, 208, 328, 201, 202, 203, 204, 205}));
-        QCOMPARE(drives->findControl(208)->toolTip(), text("Netzwerkordner hinzufügen"));
-        QCOMPARE(checkedIds(drives), (std::set<int>{204})); // Gigabytes by default
+        QCOMPARE(idsOf(drives->bar(2)),
+                 ids({D::Refresh, D::ScanSelected, D::ScanAll, D::AddFolder, D::Font, D::Bytes, D::Kilobytes,
+                      D::Megabytes, D::Gigabytes, D::Decimals}));
+        QCOMPARE(drives->findControl(cmdId(D::AddFolder))->toolTip(), text("Netzwerkordner hinzufügen"));
+        QCOMPARE(checkedIds(drives), (std::set<int>{cmdId(D::Gigabytes)})); // Gigabytes by default
     }
 
     void treeAndDriveMarks() {
@@ -265,8 +304,13 @@ private slots:
         const struct {
             int unit;
             std::set<int> report, drives;
-        } units[] = {{0, {10}, {201}}, {1, {11}, {202}}, {2, {12}, {203}}, {3, {13}, {204}},
-                     {4, {}, {}},      {-1, {}, {}},     {23, {}, {}}};
+        } units[] = {{0, {cmdId(T::Bytes)}, {cmdId(D::Bytes)}},
+                     {1, {cmdId(T::Kilobytes)}, {cmdId(D::Kilobytes)}},
+                     {2, {cmdId(T::Megabytes)}, {cmdId(D::Megabytes)}},
+                     {3, {cmdId(T::Gigabytes)}, {cmdId(D::Gigabytes)}},
+                     {4, {}, {}},
+                     {-1, {}, {}},
+                     {23, {}, {}}};
         for (const auto& u : units) {
             WindowBarOptions o = firstStartOptions();
             o.report = {{0, 0, 0}, u.unit};
@@ -278,13 +322,13 @@ private slots:
         WindowBarOptions o = firstStartOptions();
         o.report = {{1, 2, 1}, 0}; // percent, files (2 is not 1), folders
         Built b(o);
-        QCOMPARE(checkedIds(b.bars.treeBar),
-                 (std::set<int>{columnToggleId(Pane::Tree, 3), columnToggleId(Pane::Tree, 5), 10}));
+        QCOMPARE(checkedIds(b.bars.treeBar), (std::set<int>{columnToggleId(Pane::Tree, 3),
+                                                            columnToggleId(Pane::Tree, 5), cmdId(T::Bytes)}));
     }
 
     void listBarsCommands() {
         Built b;
-        const IdList units = range(301, 304);
+        const IdList units = ids({L::Bytes, L::Kilobytes, L::Megabytes, L::Gigabytes});
         const struct {
             CommandBars* set;
             const char* heading;
@@ -292,29 +336,27 @@ private slots:
             IdList ids;
         } bars[] = {
             {b.bars.fileListBar, "DATEIEN", "Files",
-             concat({{300, 320, 321, 305, 323, 318, 319, 317, 328, 324, 325},
-                     units,
-                     {309},
-                     toggles(Pane::FileList, 2, 8),
-                     {307, 308}})},
+             concat({ids({L::Refresh, L::Delete, L::Trash, L::Icons, L::FullView, L::Preview, L::Tile,
+                          L::FitColumns, L::Font, L::Save, L::Print}),
+                     units, ids({L::Decimals}), allToggles(Pane::FileList),
+                     ids({L::SearchText, L::Search})})},
             {b.bars.largestFilesBar, "GRÖSSTEN DATEIEN", "Files",
-             concat({{322, 320, 321, 305, 323, 318, 319, 317, 328, 324, 325},
-                     units,
-                     {309},
-                     toggles(Pane::LargestFiles, 2, 9),
-                     {307, 308}})},
+             concat({ids({L::TopCount, L::Delete, L::Trash, L::Icons, L::FullView, L::Preview, L::Tile,
+                          L::FitColumns, L::Font, L::Save, L::Print}),
+                     units, ids({L::Decimals}), allToggles(Pane::LargestFiles),
+                     ids({L::SearchText, L::Search})})},
             {b.bars.hardlinkBar, "HARDLINKS", "Hardlinks",
-             concat({{306, 320, 321, 305, 323, 318, 319, 317, 328, 324, 325},
-                     units,
-                     {309},
-                     toggles(Pane::Hardlinks, 2, 11),
-                     {307, 308}})},
-            {b.bars.junctionBar, "LINKS", "Junctions", {323, 317, 328, 324, 325, 307, 308}},
+             concat({ids({L::Analyse, L::Delete, L::Trash, L::Icons, L::FullView, L::Preview, L::Tile,
+                          L::FitColumns, L::Font, L::Save, L::Print}),
+                     units, ids({L::Decimals}), allToggles(Pane::Hardlinks),
+                     ids({L::SearchText, L::Search})})},
+            {b.bars.junctionBar, "LINKS", "Junctions",
+             ids({L::FullView, L::FitColumns, L::Font, L::Save, L::Print, L::SearchText, L::Search})},
         };
         for (const auto& bar : bars) {
             QCOMPARE(bar.set->barCount(), 2);
-            QCOMPARE(idsOf(bar.set->bar(1)), IdList{0});
-            QCOMPARE(bar.set->findControl(0)->caption(), text(bar.heading));
+            QCOMPARE(idsOf(bar.set->bar(1)), ids({L::Heading}));
+            QCOMPARE(bar.set->findControl(cmdId(L::Heading))->caption(), text(bar.heading));
             QCOMPARE(bar.set->bar(2)->title(), text(bar.bar2));
             QCOMPARE(idsOf(bar.set->bar(2)), bar.ids);
             CommandControl* search = bar.set->findControl(cmdId(ListCommand::SearchText));
@@ -337,12 +379,13 @@ private slots:
             const char* caption;
             const char* tip;
         } texts[] = {
-            {b.bars.fileListBar, 317, "Optimieren", "Spaltenbreite optimieren"},
-            {b.bars.hardlinkBar, 318, "Vorschau", "Dateivorschau einblenden"},
-            {b.bars.largestFilesBar, 324, "Speichern", "Liste in eine Textdatei speichern"},
-            {b.bars.largestFilesBar, 325, "Drucken", "Liste drucken"},
-            {b.bars.hardlinkBar, 323, "Vollansicht", "Alle anderen Liste ausblenden"},
-            {b.bars.hardlinkBar, 306, "Analysieren", "Hardlinks sortieren und farblich abgrenzen"},
+            {b.bars.fileListBar, cmdId(L::FitColumns), "Optimieren", "Spaltenbreite optimieren"},
+            {b.bars.hardlinkBar, cmdId(L::Preview), "Vorschau", "Dateivorschau einblenden"},
+            {b.bars.largestFilesBar, cmdId(L::Save), "Speichern", "Liste in eine Textdatei speichern"},
+            {b.bars.largestFilesBar, cmdId(L::Print), "Drucken", "Liste drucken"},
+            {b.bars.hardlinkBar, cmdId(L::FullView), "Vollansicht", "Alle anderen Liste ausblenden"},
+            {b.bars.hardlinkBar, cmdId(L::Analyse), "Analysieren",
+             "Hardlinks sortieren und farblich abgrenzen"},
             {b.bars.hardlinkBar, columnToggleId(Pane::Hardlinks, 2), "ID", "Spalte 'ID'"},
             {b.bars.hardlinkBar, columnToggleId(Pane::Hardlinks, 4), "Ordner", "Spalte 'Ordner'"},
             {b.bars.largestFilesBar, columnToggleId(Pane::LargestFiles, 3), "Pfad", "Spalte 'Pfad'"},
@@ -361,10 +404,12 @@ private slots:
     void listBarsMarksAtFirstStart() {
         Built b;
         auto marks = [](IdList ids) { return std::set<int>(ids.begin(), ids.end()); };
-        QCOMPARE(checkedIds(b.bars.fileListBar), marks(concat({{303}, toggles(Pane::FileList, 2, 8)})));
+        QCOMPARE(checkedIds(b.bars.fileListBar),
+                 marks(concat({ids({L::Megabytes}), allToggles(Pane::FileList)})));
         QCOMPARE(checkedIds(b.bars.largestFilesBar),
-                 marks(concat({{303}, toggles(Pane::LargestFiles, 2, 9)})));
-        QCOMPARE(checkedIds(b.bars.hardlinkBar), marks(concat({{303}, toggles(Pane::Hardlinks, 2, 11)})));
+                 marks(concat({ids({L::Megabytes}), allToggles(Pane::LargestFiles)})));
+        QCOMPARE(checkedIds(b.bars.hardlinkBar),
+                 marks(concat({ids({L::Megabytes}), allToggles(Pane::Hardlinks)})));
         QCOMPARE(checkedIds(b.bars.junctionBar), std::set<int>{});
         CommandControl* count = b.bars.largestFilesBar->findControl(cmdId(ListCommand::TopCount));
         QCOMPARE(count->text(), QStringLiteral("100"));
@@ -396,21 +441,24 @@ private slots:
         files.showIcons = 1;
         files.split = 1;
         files.sizeFormat = 0;
-        files.columns = std::vector<int>(8, 1); // one element more than the file list has
-        top.sizeFormat = 4;                     // 301 + 4 would be the icons button
-        top.columns = std::vector<int>(8, 0);
+        files.columns = std::vector<int>(kFileListPane.toggleCount() + 1, 1); // one element more than it has
+        top.sizeFormat = 4; // Bytes + 4 would be the icons button
+        top.columns = std::vector<int>(kLargestFilesPane.toggleCount(), 0);
         hardlinks.preview = 1;
-        hardlinks.columns[9] = 0;
-        hardlinks.columns[1] = 2;
+        const int links = kHardlinkPane.positionOf("links"), accessed = kHardlinkPane.positionOf("dateZ");
+        hardlinks.columns[kHardlinkPane.toggleOfPosition(accessed)] = 0;
+        hardlinks.columns[kHardlinkPane.toggleOfPosition(links)] = 2; // only 1 checks
         hardlinks.sizeFormat = 3;
         Built b(o);
         auto marks = [](IdList ids) { return std::set<int>(ids.begin(), ids.end()); };
         QCOMPARE(checkedIds(b.bars.fileListBar),
-                 marks(concat({{301, 305, 319}, toggles(Pane::FileList, 2, 8)})));
+                 marks(concat({ids({L::Bytes, L::Icons, L::Tile}), allToggles(Pane::FileList)})));
         QCOMPARE(checkedIds(b.bars.largestFilesBar), std::set<int>{});
-        QCOMPARE(checkedIds(b.bars.hardlinkBar),
-                 marks(concat(
-                     {{304, 318}, {columnToggleId(Pane::Hardlinks, 2)}, toggles(Pane::Hardlinks, 4, 10)})));
+        std::set<int> hardlinkMarks =
+            marks(concat({ids({L::Gigabytes, L::Preview}), allToggles(Pane::Hardlinks)}));
+        hardlinkMarks.erase(columnToggleId(Pane::Hardlinks, links));
+        hardlinkMarks.erase(columnToggleId(Pane::Hardlinks, accessed));
+        QCOMPARE(checkedIds(b.bars.hardlinkBar), hardlinkMarks);
     }
 
     void largestFilesCountBox() {
@@ -440,7 +488,7 @@ private slots:
         std::ofstream(ini) << "[Optionen]\nSymbolText=1.0\nbigicons=0.4\nFilePreviewTOP=1\nTOPmaxcount=250\n"
                               "HardlinksTile=1\nFilelistTile=2\nShowIconsTop=1\nFileSizeFormatHardlinks=1\n";
         Options record;
-        readOptions(record, false, ini);
+        readOptions(record, OptionKeys::All, ini);
         const WindowBarOptions o = windowBarOptions(record);
         QCOMPARE(o.main.SymbolText, 1);
         QCOMPARE(o.main.BigIcons, 0);
@@ -451,7 +499,7 @@ private slots:
         QCOMPARE(o.list(Pane::Hardlinks).sizeFormat, 1);
         QCOMPARE(o.list(Pane::FileList).split, 2);
         QCOMPARE(o.list(Pane::FileList).preview, 0); // missing: the default
-        QCOMPARE(o.list(Pane::LargestFiles).columns, std::vector<int>(8, 1));
+        QCOMPARE(o.list(Pane::LargestFiles).columns, std::vector<int>(kLargestFilesPane.toggleCount(), 1));
         Built b(o);
         QVERIFY(b.bars.mainBar->findControl(cmdId(MainCommand::IconCaptions))->isChecked());
         QVERIFY(!b.bars.mainBar->findControl(cmdId(MainCommand::BigIcons))->isChecked());
@@ -486,11 +534,12 @@ private slots:
             QCOMPARE(enabledIds(set->bar(2)), std::set<int>{});
         // The largest-files bar keeps its count box and view commands; what acts on its list is off.
         const std::set<int> top = enabledIds(w.largestFilesBar->bar(2));
-        for (int id : {320, 321, 324, 325})
+        for (int id : ids({L::Delete, L::Trash, L::Save, L::Print}))
             QVERIFY(!top.count(id));
-        for (int id :
-             {322, 305, 323, 318, 319, 317, 328, 301, 309, columnToggleId(Pane::LargestFiles, 2), 307, 308})
+        for (int id : ids({L::TopCount, L::Icons, L::FullView, L::Preview, L::Tile, L::FitColumns, L::Font,
+                           L::Bytes, L::Decimals, L::SearchText, L::Search}))
             QVERIFY(top.count(id));
+        QVERIFY(top.count(columnToggleId(Pane::LargestFiles, 2)));
 
         enableBarControls(w);
         QCOMPARE(enabledIds(w.mainBar->activeMenuBar()).size(), size_t(20));

@@ -55,8 +55,8 @@ using L = ListCommand;
 // The main bar's view buttons.
 constexpr int kDrives = cmdId(M::ViewDriveTable), kTree = cmdId(M::ViewTree),
               kFileList = cmdId(M::ViewFileList), kLargestFiles = cmdId(M::ViewLargestFiles),
-              kHardlinks = cmdId(M::ViewHardlinks), kLinks = cmdId(M::ViewJunctions);
-constexpr int kViews[] = {kDrives, kTree, kFileList, kLargestFiles, kHardlinks, kLinks};
+              kHardlinks = cmdId(M::ViewHardlinks), kJunctions = cmdId(M::ViewJunctions);
+constexpr int kViews[] = {kDrives, kTree, kFileList, kLargestFiles, kHardlinks, kJunctions};
 
 CommandControl* control(CommandBars* set, int id) {
     CommandControl* c = set ? set->findControl(id) : nullptr;
@@ -271,8 +271,8 @@ private slots:
             {.name = "junctions always hide the preview",
              .on = {kTree, kFileList},
              .listBarMarks = {{Pane::FileList, L::Preview}, {Pane::FileList, L::Tile}},
-             .pressed = kLinks,
-             .after = {kTree, kLinks},
+             .pressed = kJunctions,
+             .after = {kTree, kJunctions},
              .tree = true,
              .right = true,
              .drives = false,
@@ -281,7 +281,7 @@ private slots:
              .list = "lvwJunctions",
              .preview = false,
              .orientation = kHorizontal,
-             .listFlag = kLinks},
+             .listFlag = kJunctions},
             {.name = "hard links with preview beside the list",
              .on = {kTree, kFileList},
              .listBarMarks = {{Pane::Hardlinks, L::Preview}, {Pane::Hardlinks, L::Tile}},
@@ -377,7 +377,7 @@ private slots:
             const int flag = o.FilelistVisible    ? kFileList
                              : o.ToplistVisible   ? kLargestFiles
                              : o.HardlinksVisible ? kHardlinks
-                             : o.JunctionsVisible ? kLinks
+                             : o.JunctionsVisible ? kJunctions
                                                   : 0;
             QVERIFY2(flag == c.listFlag, name);
             QVERIFY2(o.FilelistVisible + o.ToplistVisible + o.HardlinksVisible + o.JunctionsVisible <= 1,
@@ -481,8 +481,8 @@ private slots:
             QVERIFY(control(w->bars().mainBar, id)->isChecked());
         }
         const Options& o = w->options();
-        QCOMPARE(int(o.CreateListTOP + o.CreateListHardlink + o.CreateListJunction + o.NoHardlinks +
-                     o.FolderColorFade + o.AddHardlinksOnlyOnce + o.FolderShowPercentBar + o.ScanHardlinks),
+        QCOMPARE(int(o.CreateListTOP + o.CreateListHardlink + o.CreateListJunction + o.LeaveOutJunctions +
+                     o.FolderColorFade + o.AddHardlinksOnlyOnce + o.FolderShowPercentBar + o.EnterJunctions),
                  8);
         press(*w, M::CollectLargestFiles);
         QCOMPARE(int(w->options().CreateListTOP), 0);

@@ -7,6 +7,7 @@
 #include "grid/TreeColumns.h"
 #include "grid/ui/FolderTreeModel.h"
 #include "lists/ListColumns.h"
+#include "support/ShownColumnKeys.h"
 #include "support/SilentSink.h"
 #include "support/TempTree.h"
 
@@ -22,7 +23,7 @@
 
 namespace {
 
-const std::uint8_t kAllColumns[] = {1, 1, 1, 1, 1, 1, 1};
+const std::vector<std::uint8_t> kAllColumns = showingAllBut(kFileListPane, {});
 constexpr const char* kDates = "dd/MM/yyyy hh:nn:ss";
 
 QString read(const QString& path) {
@@ -205,7 +206,7 @@ private slots:
         r.name = "x.bin";
         r.size = 5;
         list.add(r);
-        const std::uint8_t shown[] = {1, 1, 0, 0, 0, 0, 0};
+        const auto shown = showingOnly(kFileListPane, {"size", "ext"});
         const ColumnSchema columns = makeColumns(kFileListPane, shown, kDates);
         ListTableRows rows(list);
 

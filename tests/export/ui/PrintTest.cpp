@@ -9,6 +9,7 @@
 #include "grid/ui/FolderTreeModel.h"
 #include "lists/ListColumns.h"
 #include "scan/Pacer.h"
+#include "support/ShownColumnKeys.h"
 #include "support/SilentSink.h"
 #include "support/SmallTmpfs.h"
 #include "support/TempTree.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-const std::uint8_t kAllColumns[] = {1, 1, 1, 1, 1, 1, 1};
+const std::vector<std::uint8_t> kAllColumns = showingAllBut(kFileListPane, {});
 constexpr const char* kDates = "dd/MM/yyyy hh:nn:ss";
 
 // Pumps at every step, running the progress text first; `after` sees the window as pumped.
@@ -258,7 +259,7 @@ private slots:
         for (int i = 0; i < 120; ++i)
             list.add(file(i));
         ListTableRows rows(list);
-        const std::uint8_t narrow[] = {1, 0, 0, 0, 0, 0, 0}; // name and size: room for twice the zoom
+        const auto narrow = showingOnly(kFileListPane, {"size"}); // name and size: room for twice the zoom
         const ColumnSchema columns = makeColumns(kFileListPane, narrow, kDates);
         TempTree dir;
         const QString pdf = QString::fromStdString(dir.path("z.pdf"));

@@ -1,5 +1,6 @@
 #include "foundation/desktop/ShellExecute.h"
 
+#include "support/DeleteShownEntry.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
 
@@ -50,14 +51,14 @@ TEST(ShellExecute, PermanentDeletionNeverFollowsALink) {
     const std::string folderLink = tree.symlink(tree.path("outside"), "folder link");
 
     std::string text = "stale";
-    // A link to a folder given as the folder: the link goes, the folder stays whole.
-    EXPECT_EQ(deleteOrTrash(folderLink, false, &text), 0);
+    // A link to a folder: the link goes, the folder stays whole.
+    EXPECT_EQ(deleteShownEntry(folderLink, ShownEntry::NotFolder, false, &text), 0);
     EXPECT_EQ(text, "");
     EXPECT_FALSE(exists(folderLink));
-    EXPECT_EQ(deleteOrTrashFile(tree.path("file link"), false), 0);
+    EXPECT_EQ(deleteShownEntry(tree.path("file link"), ShownEntry::NotFolder, false), 0);
     EXPECT_FALSE(exists(tree.path("file link")));
     // A folder that holds a link: the tree goes, what the link points to stays.
-    EXPECT_EQ(deleteOrTrash(tree.path("victim"), false), 0);
+    EXPECT_EQ(deleteShownEntry(tree.path("victim"), ShownEntry::Folder, false), 0);
     EXPECT_FALSE(exists(tree.path("victim")));
     EXPECT_EQ(tree.read("outside/keep.txt"), "keep");
 }
@@ -66,8 +67,9 @@ TEST(ShellExecute, AMissingItemIsReportedNotCountedAsDeleted) {
     TempTree tree;
     for (bool recycle : {false, true}) {
         std::string text;
-        EXPECT_EQ(deleteOrTrash(tree.path("gone"), recycle, &text), -ENOENT);
-        EXPECT_EQ(text, "#2 - No such file or directory (" + tree.path("gone") + ")");
+        EXPECT_EQ(deleteShownEntry(tree.path("gone"), ShownEntry::NotFolder, recycle, &text), -ENOENT);
+        EXPECT_NE(text.find(tree.path("gone")), std::string::npos) << text;
+        EXPECT_NE(text.find("#2 - No such file or directory"), std::string::npos) << text;
     }
 }
 
@@ -79,13 +81,14 @@ TEST(ShellExecute, AStoppedDeletionIsToldApartFromAFailure) {
     DeletionProgress stopAtOnce{.step = [&](std::int64_t, const std::string&) { ++steps; },
                                 .stopWanted = [] { return true; }};
     std::string text = "stale";
-    EXPECT_EQ(deleteOrTrash(tree.path("folder"), false, &text, stopAtOnce), kShCancelled);
+    EXPECT_EQ(deleteShownEntry(tree.path("folder"), ShownEntry::Folder, false, &text, stopAtOnce),
+              kShCancelled);
     EXPECT_EQ(steps, 1);
     EXPECT_EQ(text, "");
     EXPECT_TRUE(exists(tree.path("folder")));
     // To the trash: the move is done before anything could be stopped.
     ScopedEnvironment dataHome("XDG_DATA_HOME", tree.makeFolder("data"));
-    EXPECT_EQ(deleteOrTrash(tree.path("folder"), true, &text, stopAtOnce), 0) << text;
+    EXPECT_EQ(deleteShownEntry(tree.path("folder"), ShownEntry::Folder, true, &text, stopAtOnce), 0) << text;
     EXPECT_FALSE(exists(tree.path("folder")));
     EXPECT_TRUE(exists(tree.path("data/Trash/files/folder")));
 }

@@ -3,6 +3,7 @@
 #include "foundation/desktop/ShellExecute.h"
 #include "foundation/files/FileOperations.h"
 #include "foundation/files/MountTable.h"
+#include "support/DeleteShownEntry.h"
 #include "support/DescriptorLimit.h"
 #include "support/ScopedEnvironment.h"
 #include "support/TempTree.h"
@@ -422,14 +423,14 @@ TEST(Trash, AReadOnlyFileSystemKeepsTheItemAndSaysWhy) {
     ASSERT_TRUE(tmpfs.makeReadOnly());
 
     std::string text;
-    int code = deleteOrTrashFile(item, true, &text);
+    int code = deleteShownEntry(item, ShownEntry::NotFolder, true, &text);
     EXPECT_EQ(code, -EROFS);
     EXPECT_EQ(f.tree.read("mnt/stays.txt"), "here");
     EXPECT_NE(text.find("#30 - Read-only file system (" + top + "/.Trash-"), std::string::npos) << text;
     EXPECT_EQ(resultCodeText(code, true), "#30 - Read-only file system");
 
     // Deleting for good fails the same way and says so.
-    EXPECT_EQ(deleteOrTrashFile(item, false, &text), -EROFS);
+    EXPECT_EQ(deleteShownEntry(item, ShownEntry::NotFolder, false, &text), -EROFS);
     EXPECT_EQ(text, "#30 - Read-only file system (" + item + ")");
     EXPECT_EQ(f.tree.read("mnt/stays.txt"), "here");
 }

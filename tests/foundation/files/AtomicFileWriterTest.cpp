@@ -148,6 +148,7 @@ TEST(AtomicFileWriter, LinksAreFollowedSpecialFilesWrittenThroughOthersRefused) 
 TEST(AtomicFileWriter, MessagesNameTheRealCause) {
     TempTree t;
     t.makeFolder("existing");
+    t.writeText("plain", "a file where the target's folder should be");
     struct Case {
         std::string target;
         std::string says;
@@ -156,6 +157,7 @@ TEST(AtomicFileWriter, MessagesNameTheRealCause) {
         {t.path("missing/out.csv"), "the folder " + t.path("missing") + " does not exist"},
         {t.path("missing/"), "the folder " + t.path("missing/") + " does not exist"},
         {t.path("existing/"), " is a folder, not a file"},
+        {t.path("plain/out.csv"), t.path("plain") + " is not a folder"},
     };
     for (const Case& c : cases) {
         std::string error;

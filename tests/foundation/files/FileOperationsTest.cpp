@@ -1,6 +1,7 @@
 #include "foundation/files/FileOperations.h"
 
 #include "foundation/files/MountTable.h"
+#include "support/ChildProcess.h"
 #include "support/DescriptorLimit.h"
 #include "support/ImmutableFile.h"
 #include "support/ScopedEnvironment.h"
@@ -9,13 +10,19 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <set>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -191,6 +198,49 @@ TEST(FileOperationsMove, RenamesAndNeverReplaces) {
     EXPECT_EQ(t.read("renamed dir/c.txt"), "source");
 
     EXPECT_EQ(moveEntry(t.path("missing"), t.path("x")), "#2 - No such file or directory");
+}
+
+// For a child of runInChild: from now on renameat2 with RENAME_NOREPLACE fails with EINVAL, as on
+// a file system that does not know the flag (some FUSE and network file systems). False when the
+// filter cannot be set.
+bool refuseNoReplaceRenames() {
+    constexpr unsigned kFlagsLowHalf = offsetof(seccomp_data, args) + 4 * sizeof(std::uint64_t);
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_renameat2, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlagsLowHalf),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, RENAME_NOREPLACE, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+TEST(FileOperationsMove, RenamesWhereTheFileSystemRefusesTheNoReplaceFlag) {
+    TempTree t;
+    const std::string source = t.writeText("a.txt", "source");
+    const std::string taken = t.writeText("taken.txt", "other");
+    const std::string fresh = t.path("fresh.txt");
+    enum { Done, NoFilter = 10, FlagNotRefused, RenameFailed, ReplacedOrWrongError };
+    const ChildOutcome child = runInChild([&] {
+        if (!refuseNoReplaceRenames()) return NoFilter;
+        if (::renameat2(AT_FDCWD, t.path("missing").c_str(), AT_FDCWD, fresh.c_str(), RENAME_NOREPLACE) ==
+                0 ||
+            errno != EINVAL)
+            return FlagNotRefused;
+        if (renameNoReplaceAt(AT_FDCWD, source.c_str(), AT_FDCWD, fresh.c_str()) != 0) return RenameFailed;
+        if (renameNoReplaceAt(AT_FDCWD, fresh.c_str(), AT_FDCWD, taken.c_str()) != EEXIST)
+            return ReplacedOrWrongError;
+        return Done;
+    });
+    if (child.exitStatus == NoFilter) GTEST_SKIP() << "no seccomp filter can be set here";
+    ASSERT_NE(child.exitStatus, FlagNotRefused);
+    EXPECT_EQ(child.exitStatus, Done) << child.stderrText;
+    EXPECT_FALSE(t.exists("a.txt"));
+    EXPECT_EQ(t.read("fresh.txt"), "source");
+    EXPECT_EQ(t.read("taken.txt"), "other");
 }
 
 std::string readAll(const std::string& path) {
@@ -589,6 +639,45 @@ TEST(FileOperationsDeleteFolder, StopBetweenEntriesLeavesTheRestAsItWas) {
         }
         // What stayed goes with the next deletion.
         EXPECT_EQ(deleteFolderTree(t.path("tree"), err), TreeDeletion::Removed) << err;
+    }
+}
+
+// As a user (root no mode stops), a deletion opens up folders of its own to empty them: one it may
+// not write gets write permission, one it may not list gets rwx. A folder that stays, because an
+// entry in it could not go or because the deletion was stopped, gets the mode it had back.
+TEST(FileOperationsDeleteFolder, FoldersThatStayGetTheirModesBack) {
+    constexpr uid_t kNobody = 65534;
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped" : "failed");
+        TempTree t;
+        t.chmod("", 0755); // user nobody must reach the tree
+        t.writeText("top/readonly/a.txt", "a");
+        t.writeText("top/readonly/b.txt", "b");
+        t.writeText("top/readonly/keep/x.txt", "x"); // keep is root's: nobody cannot empty it
+        t.writeText("top/closed/c.txt", "c");
+        t.writeText("top/closed/keep/y.txt", "y");
+        for (const char* mine : {"top", "top/readonly", "top/readonly/a.txt", "top/readonly/b.txt",
+                                 "top/closed", "top/closed/c.txt"})
+            ASSERT_EQ(::lchown(t.path(mine).c_str(), kNobody, kNobody), 0) << mine;
+        t.chmod("top/readonly", 0555);
+        t.chmod("top/closed", 0);
+        int steps = 0;
+        const ChildOutcome child = runInChild([&] {
+            if (!runningAsRoot() || !becomeNobody()) return 77;
+            DeletionProgress progress{.step = [&](std::int64_t, const std::string&) { ++steps; },
+                                      .stopWanted = [&] { return stop && steps == 2; }};
+            std::string text;
+            const TreeDeletion result = deleteFolderTree(t.path("top"), text, {}, progress);
+            std::fputs(text.c_str(), stderr);
+            return result == (stop ? TreeDeletion::Stopped : TreeDeletion::Stayed) ? 0 : 1;
+        });
+        if (child.exitStatus == 77) GTEST_SKIP() << "needs root to switch to user nobody";
+        EXPECT_EQ(child.exitStatus, 0) << child.stderrText;
+        EXPECT_EQ(modeOf(t.path("top")), 0755u);
+        EXPECT_EQ(modeOf(t.path("top/readonly")), 0555u);
+        EXPECT_EQ(modeOf(t.path("top/closed")), 0u);
+        EXPECT_TRUE(t.exists("top/readonly/keep/x.txt"));
+        EXPECT_TRUE(t.exists("top/closed/keep/y.txt"));
     }
 }
 

@@ -89,7 +89,7 @@ protected:
         s.translationFolder = m_dir.folder();
         s.settingsFile = m_dir.path("Quolmar.ini");
         s.arguments = std::vector<std::string>{};
-        chooseLanguage("", "", false, s);
+        chooseLanguage("", false, s);
         ASSERT_EQ(currentLanguage(), id);
     }
     void SetUp() override {

@@ -260,6 +260,12 @@ TEST(IniFile, UnreadableFileIsNeverOverwritten) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
+
+    // Once the file reads again, the failed read no longer holds back a write.
+    ASSERT_EQ(::rmdir(path.c_str()), 0);
+    writeFile(path, "[Optionen]\nB=2\n");
+    EXPECT_TRUE(ini.set("Optionen", "A", "1"));
+    EXPECT_EQ(readFile(path), "[Optionen]\nB=2\nA=1\n");
 }
 
 TEST(IniFile, Latin1BytesReadAsText) {

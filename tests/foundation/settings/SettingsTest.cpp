@@ -38,6 +38,18 @@ TEST(Settings, ReadWriteAndDeleteThroughTheFile) {
     EXPECT_FALSE(writeSetting("Optionen", "A", "1", dir.path("no/such/folder.ini")));
 }
 
+TEST(Settings, WritesAgainOnceAFailedReadSucceeds) {
+    TempTree dir;
+    const std::string ini = dir.path("Quolmar.ini");
+    std::filesystem::create_directory(ini); // there, but no file to read
+    EXPECT_EQ(readSetting("Optionen", "A", "d", ini), "d");
+    EXPECT_FALSE(writeSetting("Optionen", "A", "1", ini));
+    std::filesystem::remove(ini);
+    writeFile(ini, "[Optionen]\nB=2\n");
+    EXPECT_TRUE(writeSetting("Optionen", "A", "1", ini));
+    EXPECT_EQ(readFile(ini), "[Optionen]\nB=2\nA=1\n");
+}
+
 TEST(Settings, SeesChangesMadeBetweenCalls) {
     TempTree dir;
     const std::string ini = dir.path("Quolmar.ini");

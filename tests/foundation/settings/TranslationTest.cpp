@@ -38,7 +38,7 @@ protected:
         german.settingsFile = m_dir.path("reset.ini");
         german.arguments = std::vector<std::string>{};
         writeSetting("Allgemein", "Lang", "7", german.settingsFile);
-        chooseLanguage("", "", false, german);
+        chooseLanguage("", false, german);
     }
 
     // A setup on this test's own folder: settings file "Quolmar.ini", catalogues in "lang/".
@@ -122,7 +122,7 @@ TEST_F(Translation, ChoosesLanguageFallsBackAndWritesItBack) {
         std::filesystem::remove(m_dir.path("Quolmar.ini"));
         if (c.lang) writeFile(m_dir.path("Quolmar.ini"), std::string("[Allgemein]\nLang=") + c.lang + "\n");
 
-        chooseLanguage("", "QuolmarTL.txt", true, setup({{"LANG", c.locale}}));
+        chooseLanguage("QuolmarTL.txt", true, setup({{"LANG", c.locale}}));
         EXPECT_EQ(currentLanguage(), c.expected);
         EXPECT_EQ(TL(4072, "deutsch"), c.shown);
         // A text file that does not say its encoding is read in the language's page.
@@ -134,7 +134,7 @@ TEST_F(Translation, ChoosesLanguageFallsBackAndWritesItBack) {
 }
 
 TEST_F(Translation, WithoutWriteBackTheSettingsFileStaysUntouched) {
-    chooseLanguage("", "", false, setup({{"LANG", "de_DE"}}));
+    chooseLanguage("", false, setup({{"LANG", "de_DE"}}));
     EXPECT_EQ(currentLanguage(), kLanguageGerman);
     EXPECT_FALSE(std::filesystem::exists(m_dir.path("Quolmar.ini")));
 }
@@ -143,9 +143,8 @@ TEST_F(Translation, LoadsTheCatalogueFormat) {
     writeFile(m_dir.path("Quolmar.ini"), "[Allgemein]\nLang=9\n");
     LanguageSetup s = setup();
     s.catalogueFolder = testCatalogueFolder();
-    chooseLanguage("Quolmar.html", "", false, s);
+    chooseLanguage("", false, s);
     ASSERT_EQ(currentLanguage(), kLanguageEnglish);
-    EXPECT_EQ(helpFilePath(), m_dir.path("Quolmar.html"));
 
     EXPECT_EQ(TL(4071,
                  "Die Datei '%1' konnte nicht ge\xC3\xB6"
@@ -297,11 +296,11 @@ TEST_F(Translation, TranslationModeUsesTheFileWhenGiven) {
     writeFile(m_dir.path("QuolmarTL.txt"), tlFile);
 
     // Without "-TLMODUS" the file is not read.
-    chooseLanguage("", "QuolmarTL.txt", false, setup({}, {"/home"}));
+    chooseLanguage("QuolmarTL.txt", false, setup({}, {"/home"}));
     EXPECT_FALSE(inTranslationMode());
     EXPECT_EQ(TL(3006, "WICHTIGER HINWEIS"), "WICHTIGER HINWEIS");
 
-    chooseLanguage("", "QuolmarTL.txt", false, setup({}, {"/home", "-TLMODUS"}));
+    chooseLanguage("QuolmarTL.txt", false, setup({}, {"/home", "-TLMODUS"}));
     EXPECT_TRUE(inTranslationMode());
     EXPECT_EQ(TL(3006, "WICHTIGER HINWEIS"), "WICHTIG (TL)");
     EXPECT_EQ(TL(3514, "Dateien"), "Dateien (TL)\nzweite Zeile");
@@ -324,7 +323,7 @@ TEST_F(Translation, TranslationModeFromAnywhereInTheCommandLine) {
         {{"-TL", "MODUS"}, false},    {{"TLMODUS"}, false},          {{}, false},
     };
     for (const auto& c : cases) {
-        chooseLanguage("", "QuolmarTL.txt", false, setup({}, c.args));
+        chooseLanguage("QuolmarTL.txt", false, setup({}, c.args));
         EXPECT_EQ(inTranslationMode(), c.mode) << ::testing::PrintToString(c.args);
     }
 }
@@ -336,13 +335,13 @@ TEST_F(Translation, TranslationModeWithoutUsableTexts) {
 
     // A file of comments only: the mode is on, but every text keeps its default.
     writeFile(m_dir.path("comments.txt"), "# nothing translated yet, only notes\n,\n\n");
-    chooseLanguage("", "comments.txt", false, setup({}, {"-TLMODUS"}));
+    chooseLanguage("comments.txt", false, setup({}, {"-TLMODUS"}));
     EXPECT_TRUE(inTranslationMode());
     EXPECT_EQ(TL(3006, "WICHTIGER HINWEIS"), "WICHTIGER HINWEIS");
     EXPECT_EQ(controlText("3006", "Hinweis"), "Hinweis");
 
     // A missing file: no translation mode, the catalogue speaks.
-    chooseLanguage("", "missing.txt", false, setup({}, {"-TLMODUS"}));
+    chooseLanguage("missing.txt", false, setup({}, {"-TLMODUS"}));
     EXPECT_FALSE(inTranslationMode());
     EXPECT_EQ(TL(3006, "WICHTIGER HINWEIS"), "IMPORTANT NOTE");
 }
@@ -374,7 +373,7 @@ TEST_F(Translation, ControlTextFromTheCatalogue) {
     writeFile(m_dir.path("Quolmar.ini"), "[Allgemein]\nLang=9\n");
     std::filesystem::create_directory(m_dir.path("lang"));
     writeFile(m_dir.path("lang/eng.lng"), "3006,IMPORTANT NOTE\n3007,\"Saves the report.%!Press F1.\"\n");
-    chooseLanguage("", "", false, setup());
+    chooseLanguage("", false, setup());
     struct Case {
         const char* number;
         const char* expected;

@@ -220,6 +220,24 @@ TEST(PcxDecoder, RefusesWhatItCannotShow) {
     EXPECT_EQ(img.planes, 2);
 }
 
+// A picture of exactly kPcxMaxPixels pixels is allowed, one scan line more is not, whatever its
+// shape (up to the widest a header can say). Headers alone: an allowed one is cut off, having no data.
+TEST(PcxDecoder, AllowsExactlyTheLargestPicture) {
+    const struct {
+        unsigned width, height;
+        PcxError error;
+    } cases[] = {
+        {8192, 8192, PcxError::Truncated},  {8192, 8193, PcxError::TooLarge},
+        {65535, 1024, PcxError::Truncated}, {65535, 1025, PcxError::TooLarge},
+        {65536, 1024, PcxError::Truncated}, {65536, 1025, PcxError::TooLarge},
+    };
+    for (const auto& c : cases) {
+        const unsigned bytesPerLine = (c.width + 15) / 16 * 2; // one bit a pixel, an even count
+        const std::string header = pcxFile({1, 1, c.width, c.height, bytesPerLine, {}});
+        EXPECT_EQ(decodePcx(header).error, c.error) << c.width << " x " << c.height;
+    }
+}
+
 // Lets the calling process map at most `more` bytes of data beyond what it holds now. The limit
 // counts every private writable mapping, the heap's and the sanitizers' alike, so it measures what
 // the code under test takes under any build.

@@ -36,7 +36,6 @@ private slots:
         std::string type;
         const int text = images.iconIndex(lying.toStdString(), true, &type);
         QCOMPARE(type, comment("text/plain"));
-        QCOMPARE(images.mimeName(text), QStringLiteral("text/plain"));
         QCOMPARE(images.typeName("other.txt"), comment("text/plain"));
         QCOMPARE(images.indexOfFileName("other.txt"), text); // one index per type
 
@@ -44,12 +43,17 @@ private slots:
         QCOMPARE(type, std::string());
 
         const int png = images.iconIndex(pipe.toStdString(), true, &type);
-        QCOMPARE(images.mimeName(png), QStringLiteral("image/png"));
         QCOMPARE(type, comment("image/png"));
+        QCOMPARE(images.indexOfFileName("other.png"), png);
 
         // The last component decides, with the patterns of several dots.
-        QCOMPARE(images.mimeName(images.indexOfFileName("/a.b/archive.tar.gz")),
-                 QMimeDatabase().mimeTypesForFileName(QStringLiteral("archive.tar.gz")).first().name());
+        QCOMPARE(images.typeName("/a.b/archive.tar.gz"),
+                 comment(QMimeDatabase()
+                             .mimeTypesForFileName(QStringLiteral("archive.tar.gz"))
+                             .first()
+                             .name()
+                             .toLatin1()
+                             .constData()));
     }
 
     void numbersAndUnknownIndexes() {
@@ -59,7 +63,7 @@ private slots:
         QVERIFY(images.iconOf(4711).isNull());
         images.indexOfFileName("a.txt");
         images.clear();
-        QVERIFY(images.mimeName(1).isEmpty());
+        QVERIFY(images.iconOf(1).isNull()); // the index of "a.txt" is given out no more
     }
 };
 

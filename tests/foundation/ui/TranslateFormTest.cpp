@@ -68,7 +68,7 @@ class TranslateFormTest : public QObject {
         setup.translationFolder = folder;
         setup.settingsFile = ini;
         setup.arguments = std::vector<std::string>{};
-        chooseLanguage("", "QuolmarTL.txt", false, setup);
+        chooseLanguage("QuolmarTL.txt", false, setup);
         QCOMPARE(currentLanguage(), language);
     }
 

@@ -94,7 +94,7 @@ private slots:
         // A row appended just before a sort is told first; the persistent index follows its row.
         const NodeId late = tree.addChild(root, "late");
         tree.setSizeAndFiles(late, 50, 1);
-        tree.sortLevel(1, {"size", SortType::Numeric, 1});
+        tree.sortAllLevels({}); // by size, largest first
         QCOMPARE(smallIndex.row(), 2);
         QCOMPARE(model.nodeOf(smallIndex), small);
         compareWithCore(model, kNoNode, {});

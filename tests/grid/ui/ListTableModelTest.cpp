@@ -47,13 +47,10 @@ private slots:
         list.removeAt(3); // the pending rows are told first
         QCOMPARE(model.rowCount(), 21);
         QCOMPARE(model.data(model.index(3, 0)).toString(), QStringLiteral("f4"));
-        list.truncate(10);
-        QCOMPARE(model.rowCount(), 10);
-
         list.setSortDefinition({"size", SortType::Numeric, 1});
         list.sort();
-        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("f10"));
-        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("1,000"));
+        QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("f19"));
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("1,900"));
 
         list.modify(0, [](FileRow& r) { r.name = "renamed"; });
         QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("renamed"));

@@ -23,6 +23,7 @@
 #include "options/Options.h"
 #include "scan/StopStatus.h"
 #include "scan/ui/TreeController.h"
+#include "support/ColumnToggleTitles.h"
 #include "support/DialogAnswers.h"
 #include "support/FixedDrives.h"
 #include "support/ScopedEnvironment.h"
@@ -303,7 +304,7 @@ private slots:
 
         showList(Pane::Hardlinks);
         QCOMPARE(m_w->panelText(2), QStringLiteral("5 Datei(en)"));
-        showList(Pane::Links);
+        showList(Pane::Junctions);
         QCOMPARE(m_w->panelText(2), QStringLiteral("2 Link(s)"));
         showList(Pane::FileList);
         QCOMPARE(m_w->panelText(2), QStringLiteral("6 Datei(en) mit insgesamt 0.01 MB"));
@@ -313,7 +314,7 @@ private slots:
     void everyBarCommandWorks() {
         scan();
         const Options& o = m_w->options();
-        for (Pane k : {Pane::FileList, Pane::LargestFiles, Pane::Hardlinks, Pane::Links}) {
+        for (Pane k : {Pane::FileList, Pane::LargestFiles, Pane::Hardlinks, Pane::Junctions}) {
             showList(k);
             ListController* l = list(k);
             GridView* v = view(k);
@@ -327,18 +328,6 @@ private slots:
                                             .toUtf8();
                 const int id = c->id();
                 static const QStringList units = {"Bytes", "Kilobytes", "Megabytes", "Gigabytes"};
-                // A column toggle's caption and the start of the title of the column it hides.
-                static const QMap<QString, QString> columns = {{"ID", "ID"},
-                                                               {"Hardlinks", "Hardlinks"},
-                                                               {"Ordner", "Ordner"},
-                                                               {"Größe", "Größe ("},
-                                                               {"Pfad", "Pfad"},
-                                                               {"Endung", "Endung"},
-                                                               {"Typ", "Typ"},
-                                                               {"Attribute", "Attribute"},
-                                                               {"Änderung", "Änderungsdatum"},
-                                                               {"Erstellt", "Erstellungsdatum"},
-                                                               {"Zugriff", "Zugriffsdatum"}};
                 if (units.contains(caption)) {
                     const int unit = static_cast<int>(units.indexOf(caption));
                     c->execute();
@@ -362,13 +351,15 @@ private slots:
                         QVERIFY2(m->showsIcons() == !was, what);
                     }
                     c->execute(); // back
-                } else if (columns.contains(caption)) {
+                } else if (const QString title = germanColumnTitleOf(k, caption); !title.isEmpty()) {
                     // It hides the column it names, and only that one; one option byte follows.
                     const std::vector<std::uint8_t> before(fields.columns.begin(), fields.columns.end());
                     QVERIFY2(c->isChecked() && hiddenTitles(v).isEmpty(), what);
                     c->execute();
                     const QStringList hidden = hiddenTitles(v);
-                    QVERIFY2(hidden.size() == 1 && hidden[0].startsWith(columns[caption]), what);
+                    // The size column's unit is the one last chosen above.
+                    QVERIFY2(hidden.size() == 1 && hidden[0].section(" (", 0, 0) == title.section(" (", 0, 0),
+                             what);
                     QVERIFY2(!c->isChecked(), what);
                     std::size_t changed = 0;
                     for (std::size_t i = 0; i < before.size(); ++i)
@@ -439,7 +430,8 @@ private slots:
         struct Case {
             Pane kind;
             int sizeColumn; // model column of the byte sizes, -1 none
-        } cases[] = {{Pane::FileList, 1}, {Pane::LargestFiles, 1}, {Pane::Hardlinks, 4}, {Pane::Links, -1}};
+        } cases[] = {
+            {Pane::FileList, 1}, {Pane::LargestFiles, 1}, {Pane::Hardlinks, 4}, {Pane::Junctions, -1}};
         for (const Case& c : cases) {
             showList(c.kind);
             GridView* v = view(c.kind);
@@ -644,8 +636,8 @@ private slots:
         QCOMPARE(m_menus.size(), menus);
 
         // The links list: the target column offers the targets, the others the links.
-        showList(Pane::Links);
-        GridView* links = view(Pane::Links);
+        showList(Pane::Junctions);
+        GridView* links = view(Pane::Junctions);
         m_menuChoice = 0;
         const int linkdir = rowOf(links->model(), qs(path("scan/linkdir")));
         clickRow(links, linkdir, Qt::RightButton, {}, 1);
@@ -682,10 +674,10 @@ private slots:
                  QStringLiteral("big-link.bin"));
 
         // The links list by the target.
-        showList(Pane::Links);
-        setSearch(Pane::Links, "scan/hl");
-        const int link = find(Pane::Links);
-        QCOMPARE(model(Pane::Links)->data(model(Pane::Links)->index(link, 0)).toString(),
+        showList(Pane::Junctions);
+        setSearch(Pane::Junctions, "scan/hl");
+        const int link = find(Pane::Junctions);
+        QCOMPARE(model(Pane::Junctions)->data(model(Pane::Junctions)->index(link, 0)).toString(),
                  qs(path("scan/zz-abs")));
     }
 

@@ -320,7 +320,7 @@ private slots:
         // An empty tree leaves the splitter alone.
         width = -1;
         m_results->tree.clear();
-        m_tree->fitPaneWidth();
+        m_tree->resizeColumns(false);
         QCOMPARE(width, -1);
     }
 

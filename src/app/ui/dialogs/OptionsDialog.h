@@ -1,9 +1,10 @@
 #pragma once
-// OptionsDialog, the options dialog: the three settings the bars do not switch. "Instanz" (only one
-// window of the program), "Kontextmenu" (the program's entry for folders in the file manager) and
-// "DateFormat" (the lists' date columns). Opening it applies the stored folder entry again, so
-// the entry always names the program where it is now. OK saves only when the user changed
-// something; Cancel, Escape and the close box save nothing.
+// OptionsDialog, the options dialog: the settings the bars do not switch, the keys of
+// kDialogNumberKeys and kDialogTextKeys (Options.cpp): "Instanz" (only one window of the program),
+// "Kontextmenu" (the program's entry for folders in the file manager) and "DateFormat" (the lists'
+// date columns). Opening it applies the stored folder entry again, so the entry always names the
+// program where it is now. OK saves only when the user changed something; Cancel, Escape and the
+// close box save nothing.
 #include "foundation/desktop/FolderEntry.h"
 
 #include <QDialog>
