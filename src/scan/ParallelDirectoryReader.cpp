@@ -24,7 +24,6 @@ namespace {
 // processor it would spin on is better left to the workers.
 constexpr auto kWalkSpin = std::chrono::microseconds(50);
 constexpr auto kWalkShortSpin = std::chrono::microseconds(5);
-constexpr std::size_t kCloseBehind = 2; // folders read ahead at most while the walk is close behind
 // How many entries ahead of the one the walk takes are fetched into its cache.
 constexpr std::size_t kPrefetchAhead = 4;
 // Asks for the memory of entry i of l, and of its name, that will soon be read.
@@ -211,7 +210,8 @@ void ParallelDirectoryReader::startExtraReaders() const {
     if (s.serialOnly(lock) || s.shutdown.load(std::memory_order_relaxed)) return;
     while (m_threads.size() + s.extraReaders.load(std::memory_order_relaxed) < wanted) {
         try {
-            // It holds the shared state, and ends on its own once it finds no work.
+            // It holds the shared state, and ends on its own once reads no longer wait or it finds
+            // no work.
             std::thread(&ReaderWorkers::work, m_shared, true).detach();
         } catch (...) { // no more threads: the readers there are read
             break;
@@ -479,7 +479,8 @@ bool ParallelDirectoryReader::awaitTop(int timeoutMs) const {
     handOverLeftAhead(); // the workers may wait for room in the look-ahead
     Listing* l = top.listing;
     // A listing being read now is usually there within microseconds: spin a little before sleeping.
-    const bool closeBehind = m_shared->listingsAhead.load(std::memory_order_relaxed) <= kCloseBehind;
+    const bool closeBehind =
+        m_shared->listingsAhead.load(std::memory_order_relaxed) <= ReaderWorkers::kWalkCloseBehind;
     const auto spinEnd = std::chrono::steady_clock::now() + (closeBehind ? kWalkSpin : kWalkShortSpin);
     for (int i = 0;; ++i) {
         if (l->has(kDone)) {

@@ -17,11 +17,6 @@ constexpr std::size_t kChildPlacesAhead = 256;
 // takes memory).
 constexpr std::size_t kCatchUpListings = 4;
 constexpr std::size_t kCatchUpEntries = 2;
-// A folder taken while at most this many are read ahead of the walk is only listed: the walk, which
-// would otherwise wait, describes its entries, and the worker goes on to the next folder. On a
-// chain of folders, where each folder waits for the one above it, that halves the work of the one
-// thread that can read.
-constexpr std::size_t kWalkCloseBehind = 2;
 
 // Whether the child in this slot of parent comes before the horizon in the walk's order.
 bool childBefore(const Listing& parent, std::size_t slot, const Rank& horizon) {

@@ -53,6 +53,12 @@ struct ReaderWorkers {
     // While reads wait for the storage the look-ahead holds this many times its folders
     // (listingsLimit).
     static constexpr std::size_t kListingsWhileWaiting = 8;
+    // The walk is close behind the workers while at most this many folders are read ahead of it.
+    // A folder taken then is only listed: the walk, which would otherwise wait, describes its
+    // entries, and the worker goes on to the next folder. On a chain of folders, where each folder
+    // waits for the one above it, that halves the work of the one thread that can read; and there
+    // the walk spins for the next listing rather than sleep.
+    static constexpr std::size_t kWalkCloseBehind = 2;
 
     SpinningMutex mutex;
 
