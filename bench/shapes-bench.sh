@@ -47,11 +47,7 @@ shapes=("$@")
 work=$(mktemp -d /tmp/quolmar-shapes-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 before=${BEFORE:-}
-cold=${COLD:-0}
-if [[ $cold == 1 && ( $(id -u) -ne 0 || ! -w /proc/sys/vm/drop_caches ) ]]; then
-    echo "cold: the caches can be dropped only as root; measuring warm"
-    cold=0
-fi
+set_cold_mode
 [[ -x $quolmar ]] || { echo "quolmar: $quolmar not built"; exit 1; }
 [[ -z $before || -x $before ]] || { echo "before: $before is no program"; exit 1; }
 
@@ -129,9 +125,8 @@ done
 # Cold: nothing of the tree in the caches, the tool's program read back as a started program has it.
 chill() { # tool
     ((cold)) || return 0
-    sync
-    echo 3 > /proc/sys/vm/drop_caches
-    cat ${files_of[$1]} > /dev/null
+    # shellcheck disable=SC2086 # the files, one a word
+    drop_caches ${files_of[$1]}
 }
 
 time_once() { # tool command

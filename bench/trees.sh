@@ -98,3 +98,21 @@ build_chain() {
         "$dir" "$depth"
     touch "$dir/.done"
 }
+
+# set_cold_mode: sets cold to 1 when COLD=1 asks for a cold cache and the caches can be dropped
+# (root only); otherwise says so and sets it to 0 (warm).
+set_cold_mode() {
+    cold=${COLD:-0}
+    if [[ $cold == 1 && ($(id -u) -ne 0 || ! -w /proc/sys/vm/drop_caches) ]]; then
+        echo "cold: the caches can be dropped only as root; measuring warm"
+        cold=0
+    fi
+}
+
+# drop_caches FILE...: empties the page cache, then reads the files back, so that only what is
+# measured is cold (a program just started has its own files in the cache).
+drop_caches() {
+    sync
+    echo 3 > /proc/sys/vm/drop_caches
+    cat "$@" > /dev/null 2>&1 || true
+}

@@ -67,11 +67,7 @@ poll=${POLL:-0.02}
 shapes=("$@")
 ((${#shapes[@]})) || shapes=(idle empty tree usr wide)
 [[ -x $quolmar ]] || { echo "quolmar: $quolmar not built"; exit 1; }
-cold=${COLD:-0}
-if [[ $cold == 1 && ($(id -u) -ne 0 || ! -w /proc/sys/vm/drop_caches) ]]; then
-    echo "cold: the caches can be dropped only as root; measuring warm"
-    cold=0
-fi
+set_cold_mode
 [[ -z $before || -x $before ]] || { echo "before: $before not found"; exit 1; }
 for shape in "${shapes[@]}"; do
     case $shape in
@@ -146,9 +142,8 @@ done
 # Cold: nothing of the folders in the caches, the program's own files read back.
 chill() { # program
     ((cold)) || return 0
-    sync
-    echo 3 > /proc/sys/vm/drop_caches
-    cat ${files_of[$1]} > /dev/null 2>&1 || true
+    # shellcheck disable=SC2086 # the files, one a word
+    drop_caches ${files_of[$1]}
 }
 qdirstat_log=/tmp/qdirstat-$(id -un)/qdirstat.log
 

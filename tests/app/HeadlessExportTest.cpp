@@ -416,10 +416,7 @@ TEST_F(HeadlessExportTest, AFullOrReadOnlyDataFolderCostsOneLine) {
         SCOPED_TRACE(error);
         SmallTmpfs disk;
         if (!disk.mounted()) GTEST_SKIP() << disk.why();
-        if (error == ENOSPC)
-            disk.fill();
-        else
-            ASSERT_TRUE(disk.makeReadOnly());
+        ASSERT_TRUE(disk.refuseWrites(error));
         ::unlink(out.c_str());
         const ChildOutcome run = runInChild([&] {
             disk.useAsDataFolder();

@@ -358,10 +358,7 @@ TEST_F(ScanWalk, ALogThatCannotBeWrittenCostsTheScanNothing) {
         SmallTmpfs disk;
         if (!disk.mounted()) GTEST_SKIP() << disk.why();
         disk.useAsDataFolder();
-        if (error == ENOSPC)
-            disk.fill();
-        else
-            ASSERT_TRUE(disk.makeReadOnly());
+        ASSERT_TRUE(disk.refuseWrites(error));
         resetLogFailureMemory();
         std::vector<LogFailure> told;
         setLogFailureReporter([&](const LogFailure& f) { told.push_back(f); });

@@ -104,6 +104,12 @@ bool SmallTmpfs::makeReadOnly() const {
                                 MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
 }
 
+bool SmallTmpfs::refuseWrites(int error) const {
+    if (error != ENOSPC) return error == EROFS && makeReadOnly();
+    fill();
+    return true;
+}
+
 void SmallTmpfs::useAsDataFolder() {
     if (!m_previousDataFolders) m_previousDataFolders = dataFolders();
     DataFolders f;

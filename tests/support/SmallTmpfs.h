@@ -40,6 +40,9 @@ public:
     void fill() const;
     // Mounts it again read-only: afterwards every write fails with EROFS. False when refused.
     bool makeReadOnly() const;
+    // Makes every write fail from now on with error: ENOSPC (filled) or EROFS (read-only). False
+    // when that could not be done.
+    bool refuseWrites(int error) const;
     // Makes it the program's data folder (settings file, logs, reports) until the object goes, as
     // TempTree's ProgramDataFolder does.
     void useAsDataFolder();

@@ -56,10 +56,7 @@ private slots:
             disk.emplace();
             if (!disk->mounted()) QSKIP(disk->why().c_str());
             disk->useAsDataFolder();
-            if (error == ENOSPC)
-                disk->fill();
-            else
-                QVERIFY(disk->makeReadOnly());
+            QVERIFY(disk->refuseWrites(error));
         }
         TempTree t;
         t.writeFile("scan/a.bin", 300);

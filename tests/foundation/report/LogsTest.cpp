@@ -58,10 +58,7 @@ TEST(Logs, AFullOrReadOnlyDataFolderIsToldOncePerLog) {
         SmallTmpfs disk;
         if (!disk.mounted()) GTEST_SKIP() << disk.why();
         disk.useAsDataFolder();
-        if (error == ENOSPC)
-            disk.fill();
-        else
-            ASSERT_TRUE(disk.makeReadOnly());
+        ASSERT_TRUE(disk.refuseWrites(error));
         CountingSink sink;
         setErrorSink(&sink);
         resetLogFailureMemory();
