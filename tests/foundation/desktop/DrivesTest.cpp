@@ -9,6 +9,15 @@
 
 namespace {
 
+MountEntry mountOf(const char* fsType, const char* source, unsigned major, unsigned minor) {
+    MountEntry m;
+    m.fsType = fsType;
+    m.source = source;
+    m.devMajor = major;
+    m.devMinor = minor;
+    return m;
+}
+
 // Every kind of mount the drive list meets on a desktop, a server and in a container.
 const char* const kMountinfo =
     "22 28 0:21 / /proc rw - proc proc rw\n"
@@ -140,20 +149,11 @@ TEST_F(DrivesSysfs, DriveTypeFromFileSystemAndDevice) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fsType) + " " + c.source);
-        MountEntry m;
-        m.fsType = c.fsType;
-        m.source = c.source;
-        m.devMajor = c.major;
-        m.devMinor = c.minor;
-        EXPECT_EQ(driveTypeOf(m, tree.root()), c.type);
+        EXPECT_EQ(driveTypeOf(mountOf(c.fsType, c.source, c.major, c.minor), tree.root()), c.type);
     }
 
-    MountEntry stick;
-    stick.fsType = "vfat";
-    stick.source = "/dev/sdb1";
-    stick.devMajor = 8;
-    stick.devMinor = 17;
-    EXPECT_EQ(driveTypeOf(stick, tree.path("no-sysfs")), kDriveTypeFixed) << "no sysfs: fixed";
+    EXPECT_EQ(driveTypeOf(mountOf("vfat", "/dev/sdb1", 8, 17), tree.path("no-sysfs")), kDriveTypeFixed)
+        << "no sysfs: fixed";
 }
 
 // What a reader is told of the storage behind a mount: network and RAM by the file system, the
@@ -182,12 +182,7 @@ TEST_F(DrivesSysfs, StorageFactsFromFileSystemAndDisk) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fsType) + " " + c.source);
-        MountEntry m;
-        m.fsType = c.fsType;
-        m.source = c.source;
-        m.devMajor = c.major;
-        m.devMinor = c.minor;
-        EXPECT_EQ(storageOf(m, tree.root()), c.facts);
+        EXPECT_EQ(storageOf(mountOf(c.fsType, c.source, c.major, c.minor), tree.root()), c.facts);
     }
 }
 
