@@ -7,6 +7,7 @@
 #include "foundation/text/Utf8Text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 namespace {
@@ -137,22 +138,65 @@ std::string TreeExportLines::header() const {
 }
 
 std::string TreeExportLines::line(NodeId row, std::string_view path) const {
+    std::string out;
+    appendLine(out, row, path);
+    return out;
+}
+
+namespace {
+
+void appendNumber(std::string& out, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+// The path as csvQuote(shownPath(path, false)) gives it, without a text of its own for the usual
+// path (no byte above ASCII).
+void appendQuotedPath(std::string& out, std::string_view path) {
+    const bool plain =
+        std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!plain) {
+        out += csvQuote(shownPath(path, false));
+        return;
+    }
+    out += '"';
+    for (std::size_t from = 0;;) {
+        const std::size_t quote = path.find('"', from);
+        if (quote == std::string_view::npos) {
+            out.append(path.substr(from));
+            break;
+        }
+        out.append(path.substr(from, quote + 1 - from)).append(1, '"');
+        from = quote + 1;
+    }
+    out += '"';
+}
+
+} // namespace
+
+void TreeExportLines::appendLine(std::string& out, NodeId row, std::string_view path) const {
     const FolderNode& n = m_tree.node(row);
     std::int64_t folders = n.kind == FolderRowKind::OwnFiles ? 0 : n.folders;
     const std::string& d = m_delimiter;
-    std::string out;
     if (m_txt) {
-        out = padLeft(formatTxtSize(n.size, m_format), m_sizeWidth) + d +
-              padLeft(formatTxtCount(n.files, m_format.separators), m_filesWidth) + d +
-              padLeft(formatTxtCount(folders, m_format.separators), m_foldersWidth) + d;
+        out += padLeft(formatTxtSize(n.size, m_format), m_sizeWidth) + d +
+               padLeft(formatTxtCount(n.files, m_format.separators), m_filesWidth) + d +
+               padLeft(formatTxtCount(folders, m_format.separators), m_foldersWidth) + d;
         out += shownPath(path, true);
     } else {
-        out = csvQuote(shownPath(path, false));
-        out.append(d).append(1, '"').append(formatCsvSize(n.size, m_format)).append(1, '"');
-        out.append(d).append(std::to_string(n.files)).append(d).append(std::to_string(folders));
+        appendQuotedPath(out, path);
+        out.append(d).append(1, '"');
+        if (exportUnit(m_format.sizeUnit) == SizeBytes)
+            appendNumber(out, n.size);
+        else
+            out += formatCsvSize(n.size, m_format);
+        out.append(1, '"').append(d);
+        appendNumber(out, n.files);
+        out.append(d);
+        appendNumber(out, folders);
     }
     out += "\r\n";
-    return out;
 }
 
 void writeTreeLines(const FolderTree& tree, NodeId row, int levels, const std::string& path,
@@ -166,6 +210,7 @@ void writeTreeLines(const FolderTree& tree, NodeId row, int levels, const std::s
     };
     if (!tree.isValid(row) || tree.children(row).empty()) return;
     std::string current = path;
+    std::string line; // the line being written, its room kept from line to line
     const std::string ownFilesText = TL(3514, "Dateien");
     std::vector<Frame> stack;
     stack.push_back({row, 0, current.size()});
@@ -186,13 +231,20 @@ void writeTreeLines(const FolderTree& tree, NodeId row, int levels, const std::s
             continue;
         }
         current.resize(f.pathLen);
+        line.clear();
         if (c.kind == FolderRowKind::OwnFiles) {
-            appendToPath(current, "[" + c.text + "]");
-            out(lines.line(child, current));
+            appendToPath(current, "[");
+            current.append(c.text).append(1, ']');
+            lines.appendLine(line, child, current);
+            out(line);
             continue;
         }
-        appendToPath(current, exportedFolderName(c.text, ownFilesText));
-        out(lines.line(child, current));
+        if (c.text.starts_with('['))
+            appendToPath(current, exportedFolderName(c.text, ownFilesText));
+        else
+            appendToPath(current, c.text);
+        lines.appendLine(line, child, current);
+        out(line);
         bool descend = !c.children.empty() && (levels != 0 || c.expanded);
         if (descend) {
             stack.push_back({child, 0, current.size()});

@@ -82,7 +82,8 @@ public:
 
     std::string header() const; // with CR LF
     // The line of row with this path; an own-files row is written with the folder count 0.
-    std::string line(NodeId row, std::string_view path) const; // with CR LF
+    std::string line(NodeId row, std::string_view path) const;                  // with CR LF
+    void appendLine(std::string& out, NodeId row, std::string_view path) const; // the same, appended
 
 private:
     const FolderTree& m_tree;
