@@ -29,8 +29,9 @@ bool readLinkInto(int dirfd, const char* name, std::string& out) {
     }
 }
 
-// Names sorted by their first 12 bytes held beside their offsets (16 bytes a name): most
-// comparisons then touch neither the names nor strcmp. A name shorter than that is padded with zero
+// Names sorted by 12 of their bytes at a time, held beside their offsets (16 bytes a name): most
+// comparisons then touch neither the names nor strcmp, also where many names share a long start
+// (the pages of one program in a manual section). A name shorter than that is padded with zero
 // bytes, which sort before every byte a name can hold, as its end does in strcmp.
 struct KeyedName {
     std::uint64_t high;
@@ -38,19 +39,46 @@ struct KeyedName {
     std::uint32_t offset;
 };
 
+constexpr std::size_t kKeyBytes = 12;
 constexpr std::size_t kKeyedSortFrom = 16; // fewer names: strcmp alone is as fast
 
-KeyedName keyOf(const char* text, std::uint32_t offset) {
-    const auto* name = reinterpret_cast<const unsigned char*>(text + offset);
+// The key of the name's bytes from `from` on; the name holds at least that many bytes.
+void keyAt(const char* text, std::size_t from, KeyedName& k) {
+    const auto* name = reinterpret_cast<const unsigned char*>(text + k.offset + from);
     std::uint64_t high = 0;
     std::uint32_t low = 0;
     std::size_t i = 0;
     for (; i < 8 && name[i]; ++i)
         high |= std::uint64_t{name[i]} << (8 * (7 - i));
     if (i == 8)
-        for (; i < 12 && name[i]; ++i)
+        for (; i < kKeyBytes && name[i]; ++i)
             low |= std::uint32_t{name[i]} << (8 * (11 - i));
-    return {high, low, offset};
+    k.high = high;
+    k.low = low;
+}
+
+// Sorts names that share their first `from` bytes by the rest: by the key of the next 12 bytes,
+// then each run of names with the same key by the bytes after it. A key whose last byte is zero
+// ends its names, so a run of it holds one name (a folder lists a name once).
+void sortKeyed(const char* text, KeyedName* begin, KeyedName* end, std::size_t from) {
+    if (end - begin < static_cast<std::ptrdiff_t>(kKeyedSortFrom)) {
+        std::sort(begin, end, [text, from](const KeyedName& a, const KeyedName& b) {
+            return std::strcmp(text + a.offset + from, text + b.offset + from) < 0;
+        });
+        return;
+    }
+    for (KeyedName* k = begin; k != end; ++k)
+        keyAt(text, from, *k);
+    std::sort(begin, end, [](const KeyedName& a, const KeyedName& b) {
+        return a.high != b.high ? a.high < b.high : a.low < b.low;
+    });
+    for (KeyedName* run = begin; run != end;) {
+        KeyedName* next = run + 1;
+        while (next != end && next->high == run->high && next->low == run->low)
+            ++next;
+        if (next - run > 1 && (run->low & 0xFF) != 0) sortKeyed(text, run, next, from + kKeyBytes);
+        run = next;
+    }
 }
 
 // Sorts the offsets [begin, end) into names by the bytes of the names (strcmp's order).
@@ -62,15 +90,10 @@ void sortByName(const char* text, std::uint32_t* begin, std::uint32_t* end) {
         });
         return;
     }
-    std::vector<KeyedName> keyed;
-    keyed.reserve(n);
-    for (const std::uint32_t* o = begin; o != end; ++o)
-        keyed.push_back(keyOf(text, *o));
-    std::sort(keyed.begin(), keyed.end(), [text](const KeyedName& a, const KeyedName& b) {
-        if (a.high != b.high) return a.high < b.high;
-        if (a.low != b.low) return a.low < b.low;
-        return std::strcmp(text + a.offset, text + b.offset) < 0;
-    });
+    std::vector<KeyedName> keyed(n);
+    for (std::size_t i = 0; i < n; ++i)
+        keyed[i].offset = begin[i];
+    sortKeyed(text, keyed.data(), keyed.data() + n, 0);
     for (std::size_t i = 0; i < n; ++i)
         begin[i] = keyed[i].offset;
 }

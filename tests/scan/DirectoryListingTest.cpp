@@ -30,8 +30,11 @@ std::vector<std::pair<std::string, bool>> listed(const std::string& folder) {
 
 // Byte order, whatever the number of names: names that differ only after the first 8 or 12 bytes,
 // names that end where another goes on (also with the smallest and the largest byte), bytes above
-// 127 (unsigned, as strcmp compares), and enough of them for every way of sorting.
+// 127 (unsigned, as strcmp compares), and enough of them for every way of sorting, also many that
+// share a start of 12, 24 or more bytes.
 TEST(DirectoryListing, NamesComeInByteOrder) {
+    const std::string kStarts[] = {"file", "filefilefile", "abcdefghijklmnopqrstuvwx",
+                                   "gcloud_alpha_compute_instances_"};
     const std::vector<std::string> tricky = {
         "a",
         "ab",
@@ -56,12 +59,12 @@ TEST(DirectoryListing, NamesComeInByteOrder) {
         " lead",
         ".hidden",
     };
-    for (std::size_t count : {tricky.size(), tricky.size() + 300}) {
+    for (std::size_t count : {tricky.size(), tricky.size() + 600}) {
         SCOPED_TRACE(count);
         TempTree t;
         std::vector<std::string> all = tricky;
         for (std::size_t i = tricky.size(); i < count; ++i)
-            all.push_back((i % 3 ? "file" : "filefilefile") + std::to_string((i * 7919) % 1000));
+            all.push_back(kStarts[i % std::size(kStarts)] + std::to_string((i * 7919) % 1000));
         std::sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
             return std::strcmp(a.c_str(), b.c_str()) < 0;
         });
