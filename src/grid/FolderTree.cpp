@@ -275,6 +275,21 @@ void FolderTree::sortAllLevels(const LevelSortDefinitions& defs) {
     if (m_observer) m_observer->layoutChanged();
 }
 
+void FolderTree::sortChildrenOf(NodeId node, const LevelSortDefinitions& defs) {
+    FolderNode& n = m_nodes[node];
+    sortChildren(n.children, defs.at(n.level + 1), m_sortScratch);
+    invalidateOrder();
+}
+
+void FolderTree::sortTopLevels(const LevelSortDefinitions& defs) {
+    if (m_observer) m_observer->layoutAboutToChange();
+    sortChildren(m_roots, defs.at(0), m_sortScratch);
+    for (NodeId root : m_roots)
+        sortChildren(m_nodes[root].children, defs.at(m_nodes[root].level + 1), m_sortScratch);
+    invalidateOrder();
+    if (m_observer) m_observer->layoutChanged();
+}
+
 long FolderTree::find(std::string_view text, std::size_t from, std::size_t to) const {
     if (!m_orderValid) rebuildOrder();
     if (m_order.empty()) return -1;

@@ -119,6 +119,11 @@ public:
 
     // Every level by its definition, in one pass over the nodes and with one layout change.
     void sortAllLevels(const LevelSortDefinitions& defs);
+    // The same in steps, for a writer that knows when a row's children are final: the children of
+    // one row (the observer is not told: only while none watches), and at the end the roots and
+    // their children with one layout change. Each row's children are sorted once either way.
+    void sortChildrenOf(NodeId node, const LevelSortDefinitions& defs);
+    void sortTopLevels(const LevelSortDefinitions& defs);
 
     // Depth-first index of the first row in [from, to] whose text matches; -1 when none.
     long find(std::string_view text, std::size_t from, std::size_t to) const;
@@ -149,6 +154,7 @@ private:
     std::vector<NodeId> m_roots;
     std::unordered_map<NodeId, std::string> m_tooltips; // few rows have one
     std::vector<std::uint64_t> m_devices;               // the devices rows were read on (few)
+    SortScratch m_sortScratch;                          // of sortChildrenOf
     std::size_t m_liveCount = 0;
     FolderTreeObserver* m_observer = nullptr;
 

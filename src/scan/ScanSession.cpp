@@ -117,7 +117,7 @@ void ScanSession::runQueue() {
     trap({.routine = "Ordnerliste_Abarbeiten", .module = kModule}, [&] {
         m_queue.clear();
         if (!m_options.commandLineMode && !lastFolder.empty()) host().fillFileList(lastFolder);
-        sortTreeLevels(m_results.tree, m_results.levelSorts, m_pacer);
+        sortTreeLevels(m_results.tree, m_results.levelSorts, m_pacer, sortsAsItGoes());
         host().fitTreeColumns(false);
         if (lastRoot != kNoNode) host().selectTreeRow(lastRoot);
         stopStatus() = StopNone;
@@ -489,6 +489,8 @@ void ScanSession::finishFolder(bool complete) {
     setRowSizeAndFiles(tree, row, child.size, child.files);
     updateChildPercents(tree, row);
     tree.setFolders(row, child.folders);
+    // The row's children are final: sorted now, while the walk mostly waits for the reader.
+    if (sortsAsItGoes()) tree.sortChildrenOf(row, m_results.levelSorts);
     parent.totals += child;
     if (parent.childKind != EntryKind::Folder) { // the child's full path, no "/" at the end
         m_scratchPath.assign(m_path, 0, m_path.size() - 1);

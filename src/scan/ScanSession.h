@@ -95,6 +95,9 @@ private:
 
     ScanHost& host();
     void pace();
+    // Whether the walk sorts each row's children once they are final, so that the end of the run
+    // sorts only the top levels: without a window, whose view would have to follow every sort.
+    bool sortsAsItGoes() const { return m_options.commandLineMode && !m_host; }
     // Waits for the listing of the folder just opened, pacing while it is late. False: a stop was
     // asked for while waiting (the folder is given up).
     bool awaitListing();

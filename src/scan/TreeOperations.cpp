@@ -121,10 +121,13 @@ void setBranchExpanded(FolderTree& tree, NodeId row, bool expand) {
     });
 }
 
-void sortTreeLevels(FolderTree& tree, const LevelSortDefinitions& sorts, Pacer* pacer) {
+void sortTreeLevels(FolderTree& tree, const LevelSortDefinitions& sorts, Pacer* pacer, bool onlyTopLevels) {
     trap({.routine = "Report_Sort", .module = kModule}, [&] {
         if (tree.empty()) return;
         if (pacer) pacer->pace();
-        tree.sortAllLevels(sorts); // one pass over the rows, however deep the tree
+        if (onlyTopLevels)
+            tree.sortTopLevels(sorts);
+        else
+            tree.sortAllLevels(sorts); // one pass over the rows, however deep the tree
     });
 }

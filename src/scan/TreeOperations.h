@@ -39,5 +39,7 @@ void expandToLevel(FolderTree& tree, int level, ScanHost* host, Pacer* pacer);
 // Expands or collapses a row and all rows below it.
 void setBranchExpanded(FolderTree& tree, NodeId row, bool expand);
 
-// Sorts every level of the tree by its level's sort definition.
-void sortTreeLevels(FolderTree& tree, const LevelSortDefinitions& sorts, Pacer* pacer = nullptr);
+// Sorts every level of the tree by its level's sort definition; onlyTopLevels: only the roots and
+// their children, the rows below being sorted already (FolderTree::sortChildrenOf).
+void sortTreeLevels(FolderTree& tree, const LevelSortDefinitions& sorts, Pacer* pacer = nullptr,
+                    bool onlyTopLevels = false);

@@ -571,6 +571,41 @@ TEST_F(ScanWalk, CommandLineModeMakesJunctionRowsOnly) {
         EXPECT_NE(call.rfind("caption", 0), 0u) << "no caption";
 }
 
+// Without a window the walk sorts each row's children as the row is finished and the run ends with
+// the top levels: the rows must come out as a sort of every level at the end orders them, ties
+// (equal sizes: the order met) and a level of its own definition included.
+TEST_F(ScanWalk, WithoutAWindowTheRowsComeOutAsSortingEveryLevelAtTheEndOrdersThem) {
+    for (const char* top : {"a", "b", "c"})
+        for (const char* mid : {"m1", "m2", "m3", "m4"})
+            for (const char* leaf : {"x", "y", "z"}) {
+                const std::string folder = std::string(top) + "/" + mid + "/" + leaf;
+                // Sizes with ties at every level, and one folder holding more than its siblings.
+                t.writeFile(folder + "/f", leaf[0] == 'y' ? 7 : 3);
+                if (std::string(mid) == "m3") t.writeFile(folder + "/g", 11);
+            }
+    t.writeFile("b/own", 5);
+    for (bool nameOrderBelow : {false, true}) {
+        SCOPED_TRACE(nameOrderBelow);
+        ScanResults headless;
+        if (nameOrderBelow) headless.levelSorts.set(3, {"", SortType::Text, 1});
+        ScanOptions commandLine = options;
+        commandLine.commandLineMode = true;
+        ScanSession session(headless, commandLine);
+        session.queue() = {t.root(), t.path("b")};
+        session.runQueue();
+        const auto rows = [&] {
+            std::vector<NodeId> out;
+            for (std::size_t i = 0; i < headless.tree.rowCount(); ++i)
+                out.push_back(headless.tree.rowAt(i));
+            return out;
+        };
+        const std::vector<NodeId> walked = rows();
+        ASSERT_EQ(walked.size(), (1 + 3 + 12 + 36 + 1) + (1 + 4 + 12 + 1)); // own files only in "b"
+        headless.tree.sortAllLevels(headless.levelSorts);
+        EXPECT_EQ(rows(), walked);
+    }
+}
+
 TEST_F(ScanWalk, StopKeepsPartialSumsLogsTheAbortAndDropsTheQueue) {
     t.writeFile("first/a/1", 1);
     t.writeFile("first/a/2", 1);
