@@ -10,8 +10,10 @@ struct ReadAheadLimits {
     std::size_t descriptors = 256;   // descriptors kept open to open children from
     // A folder of more entries than splitEntries is described in pieces of pieceEntries while the
     // walk goes through it: several workers describe pieces at once, and only piecesAhead pieces
-    // are held (at least 2).
+    // are held (at least 2). Twice the workers of most machines: a piece takes about 90 KB, and
+    // more pieces ahead than the workers describe at once only hold memory (32 held 1.3 MB more for
+    // a folder of 18,000 entries, and were no faster).
     std::size_t splitEntries = 1024;
     std::size_t pieceEntries = 512;
-    std::size_t piecesAhead = 32;
+    std::size_t piecesAhead = 16;
 };

@@ -9,9 +9,11 @@ namespace readahead_detail {
 
 namespace {
 
-// Spare listings kept for reuse, and the entries their buffers may hold all together.
+// Spare listings kept for reuse, and the entries their buffers may hold all together. Room for
+// more entries held memory (16,384 of them about 2 MB at the peak of a system folder's scan) and
+// saved no time: a large folder's room is allocated in one piece, at a fraction of reading it.
 constexpr std::size_t kMaxSpareListings = 512;
-constexpr std::size_t kMaxSpareEntries = 16 * 1024;
+constexpr std::size_t kMaxSpareEntries = 4 * 1024;
 // Listings a thread takes from the shared spares at once, and keeps before it gives some back. A
 // thread keeps only listings of few entries: the others go back at once, where the limits hold.
 constexpr std::size_t kSpareBatch = 8;
