@@ -4,8 +4,12 @@
 #include <cstddef>
 
 // How far the workers may read ahead of the walk. An entry takes about 200 bytes while it waits.
+// The folders ahead: the walk passes a few hundred small folders a millisecond, so the workers
+// need that many ahead of it to go on while one of them lists a folder of thousands of entries
+// (measured warm: 256 folders left a system folder's scan 4 % slower than 512, for 1.5 MB less at
+// the peak; 1024 gained little more and held up to 2 MB more).
 struct ReadAheadLimits {
-    std::size_t listings = 256;      // folders read (or being read) that the walk has not entered
+    std::size_t listings = 512;      // folders read (or being read) that the walk has not entered
     std::size_t entries = 64 * 1024; // entries in those folders
     std::size_t descriptors = 256;   // descriptors kept open to open children from
     // A folder of more entries than splitEntries is described in pieces of pieceEntries while the
