@@ -441,9 +441,16 @@ TEST(ExceptionFilter, KeptFactsFollowARefresh) {
         struct Dated {
             std::string before, entry, after;
         } d;
-        d.before = generalDate(std::time(nullptr));
+        // The clock the handler reads: std::time follows a coarser one, which may still tell the
+        // second before for a few milliseconds after the precise one moved on.
+        const auto now = [] {
+            struct timespec ts {};
+            ::clock_gettime(CLOCK_REALTIME, &ts);
+            return ts.tv_sec;
+        };
+        d.before = generalDate(now());
         d.entry = crashReportEntry(SIGSEGV, SEGV_MAPERR, 4096);
-        d.after = generalDate(std::time(nullptr));
+        d.after = generalDate(now());
         return d;
     };
     auto expectDatedNow = [](const auto& d) {
