@@ -6,9 +6,7 @@
 
 #include <cerrno>
 
-namespace {
-
-bool needsNoChange(std::string_view text, bool txt) {
+bool shownAsItIs(std::string_view text, bool txt) {
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
         if (b >= 0x80 || (txt && (b < 0x20 || b == 0x7F || b == '\\'))) return false;
@@ -16,10 +14,8 @@ bool needsNoChange(std::string_view text, bool txt) {
     return true;
 }
 
-} // namespace
-
 std::string shownPath(std::string_view path, bool txt) {
-    if (needsNoChange(path, txt)) return std::string(path);
+    if (shownAsItIs(path, txt)) return std::string(path);
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(path.size() + 8);
@@ -96,6 +92,11 @@ bool isTxtExportName(std::string_view name) {
 std::string csvQuote(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 2);
+    appendCsvQuoted(out, text);
+    return out;
+}
+
+void appendCsvQuoted(std::string& out, std::string_view text) {
     out += '"';
     for (std::size_t from = 0;;) { // whole runs between quotes: an export quotes every path
         const std::size_t quote = text.find('"', from);
@@ -108,5 +109,4 @@ std::string csvQuote(std::string_view text) {
         from = quote + 1;
     }
     out += '"';
-    return out;
 }

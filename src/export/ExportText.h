@@ -38,5 +38,8 @@ bool isTxtExportName(std::string_view fileName);
 // for TXT also control characters are escaped ("\n", "\r", "\t", "\x1B", "\u0085") and "\" is
 // written "\\", so every line is one row. The export shows names, not byte-exact paths.
 std::string shownPath(std::string_view path, bool txt);
+// Whether shownPath gives the path as it is (the usual case, which then needs no copy).
+bool shownAsItIs(std::string_view path, bool txt);
 // The text in double quotes, each double quote in it doubled.
 std::string csvQuote(std::string_view text);
+void appendCsvQuoted(std::string& out, std::string_view text); // the same, appended

@@ -7,7 +7,6 @@
 #include "foundation/text/Utf8Text.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 namespace {
@@ -143,38 +142,6 @@ std::string TreeExportLines::line(NodeId row, std::string_view path) const {
     return out;
 }
 
-namespace {
-
-void appendNumber(std::string& out, std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
-
-// The path as csvQuote(shownPath(path, false)) gives it, without a text of its own for the usual
-// path (no byte above ASCII).
-void appendQuotedPath(std::string& out, std::string_view path) {
-    const bool plain =
-        std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!plain) {
-        out += csvQuote(shownPath(path, false));
-        return;
-    }
-    out += '"';
-    for (std::size_t from = 0;;) {
-        const std::size_t quote = path.find('"', from);
-        if (quote == std::string_view::npos) {
-            out.append(path.substr(from));
-            break;
-        }
-        out.append(path.substr(from, quote + 1 - from)).append(1, '"');
-        from = quote + 1;
-    }
-    out += '"';
-}
-
-} // namespace
-
 void TreeExportLines::appendLine(std::string& out, NodeId row, std::string_view path) const {
     const FolderNode& n = m_tree.node(row);
     std::int64_t folders = n.kind == FolderRowKind::OwnFiles ? 0 : n.folders;
@@ -185,16 +152,12 @@ void TreeExportLines::appendLine(std::string& out, NodeId row, std::string_view 
                padLeft(formatTxtCount(folders, m_format.separators), m_foldersWidth) + d;
         out += shownPath(path, true);
     } else {
-        appendQuotedPath(out, path);
-        out.append(d).append(1, '"');
-        if (exportUnit(m_format.sizeUnit) == SizeBytes)
-            appendNumber(out, n.size);
+        if (shownAsItIs(path, false))
+            appendCsvQuoted(out, path);
         else
-            out += formatCsvSize(n.size, m_format);
-        out.append(1, '"').append(d);
-        appendNumber(out, n.files);
-        out.append(d);
-        appendNumber(out, folders);
+            appendCsvQuoted(out, shownPath(path, false));
+        out.append(d).append(1, '"').append(formatCsvSize(n.size, m_format)).append(1, '"');
+        out.append(d).append(std::to_string(n.files)).append(d).append(std::to_string(folders));
     }
     out += "\r\n";
 }
