@@ -27,6 +27,14 @@ struct ListedEntry {
                            // the folder the link leads to; files: unused
 };
 
+// Files a walk that counts only files and their sizes takes together: described files (not links
+// to folders) with one link, whose sizes are never negative.
+struct PlainFiles {
+    std::int64_t count = 0;
+    std::int64_t size = 0;  // summed as addSizes sums, from 0
+    bool saturated = false; // the sum reached the largest value
+};
+
 // Which folders the walk will open, so that a reader that reads ahead reads no folder in vain.
 struct ReadAheadPlan {
     bool folders = true; // subfolders are entered (false: only the opened folder's own entries count)
@@ -68,6 +76,13 @@ public:
     // Entry `index` of the innermost folder, or nullptr when it could not be described (it vanished
     // after the listing, or error() now holds why).
     virtual const ListedEntry* entry(std::size_t index) = 0;
+    // For a walk that needs of plain files (PlainFiles) only their count and sizes: the first entry
+    // of the innermost folder from `index` on that is not a plain file, or the end, with the plain
+    // files passed added to sum. A reader that keeps no such sums passes none (returns index).
+    virtual std::size_t passPlainFiles(std::size_t index, PlainFiles& sum) {
+        (void)sum;
+        return index;
+    }
     // errno of the first failure in the innermost folder (open, listing or describing an entry);
     // 0 when none. ENOENT from the open means the folder vanished after its parent was listed.
     virtual int error() const = 0;

@@ -29,8 +29,8 @@ constexpr std::size_t kPrefetchAhead = 4;
 // Asks for the memory of entry i of l, and of its name, that will soon be read.
 void prefetch(const readahead_detail::Listing& l, std::size_t i) {
     const char* p = reinterpret_cast<const char*>(&l.entries[i]);
-    for (std::size_t at = 0; at < sizeof(ListedEntry); at += 64)
-        __builtin_prefetch(p + at);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + sizeof(KeptEntry) - 1);
     __builtin_prefetch(l.names.data() + l.order[i]);
 }
 
@@ -43,86 +43,51 @@ constexpr auto kWorkerEndWait = std::chrono::milliseconds(200);
 // entered: they are found by going through the packed ones before them.
 constexpr std::size_t kFoldEntries = 16;
 
-// An entry as a folded folder keeps it: this head, the folder key of a folder link, the name and
-// the link text.
+// An entry as a folded folder keeps it: whether it was described, the lengths of its name and its
+// link text, then the entry, the folder key of a folder link, the name and the link text.
 struct PackedHead {
-    std::int64_t size;
-    std::uint64_t dev;
-    std::uint64_t ino;
-    std::int64_t seconds[3]; // write, birth, access
-    std::uint32_t nanoseconds[3];
-    std::uint32_t attributes;
-    std::uint32_t nlink;
-    std::uint32_t targetLength;
+    std::uint8_t described;
     std::uint16_t nameLength;
-    EntryKind kind;
-    std::uint8_t flags;
+    std::uint32_t targetLength;
 };
-constexpr std::uint8_t kPackedDescribed = 1;
-constexpr std::uint8_t kPackedLinkKey = 2;
-constexpr std::uint8_t kPackedTimeValid = 4; // << 0, 1, 2: write, birth, access
 
-void pack(std::vector<char>& out, const ListedEntry* e, std::string_view name) {
-    PackedHead h{};
-    if (e) {
-        const EntryInfo& i = e->info;
-        h.size = i.size;
-        h.dev = i.dev;
-        h.ino = i.ino;
-        const FileTime* times[3] = {&i.writeTime, &i.birthTime, &i.accessTime};
-        for (int t = 0; t < 3; ++t) {
-            h.seconds[t] = times[t]->seconds;
-            h.nanoseconds[t] = times[t]->nanoseconds;
-            if (times[t]->valid) h.flags |= kPackedTimeValid << t;
-        }
-        h.attributes = i.attributes;
-        h.nlink = i.nlink;
-        h.targetLength = static_cast<std::uint32_t>(e->target.size());
-        h.nameLength = static_cast<std::uint16_t>(name.size());
-        h.kind = i.kind;
-        h.flags |= kPackedDescribed;
-        if (i.kind == EntryKind::FolderLink) h.flags |= kPackedLinkKey;
-    }
-    const char* head = reinterpret_cast<const char*>(&h);
-    out.insert(out.end(), head, head + sizeof h);
+void pack(std::vector<char>& out, const KeptEntry* e, const KeptLink* link, std::string_view name) {
+    const auto append = [&out](const void* bytes, std::size_t length) {
+        const char* p = static_cast<const char*>(bytes);
+        out.insert(out.end(), p, p + length);
+    };
+    const PackedHead h{e != nullptr, static_cast<std::uint16_t>(name.size()),
+                       link ? static_cast<std::uint32_t>(link->target.size()) : 0};
+    append(&h, sizeof h);
     if (!e) return;
-    if (h.flags & kPackedLinkKey) {
-        const char* key = reinterpret_cast<const char*>(&e->folderKey);
-        out.insert(out.end(), key, key + sizeof e->folderKey);
-    }
-    out.insert(out.end(), name.begin(), name.end());
-    out.insert(out.end(), e->target.begin(), e->target.end());
+    append(e, sizeof *e);
+    if (link) append(&link->folderKey, sizeof link->folderKey);
+    append(name.data(), name.size());
+    if (link) append(link->target.data(), link->target.size());
 }
 
-// The packed entry at p into out (reusing its strings); returns the byte after it. described is
-// false for an entry that could not be described.
-const char* unpack(const char* p, ListedEntry* out, bool& described) {
+// The packed entry at p into out (reusing its strings, and link's for a folder link); returns the
+// byte after it. described is false for an entry that could not be described.
+const char* unpack(const char* p, ListedEntry* out, KeptLink& link, bool& described) {
     PackedHead h;
     std::memcpy(&h, p, sizeof h);
     p += sizeof h;
-    described = h.flags & kPackedDescribed;
-    const std::size_t keyLength = (h.flags & kPackedLinkKey) ? sizeof(HardlinkKey) : 0;
-    if (out && described) {
-        EntryInfo& i = out->info;
-        i.size = h.size;
-        i.dev = h.dev;
-        i.ino = h.ino;
-        FileTime* times[3] = {&i.writeTime, &i.birthTime, &i.accessTime};
-        for (int t = 0; t < 3; ++t)
-            *times[t] = {h.seconds[t], h.nanoseconds[t], (h.flags & (kPackedTimeValid << t)) != 0};
-        i.attributes = h.attributes;
-        i.nlink = h.nlink;
-        i.kind = h.kind;
-        if (keyLength)
-            std::memcpy(&out->folderKey, p, keyLength);
-        else if (h.kind == EntryKind::File)
-            out->folderKey = {};
-        else
-            out->folderKey = {h.dev, h.ino};
-        i.name.assign(p + keyLength, h.nameLength);
-        out->target.assign(p + keyLength + h.nameLength, h.targetLength);
+    described = h.described;
+    if (!described) return p;
+    KeptEntry e;
+    std::memcpy(&e, p, sizeof e);
+    p += sizeof e;
+    const bool isLink = e.kind == EntryKind::FolderLink;
+    const char* name = p + (isLink ? sizeof link.folderKey : 0);
+    if (out) {
+        if (isLink) {
+            std::memcpy(&link.folderKey, p, sizeof link.folderKey);
+            link.target.assign(name + h.nameLength, h.targetLength);
+        }
+        restoreEntry(e, isLink ? &link : nullptr, *out);
+        out->info.name.assign(name, h.nameLength);
     }
-    return p + keyLength + h.nameLength + h.targetLength;
+    return name + h.nameLength + h.targetLength;
 }
 
 // The walk takes the lock ahead of the workers: everything waits for the walk, and it would
@@ -412,12 +377,13 @@ void ParallelDirectoryReader::foldAbove() {
     try {
         for (std::size_t i = o.after; i < p->count; ++i) {
             const char* name = p->names.data() + p->order[i];
-            if (p->pieced) {
-                const Piece& piece = *p->ring[0];
-                pack(m_tails, piece.described[i] ? &piece.entries[i] : nullptr, name);
-            } else {
-                pack(m_tails, p->described[i] ? &p->entries[i] : nullptr, name);
-            }
+            const Piece* piece = p->pieced ? p->ring[0].get() : nullptr;
+            const std::vector<KeptEntry>& entries = piece ? piece->entries : p->entries;
+            const std::vector<KeptLink>& links = piece ? piece->links : p->links;
+            if (piece ? piece->described[i] : p->described[i])
+                pack(m_tails, &entries[i], keptLinkOf(entries[i], links), name);
+            else
+                pack(m_tails, nullptr, nullptr, name);
         }
     } catch (...) {
         m_tails.resize(tail);
@@ -446,8 +412,8 @@ const ListedEntry* ParallelDirectoryReader::foldedEntry(const Open& o, std::size
     const char* p = m_tails.data() + o.tail;
     bool described = false;
     for (std::size_t i = o.after; i < index; ++i)
-        p = unpack(p, nullptr, described);
-    unpack(p, &m_handedOut, described);
+        p = unpack(p, nullptr, m_foldedLink, described);
+    unpack(p, &m_handedOut, m_foldedLink, described);
     return described ? &m_handedOut : nullptr;
 }
 
@@ -602,7 +568,7 @@ const ListedEntry* ParallelDirectoryReader::entry(std::size_t index) {
     if (l->pieced) {
         const Piece& piece = awaitPiece(const_cast<Listing*>(l), index);
         const std::size_t at = index % l->pieceSize;
-        return piece.described[at] ? named(*l, index, piece.entries[at]) : nullptr;
+        return piece.described[at] ? handOut(*l, index, piece.entries[at], piece.links) : nullptr;
     }
     // The entries were written on other processors: the walk would wait for each one's memory in
     // turn, so the next ones are fetched while it looks at this one.
@@ -611,12 +577,20 @@ const ListedEntry* ParallelDirectoryReader::entry(std::size_t index) {
             prefetch(*l, i);
     if (index + kPrefetchAhead < l->count) prefetch(*l, index + kPrefetchAhead);
     if (!l->described[index]) return nullptr;
-    return named(*l, index, l->entries[index]);
+    return handOut(*l, index, l->entries[index], l->links);
 }
 
-const ListedEntry* ParallelDirectoryReader::named(const Listing& l, std::size_t index, const ListedEntry& e) {
-    if (!e.info.name.empty()) return &e;
-    m_handedOut = e;
+std::size_t ParallelDirectoryReader::passPlainFiles(std::size_t index, PlainFiles& sum) {
+    if (!m_stack.empty() && !m_stack.back().listing) return index; // folded: its few entries one by one
+    const Listing* l = ready();
+    if (!l || index >= l->count) return index;
+    if (l->pieced) return passPlainRun(awaitPiece(const_cast<Listing*>(l), index).plainRuns, index, sum);
+    return passPlainRun(l->plainRuns, index, sum);
+}
+
+const ListedEntry* ParallelDirectoryReader::handOut(const Listing& l, std::size_t index, const KeptEntry& e,
+                                                    const std::vector<KeptLink>& links) {
+    restoreEntry(e, keptLinkOf(e, links), m_handedOut);
     m_handedOut.info.name.assign(l.names.data() + l.order[index]);
     return &m_handedOut;
 }

@@ -35,6 +35,7 @@
 // that ran short is read once more that way); only an error that stands then reaches the walk.
 #include "foundation/files/UniqueFd.h"
 #include "scan/DirectoryReader.h"
+#include "scan/KeptEntry.h"
 #include "scan/ReadAheadLimits.h"
 #include "scan/ReaderLock.h"
 
@@ -81,6 +82,7 @@ public:
 
     std::size_t entryCount() const override;
     const ListedEntry* entry(std::size_t index) override;
+    std::size_t passPlainFiles(std::size_t index, PlainFiles& sum) override;
     int error() const override;
     HardlinkKey folderKey() override;
 
@@ -145,9 +147,10 @@ private:
     // room enough in the look-ahead.
     void handOverLeftAhead() const;
     const ListedEntry* foldedEntry(const Open& o, std::size_t index);
-    // Entry index of l, described as e, as the walk is handed it: e itself, or a copy with its name
-    // from the listing's names when e holds none (a long one).
-    const ListedEntry* named(const Listing& l, std::size_t index, const ListedEntry& e);
+    // Entry index of l, kept as e beside links, as the walk is handed it: in m_handedOut, with its
+    // name from the listing's names.
+    const ListedEntry* handOut(const Listing& l, std::size_t index, const KeptEntry& e,
+                               const std::vector<KeptLink>& links);
     // The piece of a folder described in pieces that holds entry index, once it is described
     // (by this thread when no worker has taken it).
     const Piece& awaitPiece(Listing* l, std::size_t index) const;
@@ -159,7 +162,8 @@ private:
     mutable std::vector<Listing*> m_spares; // listings the walk let go, for reuse
     mutable std::vector<char> m_walkBuffer; // getdents64 space for reads on the walk's thread
     std::vector<char> m_tails;              // the entries folded folders keep, outermost first
-    ListedEntry m_handedOut;                // the copied entry last handed out, with its name
+    ListedEntry m_handedOut;                // the entry last handed out, with its name
+    KeptLink m_foldedLink;                  // room to unpack a folded folder link's text and key
     // Entered since the workers were last told: folders, those of them read ahead, their entries.
     mutable struct {
         std::uint32_t folders = 0;

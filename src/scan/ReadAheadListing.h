@@ -5,6 +5,7 @@
 // includes it.
 #include "foundation/files/UniqueFd.h"
 #include "scan/DirectoryReader.h"
+#include "scan/KeptEntry.h"
 #include "scan/ReaderLock.h"
 
 #include <array>
@@ -116,7 +117,9 @@ struct Position {
 
 // The room for one piece of a folder described in pieces.
 struct Piece {
-    std::vector<ListedEntry> entries;         // names as in Listing::entries
+    std::vector<KeptEntry> entries;           // their names are the listing's
+    std::vector<KeptLink> links;              // the folder links among them
+    std::vector<PlainRun> plainRuns;          // the runs of plain files among them
     std::vector<std::uint8_t> described;      // 1: entries[i] holds entry i of the piece
     std::atomic<std::size_t> holds{SIZE_MAX}; // the number of the piece described here
     // A worker ran short of memory describing the piece, which the walk then describes on its own
@@ -165,13 +168,14 @@ struct Listing {
     // The listing: written by the thread that reads it, unchanged once kDone is set.
     int error = 0;
     HardlinkKey key; // the folder's own (dev, ino); {0, 0} when it could not be opened
-    // The names, NUL-terminated in one buffer (listFolderNames), entry i's at order[i]. An entry
-    // holds its name only when the string holds it in itself: a longer one is left empty and stays
-    // here alone, so that a listing let go frees no names one by one and one reused allocates
-    // none; the walk is handed such an entry as a copy with its name (ParallelDirectoryReader).
+    // The names, NUL-terminated in one buffer (listFolderNames), entry i's at order[i], so that a
+    // listing let go frees no names one by one and one reused allocates none; the walk is handed
+    // each entry as a copy with its name (ParallelDirectoryReader).
     std::vector<char> names;
     std::vector<std::uint32_t> order;
-    std::vector<ListedEntry> entries;    // the first count are this folder's, the rest are spare
+    std::vector<KeptEntry> entries;      // the first count are this folder's, the rest are spare
+    std::vector<KeptLink> links;         // the folder links among them
+    std::vector<PlainRun> plainRuns;     // the runs of plain files among them
     std::vector<std::uint8_t> described; // 1: entries[i] holds entry i; 0: it could not be described
     std::size_t count = 0;
     std::vector<std::uint32_t> enterable; // entries the walk will open, in its order

@@ -66,7 +66,9 @@ std::shared_ptr<Position> ReaderWorkers::below(const std::shared_ptr<Position>& 
 std::shared_ptr<Position> ReaderWorkers::placeOfChild(const Listing& parent, std::size_t slot) {
     const std::uint32_t index = parent.enterable[slot];
     const char* name = parent.names.data() + parent.order[index];
-    return below(parent.place, slot, name, parent.pieced ? HardlinkKey{} : parent.entries[index].folderKey);
+    if (parent.pieced) return below(parent.place, slot, name, {});
+    const KeptEntry& e = parent.entries[index];
+    return below(parent.place, slot, name, keptFolderKey(e, keptLinkOf(e, parent.links)));
 }
 
 void ReaderWorkers::makeChildPlaces(Listing& l) {
@@ -130,9 +132,9 @@ void ReaderWorkers::describeClaim(Listing* c) {
     if (parent.pieced) {
         c->plannedByType = true;
     } else {
-        const ListedEntry& e = parent.entries[parent.enterable[c->slot]];
-        c->followLink = e.info.kind == EntryKind::FolderLink;
-        c->key = e.folderKey;
+        const KeptEntry& e = parent.entries[parent.enterable[c->slot]];
+        c->followLink = e.kind == EntryKind::FolderLink;
+        c->key = keptFolderKey(e, keptLinkOf(e, parent.links));
     }
     c->plan = parent.plan;
 }

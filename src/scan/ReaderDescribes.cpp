@@ -10,24 +10,12 @@
 
 namespace readahead_detail {
 
-namespace {
-
-// The longest name a string holds in itself, without allocating.
-const std::size_t kNameInPlace = std::string().capacity();
-
-} // namespace
-
-bool ReaderWorkers::describeListed(int fd, const Listing& l, std::size_t i, ListedEntry& out, int& err) {
-    // The name is put in only when the string holds it in itself: a longer one stays in l.names alone
-    // (out's name is empty), so that no entry allocates a name and no listing let go frees names one
-    // by one; the walk is handed such an entry with its name.
-    const char* name = l.names.data() + l.order[i];
-    if (!describeEntryFacts(fd, name, out, err)) return false;
-    const std::size_t length = std::strlen(name);
-    if (length <= kNameInPlace)
-        out.info.name.assign(name, length);
-    else
-        out.info.name.clear();
+bool ReaderWorkers::describeListed(int fd, const Listing& l, std::size_t i, KeptEntry& out,
+                                   std::vector<KeptLink>& links, int& err) {
+    // Described in full on the thread, whose record is at hand in its cache, then kept small.
+    thread_local ListedEntry described;
+    if (!describeEntryFacts(fd, l.names.data() + l.order[i], described, err)) return false;
+    keepEntry(described, out, links);
     return true;
 }
 
@@ -77,15 +65,19 @@ int ReaderWorkers::describePiece(Listing& l, std::size_t p, int fd) {
     const std::size_t begin = p * l.pieceSize;
     const std::size_t end = std::min(l.count, begin + l.pieceSize);
     piece.described.assign(end - begin, 0); // within the room readInPieces made
+    piece.links.clear();
+    piece.plainRuns.clear();
     int error = 0;
     for (std::size_t i = begin; i < end; ++i) {
         if (l.has(kDropped)) break; // no one will look at the rest
         int err = 0;
-        if (describeListed(fd, l, i, piece.entries[i - begin], err))
+        if (describeListed(fd, l, i, piece.entries[i - begin], piece.links, err))
             piece.described[i - begin] = 1;
         else if (err != ENOENT && error == 0)
             error = err;
     }
+    addPlainRuns(piece.entries.data(), piece.described.data(), static_cast<std::uint32_t>(begin),
+                 static_cast<std::uint32_t>(end - begin), piece.plainRuns);
     return error;
 }
 

@@ -153,6 +153,8 @@ int ReaderWorkers::read(Listing& l, int dirfd, std::vector<char>& buffer) {
     if (mayDescribeInPieces(l, n)) return readInPieces(l, n, closer.fd);
     if (l.entries.size() < n) l.entries.resize(n);
     l.described.assign(n, 0);
+    l.links.clear();
+    l.plainRuns.clear();
     l.count = n;
     for (std::size_t i = 0; i < n; ++i) {
         if (l.has(kDropped)) { // no one will look at the rest
@@ -160,20 +162,22 @@ int ReaderWorkers::read(Listing& l, int dirfd, std::vector<char>& buffer) {
             break;
         }
         int err = 0;
-        if (describeListed(fd, l, i, l.entries[i], err))
+        if (describeListed(fd, l, i, l.entries[i], l.links, err))
             l.described[i] = 1;
         else if (err != ENOENT && l.error == 0) // ENOENT: gone since the listing
             l.error = err;
     }
 
+    addPlainRuns(l.entries.data(), l.described.data(), 0, static_cast<std::uint32_t>(l.count), l.plainRuns);
+
     // The walk's own rule of which folders it enters.
     if (l.plan.folders) {
         for (std::size_t i = 0; i < l.count; ++i) {
             if (!l.described[i]) continue;
-            const ListedEntry& e = l.entries[i];
-            if (e.info.kind == EntryKind::File) continue;
-            bool enter = e.info.kind == EntryKind::Folder || l.plan.links;
-            if (enter && l.plan.links && l.place->onPath(e.folderKey))
+            const KeptEntry& e = l.entries[i];
+            if (e.kind == EntryKind::File) continue;
+            bool enter = e.kind == EntryKind::Folder || l.plan.links;
+            if (enter && l.plan.links && l.place->onPath(keptFolderKey(e, keptLinkOf(e, l.links))))
                 enter = false; // already on the path: a loop
             if (enter) l.enterable.push_back(static_cast<std::uint32_t>(i));
         }

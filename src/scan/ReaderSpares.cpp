@@ -10,7 +10,7 @@ namespace readahead_detail {
 namespace {
 
 // Spare listings kept for reuse, and the entries their buffers may hold all together. Room for
-// more entries held memory (16,384 of them about 2 MB at the peak of a system folder's scan) and
+// more entries held memory (16,384 of them about 1 MB at the peak of a system folder's scan) and
 // saved no time: a large folder's room is allocated in one piece, at a fraction of reading it.
 constexpr std::size_t kMaxSpareListings = 512;
 constexpr std::size_t kMaxSpareEntries = 4 * 1024;

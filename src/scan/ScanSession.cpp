@@ -351,6 +351,12 @@ void ScanSession::walk(const std::string& path, NodeId parentRow, ScanTotals& to
             finishFolder(false);
             continue;
         }
+        if (m_options.commandLineMode) { // plain files count only by their sizes: run by run
+            PlainFiles plain;
+            f.next = m_reader->passPlainFiles(f.next, plain);
+            if (plain.count > 0) meetPlainFiles(plain);
+            if (f.next >= m_reader->entryCount()) continue;
+        }
         const std::size_t index = f.next++;
         const ListedEntry* entry = m_reader->entry(index);
         if (!entry) continue; // vanished since the listing, or the folder's error tells
@@ -380,6 +386,15 @@ void ScanSession::meetFile(const EntryInfo& info) {
         row.id = hardlinkIdentity(info.ino);
         m_results.hardlinkList.add(std::move(row));
     }
+}
+
+void ScanSession::meetPlainFiles(const PlainFiles& plain) {
+    Frame& f = m_frames[m_depth - 1];
+    f.ownCount += plain.count;
+    f.totals.files += plain.count;
+    f.ownSize = addSizes(f.ownSize, plain.size, f.totals.sizeSaturated);
+    f.totals.size = addSizes(f.totals.size, plain.size, f.totals.sizeSaturated);
+    f.totals.sizeSaturated = f.totals.sizeSaturated || plain.saturated;
 }
 
 void ScanSession::readTarget(const ListedEntry& entry, const std::string& fullPath) {

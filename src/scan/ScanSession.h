@@ -110,6 +110,8 @@ private:
     Frame& pushFrame(NodeId row);
     void meetFolder(std::size_t index, const ListedEntry& entry);
     void meetFile(const EntryInfo& info);
+    // Plain files passed together, as meetFile counts each of them without a window's lists.
+    void meetPlainFiles(const PlainFiles& plain);
     void finishFolder(bool complete);
     // fullPath is read only for a kind other than Folder (a link or mount point).
     void folderRowDone(NodeId row, EntryKind kind, const std::string& target, const std::string& fullPath);

@@ -379,6 +379,11 @@ TEST_F(ReaderEquivalence, SameResultsForEveryOptionThatChangesTheWalk) {
              o.topCount = 3;
          }},
         {"command line", [](ScanOptions& o) { o.commandLineMode = true; }},
+        {"command line, every link counts, links walked",
+         [](ScanOptions& o) {
+             o.commandLineMode = o.enterJunctions = true;
+             o.addHardlinksOnlyOnce = false;
+         }},
         {"no lists, no shading",
          [](ScanOptions& o) {
              o.createListTop = o.createListHardlink = o.createListJunction = false;

@@ -35,7 +35,7 @@ TEST(ReaderHandOver, TheWalkDroppingAFolderWhileItsLastSubfolderIsClaimedGivesEa
     folder->names.assign(std::begin(listed), std::end(listed));
     folder->order = {1};
     folder->entries.resize(1);
-    folder->entries[0].info.kind = EntryKind::Folder;
+    folder->entries[0].kind = EntryKind::Folder;
     folder->described.assign(1, 1);
     folder->count = 1;
     folder->enterable = {0};
