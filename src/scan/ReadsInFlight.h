@@ -6,12 +6,11 @@
 
 #include <cstddef>
 
-// The most readers there are at once. The bare walk gains nothing from 32 to 64 threads on a
-// system folder and a few percent on a wide tree, while each reader beyond the workers holds what
-// it reads and its room to read in: measured from a cold cache, 32 readers instead of 64 took
-// 4.5 MB (a system folder) and 4 MB (a tree of 400,000 files) off the peak for a few percent of
-// time; 16 cost the tree a quarter more time.
-constexpr std::size_t kMostReadsInFlight = 32;
+// The most readers there are at once. The bare walk gains a tenth from 32 to 64 threads on a wide
+// tree, while each reader beyond the workers holds what it reads and its room to read in: measured
+// from a cold cache, 64 readers instead of 32 took a tree of 400,000 files from 1.36 to 1.15 times
+// the bare walk and a system folder from 1.11 to 0.98 times, for 2 to 2.5 MB more at the peak.
+constexpr std::size_t kMostReadsInFlight = 64;
 
 // The readers for reads that wait on this storage; never fewer than processors.
 std::size_t readsInFlightFor(const StorageFacts& storage, std::size_t processors);
