@@ -40,6 +40,7 @@ struct KeyedName {
 };
 
 constexpr std::size_t kKeyBytes = 12;
+constexpr std::size_t kKeptKeys = 4096;
 constexpr std::size_t kKeyedSortFrom = 16; // fewer names: strcmp alone is as fast
 
 // The key of the name's bytes from `from` on; the name holds at least that many bytes.
@@ -90,7 +91,12 @@ void sortByName(const char* text, std::uint32_t* begin, std::uint32_t* end) {
         });
         return;
     }
-    std::vector<KeyedName> keyed(n);
+    // The thread keeps the room of a folder of up to kKeptKeys names for the next folder: no
+    // allocation per folder, and no large room held for the rest of the scan.
+    thread_local std::vector<KeyedName> kept;
+    std::vector<KeyedName> large;
+    std::vector<KeyedName>& keyed = n <= kKeptKeys ? kept : large;
+    keyed.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         keyed[i].offset = begin[i];
     sortKeyed(text, keyed.data(), keyed.data() + n, 0);
@@ -98,9 +104,14 @@ void sortByName(const char* text, std::uint32_t* begin, std::uint32_t* end) {
         begin[i] = keyed[i].offset;
 }
 
+// Room for `more` elements after those v holds, growing as push_back would.
+template <class T> void growFor(std::vector<T>& v, std::size_t more) {
+    if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+}
+
 } // namespace
 
-int listFolderNames(int fd, std::vector<char>& buffer, std::vector<char>& names,
+int listFolderNames(int fd, const DirentBuffer& buffer, std::vector<char>& names,
                     std::vector<std::uint32_t>& order) {
     const std::size_t first = order.size();
     int error = 0;
@@ -112,6 +123,10 @@ int listFolderNames(int fd, std::vector<char>& buffer, std::vector<char>& names,
             error = errno;
             break;
         }
+        // Room for every name of the batch at once: no record is shorter than 24 bytes, and none
+        // holds less than its name, the NUL after it and the type before it.
+        growFor(names, static_cast<std::size_t>(n));
+        growFor(order, static_cast<std::size_t>(n) / 24);
         for (ssize_t pos = 0; pos < n;) {
             const auto* d = reinterpret_cast<const struct dirent64*>(buffer.data() + pos);
             pos += d->d_reclen;

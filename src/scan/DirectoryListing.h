@@ -5,14 +5,35 @@
 #include "scan/DirectoryReader.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+// Room for getdents64 to write a folder's records into. It is not cleared when it is made, so only
+// what the calls write is ever touched: a thread's room for a large batch costs memory only once a
+// large folder fills it.
+class DirentBuffer {
+public:
+    DirentBuffer() = default;
+    explicit DirentBuffer(std::size_t size) { allocate(size); }
+    // Throws when memory runs out (the room is then as it was).
+    void allocate(std::size_t size) {
+        m_bytes = std::make_unique_for_overwrite<char[]>(size);
+        m_size = size;
+    }
+    char* data() const { return m_bytes.get(); }
+    std::size_t size() const { return m_size; }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_size = 0;
+};
 
 // Reads every name of the folder open as fd with getdents64 ("." and ".." left out) into names
 // (NUL-terminated, appended) and their offsets into order (appended, then sorted by name bytes).
 // The byte before each name is its d_type as getdents64 gave it (entryTypeAt). buffer is scratch
 // space for getdents64 and must not be empty. Returns 0, or the errno that ended the listing early
 // (the names read until then are kept).
-int listFolderNames(int fd, std::vector<char>& buffer, std::vector<char>& names,
+int listFolderNames(int fd, const DirentBuffer& buffer, std::vector<char>& names,
                     std::vector<std::uint32_t>& order);
 
 // The d_type (DT_DIR, DT_REG, DT_LNK, DT_UNKNOWN, ...) of the name at this offset of names.

@@ -151,7 +151,7 @@ ParallelDirectoryReader::~ParallelDirectoryReader() {
 
 void ParallelDirectoryReader::startWorkers() {
     if (m_started) return;
-    m_walkBuffer.resize(ReaderWorkers::kDirentBufferSize);
+    m_walkBuffer.allocate(ReaderWorkers::kDirentBufferSize);
     m_started = true;
     WorkersLock lock(m_shared->mutex);
     for (unsigned i = 0; i < m_threadCount; ++i) {

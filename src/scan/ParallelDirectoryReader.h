@@ -34,6 +34,7 @@
 // worker reads, the workers stop and the walk reads each folder itself as it enters it (a folder
 // that ran short is read once more that way); only an error that stands then reaches the walk.
 #include "foundation/files/UniqueFd.h"
+#include "scan/DirectoryListing.h"
 #include "scan/DirectoryReader.h"
 #include "scan/KeptEntry.h"
 #include "scan/ReadAheadLimits.h"
@@ -160,7 +161,7 @@ private:
     std::vector<std::thread> m_threads;
     mutable std::vector<Open> m_stack;      // the walk's open folders, innermost last
     mutable std::vector<Listing*> m_spares; // listings the walk let go, for reuse
-    mutable std::vector<char> m_walkBuffer; // getdents64 space for reads on the walk's thread
+    mutable DirentBuffer m_walkBuffer;      // getdents64 space for reads on the walk's thread
     std::vector<char> m_tails;              // the entries folded folders keep, outermost first
     ListedEntry m_handedOut;                // the entry last handed out, with its name
     KeptLink m_foldedLink;                  // room to unpack a folded folder link's text and key

@@ -98,7 +98,7 @@ void ReaderWorkers::decideReaders(int fd) {
     }
 }
 
-int ReaderWorkers::read(Listing& l, int dirfd, std::vector<char>& buffer) {
+int ReaderWorkers::read(Listing& l, int dirfd, const DirentBuffer& buffer) {
     if (readHook) readHook(l.place->path());
     int fd = -1;
     const char* name = l.place->name.c_str();
@@ -229,7 +229,7 @@ int ReaderWorkers::readInPieces(Listing& l, std::size_t n, int& fd) {
     return std::exchange(fd, -1);
 }
 
-int ReaderWorkers::readGuarded(Listing& l, int dirfd, std::vector<char>& buffer) {
+int ReaderWorkers::readGuarded(Listing& l, int dirfd, const DirentBuffer& buffer) {
     int fd = -1;
     try {
         fd = read(l, dirfd, buffer);

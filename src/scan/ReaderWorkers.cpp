@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
     const ThreadFaultStack faultStack;
     ::pthread_setname_np(::pthread_self(), "quolmar-reader");
-    std::vector<char> buffer;
+    DirentBuffer buffer;
     SpareCache cache;
     Listing* fresh = nullptr; // to make the next claimed folder from
     WorkersLock lock = WorkersLock::later(s->mutex);
@@ -49,7 +49,7 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
         }
     };
     try {
-        buffer.resize(extra ? kExtraDirentBufferSize : kDirentBufferSize);
+        buffer.allocate(extra ? kExtraDirentBufferSize : kDirentBufferSize);
         prepareCache(cache);
     } catch (...) { // no room to read in: this worker ends at once
         lock.lock();

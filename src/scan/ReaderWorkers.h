@@ -22,6 +22,7 @@
 // walk can take it (a folder to read once more, a piece to describe, children to claim) and the
 // workers take no folder any more, as when a read runs short. Letting a listing go never
 // allocates, so dropping what was read ahead and ending the reader work when memory is gone.
+#include "scan/DirectoryListing.h"
 #include "scan/DirectoryReader.h"
 #include "scan/ReadAheadLimits.h"
 #include "scan/ReadAheadListing.h"
@@ -197,10 +198,10 @@ struct ReaderWorkers {
     Locked<std::size_t> forcedReaders{0};  // tests: the readers when reads wait, and they always do
     // Reads the folder; runs without the lock. dirfd: the descriptor of l->openFrom, or -1 to open
     // it by path. Returns the folder's descriptor when children will be opened from it, else -1.
-    int read(Listing& l, int dirfd, std::vector<char>& buffer);
+    int read(Listing& l, int dirfd, const DirentBuffer& buffer);
     // read, then the room for the children, with running out of memory turned into a resource
     // failure of the folder.
-    int readGuarded(Listing& l, int dirfd, std::vector<char>& buffer);
+    int readGuarded(Listing& l, int dirfd, const DirentBuffer& buffer);
     // Whether the folder's entries are described in pieces: many entries (or few that the walk
     // describes, in one piece), a listing that went well, and a kind known from the listing for
     // each, so the folders to enter can be planned without describing them (links are entered only

@@ -8,6 +8,7 @@
 // ones and open them again by path when the walk comes back to them (a root opened from a
 // descriptor: by the path below that folder, from it).
 #include "foundation/files/UniqueFd.h"
+#include "scan/DirectoryListing.h"
 #include "scan/DirectoryReader.h"
 
 #include <cstdint>
@@ -60,7 +61,7 @@ private:
     std::size_t m_depth = 0;
     std::size_t m_openCount = 0;
     std::size_t m_closedBelow = 0; // every level below this index has no descriptor
-    std::vector<char> m_direntBuffer;
+    DirentBuffer m_direntBuffer;
     std::string m_path;    // the innermost folder, "/" at the end; each level's path is a prefix of it
     UniqueFd m_rootFolder; // a root opened from a descriptor: that folder (O_PATH); else none
 };

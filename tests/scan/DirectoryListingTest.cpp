@@ -18,7 +18,8 @@ namespace {
 std::vector<std::pair<std::string, bool>> listed(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_GE(fd, 0);
-    std::vector<char> buffer(512), names; // a small buffer: several getdents64 calls
+    const DirentBuffer buffer(512); // small: several getdents64 calls
+    std::vector<char> names;
     std::vector<std::uint32_t> order;
     EXPECT_EQ(listFolderNames(fd, buffer, names, order), 0);
     ::close(fd);
