@@ -19,8 +19,10 @@
 #include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <malloc.h>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -270,6 +272,12 @@ int endExportOutOfMemory(std::ostream& messages) noexcept {
 }
 
 void prepareExportProgram() {
+    // Threads share the allocator's arenas: one per processor and one more, so that the walk and
+    // its workers (as many as processors) each have their own. glibc makes one per thread up to
+    // eight per processor, and each keeps what its thread let go: the 64 readers of an export from
+    // a cold disk held 3 MB more at the peak that way, and were no faster. (The window's own
+    // threads would share with the workers, so it keeps the allocator's default.)
+    ::mallopt(M_ARENA_MAX, static_cast<int>(std::thread::hardware_concurrency() + 1));
     static QuietErrorSink quiet;
     setErrorSink(&quiet);
     if (std::get_terminate() != endOnUncaughtShortfall)

@@ -52,6 +52,8 @@ int runHeadlessExport(const std::vector<std::string>& args);
 int endExportOutOfMemory(std::ostream& messages) noexcept;
 
 // What the program sets up first when it takes the export road (the window keeps the defaults):
+// - the allocator makes one arena per processor and one more, not one per thread: the readers of
+//   a cold disk are many more than processors;
 // - error reports stay off stderr until the road sets its own sink (they are in "error.log"); on
 //   the command line only the road's lines go there;
 // - the last resort: an exception that no one may catch (thrown out of a destructor or a function

@@ -11,7 +11,6 @@
 #include "foundation/settings/Translation.h"
 #include "foundation/text/NumberFormat.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -21,7 +20,6 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <malloc.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -134,11 +132,6 @@ void initProgramValues() {
 }
 
 int runProgram(int argc, const char* const* argv, const std::function<int()>& windowRoad) {
-    // Threads share the allocator's arenas: one per processor and one more, so that a scan's walk
-    // and its workers (as many as processors) each have their own. glibc makes one per thread up
-    // to eight per processor, and each keeps what its thread let go: the 64 readers of a scan from
-    // a cold disk held 3 MB more at the peak that way, and were no faster.
-    ::mallopt(M_ARENA_MAX, static_cast<int>(std::thread::hardware_concurrency() + 1));
     installReporting();
     // The export road, told without allocating: on it memory may run out from the first step.
     const bool exportRoad = argc > 1 && argv[1] && std::string_view(argv[1]).starts_with("-s");
