@@ -40,7 +40,6 @@ struct KeyedName {
 };
 
 constexpr std::size_t kKeyBytes = 12;
-constexpr std::size_t kKeptKeys = 4096;
 constexpr std::size_t kKeyedSortFrom = 16; // fewer names: strcmp alone is as fast
 
 // The key of the name's bytes from `from` on; the name holds at least that many bytes.
@@ -91,12 +90,7 @@ void sortByName(const char* text, std::uint32_t* begin, std::uint32_t* end) {
         });
         return;
     }
-    // The thread keeps the room of a folder of up to kKeptKeys names for the next folder: no
-    // allocation per folder, and no large room held for the rest of the scan.
-    thread_local std::vector<KeyedName> kept;
-    std::vector<KeyedName> large;
-    std::vector<KeyedName>& keyed = n <= kKeptKeys ? kept : large;
-    keyed.resize(n);
+    std::vector<KeyedName> keyed(n);
     for (std::size_t i = 0; i < n; ++i)
         keyed[i].offset = begin[i];
     sortKeyed(text, keyed.data(), keyed.data() + n, 0);

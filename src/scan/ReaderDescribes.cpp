@@ -11,11 +11,9 @@
 namespace readahead_detail {
 
 bool ReaderWorkers::describeListed(int fd, const Listing& l, std::size_t i, KeptEntry& out,
-                                   std::vector<KeptLink>& links, int& err) {
-    // Described in full on the thread, whose record is at hand in its cache, then kept small.
-    thread_local ListedEntry described;
-    if (!describeEntryFacts(fd, l.names.data() + l.order[i], described, err)) return false;
-    keepEntry(described, out, links);
+                                   std::vector<KeptLink>& links, ListedEntry& scratch, int& err) {
+    if (!describeEntryFacts(fd, l.names.data() + l.order[i], scratch, err)) return false;
+    keepEntry(scratch, out, links);
     return true;
 }
 
@@ -68,10 +66,11 @@ int ReaderWorkers::describePiece(Listing& l, std::size_t p, int fd) {
     piece.links.clear();
     piece.plainRuns.clear();
     int error = 0;
+    ListedEntry scratch;
     for (std::size_t i = begin; i < end; ++i) {
         if (l.has(kDropped)) break; // no one will look at the rest
         int err = 0;
-        if (describeListed(fd, l, i, piece.entries[i - begin], piece.links, err))
+        if (describeListed(fd, l, i, piece.entries[i - begin], piece.links, scratch, err))
             piece.described[i - begin] = 1;
         else if (err != ENOENT && error == 0)
             error = err;

@@ -156,13 +156,14 @@ int ReaderWorkers::read(Listing& l, int dirfd, const DirentBuffer& buffer) {
     l.links.clear();
     l.plainRuns.clear();
     l.count = n;
+    ListedEntry scratch;
     for (std::size_t i = 0; i < n; ++i) {
         if (l.has(kDropped)) { // no one will look at the rest
             l.count = i;
             break;
         }
         int err = 0;
-        if (describeListed(fd, l, i, l.entries[i], l.links, err))
+        if (describeListed(fd, l, i, l.entries[i], l.links, scratch, err))
             l.described[i] = 1;
         else if (err != ENOENT && l.error == 0) // ENOENT: gone since the listing
             l.error = err;

@@ -225,10 +225,10 @@ struct ReaderWorkers {
     // --- Describing (ReaderDescribes.cpp) -------------------------------------------------------
     Locked<std::vector<Listing*>> pieced; // folders described in pieces with pieces left
     std::atomic<bool> pieceWork{false};   // pieced not empty, looked at without the lock
-    // Describes entry i of l into out, a folder link's text and key into links. Throws when memory
-    // runs out for them.
+    // Describes entry i of l in full into scratch, then keeps it in out, a folder link's text and
+    // key in links. Throws when memory runs out for them.
     static bool describeListed(int fd, const Listing& l, std::size_t i, KeptEntry& out,
-                               std::vector<KeptLink>& links, int& err);
+                               std::vector<KeptLink>& links, ListedEntry& scratch, int& err);
     static void resetPieces(Listing& l); // a listing no other thread sees
     // Whether a piece of l may be described now: one is left and its room is free.
     static bool pieceToDescribe(WorkersLock& lock, Listing* l);
