@@ -52,8 +52,10 @@ struct ReaderWorkers {
     static constexpr std::size_t kDirentBufferSize = 64 * 1024;      // getdents64 space of one reading thread
     static constexpr std::size_t kExtraDirentBufferSize = 16 * 1024; // of a reader beyond the workers
     // While reads wait for the storage the look-ahead holds this many times its folders
-    // (listingsLimit).
-    static constexpr std::size_t kListingsWhileWaiting = 8;
+    // (listingsLimit). Measured from a cold cache with 64 readers: eight times held the window's
+    // peak 10 MB higher on a tree of 400,000 files (a slower walk lets the look-ahead fill), and
+    // read no faster than twice.
+    static constexpr std::size_t kListingsWhileWaiting = 2;
     // The walk is close behind the workers while at most this many folders are read ahead of it.
     // A folder taken then is only listed: the walk, which would otherwise wait, describes its
     // entries, and the worker goes on to the next folder. On a chain of folders, where each folder
@@ -110,7 +112,7 @@ struct ReaderWorkers {
     Locked<bool> serialOnly{false};
     std::atomic<bool> keepNoDescriptors{false}; // set with serialOnly: no listing keeps its own open
 
-    // The folders read ahead at most. While reads wait for the storage, many times the limit: the
+    // The folders read ahead at most. While reads wait for the storage, more than the limit: the
     // walk needs the folders in its order, and one read that waits long would otherwise hold every
     // reader back once the look-ahead filled behind it. A folder of few entries takes little room.
     std::size_t listingsLimit() const {

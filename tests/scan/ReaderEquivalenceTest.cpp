@@ -219,7 +219,7 @@ std::unique_ptr<DirectoryReader> makeReader(ReaderKind kind) {
         runShortNow(*reader);
         return reader;
     }
-    case ReaderKind::ReadsWait: { // readers beyond the workers, a look-ahead of many times the limit
+    case ReaderKind::ReadsWait: { // readers beyond the workers, a look-ahead beyond the limit
         auto reader =
             std::make_unique<ParallelDirectoryReader>(2, ReadAheadLimits{.listings = 3, .entries = 600});
         reader->assumeReadsWait(12);
