@@ -70,6 +70,15 @@ ReaderWorkers::ReaderWorkers() {
 }
 
 ReaderWorkers::~ReaderWorkers() {
+    // No thread is left. The list of folders with pieces still holds its references when the workers
+    // stopped pruning it (the system ran short), and listings let go under the lock may be waiting
+    // to be given back.
+    for (Listing* l : pieced.unshared()) {
+        releasePiecesFd(l);
+        if (l->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete l;
+    }
+    for (Listing* l = retired.unshared(); l;)
+        delete std::exchange(l, l->retiredNext);
     for (Listing* l : spare)
         delete l;
 }
