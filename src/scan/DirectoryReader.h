@@ -28,7 +28,7 @@ struct ListedEntry {
 };
 
 // Files a walk that counts only files and their sizes takes together: described files (not links
-// to folders) with one link, whose sizes are never negative.
+// to folders) of at most one link (some file systems count none), whose sizes are not negative.
 struct PlainFiles {
     std::int64_t count = 0;
     std::int64_t size = 0;  // summed as addSizes sums, from 0
