@@ -64,15 +64,22 @@ bool levelCount(const TreeExportChoices& choices, int& levels) {
 
 } // namespace
 
-std::string exportedFolderName(std::string_view name, std::string_view ownFilesText) {
+void appendExportedFolderName(std::string& path, std::string_view name, std::string_view ownFilesText) {
     // "[" + the own-files text + "]" is what an own-files row shows; a folder named like that, with
     // any number of "[" in front, gets one "[" more, so exactly one "[" means an own-files row.
     const std::size_t brackets = name.find_first_not_of('[');
-    if (brackets == 0 || brackets == std::string_view::npos) return std::string(name);
-    const std::string_view rest = name.substr(brackets);
-    if (rest.size() != ownFilesText.size() + 1 || !rest.starts_with(ownFilesText) || !rest.ends_with("]"))
-        return std::string(name);
-    return "[" + std::string(name);
+    const std::string_view rest = name.substr(std::min(brackets, name.size()));
+    const bool likeOwnFiles = brackets != 0 && brackets != std::string_view::npos &&
+                              rest.size() == ownFilesText.size() + 1 && rest.starts_with(ownFilesText) &&
+                              rest.ends_with("]");
+    appendToPath(path, likeOwnFiles ? "[" : "");
+    path += name;
+}
+
+std::string exportedFolderName(std::string_view name, std::string_view ownFilesText) {
+    std::string out;
+    appendExportedFolderName(out, name, ownFilesText);
+    return out;
 }
 
 std::string sizeUnitSuffix(int unit) {
@@ -202,10 +209,7 @@ void writeTreeLines(const FolderTree& tree, NodeId row, int levels, const std::s
             out(line);
             continue;
         }
-        if (c.text.starts_with('['))
-            appendToPath(current, exportedFolderName(c.text, ownFilesText));
-        else
-            appendToPath(current, c.text);
+        appendExportedFolderName(current, c.text, ownFilesText);
         lines.appendLine(line, child, current);
         out(line);
         bool descend = !c.children.empty() && (levels != 0 || c.expanded);

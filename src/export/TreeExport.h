@@ -73,6 +73,8 @@ std::string formatTxtCount(std::int64_t count, const NumberSeparators& separator
 // + "]", with any number of "[" in front) gets one "[" more, so that in an export exactly one "["
 // marks an own-files row.
 std::string exportedFolderName(std::string_view name, std::string_view ownFilesText);
+// The same appended to path as its next component (appendToPath).
+void appendExportedFolderName(std::string& path, std::string_view name, std::string_view ownFilesText);
 
 // The header and the row lines of one export. The TXT column widths come from the start row.
 class TreeExportLines {

@@ -35,11 +35,13 @@ struct PlainFiles {
     bool saturated = false; // the sum reached the largest value
 };
 
-// Which folders the walk will open, so that a reader that reads ahead reads no folder in vain.
+// Which folders the walk will open, so that a reader that reads ahead reads no folder in vain, and
+// what it will ask of them.
 struct ReadAheadPlan {
-    bool folders = true; // subfolders are entered (false: only the opened folder's own entries count)
-    bool links = false;  // folder links and mount points are entered too, except one whose folder
-                         // (by folderKey) is the root or on the path down to it
+    bool folders = true;     // subfolders are entered (false: only the opened folder's own entries count)
+    bool links = false;      // folder links and mount points are entered too, except one whose folder
+                             // (by folderKey) is the root or on the path down to it
+    bool plainFiles = false; // the walk passes plain files (passPlainFiles)
 };
 
 class DirectoryReader {

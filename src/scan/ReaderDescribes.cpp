@@ -75,8 +75,9 @@ int ReaderWorkers::describePiece(Listing& l, std::size_t p, int fd) {
         else if (err != ENOENT && error == 0)
             error = err;
     }
-    addPlainRuns(piece.entries.data(), piece.described.data(), static_cast<std::uint32_t>(begin),
-                 static_cast<std::uint32_t>(end - begin), piece.plainRuns);
+    if (l.plan.plainFiles)
+        addPlainRuns(piece.entries.data(), piece.described.data(), static_cast<std::uint32_t>(begin),
+                     static_cast<std::uint32_t>(end - begin), piece.plainRuns);
     return error;
 }
 

@@ -169,7 +169,9 @@ int ReaderWorkers::read(Listing& l, int dirfd, const DirentBuffer& buffer) {
             l.error = err;
     }
 
-    addPlainRuns(l.entries.data(), l.described.data(), 0, static_cast<std::uint32_t>(l.count), l.plainRuns);
+    if (l.plan.plainFiles)
+        addPlainRuns(l.entries.data(), l.described.data(), 0, static_cast<std::uint32_t>(l.count),
+                     l.plainRuns);
 
     // The walk's own rule of which folders it enters.
     if (l.plan.folders) {

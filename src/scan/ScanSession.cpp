@@ -330,7 +330,8 @@ void ScanSession::walk(const std::string& path, NodeId parentRow, ScanTotals& to
     m_path = path;
     addTrailingSlash(m_path);
     m_walkTotals = {};
-    m_reader->planReadAhead({.folders = true, .links = m_options.enterJunctions});
+    m_reader->planReadAhead(
+        {.folders = true, .links = m_options.enterJunctions, .plainFiles = m_options.commandLineMode});
     roomForFrame();
     openRoot(m_path, folderFd);
     pushFrame(parentRow);
