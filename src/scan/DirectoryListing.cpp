@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <new>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +106,20 @@ template <class T> void growFor(std::vector<T>& v, std::size_t more) {
 }
 
 } // namespace
+
+void DirentBuffer::allocate(std::size_t size) {
+    void* bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes == MAP_FAILED) throw std::bad_alloc();
+    release();
+    m_bytes = static_cast<char*>(bytes);
+    m_size = size;
+}
+
+void DirentBuffer::release() {
+    if (m_bytes) ::munmap(m_bytes, m_size);
+    m_bytes = nullptr;
+    m_size = 0;
+}
 
 int listFolderNames(int fd, const DirentBuffer& buffer, std::vector<char>& names,
                     std::vector<std::uint32_t>& order) {

@@ -5,26 +5,26 @@
 #include "scan/DirectoryReader.h"
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-// Room for getdents64 to write a folder's records into. It is not cleared when it is made, so only
-// what the calls write is ever touched: a thread's room for a large batch costs memory only once a
-// large folder fills it.
+// Room for getdents64 to write a folder's records into: pages of its own, so that only what the
+// calls write is ever touched (a thread's room for a large batch costs memory only once a large
+// folder fills it) and none of it lies between the allocator's other allocations.
 class DirentBuffer {
 public:
     DirentBuffer() = default;
     explicit DirentBuffer(std::size_t size) { allocate(size); }
-    // Throws when memory runs out (the room is then as it was).
-    void allocate(std::size_t size) {
-        m_bytes = std::make_unique_for_overwrite<char[]>(size);
-        m_size = size;
-    }
-    char* data() const { return m_bytes.get(); }
+    ~DirentBuffer() { release(); }
+    DirentBuffer(const DirentBuffer&) = delete;
+    DirentBuffer& operator=(const DirentBuffer&) = delete;
+    // Throws std::bad_alloc when memory runs out (the room is then as it was).
+    void allocate(std::size_t size);
+    char* data() const { return m_bytes; }
     std::size_t size() const { return m_size; }
 
 private:
-    std::unique_ptr<char[]> m_bytes;
+    void release();
+    char* m_bytes = nullptr;
     std::size_t m_size = 0;
 };
 

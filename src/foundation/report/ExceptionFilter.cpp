@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
 #include <vector>
@@ -396,16 +397,21 @@ void removeExceptionFilter() {
 ThreadFaultStack::ThreadFaultStack() {
     stack_t current{};
     if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
+    // Pages of its own: untouched until a fault, they cost a thread no memory, and none of the
+    // allocator's room lies between other threads' allocations.
     const size_t size = faultStackSize();
-    m_stack = std::malloc(size);
-    if (!m_stack) return;
+    void* stack =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED) return;
     stack_t ss{};
-    ss.ss_sp = m_stack;
+    ss.ss_sp = stack;
     ss.ss_size = size;
     if (::sigaltstack(&ss, nullptr) != 0) {
-        std::free(m_stack);
-        m_stack = nullptr;
+        ::munmap(stack, size);
+        return;
     }
+    m_stack = stack;
+    m_size = size;
 }
 
 ThreadFaultStack::~ThreadFaultStack() {
@@ -413,7 +419,7 @@ ThreadFaultStack::~ThreadFaultStack() {
     stack_t off{};
     off.ss_flags = SS_DISABLE;
     ::sigaltstack(&off, nullptr);
-    std::free(m_stack);
+    ::munmap(m_stack, m_size);
 }
 
 const struct sigaction* previousExceptionFilter(int signal) {

@@ -43,7 +43,8 @@ public:
     ThreadFaultStack& operator=(const ThreadFaultStack&) = delete;
 
 private:
-    void* m_stack = nullptr; // ours to free; nullptr when the thread kept its own or none was made
+    void* m_stack = nullptr; // ours to unmap; nullptr when the thread kept its own or none was made
+    std::size_t m_size = 0;
 };
 
 // Installs the handlers and gathers the report's facts; a second call while installed changes
