@@ -126,7 +126,7 @@ ParallelDirectoryReader::ParallelDirectoryReader(unsigned threads, const ReadAhe
     l.pieceEntries = std::max<std::size_t>(l.pieceEntries, 1);
     l.piecesAhead = std::max<std::size_t>(l.piecesAhead, 2);
     m_shared->wakeRoom = std::clamp<std::size_t>(l.listings / 8, 1, 32);
-    ReaderWorkers::prepareCache(m_spares);
+    ReaderWorkers::prepareCache(m_spares, ReaderWorkers::kSpareBatch);
 }
 
 ParallelDirectoryReader::~ParallelDirectoryReader() {
@@ -271,7 +271,7 @@ void ParallelDirectoryReader::handOverLeftAhead() const {
     m_leftAhead = {};
     // Room in the look-ahead: workers that stopped at its limits go on, but not for every folder.
     if (s.idleWorkers.load(std::memory_order_seq_cst) > 0 && s.frontierWork.load(std::memory_order_relaxed) &&
-        s.listingsAhead.load(std::memory_order_relaxed) + s.wakeRoom <= s.listingsLimit() &&
+        s.listingsAhead.load(std::memory_order_relaxed) + s.wakeRoom <= s.limits.listings &&
         s.entriesAhead.load(std::memory_order_relaxed) + s.wakeRoom * 16 <= s.limits.entries)
         s.wakeWorker();
 }

@@ -39,6 +39,7 @@
 #include "scan/KeptEntry.h"
 #include "scan/ReadAheadLimits.h"
 #include "scan/ReaderLock.h"
+#include "scan/SpareCache.h"
 
 #include <cstdint>
 #include <functional>
@@ -159,12 +160,12 @@ private:
     std::shared_ptr<ReaderWorkers> m_shared;
     unsigned m_threadCount;
     std::vector<std::thread> m_threads;
-    mutable std::vector<Open> m_stack;      // the walk's open folders, innermost last
-    mutable std::vector<Listing*> m_spares; // listings the walk let go, for reuse
-    mutable DirentBuffer m_walkBuffer;      // getdents64 space for reads on the walk's thread
-    std::vector<char> m_tails;              // the entries folded folders keep, outermost first
-    ListedEntry m_handedOut;                // the entry last handed out, with its name
-    KeptLink m_foldedLink;                  // room to unpack a folded folder link's text and key
+    mutable std::vector<Open> m_stack;             // the walk's open folders, innermost last
+    mutable readahead_detail::SpareCache m_spares; // listings the walk let go, for reuse
+    mutable DirentBuffer m_walkBuffer;             // getdents64 space for reads on the walk's thread
+    std::vector<char> m_tails;                     // the entries folded folders keep, outermost first
+    ListedEntry m_handedOut;                       // the entry last handed out, with its name
+    KeptLink m_foldedLink;                         // room to unpack a folded folder link's text and key
     // Entered since the workers were last told: folders, those of them read ahead, their entries.
     mutable struct {
         std::uint32_t folders = 0;

@@ -7,6 +7,7 @@
 #include "scan/DirectoryReader.h"
 #include "scan/KeptEntry.h"
 #include "scan/ReaderLock.h"
+#include "scan/SpareCache.h"
 
 #include <array>
 #include <atomic>
@@ -231,8 +232,5 @@ struct Listing {
     Rank rank() const { return {place.get(), &head, serial}; }
     bool has(std::uint32_t bits) const { return (state.load(std::memory_order_acquire) & bits) != 0; }
 };
-
-// The listings a thread keeps for reuse, taken from and given back to the shared spares in batches.
-using SpareCache = std::vector<Listing*>;
 
 } // namespace readahead_detail

@@ -39,7 +39,7 @@ bool ReaderWorkers::mayReadAhead(const WorkersLock& lock) const {
     if (withinLimits()) return true;
     const Horizon& farthest = horizon(lock);
     if (!farthest.place ||
-        listingsAhead.load(std::memory_order_relaxed) >= kCatchUpListings * listingsLimit() ||
+        listingsAhead.load(std::memory_order_relaxed) >= kCatchUpListings * limits.listings ||
         entriesAhead.load(std::memory_order_relaxed) >= kCatchUpEntries * limits.entries)
         return false;
     const Listing* first = open.back();

@@ -83,7 +83,7 @@ bool ReaderWorkers::publish(SpareCache& cache, Listing* l, int fd, Listing*& fre
     next = nullptr;
     if (fresh && !l->enterable.empty() && !l->resourceFailed && !l->has(kDropped) &&
         !keepNoDescriptors.load(std::memory_order_relaxed) &&
-        listingsAhead.load(std::memory_order_relaxed) + claimAloneRoom <= listingsLimit() &&
+        listingsAhead.load(std::memory_order_relaxed) + claimAloneRoom <= limits.listings &&
         entriesAhead.load(std::memory_order_relaxed) + claimAloneRoom * 16 <= limits.entries) {
         try {
             next = claimChild(fresh, l, 0, true);

@@ -14,10 +14,7 @@ namespace {
 // saved no time: a large folder's room is allocated in one piece, at a fraction of reading it.
 constexpr std::size_t kMaxSpareListings = 512;
 constexpr std::size_t kMaxSpareEntries = 4 * 1024;
-// Listings a thread takes from the shared spares at once, and keeps before it gives some back. A
-// thread keeps only listings of few entries: the others go back at once, where the limits hold.
-constexpr std::size_t kSpareBatch = 8;
-constexpr std::size_t kMaxCachedSpares = 2 * kSpareBatch;
+// A thread keeps only listings of few entries: the others go back at once, where the limits hold.
 constexpr std::size_t kMaxCachedEntries = 64;
 
 // Clears what a listing held for its last folder; its buffers stay for the next one. No other
@@ -83,28 +80,30 @@ ReaderWorkers::~ReaderWorkers() {
         delete l;
 }
 
-void ReaderWorkers::prepareCache(SpareCache& cache) {
-    // A cache holds at most kMaxCachedSpares, and one more until recycle gives some back.
-    cache.reserve(kMaxCachedSpares + 1);
+void ReaderWorkers::prepareCache(SpareCache& cache, std::size_t batch) {
+    // A cache holds at most two batches, and one more until recycle gives some back.
+    cache.batch = std::max<std::size_t>(batch, 1);
+    cache.held.reserve(2 * cache.batch + 1);
 }
 
 Listing* ReaderWorkers::acquire(SpareCache& cache) {
-    if (cache.empty()) {
+    std::vector<Listing*>& held = cache.held;
+    if (held.empty()) {
         std::lock_guard lock(spareMutex);
-        const std::size_t n = std::min(kSpareBatch, spare.size());
+        const std::size_t n = std::min(cache.batch, spare.size());
         for (std::size_t i = 0; i < n; ++i) {
             Listing* l = spare.back();
             spare.pop_back();
             spareEntries -= heldEntries(*l);
-            cache.push_back(l);
+            held.push_back(l);
         }
     }
     Listing* l;
-    if (cache.empty()) {
+    if (held.empty()) {
         l = new Listing;
     } else {
-        l = cache.back();
-        cache.pop_back();
+        l = held.back();
+        held.pop_back();
         reset(*l); // here, on the thread that makes a listing, not on the walk that let it go
     }
     return l;
@@ -115,11 +114,11 @@ void ReaderWorkers::recycle(SpareCache& cache, Listing* l) {
         delete l;
         return;
     }
-    cache.push_back(l);
+    cache.held.push_back(l);
     if (heldEntries(*l) > kMaxCachedEntries)
-        returnSpares(cache, cache.size() - 1);
-    else if (cache.size() > kMaxCachedSpares)
-        returnSpares(cache, kSpareBatch);
+        returnSpares(cache, cache.held.size() - 1);
+    else if (cache.held.size() > 2 * cache.batch)
+        returnSpares(cache, cache.batch);
 }
 
 void ReaderWorkers::recycleChain(SpareCache& cache, Listing* chain) {
@@ -128,16 +127,17 @@ void ReaderWorkers::recycleChain(SpareCache& cache, Listing* chain) {
 }
 
 void ReaderWorkers::returnSpares(SpareCache& cache, std::size_t keep) {
-    // Those the shared spares have no room for move down to cache[keep], and on, and are deleted
+    // Those the shared spares have no room for move down to held[keep], and on, and are deleted
     // once the lock is let go.
+    std::vector<Listing*>& held = cache.held;
     std::size_t surplus = keep;
     {
         std::lock_guard lock(spareMutex);
-        for (std::size_t i = keep; i < cache.size(); ++i) {
-            Listing* l = cache[i];
+        for (std::size_t i = keep; i < held.size(); ++i) {
+            Listing* l = held[i];
             const std::size_t entries = heldEntries(*l);
             if (spare.size() >= kMaxSpareListings || spareEntries + entries > kMaxSpareEntries) {
-                cache[surplus++] = l;
+                held[surplus++] = l;
                 continue;
             }
             spare.push_back(l); // within the room made at the start
@@ -145,8 +145,8 @@ void ReaderWorkers::returnSpares(SpareCache& cache, std::size_t keep) {
         }
     }
     for (std::size_t i = keep; i < surplus; ++i)
-        delete cache[i];
-    cache.resize(keep);
+        delete held[i];
+    held.resize(keep);
 }
 
 void ReaderWorkers::unuseFd(Listing* l) {

@@ -50,7 +50,7 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
     };
     try {
         buffer.allocate(extra ? kExtraDirentBufferSize : kDirentBufferSize);
-        prepareCache(cache);
+        prepareCache(cache, extra ? kExtraSpareBatch : kSpareBatch);
     } catch (...) { // no room to read in: this worker ends at once
         lock.lock();
         s->ranShort(lock);

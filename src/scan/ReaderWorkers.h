@@ -51,11 +51,10 @@ void wakeAll(std::atomic<std::uint32_t>& word);
 struct ReaderWorkers {
     static constexpr std::size_t kDirentBufferSize = 64 * 1024;      // getdents64 space of one reading thread
     static constexpr std::size_t kExtraDirentBufferSize = 16 * 1024; // of a reader beyond the workers
-    // While reads wait for the storage the look-ahead holds this many times its folders
-    // (listingsLimit). Measured from a cold cache with 64 readers: eight times held the window's
-    // peak 10 MB higher on a tree of 400,000 files (a slower walk lets the look-ahead fill), and
-    // read no faster than twice.
-    static constexpr std::size_t kListingsWhileWaiting = 2;
+    // Listings a thread takes from the shared spares at once (SpareCache). A reader beyond the
+    // workers waits on the storage most of its time, so it keeps next to none.
+    static constexpr std::size_t kSpareBatch = 8;
+    static constexpr std::size_t kExtraSpareBatch = 1;
     // The walk is close behind the workers while at most this many folders are read ahead of it.
     // A folder taken then is only listed: the walk, which would otherwise wait, describes its
     // entries, and the worker goes on to the next folder. On a chain of folders, where each folder
@@ -112,22 +111,21 @@ struct ReaderWorkers {
     Locked<bool> serialOnly{false};
     std::atomic<bool> keepNoDescriptors{false}; // set with serialOnly: no listing keeps its own open
 
-    // The folders read ahead at most. While reads wait for the storage, more than the limit: the
-    // walk needs the folders in its order, and one read that waits long would otherwise hold every
-    // reader back once the look-ahead filled behind it. A folder of few entries takes little room.
-    std::size_t listingsLimit() const {
-        return readsWait.load(std::memory_order_relaxed) ? kListingsWhileWaiting * limits.listings
-                                                         : limits.listings;
-    }
     bool withinLimits() const {
-        return listingsAhead.load(std::memory_order_seq_cst) < listingsLimit() &&
+        return listingsAhead.load(std::memory_order_seq_cst) < limits.listings &&
                entriesAhead.load(std::memory_order_seq_cst) < limits.entries;
     }
     // Whether a worker may claim the next child of the frontier's first folder. The limits hold the
     // look-ahead; but when a slow read held back a folder's subfolders while the other workers read
     // past it, those subfolders are found only after the look-ahead filled with folders the walk
     // needs later. They are needed sooner, so they may be read beyond the limits (to a bound), or
-    // else the walk would wait for each of them in turn.
+    // else the walk would wait for each of them in turn. While reads wait for the storage, the
+    // readers beyond the workers keep that bound filled, so a wide tree's peak memory follows it,
+    // and the limits stay as they are then. Measured from a cold cache: without reading beyond the
+    // limits a system folder took 2.5 times as long; with twice the limit of folders while reads
+    // waited (and the bound with it) a tree of 400,000 files held up to 3,700 folders ahead and
+    // 1.7 MB more at the peak, for 6 % less time on it and 13 % on a system folder in one run of
+    // five rounds, and none in others.
     bool mayReadAhead(const WorkersLock& lock) const;
     // Whether a worker may take something now.
     bool hasWork(WorkersLock& lock);
@@ -286,7 +284,7 @@ struct ReaderWorkers {
     ~ReaderWorkers();
     // Makes room in a thread's cache for all it may hold, so that taking listings back never
     // allocates.
-    static void prepareCache(SpareCache& cache);
+    static void prepareCache(SpareCache& cache, std::size_t batch);
     // A listing to make: from the thread's cache, which is refilled from the shared spares. Throws
     // when memory ran out.
     Listing* acquire(SpareCache& cache);

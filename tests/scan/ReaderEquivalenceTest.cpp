@@ -811,8 +811,8 @@ TEST_F(ReaderEquivalence, FoldersFoundLateAreReadBeyondTheLimitsToABound) {
 }
 
 // While reads wait for the storage, readers beyond the workers read at once (the walk starts them
-// when it waits), and the look-ahead may hold many times its limit of folders, in the walk's order
-// still; the extra readers end once they find no work.
+// when it waits), in the walk's order still, and the look-ahead holds its limit of folders and at
+// most a few times that; the extra readers end once they find no work.
 TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
     const std::string wide = t.path("wide") + "/";
     const std::string first = t.path("wide/d100") + "/";
@@ -854,8 +854,8 @@ TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
     reader.waitUntilIdle();
     {
         std::lock_guard lock(readers->mutex);
-        EXPECT_GT(reader.listingsAhead(), limits.listings);
-        EXPECT_LE(reader.listingsAhead(), 4 * 8 * limits.listings);
+        EXPECT_GE(reader.listingsAhead(), limits.listings);
+        EXPECT_LE(reader.listingsAhead(), 4 * limits.listings + readers->threads.size());
         EXPECT_TRUE(readInWalkOrder(readers->paths, walkOrder(wide)));
     }
     reader.close();

@@ -62,8 +62,8 @@ TEST(ReaderHandOver, TheWalkDroppingAFolderWhileItsLastSubfolderIsClaimedGivesEa
     walk.join();
 
     EXPECT_EQ(s.listingsAhead.load(), 0u);
-    EXPECT_EQ(std::count(walkCache.begin(), walkCache.end(), folder), 1);
-    EXPECT_EQ(std::count(walkCache.begin(), walkCache.end(), sub), 1);
+    EXPECT_EQ(std::count(walkCache.held.begin(), walkCache.held.end(), folder), 1);
+    EXPECT_EQ(std::count(walkCache.held.begin(), walkCache.held.end(), sub), 1);
     s.returnSpares(walkCache, 0);
     s.returnSpares(workerCache, 0);
 }
