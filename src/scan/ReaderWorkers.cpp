@@ -6,8 +6,12 @@
 
 #include "foundation/report/ExceptionFilter.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace readahead_detail {
 
@@ -20,6 +24,12 @@ constexpr auto kSlowRead = std::chrono::microseconds(100);
 constexpr auto kSlowReadPerEntry = std::chrono::microseconds(10);
 // How long a reader beyond the workers waits for work before it ends.
 constexpr int kExtraReaderIdleMs = 20;
+// How many steps of nice a reader runs below the thread that starts it. The walk waits for the
+// workers' listings, in its order, and sleeps when one is not there yet; woken, it should run before
+// the workers' next turns, not after them, as the workers keep every processor busy. Measured warm
+// (21 rounds): a system folder took 7 % less time at 5 steps and at 10, 3 % at 2; a wide tree
+// took as long.
+constexpr int kReaderNiceSteps = 5;
 
 using Clock = std::chrono::steady_clock;
 
@@ -28,6 +38,10 @@ using Clock = std::chrono::steady_clock;
 void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
     const ThreadFaultStack faultStack;
     ::pthread_setname_np(::pthread_self(), "quolmar-reader");
+    errno = 0; // the nice value of the thread alone (Linux keeps one per thread)
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), std::min(nice + kReaderNiceSteps, 19));
     DirentBuffer buffer;
     SpareCache cache;
     Listing* fresh = nullptr; // to make the next claimed folder from
