@@ -120,12 +120,10 @@ struct ReaderWorkers {
     // past it, those subfolders are found only after the look-ahead filled with folders the walk
     // needs later. They are needed sooner, so they may be read beyond the limits (to a bound), or
     // else the walk would wait for each of them in turn. While reads wait for the storage, the
-    // readers beyond the workers keep that bound filled, so a wide tree's peak memory follows it,
-    // and the limits stay as they are then. Measured from a cold cache: without reading beyond the
-    // limits a system folder took 2.5 times as long; with twice the limit of folders while reads
-    // waited (and the bound with it) a tree of 400,000 files held up to 3,700 folders ahead and
-    // 1.7 MB more at the peak, for 6 % less time on it and 13 % on a system folder in one run of
-    // five rounds, and none in others.
+    // readers beyond the workers keep that bound filled, so the limits and the bound stay as they
+    // are then. Measured from a cold cache: with twice the limit of folders while reads waited (and
+    // the bound with it) a tree of 400,000 files held up to 3,700 folders ahead and was read no
+    // faster in most runs; without reading beyond the limits a system folder took 2.5 times as long.
     bool mayReadAhead(const WorkersLock& lock) const;
     // Whether a worker may take something now.
     bool hasWork(WorkersLock& lock);
