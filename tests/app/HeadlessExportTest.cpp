@@ -307,7 +307,10 @@ TEST_F(HeadlessExportTest, ScanShortOfThreadsOrDescriptorsFallsBackOrWritesNothi
         }
         if (c.mayFail && run.exitStatus == ExitScanFailed) {
             EXPECT_EQ(m_dir.read("out.csv"), "old") << c.what;
-            EXPECT_EQ(lineCount(run.stderrText), 1u) << c.what << ": " << run.stderrText;
+            // The log may find no descriptor either while the readers still hold theirs, which is
+            // said once on a line of its own.
+            const std::size_t logLines = run.stderrText.starts_with("quolmar: cannot write the log ") ? 1 : 0;
+            EXPECT_EQ(lineCount(run.stderrText), 1u + logLines) << c.what << ": " << run.stderrText;
             EXPECT_NE(run.stderrText.find("nothing was written"), std::string::npos) << run.stderrText;
             continue;
         }
