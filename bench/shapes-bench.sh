@@ -13,6 +13,7 @@
 #              BEFORE    an older build of the program: it runs as the tool "before", exactly like
 #                        quolmar, in every round, so one run compares the two
 #              RUNS      timed rounds (default 7), after one warm-up round
+#              PEAK_RUNS runs after the rounds whose median peak memory is shown (default 3)
 #              FLAT, FILES, FOLDERS, DEEP  sizes of the generated shapes; WORK  where they are built
 #              (default /tmp)
 #              NICE      a nice value every tool runs with (for example -19 as root, so that other
@@ -41,6 +42,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/trees.sh"
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 quolmar=${QUOLMAR:-$here/build/quolmar}
 runs=${RUNS:-7}
+peak_runs=${PEAK_RUNS:-3}
 base=${WORK:-/tmp}
 shapes=("$@")
 ((${#shapes[@]})) || shapes=(usr flat tree deep)
@@ -159,8 +161,13 @@ done
 for shape in "${shapes[@]}"; do
     for tool in "${available[@]}"; do
         medians[$shape.$tool]=$(printf '%s\n' ${times[$shape.$tool]} | median)
-        chill "$tool"
-        peaks[$shape.$tool]=$(/usr/bin/time -f "%M" $(command_of "$tool" "${dirs[$shape]}" "$shape") 2>&1 > /dev/null | tail -1)
+        # The peak moves from run to run (from a cold cache by 3 MB on the tree): the median of a few.
+        kbs=
+        for ((k = 0; k < peak_runs; k++)); do
+            chill "$tool"
+            kbs+="$(/usr/bin/time -f "%M" $(command_of "$tool" "${dirs[$shape]}" "$shape") 2>&1 > /dev/null | tail -1) "
+        done
+        peaks[$shape.$tool]=$(printf '%s\n' $kbs | median)
     done
     # The floor of the shape: the best of the bare walk's thread counts.
     best=
