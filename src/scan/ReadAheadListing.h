@@ -7,7 +7,6 @@
 #include "scan/DirectoryReader.h"
 #include "scan/KeptEntry.h"
 #include "scan/ReaderLock.h"
-#include "scan/SpareCache.h"
 
 #include <array>
 #include <atomic>

@@ -31,6 +31,14 @@ constexpr int kExtraReaderIdleMs = 20;
 // took as long.
 constexpr int kReaderNiceSteps = 5;
 
+// Lowers the calling thread's priority by kReaderNiceSteps: Linux keeps a nice value per thread.
+void runBelowTheWalk() {
+    const auto self = static_cast<id_t>(::gettid());
+    errno = 0; // -1 is a nice value too
+    const int nice = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(nice + kReaderNiceSteps, 19));
+}
+
 using Clock = std::chrono::steady_clock;
 
 } // namespace
@@ -38,10 +46,7 @@ using Clock = std::chrono::steady_clock;
 void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
     const ThreadFaultStack faultStack;
     ::pthread_setname_np(::pthread_self(), "quolmar-reader");
-    errno = 0; // the nice value of the thread alone (Linux keeps one per thread)
-    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
-    if (errno == 0)
-        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), std::min(nice + kReaderNiceSteps, 19));
+    runBelowTheWalk();
     DirentBuffer buffer;
     SpareCache cache;
     Listing* fresh = nullptr; // to make the next claimed folder from

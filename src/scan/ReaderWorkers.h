@@ -27,6 +27,7 @@
 #include "scan/ReadAheadLimits.h"
 #include "scan/ReadAheadListing.h"
 #include "scan/ReaderLock.h"
+#include "scan/SpareCache.h"
 
 #include <array>
 #include <atomic>
