@@ -133,10 +133,19 @@ int listFolderNames(int fd, const DirentBuffer& buffer, std::vector<char>& names
             error = errno;
             break;
         }
-        // Room for every name of the batch at once: no record is shorter than 24 bytes, and none
-        // holds less than its name, the NUL after it and the type before it.
-        growFor(names, static_cast<std::size_t>(n));
-        growFor(order, static_cast<std::size_t>(n) / 24);
+        // Room for every name of the batch at once, as much as they take: a listing read ahead
+        // keeps its room while it waits for the walk, and records are twice as long as most names.
+        std::size_t count = 0;
+        std::size_t bytes = 0;
+        for (ssize_t pos = 0; pos < n;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(buffer.data() + pos);
+            pos += d->d_reclen;
+            if (isDotOrDotDot(d->d_name)) continue;
+            ++count;
+            bytes += std::strlen(d->d_name) + 2;
+        }
+        growFor(names, bytes);
+        growFor(order, count);
         for (ssize_t pos = 0; pos < n;) {
             const auto* d = reinterpret_cast<const struct dirent64*>(buffer.data() + pos);
             pos += d->d_reclen;

@@ -80,7 +80,8 @@ public:
     virtual const ListedEntry* entry(std::size_t index) = 0;
     // For a walk that needs of plain files (PlainFiles) only their count and sizes: the first entry
     // of the innermost folder from `index` on that is not a plain file, or the end, with the plain
-    // files passed added to sum. A reader that keeps no such sums passes none (returns index).
+    // files passed added to sum. A reader that keeps no such sums passes none (returns index). The
+    // walk asks for none of the entries passed, so a reader need not keep them.
     virtual std::size_t passPlainFiles(std::size_t index, PlainFiles& sum) {
         (void)sum;
         return index;

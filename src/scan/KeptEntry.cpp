@@ -3,6 +3,9 @@
 #include "scan/ScanTotals.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <new>
 
 static_assert(sizeof(KeptEntry) == 72);
 static_assert(AttrEncrypted <= 0xFFFF, "an attribute bit does not fit KeptEntry::attributes");
@@ -56,32 +59,61 @@ bool isPlainFile(const KeptEntry& e) {
 
 } // namespace
 
-void addPlainRuns(const KeptEntry* entries, const std::uint8_t* described, std::uint32_t first,
-                  std::uint32_t count, std::vector<PlainRun>& runs) {
-    try {
-        PlainRun run{first, first};
-        for (std::uint32_t i = 0; i < count; ++i) {
-            if (described[i] && isPlainFile(entries[i])) {
-                run.size = addSizes(run.size, entries[i].size, run.saturated);
-                continue;
-            }
-            run.end = first + i;
-            if (run.end > run.begin) runs.push_back(run);
-            run = {first + i + 1, first + i + 1};
+void EntryKeeper::add(const KeptEntry* entry) {
+    const std::uint32_t index = m_next;
+    if (entry && m_runs && isPlainFile(*entry)) {
+        std::vector<PlainRun>& runs = *m_runs;
+        if (!runs.empty() && runs.back().end == index) {
+            PlainRun& run = runs.back();
+            run.size = addSizes(run.size, entry->size, run.saturated);
+            run.end = index + 1;
+            ++m_next;
+            return;
         }
-        run.end = first + count;
-        if (run.end > run.begin) runs.push_back(run);
-    } catch (...) { // out of memory: no runs at all
-        runs.clear();
+        try {
+            PlainRun run{.begin = index, .end = index + 1, .keptBefore = m_kept};
+            run.size = addSizes(0, entry->size, run.saturated);
+            runs.push_back(run);
+            ++m_next;
+            return;
+        } catch (const std::bad_alloc&) { // kept as any other entry below
+        }
     }
+    m_entries.push_back(entry ? *entry : KeptEntry{});
+    try {
+        m_described.push_back(entry != nullptr);
+    } catch (...) {
+        m_entries.pop_back();
+        throw;
+    }
+    ++m_kept;
+    ++m_next;
+}
+
+std::size_t keptPlace(const std::vector<PlainRun>& runs, std::size_t first, std::size_t index,
+                      std::size_t kept) {
+    // The last run that begins at index or before it.
+    const auto after = std::upper_bound(runs.begin(), runs.end(), index,
+                                        [](std::size_t i, const PlainRun& r) { return i < r.begin; });
+    std::size_t place = index - first;
+    if (after != runs.begin()) {
+        const PlainRun& run = *std::prev(after);
+        if (index < run.end) return SIZE_MAX;
+        place = run.keptBefore + (index - run.end);
+    }
+    return place < kept ? place : SIZE_MAX;
+}
+
+void passRun(const PlainRun& run, PlainFiles& sum) {
+    sum.count += run.end - run.begin;
+    sum.size = addSizes(sum.size, run.size, sum.saturated);
+    sum.saturated = sum.saturated || run.saturated;
 }
 
 std::size_t passPlainRun(const std::vector<PlainRun>& runs, std::size_t index, PlainFiles& sum) {
     const auto run = std::lower_bound(runs.begin(), runs.end(), index,
                                       [](const PlainRun& r, std::size_t i) { return r.end <= i; });
     if (run == runs.end() || run->begin != index) return index;
-    sum.count += run->end - run->begin;
-    sum.size = addSizes(sum.size, run->size, sum.saturated);
-    sum.saturated = sum.saturated || run->saturated;
+    passRun(*run, sum);
     return run->end;
 }

@@ -56,15 +56,45 @@ struct PlainRun {
     std::uint32_t begin = 0; // the first entry of the run
     std::uint32_t end = 0;   // the entry after its last
     std::int64_t size = 0;
+    std::uint32_t keptBefore = 0; // the entries kept before it (EntryKeeper)
     bool saturated = false;
 };
 
-// Appends to runs the runs of plain files among count entries, the first of which is entry number
-// first, kept in entries where described says so; a run ends at the last of them. Runs of no files
-// are left out. When memory runs out, runs is left empty: every entry is then taken one by one.
-void addPlainRuns(const KeptEntry* entries, const std::uint8_t* described, std::uint32_t first,
-                  std::uint32_t count, std::vector<PlainRun>& runs);
+// Keeps a folder's entries, described one by one in order, from entry number `first` on. For a
+// walk that passes plain files (runs given), a plain file only adds to its run and is kept nowhere
+// else: the walk never takes it, and most entries of most folders are plain files. Every other
+// entry takes the next place in entries, and described tells whether it could be described
+// (keptPlace finds it). The lists are emptied first; their room stays.
+class EntryKeeper {
+public:
+    EntryKeeper(std::vector<KeptEntry>& entries, std::vector<std::uint8_t>& described,
+                std::vector<PlainRun>* runs, std::uint32_t first)
+        : m_entries(entries), m_described(described), m_runs(runs), m_next(first) {
+        entries.clear();
+        described.clear();
+        if (runs) runs->clear();
+    }
+    // The next entry: its description, or nullptr when it could not be described. Throws when memory
+    // runs out for its place (then it is not kept); a plain file with no room for a run of its own
+    // is kept as any other entry.
+    void add(const KeptEntry* entry);
 
-// The run of runs (in order, as addPlainRuns made them) that begins at entry index: its end, with
-// its files added to sum; index itself when no run begins there.
+private:
+    std::vector<KeptEntry>& m_entries;
+    std::vector<std::uint8_t>& m_described;
+    std::vector<PlainRun>* m_runs;
+    std::uint32_t m_next;
+    std::uint32_t m_kept = 0;
+};
+
+// Where entry `index` is kept among the entries an EntryKeeper kept from entry `first` on with
+// these runs; SIZE_MAX when it lies in a run (so it is kept nowhere), or beyond what was kept.
+std::size_t keptPlace(const std::vector<PlainRun>& runs, std::size_t first, std::size_t index,
+                      std::size_t kept);
+
+// Adds the files of run to sum.
+void passRun(const PlainRun& run, PlainFiles& sum);
+
+// The run of runs that begins at entry index: its end, with its files added to sum; index itself
+// when no run begins there.
 std::size_t passPlainRun(const std::vector<PlainRun>& runs, std::size_t index, PlainFiles& sum);

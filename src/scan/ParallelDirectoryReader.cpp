@@ -28,7 +28,9 @@ constexpr auto kWalkShortSpin = std::chrono::microseconds(5);
 constexpr std::size_t kPrefetchAhead = 4;
 // Asks for the memory of entry i of l, and of its name, that will soon be read.
 void prefetch(const readahead_detail::Listing& l, std::size_t i) {
-    const char* p = reinterpret_cast<const char*>(&l.entries[i]);
+    const std::size_t at = l.keptPlaceOf(i);
+    if (at == SIZE_MAX) return; // in a run: never read
+    const char* p = reinterpret_cast<const char*>(l.entries.data() + at);
     __builtin_prefetch(p);
     __builtin_prefetch(p + sizeof(KeptEntry) - 1);
     __builtin_prefetch(l.names.data() + l.order[i]);
@@ -44,36 +46,49 @@ constexpr auto kWorkerEndWait = std::chrono::milliseconds(200);
 constexpr std::size_t kFoldEntries = 16;
 
 // An entry as a folded folder keeps it: whether it was described, the lengths of its name and its
-// link text, then the entry, the folder key of a folder link, the name and the link text.
+// link text, then the entry, the folder key of a folder link, the name and the link text. A run of
+// plain files is kept as one: its head, then the run.
+enum PackedKind : std::uint8_t { kUndescribed, kDescribed, kRun };
 struct PackedHead {
-    std::uint8_t described;
+    PackedKind kind;
     std::uint16_t nameLength;
     std::uint32_t targetLength;
 };
 
-void pack(std::vector<char>& out, const KeptEntry* e, const KeptLink* link, std::string_view name) {
-    const auto append = [&out](const void* bytes, std::size_t length) {
-        const char* p = static_cast<const char*>(bytes);
-        out.insert(out.end(), p, p + length);
-    };
-    const PackedHead h{e != nullptr, static_cast<std::uint16_t>(name.size()),
-                       link ? static_cast<std::uint32_t>(link->target.size()) : 0};
-    append(&h, sizeof h);
-    if (!e) return;
-    append(e, sizeof *e);
-    if (link) append(&link->folderKey, sizeof link->folderKey);
-    append(name.data(), name.size());
-    if (link) append(link->target.data(), link->target.size());
+void append(std::vector<char>& out, const void* bytes, std::size_t length) {
+    const char* p = static_cast<const char*>(bytes);
+    out.insert(out.end(), p, p + length);
 }
 
-// The packed entry at p into out (reusing its strings, and link's for a folder link); returns the
-// byte after it. described is false for an entry that could not be described.
-const char* unpack(const char* p, ListedEntry* out, KeptLink& link, bool& described) {
+void pack(std::vector<char>& out, const KeptEntry* e, const KeptLink* link, std::string_view name) {
+    const PackedHead h{e ? kDescribed : kUndescribed, static_cast<std::uint16_t>(name.size()),
+                       link ? static_cast<std::uint32_t>(link->target.size()) : 0};
+    append(out, &h, sizeof h);
+    if (!e) return;
+    append(out, e, sizeof *e);
+    if (link) append(out, &link->folderKey, sizeof link->folderKey);
+    append(out, name.data(), name.size());
+    if (link) append(out, link->target.data(), link->target.size());
+}
+
+void packRun(std::vector<char>& out, const PlainRun& run) {
+    const PackedHead h{kRun, 0, 0};
+    append(out, &h, sizeof h);
+    append(out, &run, sizeof run);
+}
+
+// The packed item at p: an entry into out (when given, reusing its strings, and link's for a folder
+// link), or a run into run. Returns the byte after it.
+const char* unpack(const char* p, ListedEntry* out, KeptLink& link, PackedKind& kind, PlainRun& run) {
     PackedHead h;
     std::memcpy(&h, p, sizeof h);
     p += sizeof h;
-    described = h.described;
-    if (!described) return p;
+    kind = h.kind;
+    if (kind == kRun) {
+        std::memcpy(&run, p, sizeof run);
+        return p + sizeof run;
+    }
+    if (kind == kUndescribed) return p;
     KeptEntry e;
     std::memcpy(&e, p, sizeof e);
     p += sizeof e;
@@ -373,17 +388,29 @@ void ParallelDirectoryReader::foldAbove() {
         p->count > UINT32_MAX)
         return;
     // The entries left are packed first: when memory runs out for them the folder stays as it is.
+    // The walk passes a run whole, so the entries left begin with one or lie after it.
     const std::size_t tail = m_tails.size();
     try {
-        for (std::size_t i = o.after; i < p->count; ++i) {
+        const Piece* piece = p->pieced ? p->ring[0].get() : nullptr;
+        const std::vector<KeptEntry>& entries = piece ? piece->entries : p->entries;
+        const std::vector<KeptLink>& links = piece ? piece->links : p->links;
+        const std::vector<std::uint8_t>& described = piece ? piece->described : p->described;
+        const std::vector<PlainRun>& runs = piece ? piece->plainRuns : p->plainRuns;
+        for (std::size_t i = o.after; i < p->count;) {
+            const auto run =
+                std::find_if(runs.begin(), runs.end(), [i](const PlainRun& r) { return r.begin == i; });
+            if (run != runs.end()) {
+                packRun(m_tails, *run);
+                i = run->end;
+                continue;
+            }
+            const std::size_t at = keptPlace(runs, 0, i, entries.size());
             const char* name = p->names.data() + p->order[i];
-            const Piece* piece = p->pieced ? p->ring[0].get() : nullptr;
-            const std::vector<KeptEntry>& entries = piece ? piece->entries : p->entries;
-            const std::vector<KeptLink>& links = piece ? piece->links : p->links;
-            if (piece ? piece->described[i] : p->described[i])
-                pack(m_tails, &entries[i], keptLinkOf(entries[i], links), name);
+            if (at != SIZE_MAX && described[at])
+                pack(m_tails, &entries[at], keptLinkOf(entries[at], links), name);
             else
                 pack(m_tails, nullptr, nullptr, name);
+            ++i;
         }
     } catch (...) {
         m_tails.resize(tail);
@@ -407,14 +434,37 @@ void ParallelDirectoryReader::foldAbove() {
     m_shared->drop(m_spares, p); // lets it go
 }
 
-const ListedEntry* ParallelDirectoryReader::foldedEntry(const Open& o, std::size_t index) {
+const char* ParallelDirectoryReader::foldedItem(const Open& o, std::size_t index) {
     if (index < o.after || index >= o.count) return nullptr;
     const char* p = m_tails.data() + o.tail;
-    bool described = false;
-    for (std::size_t i = o.after; i < index; ++i)
-        p = unpack(p, nullptr, m_foldedLink, described);
-    unpack(p, &m_handedOut, m_foldedLink, described);
-    return described ? &m_handedOut : nullptr;
+    PackedKind kind;
+    PlainRun run;
+    for (std::size_t i = o.after; i < index;) {
+        p = unpack(p, nullptr, m_foldedLink, kind, run);
+        i = kind == kRun ? run.end : i + 1;
+        if (i > index) return nullptr; // within a run
+    }
+    return p;
+}
+
+const ListedEntry* ParallelDirectoryReader::foldedEntry(const Open& o, std::size_t index) {
+    const char* p = foldedItem(o, index);
+    if (!p) return nullptr;
+    PackedKind kind;
+    PlainRun run;
+    unpack(p, &m_handedOut, m_foldedLink, kind, run);
+    return kind == kDescribed ? &m_handedOut : nullptr;
+}
+
+std::size_t ParallelDirectoryReader::passFoldedRun(const Open& o, std::size_t index, PlainFiles& sum) {
+    const char* p = foldedItem(o, index);
+    if (!p) return index;
+    PackedKind kind;
+    PlainRun run;
+    unpack(p, nullptr, m_foldedLink, kind, run);
+    if (kind != kRun) return index;
+    passRun(run, sum);
+    return run.end;
 }
 
 void ParallelDirectoryReader::close() {
@@ -567,8 +617,10 @@ const ListedEntry* ParallelDirectoryReader::entry(std::size_t index) {
     if (!l || index >= l->count) return nullptr;
     if (l->pieced) {
         const Piece& piece = awaitPiece(const_cast<Listing*>(l), index);
-        const std::size_t at = index % l->pieceSize;
-        return piece.described[at] ? handOut(*l, index, piece.entries[at], piece.links) : nullptr;
+        const std::size_t at =
+            keptPlace(piece.plainRuns, index - index % l->pieceSize, index, piece.entries.size());
+        if (at == SIZE_MAX || !piece.described[at]) return nullptr;
+        return handOut(*l, index, piece.entries[at], piece.links);
     }
     // The entries were written on other processors: the walk would wait for each one's memory in
     // turn, so the next ones are fetched while it looks at this one.
@@ -576,16 +628,21 @@ const ListedEntry* ParallelDirectoryReader::entry(std::size_t index) {
         for (std::size_t i = 1; i < kPrefetchAhead && i < l->count; ++i)
             prefetch(*l, i);
     if (index + kPrefetchAhead < l->count) prefetch(*l, index + kPrefetchAhead);
-    if (!l->described[index]) return nullptr;
-    return handOut(*l, index, l->entries[index], l->links);
+    const std::size_t at = l->keptPlaceOf(index);
+    if (at == SIZE_MAX || !l->described[at]) return nullptr;
+    return handOut(*l, index, l->entries[at], l->links);
 }
 
 std::size_t ParallelDirectoryReader::passPlainFiles(std::size_t index, PlainFiles& sum) {
-    if (!m_stack.empty() && !m_stack.back().listing) return index; // folded: its few entries one by one
+    if (!m_stack.empty() && !m_stack.back().listing) return passFoldedRun(m_stack.back(), index, sum);
     const Listing* l = ready();
     if (!l || index >= l->count) return index;
-    if (l->pieced) return passPlainRun(awaitPiece(const_cast<Listing*>(l), index).plainRuns, index, sum);
-    return passPlainRun(l->plainRuns, index, sum);
+    if (!l->pieced) return passPlainRun(l->plainRuns, index, sum);
+    // A run ends where its piece does; the next piece's may go on.
+    for (std::size_t next; index < l->count; index = next)
+        if ((next = passPlainRun(awaitPiece(const_cast<Listing*>(l), index).plainRuns, index, sum)) == index)
+            break;
+    return index;
 }
 
 const ListedEntry* ParallelDirectoryReader::handOut(const Listing& l, std::size_t index, const KeptEntry& e,

@@ -148,7 +148,10 @@ private:
     // Tells the workers of the folders entered since the last time, and wakes one when that made
     // room enough in the look-ahead.
     void handOverLeftAhead() const;
+    // The packed item of a folded folder at entry index (nullptr: none begins there).
+    const char* foldedItem(const Open& o, std::size_t index);
     const ListedEntry* foldedEntry(const Open& o, std::size_t index);
+    std::size_t passFoldedRun(const Open& o, std::size_t index, PlainFiles& sum);
     // Entry index of l, kept as e beside links, as the walk is handed it: in m_handedOut, with its
     // name from the listing's names.
     const ListedEntry* handOut(const Listing& l, std::size_t index, const KeptEntry& e,

@@ -117,10 +117,10 @@ struct Position {
 
 // The room for one piece of a folder described in pieces.
 struct Piece {
-    std::vector<KeptEntry> entries;           // their names are the listing's
+    std::vector<KeptEntry> entries;           // as an EntryKeeper keeps them; names are the listing's
     std::vector<KeptLink> links;              // the folder links among them
     std::vector<PlainRun> plainRuns;          // the runs of plain files among them
-    std::vector<std::uint8_t> described;      // 1: entries[i] holds entry i of the piece
+    std::vector<std::uint8_t> described;      // aligned with entries; 0: it could not be described
     std::atomic<std::size_t> holds{SIZE_MAX}; // the number of the piece described here
     // A worker ran short of memory describing the piece, which the walk then describes on its own
     // thread (the piece counts among its listing's describers until then).
@@ -173,11 +173,13 @@ struct Listing {
     // each entry as a copy with its name (ParallelDirectoryReader).
     std::vector<char> names;
     std::vector<std::uint32_t> order;
-    std::vector<KeptEntry> entries;      // the first count are this folder's, the rest are spare
-    std::vector<KeptLink> links;         // the folder links among them
-    std::vector<PlainRun> plainRuns;     // the runs of plain files among them
-    std::vector<std::uint8_t> described; // 1: entries[i] holds entry i; 0: it could not be described
-    std::size_t count = 0;
+    // The entries as an EntryKeeper keeps them: plain files only in their runs, when the walk passes
+    // them (keptPlace tells where the others are).
+    std::vector<KeptEntry> entries;
+    std::vector<KeptLink> links;          // the folder links among them
+    std::vector<PlainRun> plainRuns;      // the runs of plain files among them
+    std::vector<std::uint8_t> described;  // aligned with entries; 0: it could not be described
+    std::size_t count = 0;                // the folder's entries, those in runs included
     std::vector<std::uint32_t> enterable; // entries the walk will open, in its order
     // Their places, made by the thread that read it (empty for a folder of many: each is made as
     // its listing is).
@@ -227,6 +229,13 @@ struct Listing {
     // of listings to go through (dropping, shedding descriptors).
     Listing* retiredNext = nullptr;
     Listing* walkStackNext = nullptr;
+
+    // Where entry index is kept in entries; SIZE_MAX: in a run of plain files, or never described.
+    std::size_t keptPlaceOf(std::size_t index) const {
+        return keptPlace(plainRuns, 0, index, entries.size());
+    }
+    // Entry index, described and not in a run: a folder or a folder link the walk may enter.
+    const KeptEntry& keptFolder(std::size_t index) const { return entries[keptPlaceOf(index)]; }
 
     Rank rank() const { return {place.get(), &head, serial}; }
     bool has(std::uint32_t bits) const { return (state.load(std::memory_order_acquire) & bits) != 0; }

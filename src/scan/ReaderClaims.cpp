@@ -67,7 +67,7 @@ std::shared_ptr<Position> ReaderWorkers::placeOfChild(const Listing& parent, std
     const std::uint32_t index = parent.enterable[slot];
     const char* name = parent.names.data() + parent.order[index];
     if (parent.pieced) return below(parent.place, slot, name, {});
-    const KeptEntry& e = parent.entries[index];
+    const KeptEntry& e = parent.keptFolder(index);
     return below(parent.place, slot, name, keptFolderKey(e, keptLinkOf(e, parent.links)));
 }
 
@@ -132,7 +132,7 @@ void ReaderWorkers::describeClaim(Listing* c) {
     if (parent.pieced) {
         c->plannedByType = true;
     } else {
-        const KeptEntry& e = parent.entries[parent.enterable[c->slot]];
+        const KeptEntry& e = parent.keptFolder(parent.enterable[c->slot]);
         c->followLink = e.kind == EntryKind::FolderLink;
         c->key = keptFolderKey(e, keptLinkOf(e, parent.links));
     }

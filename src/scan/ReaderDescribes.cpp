@@ -62,22 +62,20 @@ int ReaderWorkers::describePiece(Listing& l, std::size_t p, int fd) {
     Piece& piece = *l.ring[p % l.ring.size()];
     const std::size_t begin = p * l.pieceSize;
     const std::size_t end = std::min(l.count, begin + l.pieceSize);
-    piece.described.assign(end - begin, 0); // within the room readInPieces made
     piece.links.clear();
-    piece.plainRuns.clear();
+    // Within the room readInPieces made: only a run of plain files may need more.
+    EntryKeeper keeper(piece.entries, piece.described, l.plan.plainFiles ? &piece.plainRuns : nullptr,
+                       static_cast<std::uint32_t>(begin));
     int error = 0;
+    KeptEntry kept;
     ListedEntry scratch;
     for (std::size_t i = begin; i < end; ++i) {
         if (l.has(kDropped)) break; // no one will look at the rest
         int err = 0;
-        if (describeListed(fd, l, i, piece.entries[i - begin], piece.links, scratch, err))
-            piece.described[i - begin] = 1;
-        else if (err != ENOENT && error == 0)
-            error = err;
+        const bool described = describeListed(fd, l, i, kept, piece.links, scratch, err);
+        if (!described && err != ENOENT && error == 0) error = err;
+        keeper.add(described ? &kept : nullptr);
     }
-    if (l.plan.plainFiles)
-        addPlainRuns(piece.entries.data(), piece.described.data(), static_cast<std::uint32_t>(begin),
-                     static_cast<std::uint32_t>(end - begin), piece.plainRuns);
     return error;
 }
 

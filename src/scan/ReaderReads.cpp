@@ -151,11 +151,11 @@ int ReaderWorkers::read(Listing& l, int dirfd, const DirentBuffer& buffer) {
     if (isResourceError(l.error)) l.resourceFailed = true;
     const std::size_t n = l.order.size();
     if (mayDescribeInPieces(l, n)) return readInPieces(l, n, closer.fd);
-    if (l.entries.size() < n) l.entries.resize(n);
-    l.described.assign(n, 0);
     l.links.clear();
-    l.plainRuns.clear();
     l.count = n;
+    EntryKeeper keeper(l.entries, l.described, l.plan.plainFiles ? &l.plainRuns : nullptr, 0);
+    if (!l.plan.plainFiles) l.entries.reserve(n);
+    KeptEntry kept;
     ListedEntry scratch;
     for (std::size_t i = 0; i < n; ++i) {
         if (l.has(kDropped)) { // no one will look at the rest
@@ -163,27 +163,16 @@ int ReaderWorkers::read(Listing& l, int dirfd, const DirentBuffer& buffer) {
             break;
         }
         int err = 0;
-        if (describeListed(fd, l, i, l.entries[i], l.links, scratch, err))
-            l.described[i] = 1;
-        else if (err != ENOENT && l.error == 0) // ENOENT: gone since the listing
+        const bool described = describeListed(fd, l, i, kept, l.links, scratch, err);
+        if (!described && err != ENOENT && l.error == 0) // ENOENT: gone since the listing
             l.error = err;
-    }
-
-    if (l.plan.plainFiles)
-        addPlainRuns(l.entries.data(), l.described.data(), 0, static_cast<std::uint32_t>(l.count),
-                     l.plainRuns);
-
-    // The walk's own rule of which folders it enters.
-    if (l.plan.folders) {
-        for (std::size_t i = 0; i < l.count; ++i) {
-            if (!l.described[i]) continue;
-            const KeptEntry& e = l.entries[i];
-            if (e.kind == EntryKind::File) continue;
-            bool enter = e.kind == EntryKind::Folder || l.plan.links;
-            if (enter && l.plan.links && l.place->onPath(keptFolderKey(e, keptLinkOf(e, l.links))))
-                enter = false; // already on the path: a loop
-            if (enter) l.enterable.push_back(static_cast<std::uint32_t>(i));
-        }
+        keeper.add(described ? &kept : nullptr);
+        // The walk's own rule of which folders it enters.
+        if (!described || !l.plan.folders || kept.kind == EntryKind::File) continue;
+        bool enter = kept.kind == EntryKind::Folder || l.plan.links;
+        if (enter && l.plan.links && l.place->onPath(keptFolderKey(kept, keptLinkOf(kept, l.links))))
+            enter = false; // already on the path: a loop
+        if (enter) l.enterable.push_back(static_cast<std::uint32_t>(i));
     }
     makeChildPlaces(l);
     std::size_t open = openFds.load(std::memory_order_relaxed);
@@ -215,12 +204,12 @@ int ReaderWorkers::readInPieces(Listing& l, std::size_t n, int& fd) {
     while (l.ring.size() < slots)
         l.ring.push_back(std::make_unique<Piece>());
     l.ring.resize(slots);
-    // The room of the largest piece, now: describing a piece then allocates nothing for its room,
+    // The room of the largest piece, now: describing a piece then allocates nothing for its entries,
     // so a piece that runs short of memory still tells which of its entries were described.
     const std::size_t room = std::min(l.pieceSize, n);
     for (auto& piece : l.ring) {
         piece->holds.store(SIZE_MAX, std::memory_order_relaxed);
-        if (piece->entries.size() < room) piece->entries.resize(room);
+        piece->entries.reserve(room);
         piece->described.reserve(room);
     }
     if (l.plan.folders)

@@ -48,9 +48,9 @@ void reset(Listing& l) {
 
 // The entries a listing keeps room for, its pieces' included.
 std::size_t heldEntries(const Listing& l) {
-    std::size_t entries = l.entries.size();
+    std::size_t entries = l.entries.capacity();
     for (const auto& piece : l.ring)
-        entries += piece->entries.size();
+        entries += piece->entries.capacity();
     return entries;
 }
 

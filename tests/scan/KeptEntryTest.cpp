@@ -91,7 +91,8 @@ TEST(KeptEntry, EveryFactComesBackAsDescribed) {
 // would reach: a run ends at every entry the walk must take itself (a folder, a folder link, a file
 // of several links, one of a size that is no size, one that could not be described) and at the end
 // of what was described together; a walk that stands inside a run passes nothing. Sums past the
-// largest size stay there and say so.
+// largest size stay there and say so. Only the entries outside runs are kept, each found again by
+// its number; without runs every entry is.
 TEST(KeptEntry, PlainFilesArePassedRunByRun) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     struct Listed {
@@ -114,19 +115,49 @@ TEST(KeptEntry, PlainFilesArePassedRunByRun) {
         {EntryKind::MountPoint, 0, 1, true},  // 10
         {EntryKind::File, 100, 1, true},      // 11: run [11, 12)
     };
-    std::vector<KeptEntry> kept(listed.size());
-    std::vector<std::uint8_t> described;
-    std::vector<KeptLink> links;
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-        ListedEntry e = entryOf(listed[i].kind, listed[i].size, i);
-        e.info.nlink = listed[i].nlink;
-        keepEntry(e, kept[i], links);
-        described.push_back(listed[i].described);
-    }
-    std::vector<PlainRun> runs;
     // As two pieces described apart, entries 0-5 and 6-11, the second numbered from 6.
-    addPlainRuns(kept.data(), described.data(), 0, 6, runs);
-    addPlainRuns(kept.data() + 6, described.data() + 6, 6, 6, runs);
+    struct Kept {
+        std::vector<KeptEntry> entries;
+        std::vector<std::uint8_t> described;
+        std::vector<PlainRun> runs;
+    } pieces[2], whole;
+    std::vector<KeptLink> links;
+    for (std::uint32_t p = 0; p < 2; ++p) {
+        EntryKeeper keeper(pieces[p].entries, pieces[p].described, &pieces[p].runs, 6 * p);
+        for (std::size_t i = 6 * p; i < 6 * p + 6; ++i) {
+            ListedEntry e = entryOf(listed[i].kind, listed[i].size, i);
+            e.info.nlink = listed[i].nlink;
+            KeptEntry kept;
+            keepEntry(e, kept, links);
+            keeper.add(listed[i].described ? &kept : nullptr);
+        }
+    }
+    EXPECT_EQ(pieces[0].entries.size() + pieces[1].entries.size(), 6u); // 2, 3, 7, 8, 9, 10
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        const Kept& piece = pieces[i / 6];
+        const std::size_t at = keptPlace(piece.runs, i / 6 * 6, i, piece.entries.size());
+        const bool inRun = (i <= 1) || (i >= 4 && i <= 6) || i == 11;
+        ASSERT_EQ(at == SIZE_MAX, inRun);
+        if (inRun) continue;
+        EXPECT_EQ(piece.described[at] != 0, listed[i].described);
+        if (listed[i].described) {
+            EXPECT_EQ(piece.entries[at].ino, i);
+        }
+    }
+    {
+        EntryKeeper keeper(whole.entries, whole.described, nullptr, 0);
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            KeptEntry kept;
+            keepEntry(entryOf(listed[i].kind, listed[i].size, i), kept, links);
+            keeper.add(&kept);
+        }
+        ASSERT_EQ(whole.entries.size(), listed.size());
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            EXPECT_EQ(keptPlace(whole.runs, 0, i, whole.entries.size()), i);
+    }
+    std::vector<PlainRun> runs = pieces[0].runs;
+    runs.insert(runs.end(), pieces[1].runs.begin(), pieces[1].runs.end());
 
     struct Pass {
         std::size_t from, to;

@@ -77,10 +77,16 @@ void buildTree(TempTree& t) {
     t.writeFile("flat/zz a file name longer than sixteen bytes", 9000);
     t.symlink("f10", "flat/link-to-file");
     t.symlink("d150", "flat/link-to-folder");
+    // A chain whose folders go on after the folder below them, so that the walk keeps what is left
+    // of them while it is deeper: plain files, and a file of two links between them.
     std::string deep = "deep";
     for (int i = 0; i < 25; ++i) {
         deep += "/level" + std::to_string(i);
         t.writeFile(deep + "/f", i);
+        if (i % 2) continue;
+        t.writeFile(deep + "/x", 2);
+        if (i % 4 == 0) t.hardlink(deep + "/x", deep + "/y");
+        t.writeFile(deep + "/z", 3);
     }
     // Following a link sets its access time once (relatime); a scan follows every link to learn its
     // kind, so follow them now, or only the first scan would see the old times.
