@@ -113,7 +113,8 @@ private:
         bool ready = false;         // its listing is there
         std::uint32_t after = 0;    // the entry after the folder the walk entered last
         // Folded: what is left of the folder once its listing went back. Its entries from `after`
-        // on are packed in m_tails from offset tail; those before it are not asked for any more.
+        // on are packed in m_tails from offset tail (a run of plain files as one); those before it
+        // are not asked for any more.
         std::uint32_t count = 0;
         std::uint32_t slots = 0; // the folders it had planned (the slot of one entered unplanned)
         int error = 0;
