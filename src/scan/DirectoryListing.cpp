@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <new>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -105,21 +103,17 @@ template <class T> void growFor(std::vector<T>& v, std::size_t more) {
     if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, 2 * v.capacity()));
 }
 
+// Calls f(record, length of its name) for every record of a getdents64 batch of n bytes but "."
+// and "..".
+template <class F> void forEachName(const char* batch, ssize_t n, F f) {
+    for (ssize_t pos = 0; pos < n;) {
+        const auto* d = reinterpret_cast<const struct dirent64*>(batch + pos);
+        pos += d->d_reclen;
+        if (!isDotOrDotDot(d->d_name)) f(d, std::strlen(d->d_name));
+    }
+}
+
 } // namespace
-
-void DirentBuffer::allocate(std::size_t size) {
-    void* bytes = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (bytes == MAP_FAILED) throw std::bad_alloc();
-    release();
-    m_bytes = static_cast<char*>(bytes);
-    m_size = size;
-}
-
-void DirentBuffer::release() {
-    if (m_bytes) ::munmap(m_bytes, m_size);
-    m_bytes = nullptr;
-    m_size = 0;
-}
 
 int listFolderNames(int fd, const DirentBuffer& buffer, std::vector<char>& names,
                     std::vector<std::uint32_t>& order) {
@@ -137,24 +131,17 @@ int listFolderNames(int fd, const DirentBuffer& buffer, std::vector<char>& names
         // keeps its room while it waits for the walk, and records are twice as long as most names.
         std::size_t count = 0;
         std::size_t bytes = 0;
-        for (ssize_t pos = 0; pos < n;) {
-            const auto* d = reinterpret_cast<const struct dirent64*>(buffer.data() + pos);
-            pos += d->d_reclen;
-            if (isDotOrDotDot(d->d_name)) continue;
+        forEachName(buffer.data(), n, [&](const struct dirent64*, std::size_t length) {
             ++count;
-            bytes += std::strlen(d->d_name) + 2;
-        }
+            bytes += length + 2; // the type before it and the NUL after it
+        });
         growFor(names, bytes);
         growFor(order, count);
-        for (ssize_t pos = 0; pos < n;) {
-            const auto* d = reinterpret_cast<const struct dirent64*>(buffer.data() + pos);
-            pos += d->d_reclen;
-            if (isDotOrDotDot(d->d_name)) continue;
-            const std::size_t length = std::strlen(d->d_name);
+        forEachName(buffer.data(), n, [&](const struct dirent64* d, std::size_t length) {
             names.push_back(static_cast<char>(d->d_type));
             order.push_back(static_cast<std::uint32_t>(names.size()));
             names.insert(names.end(), d->d_name, d->d_name + length + 1);
-        }
+        });
     }
     sortByName(names.data(), order.data() + first, order.data() + order.size());
     return error;

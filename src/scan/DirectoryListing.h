@@ -2,30 +2,32 @@
 // The two steps of reading a folder that every directory reader shares, so that readers differ only
 // in when and on which thread they run: listing the names of an open folder in byte order, and
 // describing one entry the way the walk sees it.
+#include "foundation/files/MappedPages.h"
 #include "scan/DirectoryReader.h"
 
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
-// Room for getdents64 to write a folder's records into: pages of its own, so that only what the
-// calls write is ever touched (a thread's room for a large batch costs memory only once a large
-// folder fills it) and none of it lies between the allocator's other allocations.
+// Room for getdents64 to write a folder's records into, in pages of its own: only what the calls
+// write is ever touched, so a thread's room for a large batch costs memory only once a large folder
+// fills it.
 class DirentBuffer {
 public:
     DirentBuffer() = default;
     explicit DirentBuffer(std::size_t size) { allocate(size); }
-    ~DirentBuffer() { release(); }
-    DirentBuffer(const DirentBuffer&) = delete;
-    DirentBuffer& operator=(const DirentBuffer&) = delete;
     // Throws std::bad_alloc when memory runs out (the room is then as it was).
-    void allocate(std::size_t size);
-    char* data() const { return m_bytes; }
-    std::size_t size() const { return m_size; }
+    void allocate(std::size_t size) {
+        MappedPages pages(size);
+        if (!pages.ok()) throw std::bad_alloc();
+        m_pages = std::move(pages);
+    }
+    char* data() const { return m_pages.data(); }
+    std::size_t size() const { return m_pages.size(); }
 
 private:
-    void release();
-    char* m_bytes = nullptr;
-    std::size_t m_size = 0;
+    MappedPages m_pages;
 };
 
 // Reads every name of the folder open as fd with getdents64 ("." and ".." left out) into names

@@ -110,10 +110,15 @@ void passRun(const PlainRun& run, PlainFiles& sum) {
     sum.saturated = sum.saturated || run.saturated;
 }
 
-std::size_t passPlainRun(const std::vector<PlainRun>& runs, std::size_t index, PlainFiles& sum) {
+const PlainRun* runBeginningAt(const std::vector<PlainRun>& runs, std::size_t index) {
     const auto run = std::lower_bound(runs.begin(), runs.end(), index,
                                       [](const PlainRun& r, std::size_t i) { return r.end <= i; });
-    if (run == runs.end() || run->begin != index) return index;
+    return run != runs.end() && run->begin == index ? &*run : nullptr;
+}
+
+std::size_t passPlainRun(const std::vector<PlainRun>& runs, std::size_t index, PlainFiles& sum) {
+    const PlainRun* run = runBeginningAt(runs, index);
+    if (!run) return index;
     passRun(*run, sum);
     return run->end;
 }

@@ -92,6 +92,9 @@ private:
 std::size_t keptPlace(const std::vector<PlainRun>& runs, std::size_t first, std::size_t index,
                       std::size_t kept);
 
+// The run of runs that begins at entry index, or nullptr.
+const PlainRun* runBeginningAt(const std::vector<PlainRun>& runs, std::size_t index);
+
 // Adds the files of run to sum.
 void passRun(const PlainRun& run, PlainFiles& sum);
 

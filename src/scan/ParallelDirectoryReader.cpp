@@ -397,9 +397,7 @@ void ParallelDirectoryReader::foldAbove() {
         const std::vector<std::uint8_t>& described = piece ? piece->described : p->described;
         const std::vector<PlainRun>& runs = piece ? piece->plainRuns : p->plainRuns;
         for (std::size_t i = o.after; i < p->count;) {
-            const auto run =
-                std::find_if(runs.begin(), runs.end(), [i](const PlainRun& r) { return r.begin == i; });
-            if (run != runs.end()) {
+            if (const PlainRun* run = runBeginningAt(runs, i)) {
                 packRun(m_tails, *run);
                 i = run->end;
                 continue;

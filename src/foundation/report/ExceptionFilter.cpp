@@ -15,9 +15,9 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
-#include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -397,29 +397,20 @@ void removeExceptionFilter() {
 ThreadFaultStack::ThreadFaultStack() {
     stack_t current{};
     if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
-    // Pages of its own: untouched until a fault, they cost a thread no memory, and none of the
-    // allocator's room lies between other threads' allocations.
-    const size_t size = faultStackSize();
-    void* stack =
-        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED) return;
+    // Untouched until a fault, the pages cost a thread no memory.
+    MappedPages pages(faultStackSize(), MAP_STACK);
+    if (!pages.ok()) return;
     stack_t ss{};
-    ss.ss_sp = stack;
-    ss.ss_size = size;
-    if (::sigaltstack(&ss, nullptr) != 0) {
-        ::munmap(stack, size);
-        return;
-    }
-    m_stack = stack;
-    m_size = size;
+    ss.ss_sp = pages.data();
+    ss.ss_size = pages.size();
+    if (::sigaltstack(&ss, nullptr) == 0) m_stack = std::move(pages);
 }
 
 ThreadFaultStack::~ThreadFaultStack() {
-    if (!m_stack) return;
+    if (!m_stack.ok()) return;
     stack_t off{};
     off.ss_flags = SS_DISABLE;
     ::sigaltstack(&off, nullptr);
-    ::munmap(m_stack, m_size);
 }
 
 const struct sigaction* previousExceptionFilter(int signal) {

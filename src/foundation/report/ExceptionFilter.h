@@ -12,6 +12,8 @@
 // What the handler cannot ask for (names, texts, the locale, the time zone, the screen) is gathered
 // outside it: at installation, then again by refreshCrashReport and keepCrashReportCurrent. During
 // the fault the handler reads only the clock, the memory figures from /proc and the effective user.
+#include "foundation/files/MappedPages.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstddef>
@@ -43,8 +45,7 @@ public:
     ThreadFaultStack& operator=(const ThreadFaultStack&) = delete;
 
 private:
-    void* m_stack = nullptr; // ours to unmap; nullptr when the thread kept its own or none was made
-    std::size_t m_size = 0;
+    MappedPages m_stack; // none when the thread kept its own or none could be made
 };
 
 // Installs the handlers and gathers the report's facts; a second call while installed changes
