@@ -827,8 +827,10 @@ TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
     reader.assumeReadsWait(10);
     struct Readers {
         std::mutex mutex;
+        std::condition_variable arrived;
         std::vector<std::string> paths;
-        std::vector<std::thread::id> threads;
+        std::vector<std::thread::id> threads; // that read a folder below wide
+        bool gaveUp = false;                  // no third reader came
         std::size_t count() {
             std::lock_guard lock(mutex);
             return threads.size();
@@ -836,14 +838,24 @@ TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
     };
     auto readers = std::make_shared<Readers>();
     auto held = std::make_shared<HeldFolder>(first); // a read that waits long
-    reader.setReadHook([readers, held, wide](const std::string& path) {
+    reader.setReadHook([readers, held, wide, first](const std::string& path) {
+        if (path == wide) return;
+        {
+            std::unique_lock lock(readers->mutex);
+            const auto self = std::this_thread::get_id();
+            if (std::find(readers->threads.begin(), readers->threads.end(), self) == readers->threads.end())
+                readers->threads.push_back(self);
+            readers->arrived.notify_all();
+            // The two workers are held (one here, one in first) until a third reader comes: however
+            // slowly the extra readers start, the workers cannot have read all there is before.
+            if (path != first && !readers->gaveUp)
+                readers->gaveUp = !readers->arrived.wait_for(lock, std::chrono::seconds(10),
+                                                             [&] { return readers->threads.size() > 2; });
+        }
         (*held)(path);
         std::this_thread::sleep_for(std::chrono::microseconds(300)); // as a read from a disk
         std::lock_guard lock(readers->mutex);
-        if (path != wide) readers->paths.push_back(path);
-        if (std::find(readers->threads.begin(), readers->threads.end(), std::this_thread::get_id()) ==
-            readers->threads.end())
-            readers->threads.push_back(std::this_thread::get_id());
+        readers->paths.push_back(path);
     });
     reader.planReadAhead({});
     reader.openRoot(wide);
@@ -851,7 +863,7 @@ TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
     const ListedEntry d100 = *reader.entry(0);
     reader.openChild(0, d100, first);
     EXPECT_FALSE(reader.waitListing(20)) << "held";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (readers->count() <= 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_GT(readers->count(), 2u) << "readers beyond the two workers read while the walk waits";
@@ -866,6 +878,7 @@ TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
     }
     reader.close();
     reader.close();
+    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (reader.readersNow() > 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(reader.readersNow(), 2u) << "the extra readers ended";
