@@ -483,8 +483,8 @@ TEST_F(HeadlessExportTest, ReportsNameTheLanguageOfTheRun) {
 
 // The program itself, with the address space limited to addressSpace bytes (0: as it is), writing
 // the export of folder to out; the data folder is data.
-ChildOutcome programInChild(rlim_t addressSpace, const std::string& out, const std::string& folder,
-                            const std::string& data) {
+[[maybe_unused]] ChildOutcome programInChild(rlim_t addressSpace, const std::string& out,
+                                             const std::string& folder, const std::string& data) {
     return runInChild([&] {
         ::setenv("QUOLMAR_HOME", data.c_str(), 1);
         if (!limit(RLIMIT_CORE, 0) || (addressSpace != 0 && !limit(RLIMIT_AS, addressSpace))) return 77;

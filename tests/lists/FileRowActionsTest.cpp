@@ -351,8 +351,9 @@ TEST(FileRowActions, ActionsRefuseAFileWrittenAgainInTheRowsPlace) {
             std::filesystem::remove(path);
             ASSERT_TRUE(disk.writeText(std::string("root/") + name, "new!"));
             ::lstat(path.c_str(), &after);
-            if (std::string_view(kind.name) == "ext4")
+            if (std::string_view(kind.name) == "ext4") {
                 ASSERT_EQ(after.st_ino, before.st_ino) << "ext4 no longer hands the number out again";
+            }
         }
 
         for (int r : {0, 1}) {

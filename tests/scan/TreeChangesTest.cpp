@@ -668,8 +668,9 @@ TEST_F(TreeChanges, ActionsRefuseAFolderMadeAgainAtTheRowsPath) {
             std::filesystem::remove_all(disk.path("root/big"));
             ASSERT_TRUE(disk.writeText("root/big/new", std::string(5000, 'n')));
             ::lstat(disk.path("root/big").c_str(), &after);
-            if (std::string_view(kind) == "ext4")
+            if (std::string_view(kind) == "ext4") {
                 ASSERT_EQ(after.st_ino, before.st_ino) << "ext4 no longer hands the number out again";
+            }
 
             EXPECT_TRUE(refusedAsAnotherEntry(action, big, disk.path("root/big")));
             EXPECT_FALSE(std::filesystem::exists(disk.path("root/renamed")));

@@ -138,7 +138,7 @@ TEST(ReportWriter, TrapsCountTheMemoryShortfallsTheyCatch) {
     ShortOfMemoryWriter writer;
     setReportWriter(&writer);
     const ErrorSite site{.routine = "Trapped", .module = "z_Test"};
-    const auto valuesFailToo = [] -> std::vector<TextValue> { throw std::bad_alloc(); };
+    const auto valuesFailToo = []() -> std::vector<TextValue> { throw std::bad_alloc(); };
     const struct {
         const char* what;
         std::function<void()> trapped;
