@@ -153,6 +153,7 @@ ParallelDirectoryReader::~ParallelDirectoryReader() {
     s.shutdown.store(true, std::memory_order_seq_cst);
     lock.unlock();
     wakeAll(s.workSignal);
+    wakeAll(s.parkSignal);
     lock.lock();
     const bool ended = s.endCv.wait_for(lock, kWorkerEndWait, [&] { return s.liveWorkers(lock) == 0; });
     lock.unlock();
@@ -202,8 +203,20 @@ void ParallelDirectoryReader::startExtraReaders() const {
 }
 
 void ParallelDirectoryReader::assumeReadsWait(std::size_t readers) {
-    WorkersLock lock(m_shared->mutex);
-    m_shared->forcedReaders(lock) = readers;
+    ReaderWorkers& s = *m_shared;
+    {
+        WorkersLock lock(s.mutex);
+        s.forcedReaders(lock) = readers;
+    }
+    if (readers > 0) {
+        s.readersWhenWaiting.store(readers, std::memory_order_relaxed);
+        s.readsAlwaysWait.store(true, std::memory_order_relaxed);
+        s.noteReadsWait();
+    } else {
+        s.readsAlwaysWait.store(false, std::memory_order_relaxed);
+        s.waitScore.store(0, std::memory_order_relaxed);
+        s.readsWait.store(false, std::memory_order_relaxed);
+    }
 }
 
 std::size_t ParallelDirectoryReader::readersNow() const {

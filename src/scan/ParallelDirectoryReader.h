@@ -88,7 +88,8 @@ public:
     int error() const override;
     HardlinkKey folderKey() override;
 
-    // For tests: reads wait for the storage from the first root on, and readers read at once.
+    // For tests: from now on reads wait for the storage, and readers read at once; 0: whether they
+    // wait is found from the reads again.
     void assumeReadsWait(std::size_t readers);
     std::size_t readersNow() const; // the workers and the readers beyond them that run now
     // For tests. The hook runs on a worker before it opens a folder (full path, "/" at the end) and

@@ -72,9 +72,36 @@ void ReaderWorkers::noteRead(bool slow, long& blocksSeen) {
     const int next = waited ? std::min(score + kScoreOfAWait, kMostScore) : std::max(score - 1, 0);
     if (next != score) waitScore.store(next, std::memory_order_relaxed);
     if (next >= kScoreWaiting)
-        readsWait.store(true, std::memory_order_relaxed);
+        noteReadsWait();
     else if (next == 0 && !readsAlwaysWait.load(std::memory_order_relaxed))
         readsWait.store(false, std::memory_order_relaxed);
+}
+
+void ReaderWorkers::noteReadsWait() {
+    if (readsWait.load(std::memory_order_relaxed) || readsWait.exchange(true, std::memory_order_seq_cst))
+        return;
+    if (parkedReaders.load(std::memory_order_seq_cst) > 0) wakeAll(parkSignal);
+}
+
+bool ReaderWorkers::parkUntilReadsWait() {
+    const auto until = std::chrono::steady_clock::now() + kExtraReaderPark;
+    parkedReaders.fetch_add(1, std::memory_order_seq_cst);
+    bool waitAgain = false;
+    for (;;) {
+        // The signal before the look: a wake after the look moves it on, and the sleep returns.
+        const std::uint32_t seen = parkSignal.load(std::memory_order_seq_cst);
+        if (shutdown.load(std::memory_order_seq_cst)) break;
+        if (readsWait.load(std::memory_order_seq_cst)) {
+            waitAgain = true;
+            break;
+        }
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0) break;
+        sleepOn(parkSignal, seen, static_cast<int>(left));
+    }
+    parkedReaders.fetch_sub(1, std::memory_order_seq_cst);
+    return waitAgain;
 }
 
 void ReaderWorkers::startRoot() {
@@ -94,7 +121,7 @@ void ReaderWorkers::decideReaders(int fd) {
                              std::memory_order_relaxed);
     if (forced > 0 || storage.network) {
         readsAlwaysWait.store(true, std::memory_order_relaxed);
-        readsWait.store(true, std::memory_order_relaxed);
+        noteReadsWait();
     }
 }
 

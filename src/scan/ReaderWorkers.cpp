@@ -125,7 +125,18 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
             dirfd = nextDirfd;
         }
         if (!l && !piece && !published) {
-            if (!mayTake || idleTooLong) break;
+            if (idleTooLong || s->shutdown.load(std::memory_order_relaxed)) break;
+            if (!mayTake) { // a reader beyond the workers, and reads do not wait
+                // A wake that reached this reader is passed on: the work it was for is left to
+                // the workers.
+                lock.lock();
+                const bool workLeft = s->hasWork(lock);
+                lock.unlock();
+                if (workLeft) s->wakeWorker();
+                if (!s->parkUntilReadsWait()) break;
+                lock.lock();
+                continue;
+            }
             // Nothing to do: sleep until a waker moves the signal on (also if it did since it was
             // read before looking for work).
             s->idleWorkers.fetch_add(1, std::memory_order_seq_cst);

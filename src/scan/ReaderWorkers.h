@@ -31,6 +31,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +80,10 @@ struct ReaderWorkers {
     // whoever finishes that moves the signal on.
     std::atomic<std::uint32_t> walkSignal{0};
     std::atomic<const Listing*> walkAwaits{nullptr};
+    // Readers beyond the workers park on parkSignal while reads do not wait; it moves on when
+    // they wait again and at shutdown.
+    std::atomic<std::uint32_t> parkSignal{0};
+    std::atomic<unsigned> parkedReaders{0};
     std::function<void(const std::string&)> readHook; // set before the first root
 
     // --- Claiming (ReaderClaims.cpp) ------------------------------------------------------------
@@ -184,7 +189,12 @@ struct ReaderWorkers {
     // a device meanwhile raises waitScore much, one that did not lowers it a little, so that a few
     // folders missing from a warm cache do not count, and readsWait holds from a score of
     // kScoreWaiting until it is down to 0 again. While it holds the walk starts the readers beyond
-    // the workers (extraReaders), which end once reads no longer wait or they found no work.
+    // the workers (extraReaders). They end when they find no work; while reads do not wait they
+    // park, and end only when reads have not waited again for kExtraReaderPark. A tree that is
+    // partly in the cache goes from waiting to not waiting and back many times: starting the
+    // readers anew each time had the walk start a thousand threads in one scan of a tree of
+    // 400,000 files of which every other top folder was cached, and take longer than for a tree
+    // not cached at all.
     std::atomic<std::size_t> readersWhenWaiting{0};
     std::atomic<bool> readsAlwaysWait{false};
     std::atomic<int> waitScore{0};
@@ -192,6 +202,7 @@ struct ReaderWorkers {
     static constexpr int kScoreOfAWait = 8;
     static constexpr int kScoreWaiting = 16;
     static constexpr int kMostScore = 64;
+    static constexpr auto kExtraReaderPark = std::chrono::seconds(1);
     std::atomic<unsigned> extraReaders{0}; // started beyond the workers and not ended
     std::size_t workers = 1;               // the workers that always run
     Locked<std::size_t> forcedReaders{0};  // tests: the readers when reads wait, and they always do
@@ -216,6 +227,11 @@ struct ReaderWorkers {
     // since it last looked (blocksSeen, which it updates); blocks read count only what went to a
     // device, so a read slowed by a busy processor is no wait.
     void noteRead(bool slow, long& blocksSeen);
+    // Reads wait from now on: readers beyond the workers that parked go on.
+    void noteReadsWait();
+    // For a reader beyond the workers while reads do not wait: parks until they wait again (true)
+    // or kExtraReaderPark passed or the reader shuts down (false: the reader ends).
+    bool parkUntilReadsWait();
     // A new root: whether its reads wait is found anew.
     void startRoot();
     // Decides how many read when reads wait, from the storage the root open as fd lies on.

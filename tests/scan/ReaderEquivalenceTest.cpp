@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -885,6 +886,93 @@ TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
     reader.waitUntilIdle();
     EXPECT_EQ(reader.listingsAhead(), 0u);
     EXPECT_EQ(reader.openDescriptors(), 0u);
+}
+
+// Holds the reads of the folders below a root, save one, until opened (for at most 10 s), and
+// counts the threads held.
+class ReadGate {
+public:
+    void operator()() {
+        std::unique_lock lock(m_mutex);
+        m_threads.insert(::gettid());
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(10), [&] { return m_open; });
+    }
+    bool holds(std::size_t threads) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(10),
+                                  [&] { return m_threads.size() >= threads; });
+    }
+    void open() {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::set<pid_t> m_threads;
+    bool m_open = false;
+};
+
+// A reader of two workers whose readers beyond the workers parked: reads waited (the walk waited
+// for a folder whose read hangs, so they started), and stopped waiting while they read.
+std::unique_ptr<ParallelDirectoryReader> readerWithParkedReaders(const TempTree& t) {
+    const std::string wide = t.path("wide") + "/";
+    const std::string first = t.path("wide/d100") + "/";
+    auto reader = std::make_unique<ParallelDirectoryReader>(
+        2, ReadAheadLimits{.listings = 4, .entries = 1000, .descriptors = 4});
+    reader->assumeReadsWait(6);
+    auto held = std::make_shared<HeldFolder>(first);
+    auto gate = std::make_shared<ReadGate>();
+    reader->setReadHook([=](const std::string& path) {
+        if (path == first) (*held)(path);
+        if (path != wide && path != first) (*gate)();
+    });
+    reader->planReadAhead({});
+    reader->openRoot(wide);
+    EXPECT_TRUE(reader->waitListing(-1));
+    reader->openChild(0, *reader->entry(0), first);
+    EXPECT_FALSE(reader->waitListing(20)) << "held";
+    // At most one of them is a worker: the other reads the held folder.
+    EXPECT_TRUE(gate->holds(3)) << "readers beyond the workers read";
+    reader->assumeReadsWait(0);
+    gate->open();
+    held->release();
+    EXPECT_TRUE(reader->waitListing(-1));
+    return reader;
+}
+
+// A tree partly in the cache has reads that wait and reads that do not, in turns. The readers
+// beyond the workers that were reading when reads stopped waiting park, rather than end, long past
+// the time an idle one ends after; once reads wait again they go on (and end, idle, as there is no
+// work for them here).
+TEST_F(ReaderEquivalence, ReadersBeyondTheWorkersParkWhileReadsDoNotWait) {
+    const auto reader = readerWithParkedReaders(t);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GE(reader->readersNow(), 4u) << "parked, not ended";
+    reader->assumeReadsWait(6);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (reader->readersNow() > 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(reader->readersNow(), 2u) << "woken when reads wait again, not after they park for a second";
+}
+
+// Parked readers end on their own when reads do not wait again, and at once with the reader.
+TEST_F(ReaderEquivalence, ParkedReadersEnd) {
+    {
+        const auto reader = readerWithParkedReaders(t);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (reader->readersNow() > 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(reader->readersNow(), 2u);
+    }
+    auto reader = readerWithParkedReaders(t);
+    ASSERT_GE(reader->readersNow(), 4u);
+    const auto before = std::chrono::steady_clock::now();
+    reader.reset(); // it waits 200 ms for readers that do not end
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(150));
 }
 
 // Ends the test program when a scan does not end in time: a walk that waits for a listing no worker
