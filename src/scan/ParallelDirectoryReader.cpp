@@ -188,11 +188,13 @@ void ParallelDirectoryReader::startExtraReaders() const {
     const std::size_t wanted = s.readersWhenWaiting.load(std::memory_order_relaxed);
     if (m_threads.size() + s.extraReaders.load(std::memory_order_relaxed) >= wanted) return;
     auto lock = lockForWalk(s.mutex);
-    if (s.serialOnly(lock) || s.shutdown.load(std::memory_order_relaxed)) return;
+    // None while there is nothing for them to read: on a chain of folders the walk waits for each
+    // folder's one subfolder, and readers started then would only end idle, a few thousand of them.
+    if (s.serialOnly(lock) || s.shutdown.load(std::memory_order_relaxed) || !s.hasWork(lock)) return;
     while (m_threads.size() + s.extraReaders.load(std::memory_order_relaxed) < wanted) {
         try {
-            // It holds the shared state, and ends on its own once reads no longer wait or it finds
-            // no work.
+            // It holds the shared state, and ends on its own once it finds no work, or reads have
+            // not waited for a while.
             std::thread(&ReaderWorkers::work, m_shared, true).detach();
         } catch (...) { // no more threads: the readers there are read
             break;

@@ -822,7 +822,7 @@ TEST_F(ReaderEquivalence, FoldersFoundLateAreReadBeyondTheLimitsToABound) {
 // most a few times that; the extra readers end once they find no work.
 TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
     const std::string wide = t.path("wide") + "/";
-    const std::string first = t.path("wide/d100") + "/";
+    const std::string hung = t.path("wide/d103") + "/";
     const ReadAheadLimits limits{.listings = 4, .entries = 1000, .descriptors = 4};
     ParallelDirectoryReader reader(2, limits);
     reader.assumeReadsWait(10);
@@ -838,8 +838,8 @@ TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
         }
     };
     auto readers = std::make_shared<Readers>();
-    auto held = std::make_shared<HeldFolder>(first); // a read that waits long
-    reader.setReadHook([readers, held, wide, first](const std::string& path) {
+    auto held = std::make_shared<HeldFolder>(hung); // a read that waits long
+    reader.setReadHook([readers, held, wide, hung](const std::string& path) {
         if (path == wide) return;
         {
             std::unique_lock lock(readers->mutex);
@@ -847,9 +847,9 @@ TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
             if (std::find(readers->threads.begin(), readers->threads.end(), self) == readers->threads.end())
                 readers->threads.push_back(self);
             readers->arrived.notify_all();
-            // The two workers are held (one here, one in first) until a third reader comes: however
-            // slowly the extra readers start, the workers cannot have read all there is before.
-            if (path != first && !readers->gaveUp)
+            // The folders after the hung one wait for a third reader: however slowly the extra
+            // readers start, the workers cannot have read all there is before.
+            if (path > hung && !readers->gaveUp)
                 readers->gaveUp = !readers->arrived.wait_for(lock, std::chrono::seconds(10),
                                                              [&] { return readers->threads.size() > 2; });
         }
@@ -861,8 +861,13 @@ TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
     reader.planReadAhead({});
     reader.openRoot(wide);
     ASSERT_TRUE(reader.waitListing(-1));
-    const ListedEntry d100 = *reader.entry(0);
-    reader.openChild(0, d100, first);
+    for (std::size_t i = 0; i < 3; ++i) { // d100 to d102
+        const ListedEntry folder = *reader.entry(i);
+        reader.openChild(i, folder, wide + folder.info.name + "/");
+        ASSERT_TRUE(reader.waitListing(-1));
+        reader.close();
+    }
+    reader.openChild(3, *reader.entry(3), hung);
     EXPECT_FALSE(reader.waitListing(20)) << "held";
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (readers->count() <= 2 && std::chrono::steady_clock::now() < deadline)
@@ -875,7 +880,13 @@ TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
         std::lock_guard lock(readers->mutex);
         EXPECT_GE(reader.listingsAhead(), limits.listings);
         EXPECT_LE(reader.listingsAhead(), 4 * limits.listings + readers->threads.size());
-        EXPECT_TRUE(readInWalkOrder(readers->paths, walkOrder(wide)));
+        // From the hung folder on (the walk passed the subfolders of those before it).
+        std::vector<std::string> read, order;
+        std::copy_if(readers->paths.begin(), readers->paths.end(), std::back_inserter(read),
+                     [&](const std::string& p) { return p >= hung; });
+        for (const std::string& p : walkOrder(wide))
+            if (p >= hung) order.push_back(p);
+        EXPECT_TRUE(readInWalkOrder(read, order));
     }
     reader.close();
     reader.close();
@@ -916,24 +927,58 @@ private:
     bool m_open = false;
 };
 
+// On a chain of folders the walk waits for each folder's one subfolder while no other folder is
+// there to read: no reader beyond the workers is started for nothing.
+TEST_F(ReaderEquivalence, ReadersBeyondTheWorkersStartOnlyWithWorkForThem) {
+    TempTree chain;
+    chain.writeFile("a/b/c/f", 1);
+    const std::string held = chain.path("a/b") + "/";
+    ParallelDirectoryReader reader(2, ReadAheadLimits{.listings = 4, .entries = 1000, .descriptors = 4});
+    reader.assumeReadsWait(6);
+    auto hold = std::make_shared<HeldFolder>(held);
+    reader.setReadHook([hold](const std::string& path) { (*hold)(path); });
+    reader.planReadAhead({});
+    reader.openRoot(chain.root() + "/");
+    ASSERT_TRUE(reader.waitListing(-1));
+    reader.openChild(0, *reader.entry(0), chain.path("a") + "/");
+    ASSERT_TRUE(reader.waitListing(-1));
+    reader.openChild(0, *reader.entry(0), held);
+    std::size_t most = 0; // readers started end after 20 ms idle: looked at while the walk waits
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_FALSE(reader.waitListing(1)) << "held";
+        most = std::max(most, reader.readersNow());
+    }
+    EXPECT_EQ(most, 2u);
+    hold->release();
+    ASSERT_TRUE(reader.waitListing(-1));
+    EXPECT_EQ(reader.entryCount(), 1u);
+}
+
 // A reader of two workers whose readers beyond the workers parked: reads waited (the walk waited
-// for a folder whose read hangs, so they started), and stopped waiting while they read.
+// for a folder whose read hangs, with folders after it to read, so they started), and stopped
+// waiting while they read.
 std::unique_ptr<ParallelDirectoryReader> readerWithParkedReaders(const TempTree& t) {
     const std::string wide = t.path("wide") + "/";
-    const std::string first = t.path("wide/d100") + "/";
+    const std::string hung = t.path("wide/d103") + "/";
     auto reader = std::make_unique<ParallelDirectoryReader>(
         2, ReadAheadLimits{.listings = 4, .entries = 1000, .descriptors = 4});
     reader->assumeReadsWait(6);
-    auto held = std::make_shared<HeldFolder>(first);
+    auto held = std::make_shared<HeldFolder>(hung);
     auto gate = std::make_shared<ReadGate>();
     reader->setReadHook([=](const std::string& path) {
-        if (path == first) (*held)(path);
-        if (path != wide && path != first) (*gate)();
+        if (path == hung) (*held)(path);
+        if (path > hung) (*gate)(); // the folders after it
     });
     reader->planReadAhead({});
     reader->openRoot(wide);
     EXPECT_TRUE(reader->waitListing(-1));
-    reader->openChild(0, *reader->entry(0), first);
+    for (std::size_t i = 0; i < 3; ++i) { // d100 to d102
+        const ListedEntry folder = *reader->entry(i);
+        reader->openChild(i, folder, wide + folder.info.name + "/");
+        EXPECT_TRUE(reader->waitListing(-1));
+        reader->close();
+    }
+    reader->openChild(3, *reader->entry(3), hung);
     EXPECT_FALSE(reader->waitListing(20)) << "held";
     // At most one of them is a worker: the other reads the held folder.
     EXPECT_TRUE(gate->holds(3)) << "readers beyond the workers read";
