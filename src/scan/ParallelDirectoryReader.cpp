@@ -12,11 +12,25 @@
 #include <mutex>
 #include <sched.h>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 using namespace readahead_detail;
 
 namespace {
+
+// Before a read of l once more.
+void clearRead(Listing& l) {
+    l.resourceFailed = false;
+    l.error = 0;
+    l.names.clear();
+    l.order.clear();
+    l.described.clear();
+    l.enterable.clear();
+    l.childPlaces.clear();
+    l.children.clear();
+    l.count = 0;
+}
 
 // How long the walk spins for a listing before it sleeps: long while it is close behind the one
 // reader of a chain of folders, where the next listing is there within microseconds and sleeping
@@ -41,6 +55,9 @@ void prefetch(const readahead_detail::Listing& l, std::size_t i) {
 constexpr std::uint32_t kEnterBatch = 16;
 // How long the destructor waits for the workers to end before it leaves them to end on their own.
 constexpr auto kWorkerEndWait = std::chrono::milliseconds(200);
+// The walk's tries of a read that ran short: after 1, 2, 4, 8 and 16 ms.
+constexpr auto kShortReadPause = std::chrono::milliseconds(1);
+constexpr auto kShortReadLastPause = std::chrono::milliseconds(16);
 // A folder is folded only when at most this many entries are left after the folder the walk
 // entered: they are found by going through the packed ones before them.
 constexpr std::size_t kFoldEntries = 16;
@@ -586,20 +603,20 @@ void ParallelDirectoryReader::readHere(WorkersLock& lock, Listing* l) const {
         }
     } else { // read before, but the system ran short: once more from the start
         l->retried = true;
-        l->resourceFailed = false;
-        l->error = 0;
-        l->names.clear();
-        l->order.clear();
-        l->described.clear();
-        l->enterable.clear();
-        l->childPlaces.clear();
-        l->children.clear();
-        l->count = 0;
+        clearRead(*l);
         l->state.fetch_and(~static_cast<std::uint32_t>(kDone), std::memory_order_relaxed);
     }
     const int dirfd = s.take(l);
     lock.unlock();
-    const int fd = s.readGuarded(*l, dirfd, m_walkBuffer);
+    int fd = s.readGuarded(*l, dirfd, m_walkBuffer);
+    // Workers that were reading when the system ran short hold their descriptors and memory until
+    // those reads end (they take no folder after): a read short of either is tried again a few
+    // times, a little apart, before its error stands.
+    for (auto pause = kShortReadPause; l->resourceFailed && pause <= kShortReadLastPause; pause *= 2) {
+        std::this_thread::sleep_for(pause);
+        clearRead(*l);
+        fd = s.readGuarded(*l, dirfd, m_walkBuffer);
+    }
     Listing* none = nullptr; // the walk claims no child: it would have to read it too
     Listing* next = nullptr;
     int nextDirfd = -1;

@@ -637,6 +637,33 @@ TEST_F(ReaderEquivalence, LastingShortageMakesTheScanFail) {
     EXPECT_EQ(results.outcome.unreadableFolders, 1);
 }
 
+// A shortage that passes: the worker's read of a folder and the walk's first two reads of it again
+// run out of memory (as while the workers still hold what they read with); the walk's later try
+// reads it, and the scan is the one-thread reader's.
+TEST_F(ReaderEquivalence, ShortageThatPassesLeavesTheSameResult) {
+    const std::string victim = t.path("wide/d120") + "/";
+    const auto scanned = [&](DirectoryReader& reader) {
+        ScanResults results;
+        ScanOptions options;
+        {
+            ScanSession session(results, options, nullptr, nullptr, &reader);
+            session.queue().push_back(t.root());
+            session.runQueue();
+        }
+        EXPECT_EQ(results.outcome.failure, "");
+        EXPECT_EQ(results.outcome.unreadableFolders, 0);
+        return exportTree(results.tree, data.path("tree.csv"));
+    };
+    ParallelDirectoryReader reader(2);
+    auto shortReads = std::make_shared<std::atomic<int>>(3);
+    reader.setReadHook([victim, shortReads](const std::string& path) {
+        if (path == victim && shortReads->fetch_sub(1) > 0) throw std::bad_alloc();
+    });
+    SerialDirectoryReader serial;
+    EXPECT_EQ(scanned(reader), scanned(serial));
+    EXPECT_LE(shortReads->load(), 0) << "the three short reads happened";
+}
+
 TEST_F(ReaderEquivalence, HungReadKeepsPacingAndStopEndsTheWalk) {
     TempTree small;
     small.writeFile("a/f", 5);
