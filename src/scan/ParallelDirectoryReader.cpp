@@ -610,9 +610,11 @@ void ParallelDirectoryReader::readHere(WorkersLock& lock, Listing* l) const {
     lock.unlock();
     int fd = s.readGuarded(*l, dirfd, m_walkBuffer);
     // Workers that were reading when the system ran short hold their descriptors and memory until
-    // those reads end (they take no folder after): a read short of either is tried again a few
-    // times, a little apart, before its error stands.
-    for (auto pause = kShortReadPause; l->resourceFailed && pause <= kShortReadLastPause; pause *= 2) {
+    // those reads end (they take no folder after): a read short of either that holds nothing (it
+    // kept no descriptor and no pieces) is tried again a few times, a little apart, before its
+    // error stands.
+    for (auto pause = kShortReadPause;
+         l->resourceFailed && fd < 0 && !l->pieced && pause <= kShortReadLastPause; pause *= 2) {
         std::this_thread::sleep_for(pause);
         clearRead(*l);
         fd = s.readGuarded(*l, dirfd, m_walkBuffer);
