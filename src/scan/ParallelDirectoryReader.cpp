@@ -671,9 +671,12 @@ std::size_t ParallelDirectoryReader::passPlainFiles(std::size_t index, PlainFile
     if (!l || index >= l->count) return index;
     if (!l->pieced) return passPlainRun(l->plainRuns, index, sum);
     // A run ends where its piece does; the next piece's may go on.
-    for (std::size_t next; index < l->count; index = next)
-        if ((next = passPlainRun(awaitPiece(const_cast<Listing*>(l), index).plainRuns, index, sum)) == index)
-            break;
+    while (index < l->count) {
+        const std::size_t next =
+            passPlainRun(awaitPiece(const_cast<Listing*>(l), index).plainRuns, index, sum);
+        if (next == index) break;
+        index = next;
+    }
     return index;
 }
 

@@ -78,30 +78,22 @@ void ReaderWorkers::noteRead(bool slow, long& blocksSeen) {
 }
 
 void ReaderWorkers::noteReadsWait() {
-    if (readsWait.load(std::memory_order_relaxed) || readsWait.exchange(true, std::memory_order_seq_cst))
-        return;
-    if (parkedReaders.load(std::memory_order_seq_cst) > 0) wakeAll(parkSignal);
+    if (!readsWait.load(std::memory_order_relaxed) && !readsWait.exchange(true, std::memory_order_seq_cst))
+        wakeAll(parkSignal);
 }
 
 bool ReaderWorkers::parkUntilReadsWait() {
     const auto until = std::chrono::steady_clock::now() + kExtraReaderPark;
-    parkedReaders.fetch_add(1, std::memory_order_seq_cst);
-    bool waitAgain = false;
     for (;;) {
         // The signal before the look: a wake after the look moves it on, and the sleep returns.
         const std::uint32_t seen = parkSignal.load(std::memory_order_seq_cst);
-        if (shutdown.load(std::memory_order_seq_cst)) break;
-        if (readsWait.load(std::memory_order_seq_cst)) {
-            waitAgain = true;
-            break;
-        }
+        if (shutdown.load(std::memory_order_seq_cst)) return false;
+        if (readsWait.load(std::memory_order_seq_cst)) return true;
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-        if (left <= 0) break;
+        if (left <= 0) return false;
         sleepOn(parkSignal, seen, static_cast<int>(left));
     }
-    parkedReaders.fetch_sub(1, std::memory_order_seq_cst);
-    return waitAgain;
 }
 
 void ReaderWorkers::startRoot() {

@@ -56,6 +56,13 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
         if (extra) s->extraReaders.fetch_sub(1, std::memory_order_relaxed);
         s->endCv.notify_all();
     };
+    // A wake that reached a reader beyond the workers, which leaves off, is passed on: the work it
+    // was for is left to the others. Called with the lock, which it lets go.
+    const auto passOnWake = [&] {
+        const bool workLeft = s->hasWork(lock);
+        lock.unlock();
+        if (workLeft) s->wakeWorker();
+    };
     // Out of memory for the next listing to make: the walk reads on alone.
     const auto refill = [&] {
         if (fresh) return;
@@ -127,12 +134,8 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
         if (!l && !piece && !published) {
             if (idleTooLong || s->shutdown.load(std::memory_order_relaxed)) break;
             if (!mayTake) { // a reader beyond the workers, and reads do not wait
-                // A wake that reached this reader is passed on: the work it was for is left to
-                // the workers.
                 lock.lock();
-                const bool workLeft = s->hasWork(lock);
-                lock.unlock();
-                if (workLeft) s->wakeWorker();
+                passOnWake();
                 if (!s->parkUntilReadsWait()) break;
                 lock.lock();
                 continue;
@@ -155,10 +158,10 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
     s->returnSpares(cache, 0);
     lock.lock();
     end();
-    // A wake that reached this reader is passed on: the work it was for is left to the others.
-    const bool workLeft = extra && s->hasWork(lock);
-    lock.unlock();
-    if (workLeft) s->wakeWorker();
+    if (extra)
+        passOnWake();
+    else
+        lock.unlock();
 }
 
 } // namespace readahead_detail

@@ -83,7 +83,6 @@ struct ReaderWorkers {
     // Readers beyond the workers park on parkSignal while reads do not wait; it moves on when
     // they wait again and at shutdown.
     std::atomic<std::uint32_t> parkSignal{0};
-    std::atomic<unsigned> parkedReaders{0};
     std::function<void(const std::string&)> readHook; // set before the first root
 
     // --- Claiming (ReaderClaims.cpp) ------------------------------------------------------------
