@@ -113,7 +113,27 @@ template <class F> void forEachName(const char* batch, ssize_t n, F f) {
     }
 }
 
+// Rooms of reading threads kept for the next ones: the walk's and its workers', and a few more.
+constexpr std::size_t kKeptThreadRooms = 24;
+
+MappedPagesPool& threadRooms() {
+    static auto* const pool = new MappedPagesPool(DirentBuffer::kThreadSize, 0, kKeptThreadRooms); // for good
+    return *pool;
+}
+
 } // namespace
+
+void DirentBuffer::allocate(std::size_t size) {
+    MappedPages pages = size == kThreadSize ? threadRooms().take() : MappedPages(size);
+    if (!pages.ok()) throw std::bad_alloc();
+    release();
+    m_pages = std::move(pages);
+}
+
+void DirentBuffer::release() {
+    if (m_pages.size() == kThreadSize) threadRooms().giveBack(std::move(m_pages));
+    m_pages.reset();
+}
 
 int listFolderNames(int fd, const DirentBuffer& buffer, std::vector<char>& names,
                     std::vector<std::uint32_t>& order) {

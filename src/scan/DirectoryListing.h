@@ -15,18 +15,22 @@
 // fills it.
 class DirentBuffer {
 public:
+    // The room of a reading thread. Room of this size is kept for the next threads when one ends:
+    // a scan's readers end all at once, and each unmap would stop every processor the program runs on.
+    static constexpr std::size_t kThreadSize = 64 * 1024;
+
     DirentBuffer() = default;
     explicit DirentBuffer(std::size_t size) { allocate(size); }
+    ~DirentBuffer() { release(); }
+    DirentBuffer(const DirentBuffer&) = delete;
+    DirentBuffer& operator=(const DirentBuffer&) = delete;
     // Throws std::bad_alloc when memory runs out (the room is then as it was).
-    void allocate(std::size_t size) {
-        MappedPages pages(size);
-        if (!pages.ok()) throw std::bad_alloc();
-        m_pages = std::move(pages);
-    }
+    void allocate(std::size_t size);
     char* data() const { return m_pages.data(); }
     std::size_t size() const { return m_pages.size(); }
 
 private:
+    void release();
     MappedPages m_pages;
 };
 

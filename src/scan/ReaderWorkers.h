@@ -51,8 +51,9 @@ void wakeOne(std::atomic<std::uint32_t>& word);
 void wakeAll(std::atomic<std::uint32_t>& word);
 
 struct ReaderWorkers {
-    static constexpr std::size_t kDirentBufferSize = 64 * 1024;      // getdents64 space of one reading thread
-    static constexpr std::size_t kExtraDirentBufferSize = 16 * 1024; // of a reader beyond the workers
+    // getdents64 space of one reading thread, and of a reader beyond the workers.
+    static constexpr std::size_t kDirentBufferSize = DirentBuffer::kThreadSize;
+    static constexpr std::size_t kExtraDirentBufferSize = 16 * 1024;
     // Listings a thread takes from the shared spares at once (SpareCache). A reader beyond the
     // workers waits on the storage most of its time, so it keeps next to none.
     static constexpr std::size_t kSpareBatch = 8;

@@ -11,12 +11,11 @@
 
 namespace {
 
-constexpr std::size_t kDirentBufferSize = 64 * 1024;
 constexpr int kListFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 } // namespace
 
-SerialDirectoryReader::SerialDirectoryReader() : m_direntBuffer(kDirentBufferSize) {}
+SerialDirectoryReader::SerialDirectoryReader() : m_direntBuffer(DirentBuffer::kThreadSize) {}
 
 SerialDirectoryReader::~SerialDirectoryReader() {
     while (m_depth > 0)

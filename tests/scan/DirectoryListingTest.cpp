@@ -33,6 +33,22 @@ std::vector<std::pair<std::string, bool>> listed(const std::string& folder) {
 // names that end where another goes on (also with the smallest and the largest byte), bytes above
 // 127 (unsigned, as strcmp compares), and enough of them for every way of sorting, also many that
 // share a start of 12, 24 or more bytes.
+// A reading thread's room goes to the next reading thread when the first one ends, not back to the
+// system; room of any other size is the thread's own.
+TEST(DirectoryListing, ReadingThreadsPassTheirRoomOn) {
+    char* first = nullptr;
+    {
+        const DirentBuffer room(DirentBuffer::kThreadSize);
+        first = room.data();
+    }
+    const DirentBuffer next(DirentBuffer::kThreadSize);
+    EXPECT_EQ(next.data(), first);
+    EXPECT_EQ(next.size(), DirentBuffer::kThreadSize);
+    const DirentBuffer other(4096);
+    EXPECT_NE(other.data(), first);
+    EXPECT_EQ(other.size(), 4096u);
+}
+
 TEST(DirectoryListing, NamesComeInByteOrder) {
     const std::string kStarts[] = {"file", "filefilefile", "abcdefghijklmnopqrstuvwx",
                                    "gcloud_alpha_compute_instances_"};

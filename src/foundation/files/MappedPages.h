@@ -4,8 +4,10 @@
 // allocations: for room that is mostly left untouched, such as a thread's fault stack or the
 // largest batch a read may need.
 #include <cstddef>
+#include <mutex>
 #include <sys/mman.h>
 #include <utility>
+#include <vector>
 
 class MappedPages {
 public:
@@ -43,4 +45,45 @@ public:
 private:
     char* m_bytes = nullptr;
     std::size_t m_size = 0;
+};
+
+// Pages of one size that threads take and give back, kept mapped in between, up to `kept` of them.
+// An unmap stops every processor that runs one of the program's threads, so that each forgets the
+// pages; a scan's readers end all at once, and the next scan's readers take the pages again.
+class MappedPagesPool {
+public:
+    MappedPagesPool(std::size_t size, int extraFlags, std::size_t kept)
+        : m_size(size), m_flags(extraFlags), m_kept(kept) {
+        m_free.reserve(kept); // giving back never allocates
+    }
+    MappedPagesPool(const MappedPagesPool&) = delete;
+    MappedPagesPool& operator=(const MappedPagesPool&) = delete;
+
+    std::size_t size() const { return m_size; }
+    // Kept pages, else new ones; !ok() when the system has no room for them.
+    MappedPages take() {
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                MappedPages pages = std::move(m_free.back());
+                m_free.pop_back();
+                return pages;
+            }
+        }
+        return MappedPages(m_size, m_flags);
+    }
+    // Keeps pages of the pool's size while fewer than `kept` are kept; any others are unmapped.
+    void giveBack(MappedPages&& pages) {
+        MappedPages given = std::move(pages);
+        if (!given.ok() || given.size() != m_size) return;
+        std::lock_guard lock(m_mutex);
+        if (m_free.size() < m_kept) m_free.push_back(std::move(given));
+    }
+
+private:
+    const std::size_t m_size;
+    const int m_flags;
+    const std::size_t m_kept;
+    std::mutex m_mutex;
+    std::vector<MappedPages> m_free;
 };

@@ -394,16 +394,30 @@ void removeExceptionFilter() {
     g_filter.installed = false;
 }
 
+namespace {
+
+// Fault stacks of ended threads, kept for the next ones: a scan's readers end all at once, and each
+// unmap would stop every processor the program runs on.
+MappedPagesPool& faultStacks() {
+    static auto* const pool = new MappedPagesPool(faultStackSize(), MAP_STACK, 32); // for good
+    return *pool;
+}
+
+} // namespace
+
 ThreadFaultStack::ThreadFaultStack() {
     stack_t current{};
     if (::sigaltstack(nullptr, &current) == 0 && !(current.ss_flags & SS_DISABLE)) return;
     // Untouched until a fault, the pages cost a thread no memory.
-    MappedPages pages(faultStackSize(), MAP_STACK);
+    MappedPages pages = faultStacks().take();
     if (!pages.ok()) return;
     stack_t ss{};
     ss.ss_sp = pages.data();
     ss.ss_size = pages.size();
-    if (::sigaltstack(&ss, nullptr) == 0) m_stack = std::move(pages);
+    if (::sigaltstack(&ss, nullptr) == 0)
+        m_stack = std::move(pages);
+    else
+        faultStacks().giveBack(std::move(pages));
 }
 
 ThreadFaultStack::~ThreadFaultStack() {
@@ -411,6 +425,7 @@ ThreadFaultStack::~ThreadFaultStack() {
     stack_t off{};
     off.ss_flags = SS_DISABLE;
     ::sigaltstack(&off, nullptr);
+    faultStacks().giveBack(std::move(m_stack));
 }
 
 const struct sigaction* previousExceptionFilter(int signal) {
