@@ -18,6 +18,8 @@
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
+// Written bytes the storage is told to start on at a time.
+constexpr std::int64_t kWritebackStretch = 512 * 1024;
 constexpr std::size_t kNameMax = 255;
 // Room that "PID-N" takes at the end of a temporary name: two numbers of at most 10 digits.
 constexpr std::size_t kSerialRoom = 21;
@@ -317,8 +319,15 @@ bool AtomicFileWriter::flush() {
         }
         p += n;
         left -= static_cast<std::size_t>(n);
+        m_written += n;
     }
     m_buffer.clear();
+    // The storage starts on what is written while the rest is still being made, so that the sync
+    // of commit() waits for little more than the last stretch (a hint: the sync reports any error).
+    if (!failed() && !m_straight && m_written - m_writebackFrom >= kWritebackStretch) {
+        ::sync_file_range(m_fd, m_writebackFrom, m_written - m_writebackFrom, SYNC_FILE_RANGE_WRITE);
+        m_writebackFrom = m_written;
+    }
     return !failed();
 }
 

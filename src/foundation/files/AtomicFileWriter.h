@@ -17,6 +17,7 @@
 // the rename. SIGTERM, SIGINT and SIGHUP remove it before the process ends (where those signals
 // have their default action); one left behind by a process that is gone (killed, crashed) is
 // removed by the next writer of the same target.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -68,7 +69,9 @@ private:
     std::string m_error;
     int m_dirfd = -1; // the folder (O_PATH)
     int m_fd = -1;
-    int m_slot = -1; // the temporary file's place in the signal clean-up table
+    int m_slot = -1;                  // the temporary file's place in the signal clean-up table
+    std::int64_t m_written = 0;       // bytes written to the file
+    std::int64_t m_writebackFrom = 0; // where the bytes begin that no write-back was started for
     bool m_straight = false;
     bool m_committed = false;
 };
