@@ -20,6 +20,7 @@
 #include <exception>
 #include <iostream>
 #include <malloc.h>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -111,11 +112,16 @@ public:
     void showReport(const std::string&) override {}
 };
 
+// The results of the program's export, left to the end of the process: its memory goes back
+// whole, far faster than the rows one by one (a deep tree's take milliseconds).
+const ScanResults* g_resultsUntilExit = nullptr;
+
 // The road from the arguments to the written file. shortfallsBefore: memoryShortfalls() when the
 // road began; once a trap caught one since, whatever that step left out may be missing, so every
-// end but a written file is then the memory shortfall's.
+// end but a written file is then the memory shortfall's. processEnds: the program ends after it.
 int exportRoad(const std::vector<std::string>& args, const std::string& iniFile, std::ostream& messages,
-               const HeadlessScan& scan, const OneLineErrorSink& sink, unsigned shortfallsBefore) {
+               const HeadlessScan& scan, const OneLineErrorSink& sink, unsigned shortfallsBefore,
+               bool processEnds) {
     const auto end = [&](HeadlessExitCode status, const std::string& text) {
         if (memoryShortfalls() != shortfallsBefore) return endExportOutOfMemory(messages);
         message(messages, text);
@@ -139,7 +145,11 @@ int exportRoad(const std::vector<std::string>& args, const std::string& iniFile,
     ScanOptions scanOptions = toScanOptions(options);
     scanOptions.commandLineMode = true;
 
-    ScanResults results;
+    auto kept = std::make_unique<ScanResults>();
+    const ScopeExit keep([&] {
+        if (processEnds) g_resultsUntilExit = kept.release();
+    });
+    ScanResults& results = *kept;
     const int reportsBefore = sink.count();
     scan(results, scanOptions, existing);
     if (memoryShortfalls() != shortfallsBefore) return endExportOutOfMemory(messages);
@@ -182,7 +192,7 @@ int exportRoad(const std::vector<std::string>& args, const std::string& iniFile,
 
 // The road with its set-up, for the program (shortfallsBefore 0: any of the run counts) or a test.
 int runRoad(const std::vector<std::string>& args, const std::string& iniFile, std::ostream& messages,
-            const HeadlessScan& scan, unsigned shortfallsBefore) {
+            const HeadlessScan& scan, unsigned shortfallsBefore, bool processEnds) {
     // What the road sets up for its run and puts back at its end: the crash handler, the one-line
     // error sink and the reporter of log failures.
     OneLineErrorSink sink;
@@ -201,7 +211,7 @@ int runRoad(const std::vector<std::string>& args, const std::string& iniFile, st
         removeExceptionFilter();
     });
     const int status = trap({.routine = "Form_Load", .module = "frmMain"}, static_cast<int>(ExitFailed), [&] {
-        return exportRoad(args, iniFile, messages, scan, sink, shortfallsBefore);
+        return exportRoad(args, iniFile, messages, scan, sink, shortfallsBefore, processEnds);
     });
     if (status != ExitFailed) return status;
     if (memoryShortfalls() != shortfallsBefore) return endExportOutOfMemory(messages);
@@ -254,11 +264,11 @@ void scanFoldersHeadless(ScanResults& results, const ScanOptions& options,
 
 int runHeadlessExport(const std::vector<std::string>& args, const std::string& iniFile,
                       std::ostream& messages, const HeadlessScan& scan) {
-    return runRoad(args, iniFile, messages, scan, memoryShortfalls());
+    return runRoad(args, iniFile, messages, scan, memoryShortfalls(), false);
 }
 
 int runHeadlessExport(const std::vector<std::string>& args) {
-    return runRoad(args, settingsFilePath(), std::cerr, scanFoldersHeadless, 0);
+    return runRoad(args, settingsFilePath(), std::cerr, scanFoldersHeadless, 0, true);
 }
 
 int endExportOutOfMemory(std::ostream& messages) noexcept {

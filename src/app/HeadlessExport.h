@@ -44,7 +44,8 @@ int runHeadlessExport(const std::vector<std::string>& args, const std::string& i
                       std::ostream& messages, const HeadlessScan& scan);
 
 // The same with the program's settings file, stderr and the scan engine; a shortfall since the
-// program started counts too.
+// program started counts too. For the program, which ends after it: the scan's results are left
+// to the end of the process.
 int runHeadlessExport(const std::vector<std::string>& args);
 
 // The end for want of memory: its one line on the message stream (made beforehand, as no memory
