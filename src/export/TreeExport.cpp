@@ -11,6 +11,10 @@
 
 namespace {
 
+// How many rows ahead the export asks for the rows it writes next: they lie all over memory, far
+// from the order they are written in, and so their loads overlap.
+constexpr std::size_t kRowsAhead = 8;
+
 // The unit the export writes for a unit code: 0-3 and TB as they are, anything else Bytes.
 int exportUnit(int unit) {
     return (unit >= SizeBytes && unit <= SizeGB) || unit == SizeTB ? unit : SizeBytes;
@@ -193,6 +197,7 @@ void writeTreeLines(const FolderTree& tree, NodeId row, int levels, const std::s
             stack.pop_back();
             continue;
         }
+        if (f.next + kRowsAhead < kids.size()) __builtin_prefetch(&tree.node(kids[f.next + kRowsAhead]));
         NodeId child = kids[f.next++];
         const FolderNode& c = tree.node(child);
         if (levels != 0 && c.level > static_cast<std::uint32_t>(levels)) {
@@ -214,6 +219,8 @@ void writeTreeLines(const FolderTree& tree, NodeId row, int levels, const std::s
         out(line);
         bool descend = !c.children.empty() && (levels != 0 || c.expanded);
         if (descend) {
+            for (std::size_t i = 0; i < std::min(kRowsAhead, c.children.size()); ++i)
+                __builtin_prefetch(&tree.node(c.children[i]));
             stack.push_back({child, 0, current.size()});
             if (pace) pace();
         }

@@ -117,7 +117,8 @@ template <class F> void forEachName(const char* batch, ssize_t n, F f) {
 constexpr std::size_t kKeptThreadRooms = 24;
 
 MappedPagesPool& threadRooms() {
-    static auto* const pool = new MappedPagesPool(DirentBuffer::kThreadSize, 0, kKeptThreadRooms); // for good
+    // Never destroyed: a thread may still give its room back while the statics are destroyed.
+    static auto* const pool = new MappedPagesPool(DirentBuffer::kThreadSize, 0, kKeptThreadRooms);
     return *pool;
 }
 

@@ -397,9 +397,10 @@ void removeExceptionFilter() {
 namespace {
 
 // Fault stacks of ended threads, kept for the next ones: a scan's readers end all at once, and each
-// unmap would stop every processor the program runs on.
+// unmap would stop every processor the program runs on. Never destroyed: a thread may still give
+// its stack back while the statics are destroyed.
 MappedPagesPool& faultStacks() {
-    static auto* const pool = new MappedPagesPool(faultStackSize(), MAP_STACK, 32); // for good
+    static auto* const pool = new MappedPagesPool(faultStackSize(), MAP_STACK, 32);
     return *pool;
 }
 
