@@ -59,7 +59,6 @@ public:
     MappedPagesPool(const MappedPagesPool&) = delete;
     MappedPagesPool& operator=(const MappedPagesPool&) = delete;
 
-    std::size_t size() const { return m_size; }
     // Kept pages, else new ones; !ok() when the system has no room for them.
     MappedPages take() {
         {
