@@ -3,9 +3,17 @@
 # that skips (QSKIP) counts as skipped, not as passed.
 # Input: TEST_PROGRAM, TEST_PREFIX, TEST_WORKING_DIR, TEST_ENVIRONMENT (list), OUTPUT_FILE.
 set(ENV{QT_QPA_PLATFORM} offscreen)
+# -functions ends the program through exit(), so the temporary folders its test object made (the
+# test data some programs keep from the start) are never removed: they go into a folder of the
+# listing's own, removed here.
+set(scratch "${TEST_WORKING_DIR}/${TEST_PREFIX}_functions_tmp")
+file(REMOVE_RECURSE "${scratch}")
+file(MAKE_DIRECTORY "${scratch}")
+set(ENV{TMPDIR} "${scratch}")
 execute_process(COMMAND "${TEST_PROGRAM}" -functions
   WORKING_DIRECTORY "${TEST_WORKING_DIR}"
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors TIMEOUT 60)
+file(REMOVE_RECURSE "${scratch}")
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${TEST_PROGRAM} -functions failed (${result}):\n${output}${errors}")
 endif()
