@@ -132,8 +132,7 @@ void DirentBuffer::allocate(std::size_t size) {
 }
 
 void DirentBuffer::release() {
-    if (m_pages.size() == kThreadSize) threadRooms().giveBack(std::move(m_pages));
-    m_pages.reset();
+    threadRooms().giveBack(std::move(m_pages)); // room of any other size is unmapped
 }
 
 int listFolderNames(int fd, const DirentBuffer& buffer, std::vector<char>& names,

@@ -232,9 +232,7 @@ void ParallelDirectoryReader::assumeReadsWait(std::size_t readers) {
         s.readsAlwaysWait.store(true, std::memory_order_relaxed);
         s.noteReadsWait();
     } else {
-        s.readsAlwaysWait.store(false, std::memory_order_relaxed);
-        s.waitScore.store(0, std::memory_order_relaxed);
-        s.readsWait.store(false, std::memory_order_relaxed);
+        s.startRoot(); // whether they wait is found anew
     }
 }
 

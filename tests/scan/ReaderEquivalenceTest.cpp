@@ -844,6 +844,26 @@ TEST_F(ReaderEquivalence, FoldersFoundLateAreReadBeyondTheLimitsToABound) {
     EXPECT_EQ(reader.listingsAhead(), 0u);
 }
 
+// Goes through wide's first three folders (d100 to d102) and opens its fourth, hung; false when a
+// listing did not come.
+bool openFourthFolder(ParallelDirectoryReader& reader, const std::string& wide, const std::string& hung) {
+    for (std::size_t i = 0; i < 3; ++i) {
+        const ListedEntry folder = *reader.entry(i);
+        reader.openChild(i, folder, wide + folder.info.name + "/");
+        if (!reader.waitListing(-1)) return false;
+        reader.close();
+    }
+    reader.openChild(3, *reader.entry(3), hung);
+    return true;
+}
+
+// Waits until only the workers (two) read, or within is over.
+void waitForTheWorkersAlone(const ParallelDirectoryReader& reader, std::chrono::milliseconds within) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (reader.readersNow() > 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
 // While reads wait for the storage, readers beyond the workers read at once (the walk starts them
 // when it waits), in the walk's order still, and the look-ahead holds its limit of folders and at
 // most a few times that; the extra readers end once they find no work.
@@ -888,15 +908,9 @@ TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
     reader.planReadAhead({});
     reader.openRoot(wide);
     ASSERT_TRUE(reader.waitListing(-1));
-    for (std::size_t i = 0; i < 3; ++i) { // d100 to d102
-        const ListedEntry folder = *reader.entry(i);
-        reader.openChild(i, folder, wide + folder.info.name + "/");
-        ASSERT_TRUE(reader.waitListing(-1));
-        reader.close();
-    }
-    reader.openChild(3, *reader.entry(3), hung);
+    ASSERT_TRUE(openFourthFolder(reader, wide, hung));
     EXPECT_FALSE(reader.waitListing(20)) << "held";
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (readers->count() <= 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_GT(readers->count(), 2u) << "readers beyond the two workers read while the walk waits";
@@ -917,9 +931,7 @@ TEST_F(ReaderEquivalence, ReadsThatWaitAreReadByMoreReadersThatEndWhenIdle) {
     }
     reader.close();
     reader.close();
-    deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (reader.readersNow() > 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitForTheWorkersAlone(reader, std::chrono::seconds(10));
     EXPECT_EQ(reader.readersNow(), 2u) << "the extra readers ended";
     reader.waitUntilIdle();
     EXPECT_EQ(reader.listingsAhead(), 0u);
@@ -999,13 +1011,7 @@ std::unique_ptr<ParallelDirectoryReader> readerWithParkedReaders(const TempTree&
     reader->planReadAhead({});
     reader->openRoot(wide);
     EXPECT_TRUE(reader->waitListing(-1));
-    for (std::size_t i = 0; i < 3; ++i) { // d100 to d102
-        const ListedEntry folder = *reader->entry(i);
-        reader->openChild(i, folder, wide + folder.info.name + "/");
-        EXPECT_TRUE(reader->waitListing(-1));
-        reader->close();
-    }
-    reader->openChild(3, *reader->entry(3), hung);
+    EXPECT_TRUE(openFourthFolder(*reader, wide, hung));
     EXPECT_FALSE(reader->waitListing(20)) << "held";
     // At most one of them is a worker: the other reads the held folder.
     EXPECT_TRUE(gate->holds(3)) << "readers beyond the workers read";
@@ -1025,9 +1031,7 @@ TEST_F(ReaderEquivalence, ReadersBeyondTheWorkersParkWhileReadsDoNotWait) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_GE(reader->readersNow(), 4u) << "parked, not ended";
     reader->assumeReadsWait(6);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-    while (reader->readersNow() > 2 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    waitForTheWorkersAlone(*reader, std::chrono::milliseconds(500));
     EXPECT_EQ(reader->readersNow(), 2u) << "woken when reads wait again, not after they park for a second";
 }
 
@@ -1035,9 +1039,7 @@ TEST_F(ReaderEquivalence, ReadersBeyondTheWorkersParkWhileReadsDoNotWait) {
 TEST_F(ReaderEquivalence, ParkedReadersEnd) {
     {
         const auto reader = readerWithParkedReaders(t);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (reader->readersNow() > 2 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waitForTheWorkersAlone(*reader, std::chrono::seconds(10));
         EXPECT_EQ(reader->readersNow(), 2u);
     }
     auto reader = readerWithParkedReaders(t);

@@ -127,6 +127,14 @@ size_t faultStackSize() {
     return std::max<size_t>(least > 0 ? static_cast<size_t>(least) : 0, 64 * 1024);
 }
 
+// Fault stacks of ended threads, kept for the next ones: a scan's readers end all at once, and each
+// unmap would stop every processor the program runs on. Never destroyed: a thread may still give
+// its stack back while the statics are destroyed.
+MappedPagesPool& faultStacks() {
+    static auto* const pool = new MappedPagesPool(faultStackSize(), MAP_STACK, 32);
+    return *pool;
+}
+
 int signalIndex(int signal) {
     for (size_t i = 0; i < kSignalCount; ++i)
         if (kFilteredSignals[i] == signal) return static_cast<int>(i);
@@ -393,18 +401,6 @@ void removeExceptionFilter() {
     }
     g_filter.installed = false;
 }
-
-namespace {
-
-// Fault stacks of ended threads, kept for the next ones: a scan's readers end all at once, and each
-// unmap would stop every processor the program runs on. Never destroyed: a thread may still give
-// its stack back while the statics are destroyed.
-MappedPagesPool& faultStacks() {
-    static auto* const pool = new MappedPagesPool(faultStackSize(), MAP_STACK, 32);
-    return *pool;
-}
-
-} // namespace
 
 ThreadFaultStack::ThreadFaultStack() {
     stack_t current{};
