@@ -29,7 +29,9 @@
 # reads at once than there are processors. The best of them is the floor of a shape, which the
 # column "vs floor" compares every tool with.
 # Each round runs every tool on every shape once, one after the other, so a change in the
-# machine's load hits all of them alike. Targets: every shape at most 1.3 x the floor warm, tree and
+# machine's load hits all of them alike; each round starts one tool further on, and what a run
+# left to write goes to the disk before the next starts, so that no tool always follows the peers'
+# heavy runs (right after them a run took about 5 % longer). Targets: every shape at most 1.3 x the floor warm, tree and
 # usr at most 1.25 x cold; usr at most 0.8 x gdu; flat at most 0.5 x du and 40 MB; tree at most
 # 0.5 x du, at most gdu and 64 MB; deep at most 0.7 x du, with a peak below ncdu's (the export writes
 # one level there: the file of all levels of a chain holds every path whole, a gigabyte at this
@@ -134,6 +136,7 @@ chill() { # tool
 time_once() { # tool command
     local start end
     chill "$1"
+    sync
     start=$(date +%s%N)
     $2 > /dev/null 2>&1 || true
     end=$(date +%s%N)
@@ -153,7 +156,8 @@ for shape in "${shapes[@]}"; do
 done
 for ((round = 0; round < runs; round++)); do
     for shape in "${shapes[@]}"; do
-        for tool in "${available[@]}"; do
+        for ((k = 0; k < ${#available[@]}; k++)); do
+            tool=${available[(round + k) % ${#available[@]}]}
             times[$shape.$tool]+="$(time_once "$tool" "$(command_of "$tool" "${dirs[$shape]}" "$shape")") "
         done
     done
