@@ -22,6 +22,10 @@ namespace {
 // more.
 constexpr auto kSlowRead = std::chrono::microseconds(100);
 constexpr auto kSlowReadPerEntry = std::chrono::microseconds(10);
+// Every so many reads of a thread are timed. Reading the clock twice a read took 1.5 % of a warm
+// chain of 32,000 folders, which one thread reads at a few microseconds a folder; a cache that
+// misses shows in every fourth read as well.
+constexpr unsigned kTimedEvery = 4;
 // How long a reader beyond the workers waits for work before it ends.
 constexpr int kExtraReaderIdleMs = 20;
 // How many steps of nice a reader runs below the thread that starts it. The walk waits for the
@@ -89,6 +93,7 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
     int nextDirfd = -1;
     bool idleTooLong = false; // an extra reader found no work within its time
     long blocksSeen = blocksReadHere();
+    unsigned reads = 0; // by this thread
     lock.lock();
     for (;;) {
         const std::uint32_t signal = s->workSignal.load(std::memory_order_seq_cst);
@@ -119,7 +124,8 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
         if (claimed) s->describeClaim(l); // it holds the parent, whose listing no longer changes
         for (; l; l = std::exchange(next, nullptr)) {
             // Reads are timed where more readers would help while they wait.
-            const bool timed = s->readersWhenWaiting.load(std::memory_order_relaxed) > s->workers;
+            const bool timed = reads++ % kTimedEvery == 0 &&
+                               s->readersWhenWaiting.load(std::memory_order_relaxed) > s->workers;
             const Clock::time_point started = timed ? Clock::now() : Clock::time_point{};
             const int fd = s->readGuarded(*l, dirfd, buffer);
             if (timed)

@@ -185,16 +185,16 @@ struct ReaderWorkers {
     // Reads that wait for the storage (a cache that does not hold the tree, a network file system):
     // then readersWhenWaiting read at once, more than the workers, to keep the storage busy. The
     // read of a root sets readersWhenWaiting from the storage the root lies on, and readsAlwaysWait
-    // for a network file system. Else each read counts (noteRead): one that was slow and read from
-    // a device meanwhile raises waitScore much, one that did not lowers it a little, so that a few
-    // folders missing from a warm cache do not count, and readsWait holds from a score of
-    // kScoreWaiting until it is down to 0 again. While it holds the walk starts the readers beyond
-    // the workers (extraReaders). They end when they find no work; while reads do not wait they
-    // park, and end only when reads have not waited again for kExtraReaderPark. A tree that is
-    // partly in the cache goes from waiting to not waiting and back many times: starting the
-    // readers anew each time had the walk start a thousand threads in one scan of a tree of
-    // 400,000 files of which every other top folder was cached, and take longer than for a tree
-    // not cached at all.
+    // for a network file system. Else every fourth read of a thread counts (noteRead): one that was
+    // slow and read from a device meanwhile raises waitScore much, one that did not lowers it a
+    // little, so that a few folders missing from a warm cache do not count, and readsWait holds
+    // from a score of kScoreWaiting until it is down to 0 again. While it holds the walk starts the
+    // readers beyond the workers (extraReaders). They end when they find no work; while reads do
+    // not wait they park, and end only when reads have not waited again for kExtraReaderPark. A
+    // tree that is partly in the cache goes from waiting to not waiting and back many times:
+    // starting the readers anew each time had the walk start a thousand threads in one scan of a
+    // tree of 400,000 files of which every other top folder was cached, and take longer than for a
+    // tree not cached at all.
     std::atomic<std::size_t> readersWhenWaiting{0};
     std::atomic<bool> readsAlwaysWait{false};
     std::atomic<int> waitScore{0};
