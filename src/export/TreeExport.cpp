@@ -12,8 +12,15 @@
 namespace {
 
 // How many rows ahead the export asks for the rows it writes next: they lie all over memory, far
-// from the order they are written in, and so their loads overlap.
+// from the order they are written in, and so their loads overlap. Halfway there it asks for what a
+// row holds elsewhere: its name and the list of its children.
 constexpr std::size_t kRowsAhead = 8;
+
+// Asks for both cache lines of a row: its list of children lies in the second.
+void prefetchRow(const FolderNode& row) {
+    __builtin_prefetch(&row);
+    __builtin_prefetch(&row.children);
+}
 
 // The unit the export writes for a unit code: 0-3 and TB as they are, anything else Bytes.
 int exportUnit(int unit) {
@@ -197,7 +204,12 @@ void writeTreeLines(const FolderTree& tree, NodeId row, int levels, const std::s
             stack.pop_back();
             continue;
         }
-        if (f.next + kRowsAhead < kids.size()) __builtin_prefetch(&tree.node(kids[f.next + kRowsAhead]));
+        if (f.next + kRowsAhead < kids.size()) prefetchRow(tree.node(kids[f.next + kRowsAhead]));
+        if (f.next + kRowsAhead / 2 < kids.size()) {
+            const FolderNode& ahead = tree.node(kids[f.next + kRowsAhead / 2]);
+            __builtin_prefetch(ahead.text.data());
+            if (!ahead.children.empty()) __builtin_prefetch(ahead.children.data());
+        }
         NodeId child = kids[f.next++];
         const FolderNode& c = tree.node(child);
         if (levels != 0 && c.level > static_cast<std::uint32_t>(levels)) {
@@ -220,7 +232,7 @@ void writeTreeLines(const FolderTree& tree, NodeId row, int levels, const std::s
         bool descend = !c.children.empty() && (levels != 0 || c.expanded);
         if (descend) {
             for (std::size_t i = 0; i < std::min(kRowsAhead, c.children.size()); ++i)
-                __builtin_prefetch(&tree.node(c.children[i]));
+                prefetchRow(tree.node(c.children[i]));
             stack.push_back({child, 0, current.size()});
             if (pace) pace();
         }
