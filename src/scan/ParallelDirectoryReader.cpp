@@ -186,18 +186,28 @@ void ParallelDirectoryReader::startWorkers() {
     if (m_started) return;
     m_walkBuffer.allocate(ReaderWorkers::kDirentBufferSize);
     m_started = true;
-    WorkersLock lock(m_shared->mutex);
+    ReaderWorkers& s = *m_shared;
+    // The lock is not held while the threads start: the first reads while the others start.
+    const auto count = [&](std::size_t workers) {
+        s.workers.store(workers, std::memory_order_relaxed);
+        s.claimAloneRoom.store(workers + 1, std::memory_order_relaxed);
+    };
+    count(m_threadCount);
+    m_threads.reserve(m_threadCount);
     for (unsigned i = 0; i < m_threadCount; ++i) {
+        WorkersLock lock(s.mutex);
+        ++s.liveWorkers(lock);
+        lock.unlock();
         try {
             m_threads.emplace_back(&ReaderWorkers::work, m_shared, false);
         } catch (...) { // no more threads allowed, or no memory for one: go on with those there are
+            lock.lock();
+            --s.liveWorkers(lock);
+            if (m_threads.empty()) s.serialOnly(lock) = true;
+            count(m_threads.size());
             break;
         }
-        ++m_shared->liveWorkers(lock); // the new worker waits for the lock before it looks for work
     }
-    if (m_threads.empty()) m_shared->serialOnly(lock) = true;
-    m_shared->claimAloneRoom = m_threads.size() + 1;
-    m_shared->workers = m_threads.size();
 }
 
 void ParallelDirectoryReader::startExtraReaders() const {
@@ -261,7 +271,6 @@ void ParallelDirectoryReader::openRootAt(int folderFd, const std::string& path) 
 }
 
 void ParallelDirectoryReader::openRootFrom(const std::string& path, std::shared_ptr<const UniqueFd> folder) {
-    startWorkers();
     ReaderWorkers& s = *m_shared;
     // What may run short of memory comes before the root is claimed.
     auto place = std::make_shared<Position>();
@@ -284,6 +293,8 @@ void ParallelDirectoryReader::openRootFrom(const std::string& path, std::shared_
         s.noteFrontierWork(lock);
     }
     m_stack.push_back({.listing = l});
+    // The first root is there before the workers: the first to start reads it at once.
+    startWorkers();
     s.wakeWorker();
 }
 

@@ -81,10 +81,11 @@ bool ReaderWorkers::publish(SpareCache& cache, Listing* l, int fd, Listing*& fre
     // Its first subfolder is this thread's to read next: no other thread sees the folder yet, so it
     // is claimed without the lock, while the look-ahead has room enough for every worker.
     next = nullptr;
+    const std::size_t room = claimAloneRoom.load(std::memory_order_relaxed);
     if (fresh && !l->enterable.empty() && !l->resourceFailed && !l->has(kDropped) &&
         !keepNoDescriptors.load(std::memory_order_relaxed) &&
-        listingsAhead.load(std::memory_order_relaxed) + claimAloneRoom <= limits.listings &&
-        entriesAhead.load(std::memory_order_relaxed) + claimAloneRoom * 16 <= limits.entries) {
+        listingsAhead.load(std::memory_order_relaxed) + room <= limits.listings &&
+        entriesAhead.load(std::memory_order_relaxed) + room * 16 <= limits.entries) {
         try {
             next = claimChild(fresh, l, 0, true);
             nextDirfd = take(next);

@@ -124,8 +124,7 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
         if (claimed) s->describeClaim(l); // it holds the parent, whose listing no longer changes
         for (; l; l = std::exchange(next, nullptr)) {
             // Reads are timed where more readers would help while they wait.
-            const bool timed = reads++ % kTimedEvery == 0 &&
-                               s->readersWhenWaiting.load(std::memory_order_relaxed) > s->workers;
+            const bool timed = reads++ % kTimedEvery == 0 && s->moreReadersHelp();
             const Clock::time_point started = timed ? Clock::now() : Clock::time_point{};
             const int fd = s->readGuarded(*l, dirfd, buffer);
             if (timed)

@@ -91,7 +91,7 @@ struct ReaderWorkers {
     std::size_t wakeRoom = 1; // room in the look-ahead, in folders, before sleeping workers are woken
     // Room in the look-ahead, in folders, for a worker to claim the first subfolder of the folder it
     // read without the lock (a worker each, and one more).
-    std::size_t claimAloneRoom = 2;
+    std::atomic<std::size_t> claimAloneRoom{2};
     Locked<ReadAheadPlan> plan;
     // The folders with children to claim, the one whose next child comes first in the walk's order
     // last (FrontierOrder).
@@ -204,8 +204,12 @@ struct ReaderWorkers {
     static constexpr int kMostScore = 64;
     static constexpr auto kExtraReaderPark = std::chrono::seconds(1);
     std::atomic<unsigned> extraReaders{0}; // started beyond the workers and not ended
-    std::size_t workers = 1;               // the workers that always run
+    std::atomic<std::size_t> workers{1};   // the workers that always run
     Locked<std::size_t> forcedReaders{0};  // tests: the readers when reads wait, and they always do
+    // Whether more than the workers read at once while reads wait.
+    bool moreReadersHelp() const {
+        return readersWhenWaiting.load(std::memory_order_relaxed) > workers.load(std::memory_order_relaxed);
+    }
     // Reads the folder; runs without the lock. dirfd: the descriptor of l->openFrom, or -1 to open
     // it by path. Returns the folder's descriptor when children will be opened from it, else -1.
     int read(Listing& l, int dirfd, const DirentBuffer& buffer);
