@@ -184,7 +184,6 @@ ParallelDirectoryReader::~ParallelDirectoryReader() {
 
 void ParallelDirectoryReader::startWorkers() {
     if (m_started) return;
-    m_walkBuffer.allocate(ReaderWorkers::kDirentBufferSize);
     m_started = true;
     ReaderWorkers& s = *m_shared;
     // The lock is not held while the threads start: the first reads while the others start.
@@ -193,7 +192,6 @@ void ParallelDirectoryReader::startWorkers() {
         s.claimAloneRoom.store(workers + 1, std::memory_order_relaxed);
     };
     count(m_threadCount);
-    m_threads.reserve(m_threadCount);
     for (unsigned i = 0; i < m_threadCount; ++i) {
         WorkersLock lock(s.mutex);
         ++s.liveWorkers(lock);
@@ -273,6 +271,7 @@ void ParallelDirectoryReader::openRootAt(int folderFd, const std::string& path) 
 void ParallelDirectoryReader::openRootFrom(const std::string& path, std::shared_ptr<const UniqueFd> folder) {
     ReaderWorkers& s = *m_shared;
     // What may run short of memory comes before the root is claimed.
+    if (!m_walkBuffer.data()) m_walkBuffer.allocate(ReaderWorkers::kDirentBufferSize);
     auto place = std::make_shared<Position>();
     place->name = path;
     place->folder = std::move(folder);

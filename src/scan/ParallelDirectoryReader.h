@@ -123,6 +123,7 @@ private:
         std::shared_ptr<Position> place{};
     };
 
+    // Starts the workers, once, and throws nothing: when no thread starts, the walk reads alone.
     void startWorkers();
     // Starts readers beyond the workers while reads wait for the storage, up to the number decided
     // for it.
