@@ -28,14 +28,14 @@
 # no tree kept). It runs with 8, 16, 32 and 64 threads (floor8 ... floor64): a cold disk answers more
 # reads at once than there are processors. The best of them is the floor of a shape, which the
 # column "vs floor" compares every tool with.
-# Each round runs every tool on every shape once, one after the other, so a change in the
-# machine's load hits all of them alike; each round starts one tool further on, and what a run
-# left to write goes to the disk before the next starts, so that no tool always follows the peers'
-# heavy runs (right after them a run took about 5 % longer). Targets: every shape at most 1.3 x the floor warm, tree and
-# usr at most 1.25 x cold; usr at most 0.8 x gdu; flat at most 0.5 x du and 40 MB; tree at most
-# 0.5 x du, at most gdu and 64 MB; deep at most 0.7 x du, with a peak below ncdu's (the export writes
-# one level there: the file of all levels of a chain holds every path whole, a gigabyte at this
-# depth, and would measure the disk).
+# Each round runs every tool on every shape once, one after the other, so a change in the machine's
+# load hits all of them alike; each round starts one tool further on, and what a run left to write
+# goes to the disk before the next starts, so that no tool always follows the peers' heavy runs
+# (right after them a run took about 5 % longer). Targets: every shape at most 1.3 x the floor warm,
+# tree and usr at most 1.25 x cold; usr at most 0.8 x gdu; flat at most 0.5 x du and 40 MB; tree at
+# most 0.5 x du, at most gdu and 64 MB; deep at most 0.7 x du, with a peak below ncdu's (the export
+# writes one level there: the file of all levels of a chain holds every path whole, a gigabyte at
+# this depth, and would measure the disk).
 # The peers du (coreutils), ncdu, gdu, GNU time and a C compiler are installed from Debian when
 # missing.
 set -euo pipefail

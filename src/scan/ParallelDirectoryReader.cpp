@@ -271,7 +271,7 @@ void ParallelDirectoryReader::openRootAt(int folderFd, const std::string& path) 
 void ParallelDirectoryReader::openRootFrom(const std::string& path, std::shared_ptr<const UniqueFd> folder) {
     ReaderWorkers& s = *m_shared;
     // What may run short of memory comes before the root is claimed.
-    if (!m_walkBuffer.data()) m_walkBuffer.allocate(ReaderWorkers::kDirentBufferSize);
+    if (!m_walkBuffer.data()) m_walkBuffer.allocate(DirentBuffer::kThreadSize);
     auto place = std::make_shared<Position>();
     place->name = path;
     place->folder = std::move(folder);

@@ -109,8 +109,9 @@ void ReaderWorkers::decideReaders(int fd) {
         forced = forcedReaders(lock);
     }
     const StorageFacts storage = forced > 0 ? StorageFacts{} : storageOfOpenFolder(fd);
-    const std::size_t readers = readsInFlightFor(storage, workers.load(std::memory_order_relaxed));
-    readersWhenWaiting.store(forced > 0 ? forced : readers, std::memory_order_relaxed);
+    const std::size_t workerCount = workers.load(std::memory_order_relaxed);
+    readersWhenWaiting.store(forced > 0 ? forced : readsInFlightFor(storage, workerCount),
+                             std::memory_order_relaxed);
     if (forced > 0 || storage.network) {
         readsAlwaysWait.store(true, std::memory_order_relaxed);
         noteReadsWait();

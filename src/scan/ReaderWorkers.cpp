@@ -79,7 +79,7 @@ void ReaderWorkers::work(std::shared_ptr<ReaderWorkers> s, bool extra) {
         }
     };
     try {
-        buffer.allocate(extra ? kExtraDirentBufferSize : kDirentBufferSize);
+        buffer.allocate(extra ? kExtraDirentBufferSize : DirentBuffer::kThreadSize);
         prepareCache(cache, extra ? kExtraSpareBatch : kSpareBatch);
     } catch (...) { // no room to read in: this worker ends at once
         lock.lock();

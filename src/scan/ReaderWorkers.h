@@ -51,8 +51,7 @@ void wakeOne(std::atomic<std::uint32_t>& word);
 void wakeAll(std::atomic<std::uint32_t>& word);
 
 struct ReaderWorkers {
-    // getdents64 space of one reading thread, and of a reader beyond the workers.
-    static constexpr std::size_t kDirentBufferSize = DirentBuffer::kThreadSize;
+    // getdents64 space of a reader beyond the workers (a worker has DirentBuffer::kThreadSize).
     static constexpr std::size_t kExtraDirentBufferSize = 16 * 1024;
     // Listings a thread takes from the shared spares at once (SpareCache). A reader beyond the
     // workers waits on the storage most of its time, so it keeps next to none.
